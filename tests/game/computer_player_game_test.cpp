@@ -67,12 +67,8 @@ TEST_P(EverySampleMission, EveryComputerPlayerBuildsItsEconomyArmyAndResearch)
         EXPECT_GT(c.soldiers, 0);
         // Soldiers come out of a barracks the workers finished.
         EXPECT_GT(c.finished, 0);
+        EXPECT_GT(c.research, 0);
     }
-    // The planner starts research only in a sample period in which its food fell; players whose
-    // food only grows never do. A known gap, shown, not hidden.
-    for (std::size_t p = 0; p < players.size(); ++p)
-        if (players[p].research == 0)
-            GTEST_SKIP() << "player " << p << " started no research in 20,000 cycles";
 }
 
 INSTANTIATE_TEST_SUITE_P(Missions, EverySampleMission,

@@ -50,12 +50,15 @@ const SampleMission kMissions[] = {
      "Coast.dat", 8, 0, 10000.0f},
 };
 
-// Food and gold are the bulk goods: every soldier and worker eats food and is paid in gold, and the
-// first research at the academy asks for twice its price in hand, so a player starts with a
-// granary and a treasury that carry it through its first research while its farms, gatherers and
-// gold mine get going.
-constexpr float kStartFood = 40000.0f;
-constexpr float kStartGold = 20000.0f;
+// Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
+// for twice its price in hand and a computer player starts it only when food, gold or iron fell
+// in the last statistics period: a player whose farms outgrow its spending researches when its
+// treasury falls, and the cheapest research open to it then also wants 40,000 oil in hand, long
+// before its first oil well. So every player starts with a granary, a treasury and an oil store
+// that carry it through its first research while its farms, gatherers and mines get going.
+constexpr float kStartFood = 60000.0f;
+constexpr float kStartGold = 40000.0f;
+constexpr float kStartOil = 60000.0f;
 
 MissionRecord MakeMission(const SampleMission& m)
 {
@@ -71,6 +74,7 @@ MissionRecord MakeMission(const SampleMission& m)
                 i >= m.players           ? 0.0f
                 : k == RESOURCE_FOOD ? kStartFood
                 : k == RESOURCE_GOLD ? kStartGold
+                : k == RESOURCE_OIL  ? kStartOil
                                      : m.resources * (1.0f + 0.25f * k);
     }
     for (int c = 0; c < m.conditionsOfFirst; ++c)
