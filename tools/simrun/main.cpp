@@ -95,11 +95,14 @@ TPlayerCounts CountPlayer(std::uint8_t p)
     TPlayerCounts c;
     for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
         const THouse& h = g_pHouse[p][i];
-        if (h.TypeRecord == nullptr || h.Destroyed != 0 || h.HouseType >= 25)
+        if (h.TypeRecord == nullptr || h.HouseType >= 25)
             continue;
-        ++c.houses[h.HouseType];
+        // A barracks that trained soldiers and then fell in battle still counts as finished.
         if (h.HouseType == 3 && h.IsFinished())
             ++c.finishedBarracks;
+        if (h.Destroyed != 0)
+            continue;
+        ++c.houses[h.HouseType];
         if (h.IsFinished())
             ++c.finishedHouses;
         const int queued = h.QueueCount == HOUSE_QUEUE_ENDLESS ? 1 : h.QueueCount;
@@ -120,7 +123,7 @@ TPlayerCounts CountPlayer(std::uint8_t p)
 
 // One line per player: farms (15), extractors (10..13), barracks (3), other military buildings
 // (1, 4, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every other type) gained
-// since the start, research started, the barracks finished (soldiers need one), the finished
+// since the start, research started, the barracks finished (standing or fallen: soldiers need one), the finished
 // buildings gained since the start, and the food the player was credited at the start and now.
 void PrintCounts(const TPlayerCounts (&start)[8])
 {
