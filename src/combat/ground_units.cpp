@@ -157,9 +157,12 @@ bool StandingStep(TUnit* u)
     if (u->Work == WORK_ENTER_HOUSE && u->WaitCount == 0 && u->KeepWork == 0)
         u->Work = UNIT_NO_WORK;
     if (u->AttackUnit != nullptr || u->PlayerAttack != UNIT_NO_PLAYER) {
-        if (IsLiveUnit(u->AttackUnit)) {
+        if (IsLiveUnit(u->AttackUnit) && u->m_PathRetries < UNIT_ATTACK_PATH_RETRIES) {
             OrderAttackUnit(u, u->AttackUnit, 1);
         } else {
+            // A target across water or behind a wall stays out of reach: searched for again every
+            // cycle, its whole-map waves would take the path budget of every player's moves.
+            ClearUnitTargets(u);
             CancelOrderAndStop(u);
         }
         return true;

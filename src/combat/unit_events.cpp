@@ -32,7 +32,6 @@ namespace {
 constexpr float kBoardingReach = 20.0f;
 constexpr float kTransportOrderReach = 1500.0f;
 constexpr std::uint8_t kBoardingRetries = 4;
-constexpr std::uint8_t kAttackRetries = 4;
 constexpr std::uint8_t kMoveAsideRetriesAtEnd = 5;
 constexpr std::uint8_t kMoveAsideRetriesAtStop = 3;
 constexpr std::uint8_t kBoardingCountdown = 100;
@@ -376,7 +375,7 @@ void EventUnitEndMove(TUnit* u)
         return;
     TUnit* target = u->AttackUnit;
     if (target != nullptr && target->Dead == 0 && u->Basic->m_CanFire != 0) {
-        if (u->m_PathRetries < kAttackRetries) {
+        if (u->m_PathRetries < UNIT_ATTACK_PATH_RETRIES) {
             OrderAttackUnit(u, target, 1);
             return;
         }

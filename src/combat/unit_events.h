@@ -54,6 +54,8 @@ bool GoToTransport(TUnit* unit, TUnit* transport, std::uint8_t tell);
 void SendShipOutOfPort(TUnit* ship, THouse* port);
 
 // ---- combat ----
+// Searches in a row that found no way to an attacked unit before the attacker gives it up.
+constexpr std::uint8_t UNIT_ATTACK_PATH_RETRIES = 4;
 // OrderAttackUnit's results.
 constexpr std::int32_t ATTACK_REFUSED = 0;
 constexpr std::int32_t ATTACK_TAKEN = 1;

@@ -437,6 +437,47 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
     return SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
 }
 
+void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0, std::vector<std::uint8_t>& reached)
+{
+    reached.assign(g_MapCellCount, 0);
+    if (!PassMapsReady(passMap) || !IsCellInPlayableArea(c0, r0))
+        return;
+    // The work map's frame of blocked rows and columns keeps every step of the fill on the map.
+    std::uint16_t* work = PrepareWorkMap();
+    CopyWholeMap(work, passMap);
+    const TNeighbourOffsets nb;
+    std::vector<std::uint64_t>& front = PathBuffers().frontA;
+    front.clear();
+    const std::size_t start = CellIndex(c0, r0);
+    reached[start] = 1;
+    front.push_back(Pack(start, 0, static_cast<std::uint32_t>(r0 & 1)));
+    while (!front.empty()) {
+        const std::uint64_t e = front.back();
+        front.pop_back();
+        const std::uint32_t par = EntryParity(e);
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const std::size_t n = EntryCell(e) + nb.offset[par][k];
+            if (work[n] != 0 || reached[n] != 0)
+                continue;
+            reached[n] = 1;
+            front.push_back(Pack(n, 0, nb.parity[par][k]));
+        }
+    }
+}
+
+bool IsGoalReached(const std::vector<std::uint8_t>& reached, std::int32_t c, std::int32_t r)
+{
+    const plat::Point goal{c, r};
+    if (reached.size() != g_MapCellCount || !CellPointInMap(goal))
+        return false;
+    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint(goal, k);
+        if (CellPointInMap(n) && reached[CellIndex(n.x, n.y)] != 0)
+            return true;
+    }
+    return false;
+}
+
 std::int8_t FindPathFromPointToPointEx(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0,
                                        std::int32_t c1, std::int32_t r1, const std::uint8_t cost[9],
                                        std::vector<std::uint8_t>& path)

@@ -35,6 +35,14 @@ std::int8_t FindPath(TUnit* unit, std::int32_t x, std::int32_t y);
 // playable area.
 std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t x0, std::int32_t y0,
                                      std::int32_t x1, std::int32_t y1, std::vector<std::uint8_t>& path);
+// The cells a formation search from the start cell can enter: reached[cell index] is 1 for each
+// (the start too), 0 for the rest; without pass maps or with a start outside the playable area
+// nothing is reached. The wave's label limit is not applied, so a far cell may be marked and still
+// be out of a search's reach.
+void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0, std::vector<std::uint8_t>& reached);
+// Whether a search from the marked start would touch the goal cell: it or one of its neighbours is
+// reached (a building's cell is blocked, yet the search ends beside it).
+bool IsGoalReached(const std::vector<std::uint8_t>& reached, std::int32_t c, std::int32_t r);
 // The trench tool's search between cells, with the label increment cost[k] for direction k;
 // directions costing 255 are never taken and a cost of 0 is refused. Results as above.
 std::int8_t FindPathFromPointToPointEx(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0,

@@ -18,6 +18,8 @@
 
 #include "combat/house_events.h"
 #include "combat/transport_ai.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
@@ -28,6 +30,7 @@
 #include "movement/group.h"
 #include "movement/group_orders.h"
 #include "movement/passability.h"
+#include "movement/path_search.h"
 #include "players/dispatcher.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"
@@ -98,6 +101,12 @@ bool Garrisoned(const TUnit* u)
 bool HarmsBuildings(const TUnit* u)
 {
     return u->Basic != nullptr && u->Basic->m_ParamFlags[1] != 0;
+}
+
+// Guns and vehicles keep the cells round themselves and cannot march in a formation.
+bool MarchesAlone(const TUnit* u)
+{
+    return u->Basic != nullptr && u->Basic->ClosePath != 0;
 }
 
 // The enemy's living unit nearest to the pixel point; null when there is none.
@@ -317,13 +326,13 @@ bool TGroupManager::ArmyThink()
             GarrisonBuildings();
         return true;
     }
-    const std::uint8_t enemy = ChooseEnemy();
+    std::uint8_t enemy = ChooseEnemy();
     if (enemy == Player)
         return true;
     if ((WarTemplate == 5 || mode == ARMY_MODE_NAVAL) && war[3] != 0)
         TransportAiExecute(Player, static_cast<std::int8_t>(enemy));
     std::int32_t tx = 0, ty = 0;
-    if (war[1] == 0 || !TargetPoint(enemy, tx, ty))
+    if (war[1] == 0 || (!TargetPoint(enemy, tx, ty) && mode != ARMY_MODE_LAND))
         return true;
     std::vector<TUnit*> units;
     if (mode == ARMY_MODE_LAND)
@@ -334,7 +343,14 @@ bool TGroupManager::ArmyThink()
         PickWarships(units);
     if (units.empty())
         return true;
-    if (!planned && mode == ARMY_MODE_LAND && units.size() < kMinLandAttack)
+    // An army on foot goes only where it can walk: across water or a river the group would find
+    // no way and fall apart where it stands.
+    if (mode == ARMY_MODE_LAND && !LandEnemy(units.front(), enemy, tx, ty))
+        return true;
+    // Guns go along but do not march in the formation: the group's size is its walkers'.
+    const auto walkers = static_cast<std::size_t>(
+        std::count_if(units.begin(), units.end(), [](const TUnit* u) { return !MarchesAlone(u); }));
+    if (!planned && mode == ARMY_MODE_LAND && walkers < kMinLandAttack)
         return true; // too few to attack: they wait for the next step with more
     if (planned && units.size() < (static_cast<std::size_t>(g_HouseTypeCount[Player][4]) + 5) * 10 && Groups().size() < 10) {
         AttackPlanned = 1; // waits for the next step with a bigger army
@@ -345,6 +361,38 @@ bool TGroupManager::ArmyThink()
     g_PathBudget = std::max<std::uint16_t>(g_PathBudget, kRaisedPathBudget);
     FormAttackGroup(units.data(), static_cast<std::uint16_t>(std::min<std::size_t>(units.size(), 65535)), tx, ty);
     return true;
+}
+
+bool TGroupManager::LandEnemy(const TUnit* anchor, std::uint8_t& enemy, std::int32_t& x, std::int32_t& y) const
+{
+    const plat::Point from = PixelToFlatCell(anchor->X, anchor->Y);
+    std::vector<std::uint8_t> reached;
+    MarkReachableCells(g_pLandPassMap, from.x, from.y, reached);
+    auto reachable = [&](std::uint8_t p, std::int32_t& px, std::int32_t& py) {
+        if (p == Player || p >= g_wNumPlayer || !Alive(p) || AtPeace(p) || !TargetPoint(p, px, py))
+            return false;
+        const plat::Point c = PixelToFlatCell(static_cast<float>(px), static_cast<float>(py));
+        return IsGoalReached(reached, c.x, c.y);
+    };
+    // The enemy a group of the army already fights comes first, so that the army's strength goes
+    // to one enemy until it falls; then the drawn one; then the others in turn.
+    std::vector<std::uint8_t> order;
+    for (const TGroup* g : Groups())
+        if (g->Disbanded == 0 && (g->OrderKind == GROUP_ORDER_HOUSE || g->OrderKind == GROUP_ORDER_UNIT))
+            order.push_back(g->OrderA);
+    order.push_back(enemy);
+    for (std::uint8_t p = 0; p < 8; ++p)
+        order.push_back(p);
+    for (std::uint8_t p : order) {
+        std::int32_t px = 0, py = 0;
+        if (reachable(p, px, py)) {
+            enemy = p;
+            x = px;
+            y = py;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TGroupManager::RetreatBrokenGroups()
@@ -375,10 +423,11 @@ bool TGroupManager::GroupStalled(const TGroup* g) const
 bool TGroupManager::GroupIdle(const TGroup* g) const
 {
     if (g->Disbanded != 0 || g->Busy != 0 || g->LiveCount == 0 || !g->OrderQueue.empty() ||
-        g->OrderKind == GROUP_ORDER_HOUSE || g->OrderKind == GROUP_ORDER_UNIT)
+        g->OrderKind == GROUP_ORDER_HOUSE || g->OrderKind == GROUP_ORDER_UNIT || g->PathIndex < g->PathLength())
         return false;
+    // A member that cannot get onto its place walks on for good; only a fight going on counts.
     for (const TUnit* u : g->Slots)
-        if (u != nullptr && u->Dead == 0 && (u->Halted == 0 || u->AttackUnit != nullptr || u->HouseAttack != nullptr))
+        if (u != nullptr && u->Dead == 0 && (u->AttackUnit != nullptr || u->HouseAttack != nullptr))
             return false;
     return true;
 }
@@ -400,10 +449,10 @@ void TGroupManager::ReorderIdleGroups()
             g->Disbanded = 1;
             continue;
         }
+        // The enemy it walked against, if it still stands within walking reach, else another.
         std::uint8_t enemy = g->OrderA;
-        if (enemy == Player || enemy >= g_wNumPlayer || !Alive(enemy) || AtPeace(enemy))
-            enemy = ChooseEnemy();
-        if (enemy == Player) {
+        std::int32_t tx = 0, ty = 0;
+        if (!LandEnemy(head, enemy, tx, ty)) {
             g->Disbanded = 1;
             continue;
         }
@@ -493,14 +542,53 @@ void TGroupManager::PickWarships(std::vector<TUnit*>& out)
     }
 }
 
+void TGroupManager::SendAlone(TUnit* u, TUnit* first, std::uint16_t slot, std::int32_t x, std::int32_t y)
+{
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        if (p == Player || g_pHouse[p] == nullptr)
+            continue;
+        for (std::uint16_t i = 0; i < NumHouse[p]; ++i) {
+            THouse& h = g_pHouse[p][i];
+            const plat::Point at = CellPixel(h.X, h.Y);
+            if (h.TypeRecord == nullptr || h.Destroyed != 0 || at.x != x || at.y != y)
+                continue;
+            if (HarmsBuildings(u)) {
+                AttackHouse(u, first, &h, slot, 0);
+            } else if (TUnit* defender = NearestLivingUnit(p, static_cast<float>(x), static_cast<float>(y))) {
+                OrderAttackUnit(u, defender, 1);
+            }
+            return;
+        }
+    }
+    TUnit* at = nullptr;
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        if (p == Player || !Alive(p))
+            continue;
+        TUnit* t = NearestLivingUnit(p, static_cast<float>(x), static_cast<float>(y));
+        if (t != nullptr && (at == nullptr || Dist2(t->X, t->Y, static_cast<float>(x), static_cast<float>(y)) <
+                                                  Dist2(at->X, at->Y, static_cast<float>(x), static_cast<float>(y))))
+            at = t;
+    }
+    if (at != nullptr)
+        OrderAttackUnit(u, at, 1);
+    else
+        GoToPoint(u, static_cast<float>(x), static_cast<float>(y), 1);
+}
+
 void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, std::int32_t x, std::int32_t y)
 {
     if (units == nullptr || count == 0)
         return;
+    // Guns and vehicles go to the attack one by one.
     std::vector<TUnit*> kept;
-    for (std::uint16_t i = 0; i < count && kept.size() < ARMY_GROUP_LIMIT; ++i)
+    std::vector<TUnit*> vehicles;
+    for (std::uint16_t i = 0; i < count && kept.size() + vehicles.size() < ARMY_GROUP_LIMIT; ++i)
         if (units[i] != nullptr && Within(units[i], units[0], kAnchorRange))
-            kept.push_back(units[i]);
+            (MarchesAlone(units[i]) ? vehicles : kept).push_back(units[i]);
+    for (std::size_t i = 0; i < vehicles.size(); ++i)
+        SendAlone(vehicles[i], vehicles.front(), static_cast<std::uint16_t>(i), x, y);
+    if (kept.empty())
+        return;
     TGroup* g = CreateGroup();
     if (g == nullptr)
         return;

@@ -73,6 +73,11 @@ public:
     std::uint32_t PlannedDelay = 0;
 
 private:
+    // The enemy of a land attack whose target point the anchor can walk to, tried from the enemy
+    // the army already fights, then the drawn one; false when no enemy is within walking reach.
+    bool LandEnemy(const TUnit* anchor, std::uint8_t& enemy, std::int32_t& x, std::int32_t& y) const;
+    // A unit that cannot march in a formation takes the attack on the target point by itself.
+    void SendAlone(TUnit* u, TUnit* first, std::uint16_t slot, std::int32_t x, std::int32_t y);
     void RetreatBrokenGroups();
     // A group whose order is done and whose members stand idle.
     bool GroupIdle(const TGroup* g) const;

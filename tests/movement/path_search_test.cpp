@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -355,6 +356,53 @@ TEST(PathSearch, TheFormationSearchAvoidsCostlyGroundAndChangesNoMap)
     EXPECT_EQ(std::vector<std::uint16_t>(g_pLandPassMap, g_pLandPassMap + g_MapCellCount), walled);
 }
 
+TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)
+{
+    struct ReachCase {
+        const char* name;
+        int picture; // as PaintPicture; 4 the wall of 1 with its gap closed
+        plat::Point goal;
+        bool reached;
+    };
+    const ReachCase cases[] = {
+        {"open ground", 0, {12, 60}, true},
+        {"through the wall's gap", 1, {12, 60}, true},
+        {"behind a closed wall", 4, {12, 60}, false},
+        {"inside a closed ring", 3, {20, 50}, false},
+        {"a blocked goal beside open ground, as a building's cell", 0, {14, 40}, true},
+    };
+    for (const ReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathWorld w;
+        PaintPicture(c.picture == 4 ? 1 : c.picture);
+        if (c.picture == 4)
+            for (std::int32_t y : {30, 31})
+                PathWorld::Block(20, y);
+        if (c.goal.x == 14)
+            PathWorld::Block(14, 40);
+        std::vector<std::uint8_t> reached;
+        MarkReachableCells(g_pLandPassMap, 10, 20, reached);
+        ASSERT_EQ(reached.size(), static_cast<std::size_t>(g_MapCellCount));
+        EXPECT_EQ(reached[CellIndex(10, 20)], 1) << "the start";
+        EXPECT_EQ(IsGoalReached(reached, c.goal.x, c.goal.y), c.reached);
+        const testworld::TPixel from = testworld::CellCentre(10, 20);
+        const testworld::TPixel to = testworld::CellCentre(c.goal.x, c.goal.y);
+        std::vector<std::uint8_t> path;
+        EXPECT_EQ(FindPathFromPointToPoint(g_pLandPassMap, static_cast<std::int32_t>(from.x),
+                                           static_cast<std::int32_t>(from.y), static_cast<std::int32_t>(to.x),
+                                           static_cast<std::int32_t>(to.y), path),
+                  c.reached ? 1 : 0);
+    }
+    // Outside the playable area nothing is reached, and a goal off the map never is.
+    PathWorld w;
+    std::vector<std::uint8_t> reached;
+    MarkReachableCells(g_pLandPassMap, 0, 0, reached);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), 0);
+    MarkReachableCells(g_pLandPassMap, 10, 20, reached);
+    EXPECT_FALSE(IsGoalReached(reached, -1, 20));
+    EXPECT_FALSE(IsGoalReached(reached, 10, g_MapHeight));
+}
+
 TEST(PathSearch, WaveFrontsGrowPastTenThousandCells)
 {
     // Costly odd rows beside cheap even ones: the wave runs ahead over the even rows while every
@@ -382,4 +430,8 @@ TEST(PathSearch, SearchesWithoutPassMapsFailCleanly)
     const std::uint8_t costs[9] = {30, 9, 9, 9, 9, 9, 9, 16, 16};
     EXPECT_EQ(FindPathFromPointToPointEx(g_pLandPassMap, 10, 20, 12, 20, costs, path), 0);
     EXPECT_EQ(FindPathFromPointToPoint(g_pLandPassMap, 100, 500, 900, 900, path), 0);
+    std::vector<std::uint8_t> reached{1, 1};
+    MarkReachableCells(g_pLandPassMap, 10, 20, reached);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), 0);
+    EXPECT_FALSE(IsGoalReached(reached, 10, 20));
 }
