@@ -386,7 +386,9 @@ void EventUnitEndMove(TUnit* u)
     ClearUnitTargets(u);
     if (u->HasSavedOrder != 0 && u->m_pGroup == nullptr) {
         u->HasSavedOrder = 0;
-        if (!InsideHouse(u)) {
+        // An attack on a building that no way reaches saves its order again as it fails; taken up
+        // again each time, the failed move would come straight back here without end.
+        if (!InsideHouse(u) && u->m_PathRetries < UNIT_ATTACK_PATH_RETRIES) {
             SendUnitToMapPoint(u, u->SavedGoalX, u->SavedGoalY, static_cast<std::uint8_t>(u->SavedWork),
                                u->SavedWorkObject);
             return;

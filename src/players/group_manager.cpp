@@ -103,6 +103,19 @@ bool HarmsBuildings(const TUnit* u)
     return u->Basic != nullptr && u->Basic->m_ParamFlags[1] != 0;
 }
 
+// A group goes for a building only when at least half of it can harm one: the rest would stand
+// at the walls, counted as fighting, while the building's defenders and workers go free.
+bool MostlyHarmBuildings(const std::vector<TUnit*>& members)
+{
+    std::size_t live = 0, harm = 0;
+    for (const TUnit* u : members)
+        if (u != nullptr && u->Dead == 0) {
+            ++live;
+            harm += HarmsBuildings(u) ? 1 : 0;
+        }
+    return live != 0 && harm * 2 >= live;
+}
+
 // Guns and vehicles keep the cells round themselves and cannot march in a formation.
 bool MarchesAlone(const TUnit* u)
 {
@@ -470,9 +483,7 @@ void TGroupManager::ReorderIdleGroups()
                 best = i;
             }
         }
-        const bool harms = std::any_of(g->Slots.begin(), g->Slots.end(),
-                                       [](const TUnit* u) { return u != nullptr && u->Dead == 0 && HarmsBuildings(u); });
-        if (bestD >= 0 && harms) {
+        if (bestD >= 0 && MostlyHarmBuildings(g->Slots)) {
             const plat::Point c = CellPixel(g_pHouse[enemy][best].X, g_pHouse[enemy][best].Y);
             g->GiveOrder(GROUP_ORDER_HOUSE, c.x, c.y, enemy, best);
         } else if (!AttackNearestUnit(g, enemy, static_cast<std::int32_t>(head->X), static_cast<std::int32_t>(head->Y))) {
@@ -611,9 +622,9 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
             }
         }
     }
-    // Rifles and their like cannot harm a building: such a group goes for the building's
+    // A group mostly of rifles cannot harm a building: it goes for the building's
     // defenders and workers instead, the enemy's unit nearest to it.
-    if (kind == GROUP_ORDER_HOUSE && std::none_of(kept.begin(), kept.end(), HarmsBuildings)) {
+    if (kind == GROUP_ORDER_HOUSE && !MostlyHarmBuildings(kept)) {
         const TUnit* defender = NearestLivingUnit(a, static_cast<float>(x), static_cast<float>(y));
         if (defender != nullptr) {
             kind = GROUP_ORDER_UNIT;
@@ -626,7 +637,9 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
     const TUnit* first = kept.front();
     const float far = Dist2(first->X, first->Y, static_cast<float>(x), static_cast<float>(y));
     std::int32_t gx = x, gy = y;
-    if (far >= kGatherDistance * kGatherDistance) {
+    // Units already about as near as a gathering point (a group that broke up on its way there and
+    // walked on one by one) go straight on: gathering again would send them round the target.
+    if (far >= kGatherDistance * kGatherDistance * 2.25f) {
         std::int32_t best = -1;
         const plat::Point base = PixelToFlatCell(first->X, first->Y);
         for (int t = 0; t < 10; ++t) {

@@ -226,3 +226,23 @@ TEST(UnitOrders, AttackingAnEnemyUnitTakesItAndClosesIn)
 }
 
 } // namespace
+
+TEST(UnitOrders, AnAttackOnABuildingNoWayReachesEndsInsteadOfArmingItselfAgain)
+{
+    // The soldier stands inside the enemy building's footprint, so the point it remembers with the
+    // attack is the building again, and it is walled in by water: every way out fails at once.
+    OrdersWorld w;
+    THouse* h = w.AddHouse(1, 24, 40);
+    for (std::int32_t x = 20; x <= 28; ++x)
+        for (std::int32_t y = 34; y <= 50; ++y)
+            if (x < 23 || x > 25 || y < 39 || y > 43)
+                w.SetWater(x, y);
+    w.BuildPassMaps();
+    TUnit* u = Soldier(w, 0, 24, 40);
+    const TPixel at = CellCentre(24, 40);
+    ASSERT_EQ(GetObjectFromMap(24, 40), PlayerHouseCode(1, 0));
+    SendUnitToMapPoint(u, at.x, at.y, WORK_OWN_WAY, 0);
+    EXPECT_EQ(u->HasSavedOrder, 0);
+    EXPECT_EQ(u->Path, nullptr);
+    EXPECT_EQ(h->HitPoints, 100.0f);
+}

@@ -335,4 +335,50 @@ TEST(GroupManager, RiflemenGatherThenGoForTheUnitsAtTheBuilding)
     EXPECT_NE(g->OrderQueue[0].b, far->m_Index);
 }
 
+// A group goes for the building only when at least half of it can harm one (flame throwers can,
+// rifles cannot), else for the unit nearest to it; a group already about as near as a gathering
+// point (1,000 pixels) goes straight on instead of gathering once more round the target.
+TEST(GroupManager, TheGroupsMakeUpAndDistanceChooseItsFirstOrder)
+{
+    constexpr std::uint16_t kFlameThrower = 9;
+    struct Case {
+        const char* label;
+        int flames, rifles;
+        std::int32_t row; // where the group stands; the building is at row 200
+        std::uint8_t order;
+        bool gathers;
+    };
+    const Case cases[] = {
+        {"mostly rifles, far", 2, 4, 20, GROUP_ORDER_UNIT, true},
+        {"half flame throwers, far", 3, 3, 20, GROUP_ORDER_HOUSE, true},
+        {"mostly rifles, at a gathering distance", 1, 5, 158, GROUP_ORDER_UNIT, false},
+        {"flame throwers, at a gathering distance", 6, 0, 158, GROUP_ORDER_HOUSE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        THouse* target = w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6));
+        target->HouseType = 6;
+        TUnit* defender = w.AddUnit(1, testworld::kWorker, 33, 205);
+        std::vector<TUnit*> units;
+        for (int i = 0; i < c.flames + c.rifles; ++i) {
+            units.push_back(w.AddUnit(0, i < c.flames ? kFlameThrower : testworld::kRifleman, 24 + i, c.row));
+            units.back()->Work = UNIT_NO_WORK;
+        }
+        std::int32_t tx = 0, ty = 0;
+        ASSERT_TRUE(m.TargetPoint(1, tx, ty));
+        g_GroupOrdersUsed = 0;
+        m.FormAttackGroup(units.data(), static_cast<std::uint16_t>(units.size()), tx, ty);
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        const std::uint8_t first = c.gathers ? g->OrderQueue.at(0).kind : g->OrderKind;
+        EXPECT_EQ(first, c.order);
+        EXPECT_EQ(g->OrderKind == GROUP_ORDER_GO, c.gathers);
+        const std::uint16_t b = c.gathers ? g->OrderQueue.at(0).b : g->OrderB;
+        EXPECT_EQ(b, c.order == GROUP_ORDER_UNIT ? defender->m_Index : target->Index);
+    }
+}
+
 } // namespace

@@ -155,6 +155,12 @@ bool IsAir(std::uint8_t kind) { return kind == 1 || kind == 11 || kind == 12; }
 bool IsShip(std::uint8_t kind) { return kind >= 13 && kind <= 15; }
 bool IsOnFoot(std::uint8_t kind) { return kind == 2 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 16; }
 bool IsVehicle(const SampleUnitType& t) { return t.kind == 3 || t.kind == 4 || t.kind == 10 || t.type == 24; }
+// Shells, bombs and fire bring down walls; a soldier's rifle or bayonet does not (the close attack
+// of a man on foot stays below a building's armour).
+bool AttacksBuildings(const SampleUnitType& t)
+{
+    return t.type == 9 || t.kind == 3 || t.kind == 4 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15;
+}
 
 // The sample unit sounds, by kind of unit: "Units\<group>_<sub-kind>.wav".
 const char* SoundGroup(const SampleUnitType& t)
@@ -280,6 +286,7 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
     r.carrier17 = (!IsAir(type.kind) && !IsShip(type.kind)) ? 1 : 0;
     r.closePath = IsVehicle(type) ? 1 : 0;
     r.ammoFlag = type.kind == 4 || type.kind == 10 ? 1 : 0;
+    r.paramFlags[1] = AttacksBuildings(type) ? 1 : 0;
     const std::uint16_t values[UNIT_REC_VALUE_ARRAYS] = {s.attack, s.range, s.reload, s.hitPoints, s.buildTime};
     for (int a = 0; a < UNIT_REC_VALUE_ARRAYS; ++a)
         std::fill(std::begin(r.playerValues[a]), std::end(r.playerValues[a]), values[a]);
