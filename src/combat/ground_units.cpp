@@ -156,22 +156,24 @@ bool StandingStep(TUnit* u)
     u->StopAtEnd = 0;
     if (u->Work == WORK_ENTER_HOUSE && u->WaitCount == 0 && u->KeepWork == 0)
         u->Work = UNIT_NO_WORK;
+    // A target across water or behind a wall stays out of reach: searched for again every cycle,
+    // its whole-map waves would take the path budget of every player's moves.
     if (u->AttackUnit != nullptr || u->PlayerAttack != UNIT_NO_PLAYER) {
         if (IsLiveUnit(u->AttackUnit) && u->m_PathRetries < UNIT_ATTACK_PATH_RETRIES) {
             OrderAttackUnit(u, u->AttackUnit, 1);
         } else {
-            // A target across water or behind a wall stays out of reach: searched for again every
-            // cycle, its whole-map waves would take the path budget of every player's moves.
             ClearUnitTargets(u);
             CancelOrderAndStop(u);
         }
         return true;
     }
     if (u->HouseAttack != nullptr || u->PlayerHouseAttack != UNIT_NO_PLAYER) {
-        if (IsLiveHouse(u->HouseAttack))
+        if (IsLiveHouse(u->HouseAttack) && u->m_PathRetries < UNIT_ATTACK_PATH_RETRIES) {
             AttackHouse(u, u, u->HouseAttack, 0, 0);
-        else
+        } else {
+            ClearUnitTargets(u);
             CancelOrderAndStop(u);
+        }
         return true;
     }
     if (u->m_MyFutureTransporter != nullptr) {

@@ -487,3 +487,44 @@ TEST(GroundFight, ASoldierBesideItsEnemyStrikesOrAimsButNeverJustHalts)
                 << int(a->NumWork) << " " << int(a->NextWork);
     }
 }
+
+// A standing unit whose target, a unit or a building, lies beyond water tries a few ways and then
+// gives the target up: searched for again every cycle, its whole-map waves would take the path
+// budget that every player's deferred moves wait for.
+TEST(GroundFight, AStandingUnitGivesUpATargetNoWayReaches)
+{
+    for (const bool building : {false, true}) {
+        SCOPED_TRACE(building ? "building" : "unit");
+        OrdersWorld w;
+        g_FrameCounter = 0;
+        for (std::int32_t x = 4; x <= 16; ++x)
+            for (std::int32_t y = 20; y <= 40; ++y)
+                if (x < 9 || x > 11 || y < 28 || y > 32)
+                    w.SetWater(x, y);
+        w.BuildPassMaps();
+        TUnit* a = Soldier(w, 0, 10, 30, testworld::kFieldGun);
+        ASSERT_NE(a->Basic->m_ParamFlags[1], 0) << "the sample field gun attacks buildings";
+        a->Ammo = static_cast<float>(a->Basic->MaxAmmo);
+        if (building) {
+            // Sent onto the building by a move order, it remembers the building's point.
+            const testworld::TPixel at = CellCentre(24, 60);
+            a->GoalX = at.x;
+            a->GoalY = at.y;
+            AttackHouse(a, a, w.AddHouse(1, 24, 60), 0, 1);
+        } else {
+            ASSERT_EQ(OrderAttackUnit(a, w.AddUnit(1, kRifleman, 24, 60), 1), ATTACK_TAKEN);
+        }
+        std::int32_t lateWork = 0;
+        for (std::uint32_t c = 1; c <= 200; ++c) {
+            g_FrameCounter = c;
+            g_PathWorkCounter = 0;
+            WalkPlayerUnits(w.Player(0));
+            if (c > 100)
+                lateWork += g_PathWorkCounter;
+        }
+        EXPECT_EQ(a->AttackUnit, nullptr);
+        EXPECT_EQ(a->HouseAttack, nullptr);
+        EXPECT_EQ(lateWork, 0) << "no path work once the target was given up";
+        g_FrameCounter = 0;
+    }
+}
