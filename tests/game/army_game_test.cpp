@@ -60,11 +60,7 @@ TEST(ArmyGame, ComputerPlayersFightUntilOneIsDefeatedAlikeInTwoRuns)
     EXPECT_GT(a.firstAttack, 0) << "no player's units hurt another player's";
     EXPECT_NE(a.text.find("trail "), std::string::npos);
     EXPECT_EQ(a.text, b.text) << "two runs of the same game went apart";
-    // The sample's units cannot harm buildings, so a player falls only when its last unit does,
-    // while its barracks and town hall train on; some seeds see no defeat within the run: a
-    // known gap, shown, not hidden.
-    if (a.firstDefeat < 0)
-        GTEST_SKIP() << "no player was defeated within " << kCycles << " cycles";
+    EXPECT_GT(a.firstDefeat, 0) << "no player was defeated within " << kCycles << " cycles";
     EXPECT_LE(a.firstDefeat, kCycles);
 }
 
