@@ -460,49 +460,55 @@ void CTower::Save(TOfStreamMemory& out) const
     out.WriteF32(m_Value);
 }
 
+bool ReadTowerBlock(TIfStreamMemory& in, TTowerBlock& b)
+{
+    // The stored barrel count is not used: the flash arrays are made for the type's.
+    std::uint8_t barrels = 0;
+    if (!in.ReadU8(b.index) || !in.ReadU8(barrels) ||
+        in.Read(b.firing, TOWER_MAX_BARRELS) != TOWER_MAX_BARRELS || !in.ReadF32(b.angle) ||
+        !in.ReadF32(b.wanted) || !in.ReadU8(b.targetPlayer) || !in.ReadI16(b.targetIndex) ||
+        !in.ReadU8(b.housePlayer))
+        return false;
+    if (b.housePlayer < 255 && !in.ReadU16(b.houseIndex))
+        return false;
+    return in.ReadU16(b.reload) && in.ReadF32(b.value);
+}
+
 bool CTower::Load(TIfStreamMemory& in, TUnit* unit)
 {
-    std::uint8_t index = 0;
-    if (unit == nullptr || !in.ReadU8(index))
+    TTowerBlock block;
+    if (unit == nullptr || !ReadTowerBlock(in, block))
         return false;
+    Take(block, unit);
+    return true;
+}
+
+void CTower::Take(const TTowerBlock& b, TUnit* unit)
+{
     const std::uint8_t nation = unit->Player < 8 && g_Strateg[unit->Player] != nullptr ? g_Strateg[unit->Player]->Nation : 0;
-    Init(unit, index, nation);
-    std::uint8_t barrels = 0;
-    std::uint8_t firing[TOWER_MAX_BARRELS] = {};
-    float angle = 0.0f, wanted = 0.0f, value = 0.0f;
-    std::uint8_t targetPlayer = 255, housePlayer = 255;
-    std::int16_t targetIndex = -1;
-    std::uint16_t houseIndex = 0, reload = 0;
-    if (!in.ReadU8(barrels) || in.Read(firing, TOWER_MAX_BARRELS) != TOWER_MAX_BARRELS || !in.ReadF32(angle)
-        || !in.ReadF32(wanted) || !in.ReadU8(targetPlayer) || !in.ReadI16(targetIndex) || !in.ReadU8(housePlayer))
-        return false;
-    if (housePlayer < 255 && !in.ReadU16(houseIndex))
-        return false;
-    if (!in.ReadU16(reload) || !in.ReadF32(value))
-        return false;
+    Init(unit, b.index, nation);
     // The barrel count comes from the type, not the stream: the flash arrays are made for it.
-    for (int b = 0; b < TOWER_MAX_BARRELS; ++b)
-        m_Firing[b] = b < m_BarrelCount && m_FlashA != nullptr ? firing[b] : 0;
-    m_Angle = LoadedAngle(angle, 0.0f);
-    m_WantedAngle = LoadedAngle(wanted, m_Angle);
-    m_TargetPlayer = targetPlayer;
-    m_TargetIndex = targetIndex;
+    for (int i = 0; i < TOWER_MAX_BARRELS; ++i)
+        m_Firing[i] = i < m_BarrelCount && m_FlashA != nullptr ? b.firing[i] : 0;
+    m_Angle = LoadedAngle(b.angle, 0.0f);
+    m_WantedAngle = LoadedAngle(b.wanted, m_Angle);
+    m_TargetPlayer = b.targetPlayer;
+    m_TargetIndex = b.targetIndex;
     m_pTargetUnit = nullptr;
-    PlayerHouseAttack = housePlayer;
+    PlayerHouseAttack = b.housePlayer;
     m_TargetHouseIndex = -1;
     m_pTargetHouse = nullptr;
-    if (housePlayer < 255) {
-        if (housePlayer >= 8 || g_pHouse[housePlayer] == nullptr || NumHouse[housePlayer] <= houseIndex) {
+    if (b.housePlayer < 255) {
+        if (b.housePlayer >= 8 || g_pHouse[b.housePlayer] == nullptr || NumHouse[b.housePlayer] <= b.houseIndex) {
             ReportError("???? CTower::Load if (g_pHouse[PlayerHouseAttack]==NULL || NumHouse[PlayerHouseAttack]<Num)");
             PlayerHouseAttack = 255;
         } else {
-            m_TargetHouseIndex = static_cast<std::int16_t>(houseIndex);
-            m_pTargetHouse = HouseAt(g_pHouse[housePlayer], houseIndex);
+            m_TargetHouseIndex = static_cast<std::int16_t>(b.houseIndex);
+            m_pTargetHouse = HouseAt(g_pHouse[b.housePlayer], b.houseIndex);
         }
     }
-    m_Reload = reload;
-    m_Value = value;
-    return true;
+    m_Reload = b.reload;
+    m_Value = b.value;
 }
 
 bool GetTowerGunShot(CTower* tower, TTowerGunShot& out)

@@ -57,6 +57,23 @@ void ShipTowerStep(TPartRecord& part);
 // 19 and 20; a record the file does not hold leaves the part's own values.
 void SetShipTowerParams(TPartRecord& part, std::uint16_t unitType, std::uint8_t flag);
 
+// A gun tower's stored block as read, before any unit takes it: a check of a save reads it alike
+// without a unit.
+struct TTowerBlock {
+    std::uint8_t index = 0;
+    std::uint8_t firing[TOWER_MAX_BARRELS] = {};
+    float angle = 0.0f;
+    float wanted = 0.0f;
+    std::uint8_t targetPlayer = 255;
+    std::int16_t targetIndex = -1;
+    std::uint8_t housePlayer = 255;
+    std::uint16_t houseIndex = 0;
+    std::uint16_t reload = 0;
+    float value = 0.0f;
+};
+// false when the stream ends before the block does; no value is refused.
+bool ReadTowerBlock(TIfStreamMemory& in, TTowerBlock& block);
+
 class CTower {
 public:
     CTower();
@@ -80,6 +97,8 @@ public:
     void Save(TOfStreamMemory& out) const;
     // false when the stream ends before the record does.
     bool Load(TIfStreamMemory& in, TUnit* unit);
+    // Binds the tower to the unit and takes the block's values.
+    void Take(const TTowerBlock& block, TUnit* unit);
 
     TPartRecord* m_pPart = nullptr;
     std::uint8_t m_Index = 0;

@@ -990,6 +990,9 @@ struct TSaveCheck {
     TGameMapHeader header;
     bool mapRead = false;
     std::vector<TCheckedHouse> houses[8];
+    TCheckedPlayer players[8];
+    // Whether the walk of the map chunk read the units blocks (it cannot without unit types).
+    bool unitsRead = false;
     std::uint8_t myPlayer = 0;
 };
 
@@ -1021,9 +1024,8 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
         if (!LoadHouseType(in, types[i]))
             return false;
     }
-    bool inGame[8] = {};
     for (std::uint8_t p = 0; p < header.players; ++p)
-        if (!svc.checkStrateg(p, in, inGame[p])) {
+        if (!svc.checkStrateg(p, in, check.players[p])) {
             ReportErrorInt("GameMap: the record of a player cannot be read, player ", p);
             return false;
         }
@@ -1074,15 +1076,16 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
     std::uint16_t unitCounts[8] = {};
     if (!ReadUnitCounts(in, unitCounts))
         return false;
-    for (std::uint8_t p = 0; p < header.players; ++p) {
-        if (!inGame[p])
-            continue;
-        if (!svc.checkStrategUnits)
-            return true;
-        if (!svc.checkStrategUnits(p, in)) {
+    for (std::uint8_t p = 0; p < header.players; ++p)
+        if (check.players[p].inGame && !svc.checkStrategUnits(p, in, check.players[p])) {
             ReportErrorInt("GameMap: the units of a player cannot be read, player ", p);
             return false;
         }
+    check.unitsRead = true;
+    std::uint32_t idCounter = 0;
+    if (!in.ReadU32(idCounter)) {
+        ReportError("GameMap: the unit id counter is missing");
+        return false;
     }
     std::uint16_t n = 0;
     if (!in.ReadU16(n)) {
@@ -1120,6 +1123,11 @@ bool CheckLinks(TIfStreamMemory& in, const TSaveCheck& check)
         ReportError("Units: the block tag does not match");
         return false;
     }
+    if (!check.unitsRead)
+        return true;
+    for (std::uint8_t p = 0; p < check.header.players; ++p)
+        if (check.players[p].inGame && !CheckUnitLinkEntries(p, in, check.players[p].units))
+            return false;
     return true;
 }
 
@@ -1545,6 +1553,7 @@ TSaveServices TSaveServices::Default()
         return record->GroupManager->Load(in) && record->LoadSpecialHeap(in);
     };
     s.checkStrateg = CheckStrategBlock;
+    s.checkStrategUnits = CheckStrategUnits;
     s.saveCraters = SaveCraters;
     s.loadCraters = LoadCraters;
     s.saveEditorHouses = SaveEditorHouses;

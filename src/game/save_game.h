@@ -13,6 +13,7 @@
 class TIfStreamMemory;
 class TOfStreamMemory;
 class TUnit;
+struct TCheckedPlayer;
 namespace plat {
 class Texture;
 }
@@ -95,10 +96,10 @@ struct TSaveServices {
     std::function<void(std::uint8_t player, TOfStreamMemory&)> saveStrategUnits;
     std::function<bool(std::uint8_t player, TIfStreamMemory&)> loadStrategUnits;
     // The same two blocks read without touching the game; the state block tells whether the
-    // player is still in the game. Without a units-block check the walk of the map chunk stops
-    // at the first units block and leaves the rest of the chunk to the load.
-    std::function<bool(std::uint8_t player, TIfStreamMemory&, bool& inGame)> checkStrateg;
-    std::function<bool(std::uint8_t player, TIfStreamMemory&)> checkStrategUnits;
+    // player is still in the game and its nation, the units block its units' link shapes, which
+    // the walk of the link blocks reads the units' entries by.
+    std::function<bool(std::uint8_t player, TIfStreamMemory&, TCheckedPlayer&)> checkStrateg;
+    std::function<bool(std::uint8_t player, TIfStreamMemory&, TCheckedPlayer&)> checkStrategUnits;
     // The unit of a player's table that a link names; null when the player is not in the game or
     // has no such unit.
     std::function<TUnit*(std::uint8_t player, std::uint16_t index)> findUnit;

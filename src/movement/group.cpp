@@ -1213,16 +1213,32 @@ void SaveGroup(const TGroup& group, TOfStreamMemory& out)
         out.WriteU8(i < group.PathOrient.size() ? group.PathOrient[i] : 0);
 }
 
-bool LoadGroup(TGroup& group, TIfStreamMemory& in)
+namespace {
+
+// A group's block as read, before any group takes it.
+struct TGroupImage {
+    std::uint8_t head[GROUP_HEAD_BYTES] = {};
+    std::uint16_t count = 0;
+    std::uint16_t capacity = 0;
+    std::uint16_t pathIndex = 0;
+    std::vector<TGroupOrderNode> queue;
+    std::vector<std::uint16_t> members;
+    std::vector<std::int32_t> sx, sy;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int32_t> px, py;
+    std::vector<std::uint8_t> po;
+};
+
+// Reads and checks the whole block; false (logged) when the load would refuse it. Nothing of the
+// game is touched, so a check of a save calls it as the load does.
+bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
 {
-    std::uint8_t head[GROUP_HEAD_BYTES];
-    if (in.Read(head, GROUP_HEAD_BYTES) != GROUP_HEAD_BYTES)
+    if (in.Read(image.head, GROUP_HEAD_BYTES) != GROUP_HEAD_BYTES)
         return RefuseGroup("cut short");
-    // The whole block is read into a scratch group first, so a refused block changes nothing.
-    TGroup scratch(group.Owner);
+    TGroup scratch(owner);
     std::uint16_t headPath = 0;
-    VisitGroupHead(TRecordReader(head), scratch, headPath);
-    if (scratch.Owner != group.Owner)
+    VisitGroupHead(TRecordReader(image.head), scratch, headPath);
+    if (scratch.Owner != owner)
         return RefuseGroup("owner");
     if (scratch.SlotCount > scratch.Capacity)
         return RefuseGroup("slot count past the capacity");
@@ -1230,8 +1246,8 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     if (!in.ReadU32(queued) || queued > kMaxStoredQueue ||
         std::int64_t{queued} * GROUP_ORDER_NODE_BYTES > in.Remaining())
         return RefuseGroup("order queue");
-    std::vector<TGroupOrderNode> queue(queued);
-    for (TGroupOrderNode& n : queue) {
+    image.queue.resize(queued);
+    for (TGroupOrderNode& n : image.queue) {
         std::uint8_t node[GROUP_ORDER_NODE_BYTES];
         in.Read(node, GROUP_ORDER_NODE_BYTES);
         const TRecordReader r(node);
@@ -1242,56 +1258,78 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
         r.Field(8, n.y);
     }
     const std::uint16_t count = scratch.SlotCount;
+    image.count = count;
+    image.capacity = scratch.Capacity;
     if (std::int64_t{count} * (2 + 8 + 1) > in.Remaining())
         return RefuseGroup("slots cut short");
-    std::vector<std::uint16_t> members(count);
-    for (std::uint16_t& m : members)
+    image.members.resize(count);
+    for (std::uint16_t& m : image.members)
         in.ReadU16(m);
-    std::vector<std::int32_t> sx(scratch.Capacity, 0), sy(scratch.Capacity, 0);
-    std::vector<std::uint8_t> bytes(scratch.Capacity, 0);
+    image.sx.assign(scratch.Capacity, 0);
+    image.sy.assign(scratch.Capacity, 0);
+    image.bytes.assign(scratch.Capacity, 0);
     for (std::uint16_t i = 0; i < count; ++i) {
-        in.ReadI32(sx[i]);
-        in.ReadI32(sy[i]);
+        in.ReadI32(image.sx[i]);
+        in.ReadI32(image.sy[i]);
     }
     if (count != 0)
-        in.Read(bytes.data(), count);
-    std::uint16_t pathLength = 0, pathIndex = 0;
-    if (!in.ReadU16(pathLength) || !in.ReadU16(pathIndex) || pathLength != headPath ||
+        in.Read(image.bytes.data(), count);
+    std::uint16_t pathLength = 0;
+    if (!in.ReadU16(pathLength) || !in.ReadU16(image.pathIndex) || pathLength != headPath ||
         std::int64_t{pathLength} * 9 > in.Remaining())
         return RefuseGroup("path");
-    std::vector<std::int32_t> px(pathLength), py(pathLength);
-    std::vector<std::uint8_t> po(pathLength);
+    image.px.resize(pathLength);
+    image.py.resize(pathLength);
+    image.po.resize(pathLength);
     for (std::uint16_t i = 0; i < pathLength; ++i) {
-        in.ReadI32(px[i]);
-        in.ReadI32(py[i]);
+        in.ReadI32(image.px[i]);
+        in.ReadI32(image.py[i]);
     }
     if (pathLength != 0)
-        in.Read(po.data(), pathLength);
+        in.Read(image.po.data(), pathLength);
     if (in.Failed())
         return RefuseGroup("cut short");
+    return true;
+}
+
+} // namespace
+
+bool CheckGroupBlock(std::uint8_t owner, TIfStreamMemory& in)
+{
+    TGroupImage image;
+    return ReadGroupBlock(in, owner, image);
+}
+
+bool LoadGroup(TGroup& group, TIfStreamMemory& in)
+{
+    // The whole block is read first, so a refused block changes nothing.
+    TGroupImage image;
+    if (!ReadGroupBlock(in, group.Owner, image))
+        return false;
+    const std::uint16_t count = image.count;
     // Members are looked up in the owner's table; a slot whose unit is gone stays empty.
     const TStrateg* owner = group.Owner < 8 ? g_Strateg[group.Owner] : nullptr;
-    std::vector<TUnit*> slots(scratch.Capacity, nullptr);
+    std::vector<TUnit*> slots(image.capacity, nullptr);
     for (std::uint16_t i = 0; i < count; ++i) {
-        TUnit* u = owner != nullptr && members[i] != 65535 ? owner->GetUnit(members[i]) : nullptr;
+        TUnit* u = owner != nullptr && image.members[i] != 65535 ? owner->GetUnit(image.members[i]) : nullptr;
         if (u != nullptr && u->Player == group.Owner && u->m_pGroup == nullptr)
             slots[i] = u;
     }
 
     group.ReleaseMembers();
     std::uint16_t ignored = 0;
-    VisitGroupHead(TRecordReader(head), group, ignored);
-    TRecordReader(head).Field(102, group.SlowestIgnored);
-    TRecordReader(head).Field(104, group.UnslowedSpeed);
-    group.PathIndex = pathIndex;
-    group.OrderQueue = std::move(queue);
+    VisitGroupHead(TRecordReader(image.head), group, ignored);
+    TRecordReader(image.head).Field(102, group.SlowestIgnored);
+    TRecordReader(image.head).Field(104, group.UnslowedSpeed);
+    group.PathIndex = image.pathIndex;
+    group.OrderQueue = std::move(image.queue);
     group.Slots = std::move(slots);
-    group.SlotX = std::move(sx);
-    group.SlotY = std::move(sy);
-    group.SlotBytes = std::move(bytes);
-    group.PathX = std::move(px);
-    group.PathY = std::move(py);
-    group.PathOrient = std::move(po);
+    group.SlotX = std::move(image.sx);
+    group.SlotY = std::move(image.sy);
+    group.SlotBytes = std::move(image.bytes);
+    group.PathX = std::move(image.px);
+    group.PathY = std::move(image.py);
+    group.PathOrient = std::move(image.po);
     for (std::uint16_t i = 0; i < count; ++i)
         if (TUnit* u = group.Slots[i]) {
             u->m_pGroup = &group;

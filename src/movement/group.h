@@ -182,3 +182,6 @@ constexpr std::int32_t GROUP_HEAD_BYTES = 128;
 constexpr std::int32_t GROUP_ORDER_NODE_BYTES = 16;
 void SaveGroup(const TGroup& group, TOfStreamMemory& out);
 bool LoadGroup(TGroup& group, TIfStreamMemory& in);
+// Reads a group's block as LoadGroup does and keeps nothing: false (logged) when LoadGroup would
+// refuse it. No group, unit or player of the running game is touched.
+bool CheckGroupBlock(std::uint8_t owner, TIfStreamMemory& in);

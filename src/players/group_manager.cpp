@@ -847,14 +847,50 @@ void TGroupManager::Save(TOfStreamMemory& out) const
         SaveGroup(*g, out);
 }
 
-bool TGroupManager::Load(TIfStreamMemory& in)
+namespace {
+
+struct TManagerHead {
+    std::uint32_t nextGroupId = 0;
+    std::uint32_t armyCounter = 0;
+    std::uint8_t warTemplate = 0;
+    std::uint8_t hardLevel = 0;
+    std::uint16_t groups = 0;
+};
+
+bool ReadManagerHead(TIfStreamMemory& in, TManagerHead& h)
 {
-    std::uint16_t count = 0;
-    if (!in.ReadU32(NextGroupId) || !in.ReadU32(ArmyCounter) || !in.ReadU8(WarTemplate) || !in.ReadU8(HardLevel) ||
-        !in.ReadU16(count)) {
+    if (!in.ReadU32(h.nextGroupId) || !in.ReadU32(h.armyCounter) || !in.ReadU8(h.warTemplate) ||
+        !in.ReadU8(h.hardLevel) || !in.ReadU16(h.groups)) {
         ReportError("Group manager block is cut short");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TGroupManager::Check(std::uint8_t player, TIfStreamMemory& in)
+{
+    TManagerHead head;
+    if (!ReadManagerHead(in, head))
+        return false;
+    for (std::uint16_t i = 0; i < head.groups; ++i)
+        if (!CheckGroupBlock(player, in)) {
+            ReportError("Group manager group is damaged");
+            return false;
+        }
+    return true;
+}
+
+bool TGroupManager::Load(TIfStreamMemory& in)
+{
+    TManagerHead head;
+    if (!ReadManagerHead(in, head))
+        return false;
+    NextGroupId = head.nextGroupId;
+    ArmyCounter = head.armyCounter;
+    WarTemplate = head.warTemplate;
+    HardLevel = head.hardLevel;
     if (HardLevel > GROUP_MANAGER_MAX_HARD_LEVEL) {
         ReportError("HardLevel>3");
         HardLevel = GROUP_MANAGER_MAX_HARD_LEVEL;
@@ -864,7 +900,7 @@ bool TGroupManager::Load(TIfStreamMemory& in)
         WarTemplate = 1;
     }
     const std::uint32_t nextId = NextGroupId;
-    for (std::uint16_t i = 0; i < count; ++i) {
+    for (std::uint16_t i = 0; i < head.groups; ++i) {
         TGroup* g = NewGroup(Player);
         if (g == nullptr || !LoadGroup(*g, in)) {
             ReportError("Group manager group is damaged");

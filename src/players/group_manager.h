@@ -42,6 +42,9 @@ public:
     virtual void FormAttackGroup(TUnit* const* units, std::uint16_t count, std::int32_t x, std::int32_t y);
     virtual void Save(TOfStreamMemory& out) const;
     virtual bool Load(TIfStreamMemory& in);
+    // Reads the player's block as Load does and keeps nothing: false (logged) when Load would
+    // refuse it. No group or unit of the running game is touched.
+    static bool Check(std::uint8_t player, TIfStreamMemory& in);
     virtual void SaveExtra(TOfStreamMemory& out) const;
     virtual bool LoadExtra(TIfStreamMemory& in);
 

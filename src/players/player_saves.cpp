@@ -56,8 +56,8 @@ TStrateg* Record(std::uint8_t player)
     return player < STRATEG_MAX_PLAYERS ? g_Strateg[player] : nullptr;
 }
 
-// The pointer fields of each loaded unit, in list order, until the link blocks are read.
-std::vector<TUnitLinks> g_LoadedLinks[STRATEG_MAX_PLAYERS];
+// The link slots and passengers of each loaded unit, in list order, until the link blocks are read.
+std::vector<TUnitLinkShape> g_LoadedLinks[STRATEG_MAX_PLAYERS];
 
 // The units a loaded forming names, until every player's units exist.
 struct TPendingFormingUnits {
@@ -348,13 +348,15 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
 
 } // namespace
 
-bool CheckStrategBlock(std::uint8_t n, TIfStreamMemory& in, bool& inGame)
+bool CheckStrategBlock(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& checked)
 {
     std::unique_ptr<TStrateg> p;
     THouseCounters houses;
     if (!ReadStrategBlock(n, in, p, houses))
         return false;
-    inGame = p->Dead == 0;
+    checked = TCheckedPlayer{};
+    checked.inGame = p->Dead == 0;
+    checked.nation = p->Nation;
     p->Number = 255;
     return true;
 }
@@ -451,25 +453,45 @@ void SaveStrategUnits(std::uint8_t n, TOfStreamMemory& out)
     }
 }
 
-bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
+namespace {
+
+// A unit of the units block as read, before any unit is made of it.
+struct TStoredUnit {
+    std::uint8_t image[UNIT_RECORD_SIZE] = {};
+    TUnitImageHead head;
+    std::vector<std::uint8_t> path;
+    std::vector<TTowerBlock> towers;
+};
+struct TStoredGroupList {
+    std::uint8_t kind = 0;
+    std::vector<std::uint16_t> indexes;
+};
+// A player's whole units block as read.
+struct TUnitsBlock {
+    std::vector<std::uint16_t> freeIndexes;
+    std::uint16_t next = 0;
+    std::vector<TStoredUnit> units;
+    TStoredGroupList groups[10];
+    std::vector<THeapItem> queue;
+};
+
+// Reads and checks player n's whole units block, its units of the nation's types; false (logged)
+// when the block is refused. Nothing of the game is touched (no unit is made: that would draw from
+// the shared random table), so the check of a save reads the block with this very code.
+bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, TIfStreamMemory& in, TUnitsBlock& block)
 {
-    TStrateg* p = Record(n);
-    if (p == nullptr)
-        return Refuse("units of a player without a record");
-    if (p->FirstUnit != nullptr)
-        return Refuse("units of a player who has units");
     std::uint16_t freeCount = 0;
     if (!in.ReadU16(freeCount) || std::int64_t{freeCount} * 2 + 2 > in.Remaining())
         return Refuse("free indexes");
-    std::vector<std::uint16_t> freeIndexes(freeCount);
-    for (std::uint16_t& i : freeIndexes)
+    block.freeIndexes.resize(freeCount);
+    for (std::uint16_t& i : block.freeIndexes)
         in.ReadU16(i);
-    std::uint16_t next = 0;
+    std::uint16_t& next = block.next;
     in.ReadU16(next);
     if (in.Failed() || next > UNIT_TABLE_LIMIT || freeCount > next)
         return Refuse("unit table");
     std::vector<std::uint8_t> used(next, 0);
-    for (std::uint16_t i : freeIndexes) {
+    for (std::uint16_t i : block.freeIndexes) {
         if (i >= next || used[i] != 0)
             return Refuse("free index");
         used[i] = 1;
@@ -477,34 +499,71 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
     std::uint32_t count = 0;
     if (!in.ReadU32(count) || count > next || std::int64_t{count} * UNIT_RECORD_SIZE > in.Remaining())
         return Refuse("unit count");
+    block.units.resize(count);
+    for (TStoredUnit& stored : block.units) {
+        if (in.Read(stored.image, UNIT_RECORD_SIZE) != UNIT_RECORD_SIZE)
+            return Refuse("unit image cut short");
+        const TUnitImageHead& h = stored.head = ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image));
+        const TBasicUnit* type = h.type < UNIT_TYPES_PER_NATION ? GetUnitType(nation, h.type) : nullptr;
+        if (h.owner != n || type == nullptr || h.index >= next || used[h.index] != 0 || !(h.x == h.x) || !(h.y == h.y))
+            return Refuse("unit image");
+        used[h.index] = 1;
+        if (h.pathLength != 0) {
+            if (h.pathLength > in.Remaining())
+                return Refuse("unit path cut short");
+            stored.path.resize(h.pathLength);
+            in.Read(stored.path.data(), h.pathLength);
+        }
+        // A unit of the type has a tower per part of the type.
+        stored.towers.resize(type->m_PartCount);
+        for (TTowerBlock& tower : stored.towers)
+            if (!ReadTowerBlock(in, tower))
+                return Refuse("gun tower");
+    }
+    std::uint16_t counts[10] = {};
+    for (std::uint16_t& c : counts)
+        in.ReadU16(c);
+    if (in.Failed())
+        return Refuse("stored groups cut short");
+    for (int g = 0; g < 10; ++g) {
+        if (counts[g] == 0)
+            continue;
+        TStoredGroupList& group = block.groups[g];
+        if (!in.ReadU8(group.kind) || group.kind > GROUP_ENTRY_UNIT || std::int64_t{counts[g]} * 2 > in.Remaining())
+            return Refuse("stored group");
+        group.indexes.resize(counts[g]);
+        for (std::uint16_t& index : group.indexes)
+            in.ReadU16(index);
+    }
+    std::uint32_t queued = 0;
+    if (!in.ReadU32(queued) || std::int64_t{queued} * static_cast<std::int64_t>(HEAP_ITEM_SIZE) > in.Remaining())
+        return Refuse("command queue");
+    block.queue.resize(queued);
+    std::uint8_t record[HEAP_ITEM_SIZE];
+    for (THeapItem& item : block.queue) {
+        in.Read(record, HEAP_ITEM_SIZE);
+        if (!ReadHeapItem(record, item) || item.kind == HEAP_KIND_OUTGOING)
+            return Refuse("command record");
+    }
+    return true;
+}
+
+// Makes the units, stored groups and queue of a block that was read whole.
+bool TakeUnitsBlock(std::uint8_t n, TStrateg* p, TUnitsBlock& block)
+{
     p->ClearUnitTable();
-    if (!p->ReserveUnitTable(next))
+    if (!p->ReserveUnitTable(block.next))
         return Refuse("unit table");
-    p->FreeIndexes.assign(freeIndexes.begin(), freeIndexes.end());
+    p->FreeIndexes.assign(block.freeIndexes.begin(), block.freeIndexes.end());
     NumUnits[n] = 0;
     g_LoadedLinks[n].clear();
-    g_LoadedLinks[n].reserve(count);
+    g_LoadedLinks[n].reserve(block.units.size());
     TUnit* tail = nullptr;
-    std::uint8_t image[UNIT_RECORD_SIZE];
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (in.Read(image, UNIT_RECORD_SIZE) != UNIT_RECORD_SIZE)
-            return Refuse("unit image cut short");
-        const TRecordReader r(image);
-        float x = 0.0f, y = 0.0f;
-        std::uint16_t type = 0, index = 0;
-        std::uint8_t owner = 0;
-        r.Field(28, x);
-        r.Field(32, y);
-        r.Field(122, owner);
-        r.Field(136, type);
-        r.Field(144, index);
-        if (owner != n || type >= UNIT_TYPES_PER_NATION || index >= next || used[index] != 0 ||
-            GetUnitType(p->Nation, type) == nullptr || !(x == x) || !(y == y))
-            return Refuse("unit image");
-        used[index] = 1;
-        TUnit* u = CreateUnit(x, y, type, p->Nation);
+    for (TStoredUnit& stored : block.units) {
+        const TUnitImageHead& h = stored.head;
+        TUnit* u = CreateUnit(h.x, h.y, h.type, p->Nation);
         TUnitLinks links;
-        ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(image), u, links);
+        ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image), u, links);
         u->m_pOwner = p;
         u->Prev = tail;
         if (tail == nullptr)
@@ -512,8 +571,8 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
         else
             tail->m_pNext = u;
         tail = u;
-        p->Pages[index / UNIT_TABLE_PAGE][index % UNIT_TABLE_PAGE] = u;
-        g_LoadedLinks[n].push_back(links);
+        p->Pages[h.index / UNIT_TABLE_PAGE][h.index % UNIT_TABLE_PAGE] = u;
+        g_LoadedLinks[n].push_back({links, u->m_PassengerCount});
         ++NumUnits[n];
         if (u->Dead == 0)
             ++g_UnitTypeCount[n][u->Type];
@@ -524,55 +583,30 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
         if (auto* ship = dynamic_cast<TShipGraphic*>(u->Basic))
             ship->InitShipParts(u);
         if (u->PathLength != 0) {
-            if (u->PathLength > in.Remaining())
-                return Refuse("unit path cut short");
             u->Path = new std::uint8_t[u->PathLength];
-            in.Read(u->Path, u->PathLength);
+            std::copy(stored.path.begin(), stored.path.end(), u->Path);
         }
-        for (std::uint8_t t = 0; u->Towers != nullptr && t < u->TowerCount; ++t)
-            if (!u->Towers[t].Load(in, u))
-                return Refuse("gun tower");
+        for (std::uint8_t t = 0; u->Towers != nullptr && t < u->TowerCount && t < stored.towers.size(); ++t)
+            u->Towers[t].Take(stored.towers[t], u);
         // The unit enters the list of the cell its image names, the cell it was listed in.
         MoveUnitToCell(u->MapX, u->MapY, u);
     }
     // Slots neither free nor holding a unit are unit indexes that nothing names: they stay empty.
-    std::uint16_t counts[10] = {};
-    for (std::uint16_t& c : counts)
-        in.ReadU16(c);
-    if (in.Failed())
-        return Refuse("stored groups cut short");
     for (int g = 0; g < 10; ++g) {
         p->Group[g].clear();
-        if (counts[g] == 0)
-            continue;
-        std::uint8_t kind = 0;
-        if (!in.ReadU8(kind) || kind > GROUP_ENTRY_UNIT || std::int64_t{counts[g]} * 2 > in.Remaining())
-            return Refuse("stored group");
-        for (std::uint16_t i = 0; i < counts[g]; ++i) {
-            std::uint16_t index = 0;
-            in.ReadU16(index);
+        const TStoredGroupList& group = block.groups[g];
+        for (std::uint16_t index : group.indexes) {
             void* object = nullptr;
-            if (kind == GROUP_ENTRY_UNIT)
+            if (group.kind == GROUP_ENTRY_UNIT)
                 object = p->GetUnit(index);
             else if (index < NumHouse[n])
                 object = HouseAt(g_pHouse[n], index);
             if (object != nullptr)
-                p->Group[g].push_back({kind, object});
+                p->Group[g].push_back({group.kind, object});
         }
     }
-    std::uint32_t queued = 0;
-    if (!in.ReadU32(queued) || std::int64_t{queued} * static_cast<std::int64_t>(HEAP_ITEM_SIZE) > in.Remaining())
-        return Refuse("command queue");
-    std::uint8_t record[HEAP_ITEM_SIZE];
-    for (std::uint32_t i = 0; i < queued; ++i) {
-        in.Read(record, HEAP_ITEM_SIZE);
-        auto* item = new THeapItem;
-        if (!ReadHeapItem(record, *item) || item->kind == HEAP_KIND_OUTGOING) {
-            delete item;
-            return Refuse("command record");
-        }
-        p->AddCommand(item);
-    }
+    for (const THeapItem& read : block.queue)
+        p->AddCommand(new THeapItem(read));
     // The selection is rebuilt from the units' own flags.
     FreeSelectionList(p->SelectionHead);
     std::uint16_t selected = 0;
@@ -587,6 +621,19 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
         p->NumSelectedUnits = selected;
     }
     return true;
+}
+
+} // namespace
+
+bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
+{
+    TStrateg* p = Record(n);
+    if (p == nullptr)
+        return Refuse("units of a player without a record");
+    if (p->FirstUnit != nullptr)
+        return Refuse("units of a player who has units");
+    TUnitsBlock block;
+    return ReadUnitsBlock(n, p->Nation, in, block) && TakeUnitsBlock(n, p, block);
 }
 
 // ---- the pending group orders ----
@@ -607,25 +654,42 @@ void SaveSpecialHeap(std::uint8_t n, TOfStreamMemory& out)
     }
 }
 
+namespace {
+
+// One entry of the pending group orders: the presence byte and, when 1, the order (order null
+// for a record without one). false (logged) for a damaged entry.
+bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::unique_ptr<TGroupOrder>& order, TPendingFormingUnits& units)
+{
+    order.reset();
+    std::uint8_t present = 0;
+    if (!in.ReadU8(present) || present > 1) {
+        ReportError(kSpecialHeapFailed);
+        return false;
+    }
+    if (present == 0)
+        return true;
+    order = std::make_unique<TGroupOrder>();
+    if (!ReadGroupOrder(in, *order, units)) {
+        ReportError(kSpecialHeapFailed);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TStrateg::LoadSpecialHeap(TIfStreamMemory& in)
 {
     std::lock_guard lock(g_HeapLock);
     for (THeapItem* item = HeapHead; item != nullptr; item = item->next) {
         if (!IsGroupOrderRecord(*item))
             continue;
-        std::uint8_t present = 0;
-        if (!in.ReadU8(present) || present > 1) {
-            ReportError(kSpecialHeapFailed);
-            return false;
-        }
-        if (present == 0)
-            continue;
-        auto order = std::make_unique<TGroupOrder>();
+        std::unique_ptr<TGroupOrder> order;
         TPendingFormingUnits units;
-        if (!ReadGroupOrder(in, *order, units)) {
-            ReportError(kSpecialHeapFailed);
+        if (!ReadSpecialHeapEntry(in, order, units))
             return false;
-        }
+        if (order == nullptr)
+            continue;
         // The group and the units are found once every player's groups and units exist.
         units.order = order.get();
         if (item->groupOrder != nullptr)
@@ -661,68 +725,117 @@ void WriteUnitLinkEntries(std::uint8_t n, TOfStreamMemory& out)
     }
 }
 
+namespace {
+
+// A unit's entry as read: {player, index} per link slot (player 255 for a slot without one), in
+// the order of TUnitLinks, then the passengers.
+constexpr int kLinkSlots = 7;
+struct TLinkEntry {
+    std::pair<std::uint8_t, std::uint16_t> slots[kLinkSlots];
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> passengers;
+};
+
+// Reads one unit's entry as its shape says it holds; false (logged) when it is cut short or its
+// separator is missing.
+bool ReadLinkEntry(std::uint8_t n, TIfStreamMemory& in, const TUnitLinkShape& shape, TLinkEntry& entry)
+{
+    const std::uint32_t set[kLinkSlots] = {shape.links.attackUnit,        shape.links.house,
+                                           shape.links.houseAttack,       shape.links.futureTransporter,
+                                           shape.links.transporter,       shape.links.contactUnit,
+                                           shape.links.gunTarget};
+    bool ok = true;
+    for (int i = 0; ok && i < kLinkSlots; ++i) {
+        entry.slots[i] = {COMMAND_NO_PLAYER, COMMAND_NO_INDEX};
+        if (set[i] != UNIT_LINK_NONE)
+            ok = in.ReadU8(entry.slots[i].first) && in.ReadU16(entry.slots[i].second);
+    }
+    entry.passengers.resize(shape.passengers);
+    for (auto& [player, index] : entry.passengers)
+        ok = ok && in.ReadU8(player) && in.ReadU16(index);
+    std::uint8_t separator = 0;
+    if (!ok || !in.ReadU8(separator) || separator != kLinkSeparator) {
+        ReportErrorInt("Units: a unit's links are damaged, player ", n);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReadUnitLinkEntries(std::uint8_t n, TIfStreamMemory& in,
                          const std::function<TUnit*(std::uint8_t, std::uint16_t)>& findUnit)
 {
     const TStrateg* p = Record(n);
     if (p == nullptr)
         return true;
-    const std::vector<TUnitLinks>& stored = g_LoadedLinks[n];
+    const std::vector<TUnitLinkShape>& stored = g_LoadedLinks[n];
     std::size_t k = 0;
+    TLinkEntry entry;
     for (TUnit* u = p->FirstUnit; u != nullptr; u = u->m_pNext, ++k) {
         if (k >= stored.size())
             return Refuse("a unit the units block did not make");
-        const TUnitLinks& set = stored[k];
-        auto unitRef = [&](std::uint32_t slot, TUnit*& field) {
-            field = nullptr;
-            if (slot == UNIT_LINK_NONE)
-                return true;
-            std::uint8_t player = 0;
-            std::uint16_t index = 0;
-            if (!in.ReadU8(player) || !in.ReadU16(index))
-                return false;
-            if (player < g_wNumPlayer && IsPlayerInGame(player))
-                field = findUnit(player, index);
-            return true;
-        };
-        auto houseRef = [&](std::uint32_t slot, THouse*& field) {
-            field = nullptr;
-            if (slot == UNIT_LINK_NONE)
-                return true;
-            std::uint8_t player = 0;
-            std::uint16_t index = 0;
-            if (!in.ReadU8(player) || !in.ReadU16(index))
-                return false;
-            if (player < g_wNumPlayer && IsPlayerInGame(player) && index < NumHouse[player])
-                field = HouseAt(g_pHouse[player], index);
-            return true;
-        };
-        bool ok = unitRef(set.attackUnit, u->AttackUnit) && houseRef(set.house, u->House) &&
-                  houseRef(set.houseAttack, u->HouseAttack) &&
-                  unitRef(set.futureTransporter, u->m_MyFutureTransporter) &&
-                  unitRef(set.transporter, u->m_MyTransporter) && unitRef(set.contactUnit, u->m_pContactUnit) &&
-                  unitRef(set.gunTarget, u->GunTarget);
-        const std::uint16_t capacity = u->m_pPassengers != nullptr ? u->PassengerCapacity() : 0;
-        std::uint16_t kept = 0;
-        for (std::uint16_t i = 0; ok && i < u->m_PassengerCount && i < capacity; ++i) {
-            std::uint8_t player = 0;
-            std::uint16_t index = 0;
-            ok = in.ReadU8(player) && in.ReadU16(index);
-            TUnit* passenger = ok && player < g_wNumPlayer && IsPlayerInGame(player) ? findUnit(player, index) : nullptr;
-            if (passenger != nullptr)
-                u->m_pPassengers[kept++] = passenger;
-        }
-        std::uint8_t separator = 0;
-        if (!ok || !in.ReadU8(separator) || separator != kLinkSeparator) {
-            ReportErrorInt("Units: a unit's links are damaged, player ", n);
+        if (!ReadLinkEntry(n, in, stored[k], entry))
             return false;
-        }
+        auto unitRef = [&](int slot) -> TUnit* {
+            const auto [player, index] = entry.slots[slot];
+            return player < g_wNumPlayer && IsPlayerInGame(player) ? findUnit(player, index) : nullptr;
+        };
+        auto houseRef = [&](int slot) -> THouse* {
+            const auto [player, index] = entry.slots[slot];
+            return player < g_wNumPlayer && IsPlayerInGame(player) && index < NumHouse[player]
+                       ? HouseAt(g_pHouse[player], index)
+                       : nullptr;
+        };
+        u->AttackUnit = unitRef(0);
+        u->House = houseRef(1);
+        u->HouseAttack = houseRef(2);
+        u->m_MyFutureTransporter = unitRef(3);
+        u->m_MyTransporter = unitRef(4);
+        u->m_pContactUnit = unitRef(5);
+        u->GunTarget = unitRef(6);
         if (u->m_pPassengers != nullptr) {
+            const std::uint16_t capacity = u->PassengerCapacity();
+            std::uint16_t kept = 0;
+            for (const auto& [player, index] : entry.passengers) {
+                TUnit* passenger = player < g_wNumPlayer && IsPlayerInGame(player) ? findUnit(player, index) : nullptr;
+                if (passenger != nullptr && kept < capacity)
+                    u->m_pPassengers[kept++] = passenger;
+            }
             for (std::uint16_t i = kept; i < capacity; ++i)
                 u->m_pPassengers[i] = nullptr;
             u->m_PassengerCount = kept;
         }
     }
+    return true;
+}
+
+bool CheckUnitLinkEntries(std::uint8_t n, TIfStreamMemory& in, const std::vector<TUnitLinkShape>& units)
+{
+    TLinkEntry entry;
+    for (const TUnitLinkShape& shape : units)
+        if (!ReadLinkEntry(n, in, shape, entry))
+            return false;
+    return true;
+}
+
+// ---- the check of a live player's blocks ----
+
+bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& checked)
+{
+    TUnitsBlock block;
+    if (!ReadUnitsBlock(n, checked.nation, in, block))
+        return false;
+    checked.units.clear();
+    checked.units.reserve(block.units.size());
+    for (const TStoredUnit& stored : block.units)
+        checked.units.push_back({stored.head.links, stored.head.passengers});
+    if (!TGroupManager::Check(n, in))
+        return false;
+    std::unique_ptr<TGroupOrder> order;
+    TPendingFormingUnits units;
+    for (const THeapItem& item : block.queue)
+        if (IsGroupOrderRecord(item) && !ReadSpecialHeapEntry(in, order, units))
+            return false;
     return true;
 }
 

@@ -6,6 +6,9 @@
 // Threads: main thread only (saving and loading a game).
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "units/unit.h"
 
 class TOfStreamMemory;
 class TIfStreamMemory;
@@ -27,6 +30,29 @@ void WriteUnitLinkEntries(std::uint8_t player, TOfStreamMemory& out);
 // without its separator. findUnit names a unit of a player's table (null when there is none).
 bool ReadUnitLinkEntries(std::uint8_t player, TIfStreamMemory& in,
                          const std::function<TUnit*(std::uint8_t, std::uint16_t)>& findUnit);
+
+// What a unit's entry of the "Units" link block holds: a reference per set link slot of its
+// stored image, then its passengers (cut to the type's room).
+struct TUnitLinkShape {
+    TUnitLinks links;
+    std::uint16_t passengers = 0;
+};
+
+// What the check of a save carries from a player's blocks to the next: whether the player is
+// still in the game and its nation (from the state block), then its units' link shapes in list
+// order (from the units block).
+struct TCheckedPlayer {
+    bool inGame = false;
+    std::uint8_t nation = 0;
+    std::vector<TUnitLinkShape> units;
+};
+// The blocks of a player still in the game read as the load reads them, with the load's own
+// readers, keeping nothing: the units block, the group-manager block with its groups and the
+// pending group orders. false (logged) when the load would refuse them; nothing of the running
+// game is touched (no unit, group or queued record is made).
+bool CheckStrategUnits(std::uint8_t player, TIfStreamMemory& in, TCheckedPlayer& checked);
+// The player's units' entries of the link blocks read as ReadUnitLinkEntries reads them.
+bool CheckUnitLinkEntries(std::uint8_t player, TIfStreamMemory& in, const std::vector<TUnitLinkShape>& units);
 
 // After every player's units, groups and queue were read: queued records point at the objects
 // their player and index fields name now, group orders at their group and units, towers at their

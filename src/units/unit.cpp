@@ -1,5 +1,6 @@
 #include "units/unit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -126,9 +127,14 @@ void TUnit::Release()
 
 std::uint16_t TUnit::PassengerCapacity() const
 {
-    if (Type == UNIT_TYPE_CARRIER)
+    return UnitPassengerCapacity(Type);
+}
+
+std::uint16_t UnitPassengerCapacity(std::uint16_t type)
+{
+    if (type == UNIT_TYPE_CARRIER)
         return UNIT_CARRIER_PASSENGERS;
-    if (Type == UNIT_TYPE_TRANSPORT_SHIP)
+    if (type == UNIT_TYPE_TRANSPORT_SHIP)
         return UNIT_SHIP_PASSENGERS;
     return 0;
 }
@@ -265,6 +271,15 @@ private:
     std::span<const std::uint8_t, UNIT_RECORD_SIZE> m_In;
 };
 
+// The value fields the save reader needs before it makes the unit (ReadUnitImageHead).
+constexpr int kXAt = 28;
+constexpr int kYAt = 32;
+constexpr int kOwnerAt = 122;
+constexpr int kTypeAt = 136;
+constexpr int kIndexAt = 144;
+constexpr int kPathLengthAt = 196;
+constexpr int kPassengerCountAt = 326;
+
 // The fields that are plain values, visited alike by the writer and the reader so that the two
 // can never disagree on an offset. Pointer slots are handled apart.
 template <class Io, class Unit>
@@ -279,8 +294,8 @@ void VisitValues(Io& io, Unit& u)
     io.template Field<std::int32_t>(16, u.m_RectRight);
     io.template Field<std::int32_t>(20, u.m_RectBottom);
     io.template Field<std::uint8_t>(24, u.m_bOnScreen);
-    io.template Field<float>(28, u.X);
-    io.template Field<float>(32, u.Y);
+    io.template Field<float>(kXAt, u.X);
+    io.template Field<float>(kYAt, u.Y);
     io.template Field<float>(36, u.Height);
     io.template Field<float>(40, u.GroundHeight);
     io.template Field<float>(52, u.VX);
@@ -305,14 +320,14 @@ void VisitValues(Io& io, Unit& u)
     io.template Field<float>(116, u.Heading);
     io.template Field<std::uint8_t>(120, u.NextWork);
     io.template Field<std::uint8_t>(121, u.Selected);
-    io.template Field<std::uint8_t>(122, u.Player);
+    io.template Field<std::uint8_t>(kOwnerAt, u.Player);
     io.template Field<std::uint16_t>(124, u.WaitCount);
     io.template Field<std::int32_t>(128, u.m_UniqueId);
     io.template Field<std::uint16_t>(132, u.m_Reserved132);
     io.template Field<std::uint8_t>(134, u.m_OrderFlagA);
-    io.template Field<std::uint16_t>(136, u.Type);
+    io.template Field<std::uint16_t>(kTypeAt, u.Type);
     io.template Field<float>(140, u.m_Experience);
-    io.template Field<std::uint16_t>(144, u.m_Index);
+    io.template Field<std::uint16_t>(kIndexAt, u.m_Index);
     io.template Field<std::uint8_t>(146, u.FiredFlag);
     io.template Field<std::uint8_t>(147, u.m_OrderFlagB);
     io.template Field<float>(148, u.WorkX);
@@ -327,7 +342,7 @@ void VisitValues(Io& io, Unit& u)
     io.template Field<std::int8_t>(172, u.SavedWork);
     io.template Field<std::uint16_t>(174, u.SavedWorkObject);
     io.template Field<std::uint8_t>(188, u.HasSavedOrder);
-    io.template Field<std::uint16_t>(196, u.PathLength);
+    io.template Field<std::uint16_t>(kPathLengthAt, u.PathLength);
     io.template Field<std::int16_t>(198, u.PathIndex);
     io.template Field<std::uint8_t>(200, u.Work);
     io.template Field<std::uint16_t>(202, u.WorkObject);
@@ -365,7 +380,7 @@ void VisitValues(Io& io, Unit& u)
     io.template Field<std::uint16_t>(322, u.m_SearchDelay);
     io.template Field<std::uint8_t>(324, u.SlowCount);
     io.template Field<std::uint8_t>(325, u.m_PathRetries);
-    io.template Field<std::uint16_t>(326, u.m_PassengerCount);
+    io.template Field<std::uint16_t>(kPassengerCountAt, u.m_PassengerCount);
     io.template Field<std::uint8_t>(340, u.m_bHold);
     io.template Field<std::uint8_t>(348, u.m_Reserved348);
     io.template Field<std::uint8_t>(349, u.m_TurnFlag);
@@ -464,14 +479,30 @@ bool ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, TUnit*
         unit->m_PassengerCount = 0;
     else if (unit->m_PassengerCount > unit->PassengerCapacity())
         unit->m_PassengerCount = unit->PassengerCapacity();
-    links.attackUnit = r.U32(kAttackUnitAt);
-    links.house = r.U32(kHouseAt);
-    links.houseAttack = r.U32(kHouseAttackAt);
-    links.futureTransporter = r.U32(kFutureTransporterAt);
-    links.transporter = r.U32(kTransporterAt);
-    links.contactUnit = r.U32(kContactUnitAt);
-    links.gunTarget = r.U32(kGunTargetAt);
+    links = ReadUnitImageHead(image).links;
     return true;
+}
+
+TUnitImageHead ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image)
+{
+    const TImageReader r(image);
+    TUnitImageHead h;
+    h.x = r.F32(kXAt);
+    h.y = r.F32(kYAt);
+    h.owner = r.U8(kOwnerAt);
+    h.type = r.U16(kTypeAt);
+    h.index = r.U16(kIndexAt);
+    h.pathLength = r.U16(kPathLengthAt);
+    // A fresh unit of the type has room for this many; ReadUnitImage cuts the count alike.
+    h.passengers = std::min(r.U16(kPassengerCountAt), UnitPassengerCapacity(h.type));
+    h.links.attackUnit = r.U32(kAttackUnitAt);
+    h.links.house = r.U32(kHouseAt);
+    h.links.houseAttack = r.U32(kHouseAttackAt);
+    h.links.futureTransporter = r.U32(kFutureTransporterAt);
+    h.links.transporter = r.U32(kTransporterAt);
+    h.links.contactUnit = r.U32(kContactUnitAt);
+    h.links.gunTarget = r.U32(kGunTargetAt);
+    return h;
 }
 
 bool GetUnitSoundFields(const TUnit* unit, TUnitSoundFields& out)

@@ -220,6 +220,24 @@ struct TUnitLinks {
     std::uint32_t gunTarget = UNIT_LINK_NONE;
 };
 
+// What the save reader takes from a stored image before it makes the unit, so that a check of a
+// save reads the same values without making one (making a unit draws from the shared random
+// table and numbers it): position, owner, type, table index, the path bytes that follow the
+// image, the passengers of its link entry (cut to the type's room) and the link slots.
+struct TUnitImageHead {
+    float x = 0.0f;
+    float y = 0.0f;
+    std::uint8_t owner = 0;
+    std::uint16_t type = 0;
+    std::uint16_t index = 0;
+    std::uint16_t pathLength = 0;
+    std::uint16_t passengers = 0;
+    TUnitLinks links;
+};
+TUnitImageHead ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image);
+// The passengers a unit of the type carries at most (0: it carries none and has no array).
+std::uint16_t UnitPassengerCapacity(std::uint16_t type);
+
 // The 380-byte stored image: every field at its offset, gaps zero, pointers as link slots.
 void WriteUnitImage(const TUnit& unit, std::span<std::uint8_t, UNIT_RECORD_SIZE> out);
 // Copies a stored image over a live unit (a fresh one made for the stored type): every field but
