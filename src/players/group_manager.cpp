@@ -53,6 +53,9 @@ namespace {
 constexpr float kAnchorRange = 2000.0f;
 constexpr float kShipRange = 2500.0f;
 constexpr float kGatherDistance = 1000.0f;
+// Units nearer than this to the target go straight on: they stand about where a gathering point
+// would be.
+constexpr float kGatherFrom = 1.5f * kGatherDistance;
 // A land attack sets out with at least this many units; a group that has done its order fights on
 // with at least this many and is dissolved with fewer.
 constexpr std::size_t kMinLandAttack = 10;
@@ -138,6 +141,47 @@ TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y)
         }
     }
     return best;
+}
+
+// The living unit of any other player still in the game nearest to the pixel point; null when
+// there is none.
+TUnit* NearestOtherUnit(std::uint8_t self, float x, float y)
+{
+    TUnit* best = nullptr;
+    float bestD = 0.0f;
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        if (p == self || !Alive(p))
+            continue;
+        TUnit* u = NearestLivingUnit(p, x, y);
+        if (u == nullptr)
+            continue;
+        const float d = Dist2(u->X, u->Y, x, y);
+        if (best == nullptr || d < bestD) {
+            best = u;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+// Another player's standing building whose reference cell point is the pixel point (the point
+// TargetPoint gives), with its owner and index; null when there is none.
+THouse* OtherHouseAtPoint(std::uint8_t self, std::int32_t x, std::int32_t y, std::uint8_t& owner, std::uint16_t& index)
+{
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        if (p == self || g_pHouse[p] == nullptr)
+            continue;
+        for (std::uint16_t i = 0; i < NumHouse[p]; ++i) {
+            THouse& h = g_pHouse[p][i];
+            const plat::Point at = CellPixel(h.X, h.Y);
+            if (h.TypeRecord != nullptr && h.Destroyed == 0 && at.x == x && at.y == y) {
+                owner = p;
+                index = i;
+                return &h;
+            }
+        }
+    }
+    return nullptr;
 }
 
 plat::Point BasePixel(std::uint8_t p)
@@ -555,35 +599,21 @@ void TGroupManager::PickWarships(std::vector<TUnit*>& out)
 
 void TGroupManager::SendAlone(TUnit* u, TUnit* first, std::uint16_t slot, std::int32_t x, std::int32_t y)
 {
-    for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == Player || g_pHouse[p] == nullptr)
-            continue;
-        for (std::uint16_t i = 0; i < NumHouse[p]; ++i) {
-            THouse& h = g_pHouse[p][i];
-            const plat::Point at = CellPixel(h.X, h.Y);
-            if (h.TypeRecord == nullptr || h.Destroyed != 0 || at.x != x || at.y != y)
-                continue;
-            if (HarmsBuildings(u)) {
-                AttackHouse(u, first, &h, slot, 0);
-            } else if (TUnit* defender = NearestLivingUnit(p, static_cast<float>(x), static_cast<float>(y))) {
-                OrderAttackUnit(u, defender, 1);
-            }
-            return;
-        }
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    std::uint8_t owner = 0;
+    std::uint16_t index = 0;
+    if (THouse* h = OtherHouseAtPoint(Player, x, y, owner, index)) {
+        if (HarmsBuildings(u))
+            AttackHouse(u, first, h, slot, 0);
+        else if (TUnit* defender = NearestLivingUnit(owner, fx, fy))
+            OrderAttackUnit(u, defender, 1);
+        return;
     }
-    TUnit* at = nullptr;
-    for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == Player || !Alive(p))
-            continue;
-        TUnit* t = NearestLivingUnit(p, static_cast<float>(x), static_cast<float>(y));
-        if (t != nullptr && (at == nullptr || Dist2(t->X, t->Y, static_cast<float>(x), static_cast<float>(y)) <
-                                                  Dist2(at->X, at->Y, static_cast<float>(x), static_cast<float>(y))))
-            at = t;
-    }
-    if (at != nullptr)
+    if (TUnit* at = NearestOtherUnit(Player, fx, fy))
         OrderAttackUnit(u, at, 1);
     else
-        GoToPoint(u, static_cast<float>(x), static_cast<float>(y), 1);
+        GoToPoint(u, fx, fy, 1);
 }
 
 void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, std::int32_t x, std::int32_t y)
@@ -605,23 +635,9 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
         return;
     // The attack: on the building whose point the target is (TargetPoint gives a building's
     // reference cell point), else on the unit standing there.
-    std::uint8_t kind = GROUP_ORDER_GO;
     std::uint8_t a = 0;
     std::uint16_t b = 0;
-    for (std::uint8_t p = 0; p < 8 && kind == GROUP_ORDER_GO; ++p) {
-        if (p == Player || g_pHouse[p] == nullptr)
-            continue;
-        for (std::uint16_t i = 0; i < NumHouse[p]; ++i) {
-            const THouse& h = g_pHouse[p][i];
-            const plat::Point at = CellPixel(h.X, h.Y);
-            if (h.TypeRecord != nullptr && h.Destroyed == 0 && at.x == x && at.y == y) {
-                kind = GROUP_ORDER_HOUSE;
-                a = p;
-                b = i;
-                break;
-            }
-        }
-    }
+    std::uint8_t kind = OtherHouseAtPoint(Player, x, y, a, b) != nullptr ? GROUP_ORDER_HOUSE : GROUP_ORDER_GO;
     // A group mostly of rifles cannot harm a building: it goes for the building's
     // defenders and workers instead, the enemy's unit nearest to it.
     if (kind == GROUP_ORDER_HOUSE && !MostlyHarmBuildings(kept)) {
@@ -637,9 +653,9 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
     const TUnit* first = kept.front();
     const float far = Dist2(first->X, first->Y, static_cast<float>(x), static_cast<float>(y));
     std::int32_t gx = x, gy = y;
-    // Units already about as near as a gathering point (a group that broke up on its way there and
-    // walked on one by one) go straight on: gathering again would send them round the target.
-    if (far >= kGatherDistance * kGatherDistance * 2.25f) {
+    // A group that broke up on its way to a gathering point and walked on one by one would
+    // otherwise be sent to another gathering point round the target, again and again.
+    if (far >= kGatherFrom * kGatherFrom) {
         std::int32_t best = -1;
         const plat::Point base = PixelToFlatCell(first->X, first->Y);
         for (int t = 0; t < 10; ++t) {
@@ -668,15 +684,7 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
     if (kind != GROUP_ORDER_GO)
         return;
     // The target was a unit: the one standing there, of whichever player it is.
-    const TUnit* at = nullptr;
-    for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == Player || !Alive(p))
-            continue;
-        const TUnit* u = NearestLivingUnit(p, static_cast<float>(x), static_cast<float>(y));
-        if (u != nullptr && (at == nullptr || Dist2(u->X, u->Y, static_cast<float>(x), static_cast<float>(y)) <
-                                                  Dist2(at->X, at->Y, static_cast<float>(x), static_cast<float>(y))))
-            at = u;
-    }
+    const TUnit* at = NearestOtherUnit(Player, static_cast<float>(x), static_cast<float>(y));
     if (at != nullptr && (gx != x || gy != y))
         g->QueueOrder({GROUP_ORDER_UNIT, x, y, at->Player, at->m_Index});
     else if (at != nullptr)
@@ -811,20 +819,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
         return;
     const plat::Point at = CellPixel(house->X, house->Y);
     // The attacker: the nearest living unit of any player at war with the owner.
-    TUnit* attacker = nullptr;
-    float bestD = 0.0f;
-    for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == Player || !Alive(p))
-            continue;
-        TUnit* u = NearestLivingUnit(p, static_cast<float>(at.x), static_cast<float>(at.y));
-        if (u == nullptr)
-            continue;
-        const float d = Dist2(u->X, u->Y, static_cast<float>(at.x), static_cast<float>(at.y));
-        if (attacker == nullptr || d < bestD) {
-            attacker = u;
-            bestD = d;
-        }
-    }
+    TUnit* attacker = NearestOtherUnit(Player, static_cast<float>(at.x), static_cast<float>(at.y));
     if (attacker == nullptr)
         return;
     TGroup* g = CreateGroup();
