@@ -252,9 +252,10 @@ std::size_t CraterPixels(const TShot& shot)
 TEST_F(Program, ASampleBattleLeavesCratersInItsPicture)
 {
     const std::string battle = "KORVELA_TEST_MISSION='Maps\\Battle.dat' KORVELA_TEST_SEED=1 ";
-    ASSERT_EQ(Run("+video 0", battle + "KORVELA_TEST_FRAMES=100 KORVELA_TEST_SHOT=before.bmp"), 0) << Log();
-    // The first volley comes a little after frame 370 when the mortars' pictures load at once,
-    // later on a busy machine: 600 frames leave room for at least one.
+    // The mortars shell the enemy's buildings in reach from the start: the first volley lands a
+    // little after frame 60 when their pictures load at once, later on a busy machine, never
+    // earlier; 600 frames leave room for several.
+    ASSERT_EQ(Run("+video 0", battle + "KORVELA_TEST_FRAMES=50 KORVELA_TEST_SHOT=before.bmp"), 0) << Log();
     ASSERT_EQ(Run("+video 0", battle + "KORVELA_TEST_FRAMES=600 KORVELA_TEST_SHOT=after.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     TShot before, after;
