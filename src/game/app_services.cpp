@@ -37,15 +37,11 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "players/hot_keys.h"
+#include "core/fonts.h"
 #include "players/strateg.h"
 #include "ui/windows.h"
 #include "units/unit_types.h"
 
-plat::Font* g_hFont0 = nullptr;
-plat::Font* g_hFont1 = nullptr;
-plat::Font* g_hFont2 = nullptr;
-plat::Font* g_hFont3 = nullptr;
-plat::Pen g_hPen;
 std::uint8_t g_GameSpeedTable[256];
 
 namespace {
@@ -76,7 +72,7 @@ bool InitApp()
             *slots[i] = plat::CreateFont(
                 {plat::Cp1251ToUtf8(e.name), TFontList::kDefaultHeight, weights[i], e.charset, false});
     }
-    g_hPen = plat::Pen{plat::kPenSolid, 2, 0x2828C8};
+    g_hSelectionPen = plat::Pen{plat::kPenSolid, 2, 0x2828C8};
     SetSurfaceTextFont(g_hFont0, 0x99F7FF);
     // The game draws its own cursor; activation follows the window's real focus.
     g_bAppActive = window->HasInputFocus() ? 1 : 0;
@@ -126,7 +122,7 @@ TAppServices DefaultAppServices()
         return ::IniDirectMedia();
     };
     s.InitRandomTable = ::InitRandomTable;
-    s.InitWindows = ::InitWindows;
+    s.InitWindows = [] { ::InitWindows(); };
     s.ReadMenuTxt = ::ReadMenuTxt;
     s.UnitInit = ::UnitInit;
     s.ParticlesInit = ::ParticlesInit;
@@ -220,7 +216,7 @@ TAppServices DefaultAppServices()
     s.ScrollMap = ::ScrollMap;
     s.IsPointInMiniMap = ::IsPointInMiniMap;
     s.ProcessMiniMap = ::ProcessMiniMap;
-    s.WindowsHandleInput = ::WindowsHandleInput;
+    s.WindowsHandleInput = [] { ::WindowsHandleInput(); };
     s.EditorBuildUnitDrawLists = ::EditorBuildUnitDrawLists;
     s.NetworkFrame = [] {
         const std::uint32_t before = g_FrameCounter;

@@ -28,7 +28,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
+#include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/unit.h"
@@ -37,7 +37,6 @@
 #include "units/unit_types.h"
 
 std::uint8_t g_bKeysEnabled = 1;
-std::uint8_t g_bTextInput = 0;
 std::uint8_t g_bDeveloperKeys = 0;
 std::int32_t g_DevUnitBase = 38;
 std::int32_t g_CycleIndex = 0;

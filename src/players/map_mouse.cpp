@@ -28,7 +28,7 @@
 #include "players/strateg.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
-#include "ui/window_stack.h"
+#include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/house_queue.h"

@@ -2,19 +2,10 @@
 // The module that builds the real service deletes its entry here.
 #include "movement/group_orders.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
 #include "ui/windows.h"
-
-std::uint8_t g_InputToGame = 0;
-
-bool IsCursorOverInterface()
-{
-    return false;
-}
 
 TContainer* g_MainMenuWindow = nullptr;
 
-void InitWindows() {}
 void ReadMenuTxt() {}
 void FreeMenuTxt() {}
 void MakeMenu(int, TContainer** slot)
@@ -22,13 +13,6 @@ void MakeMenu(int, TContainer** slot)
     if (slot)
         *slot = nullptr;
 }
-void CloseWindow(TContainer*) {}
-bool CloseAllWindows()
-{
-    return true;
-}
-void WindowsHandleInput() {}
-void DrawAllWindows() {}
 
 #include "ui/panel.h"
 
@@ -63,7 +47,6 @@ bool LoadMinimapFrame()
 void FreeMinimapFrame() {}
 void ClearPanelIcons() {}
 void FreeMessageQueue() {}
-void FreeInterfaceSlots() {}
 void CloseInGameMenuWindow() {}
 void CloseShadeWindow() {}
 void FreeTextRendererEntries() {}
@@ -74,8 +57,6 @@ void DrawLoadingBar(int) {}
 TContainer* g_InGameMenuWindow = nullptr;
 TContainer* g_PanelWindow = nullptr;
 TContainer* g_PauseWindow = nullptr;
-std::uint8_t g_PendingKey = 0;
-std::uint32_t g_PendingKeyCode = 0;
 std::uint8_t g_PanelDirty = 0;
 std::uint8_t g_PanelHover = 0;
 void ShowMissionInfo() {}

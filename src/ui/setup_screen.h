@@ -42,7 +42,6 @@ bool LoadMinimapFrame();
 void FreeMinimapFrame();
 void ClearPanelIcons();
 void FreeMessageQueue();
-void FreeInterfaceSlots();
 void CloseInGameMenuWindow();
 void CloseShadeWindow();
 void FreeTextRendererEntries();

@@ -3,27 +3,16 @@
 #include <cstdint>
 
 #include "ui/menus.h"
+#include "ui/widgets/window_stack.h"
 
-void InitWindows();
 void ReadMenuTxt();
 void FreeMenuTxt();
 // Builds front-end menu number `menu` (0 = main menu) into *slot.
 void MakeMenu(int menu, TContainer** slot);
-void CloseWindow(TContainer* window);
-// false when a window could not be released.
-bool CloseAllWindows();
-// The frame's interface input step.
-void WindowsHandleInput();
-// Draws every open window onto the back buffer.
-void DrawAllWindows();
 
 
 class TContainer;
 
-// The interface's pending key: set by the game's character handler, taken by the window input.
-// Main thread only.
-extern std::uint8_t g_PendingKey;
-extern std::uint32_t g_PendingKeyCode;
 // The interface-rebuild and hover flags that every general key clears. Main thread only.
 extern std::uint8_t g_PanelDirty;
 extern std::uint8_t g_PanelHover;
