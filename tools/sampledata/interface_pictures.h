@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archives.h"
+
 namespace sampledata {
 
 // The frame above the minimap (216 x 36: a riveted plate for the button row, its lower edge the
@@ -15,6 +17,19 @@ constexpr int kMiniMapBevelLeftWidth = 10;
 constexpr int kMiniMapBevelLeftHeight = 216;
 std::vector<std::uint8_t> MakeMiniMapBevelUpBmp();
 std::vector<std::uint8_t> MakeMiniMapBevelLeftBmp();
+
+// A dialog panel (a riveted plate with a title band over field-service paper) and the 40 x 40
+// button shadow (dark pixels on the colour key, every other one).
+constexpr int kWindowPanelWidth = 420;
+constexpr int kWindowPanelHeight = 240;
+constexpr int kButtonShadowSize = 40;
+std::vector<std::uint8_t> MakeWindowPanelBmp();
+std::vector<std::uint8_t> MakeButtonShadowBmp();
+
+// The pictures of the window library itself: panels, the button shadow (window_pictures.cpp).
+std::vector<LesSource> WindowPictures();
+// The pictures of buttons, text, list, slider, gauge and picture windows (widget_pictures.cpp).
+std::vector<LesSource> WidgetPictures();
 
 bool WriteInterfaceArchive(const std::string& outDir);
 
