@@ -6,8 +6,6 @@
 
 TContainer* g_MainMenuWindow = nullptr;
 
-void ReadMenuTxt() {}
-void FreeMenuTxt() {}
 void MakeMenu(int, TContainer** slot)
 {
     if (slot)

@@ -2,11 +2,10 @@
 // The window stack and the front-end menus.
 #include <cstdint>
 
+#include "ui/frontend/menu_file.h"
 #include "ui/menus.h"
 #include "ui/widgets/window_stack.h"
 
-void ReadMenuTxt();
-void FreeMenuTxt();
 // Builds front-end menu number `menu` (0 = main menu) into *slot.
 void MakeMenu(int menu, TContainer** slot);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/font.h"
+#include "platform/surface.h"
 #include "terrain_noise.h"
 
 namespace sampledata {
@@ -54,5 +56,72 @@ std::vector<std::uint32_t> Plate(int width, int height, int rim, std::uint32_t s
     return px;
 }
 
+
+void Blend(std::uint32_t& pixel, std::uint32_t colour, float amount)
+{
+    const float a = std::clamp(amount, 0.0f, 1.0f);
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const float under = static_cast<float>((pixel >> shift) & 0xFF);
+        const float over = static_cast<float>((colour >> shift) & 0xFF);
+        out |= static_cast<std::uint32_t>(under + (over - under) * a + 0.5f) << shift;
+    }
+    pixel = out;
+}
+
+namespace {
+
+constexpr int kSuper = 3;
+
+plat::Font* CaptionFont(const TCaptionStyle& style)
+{
+    return plat::CreateFont({style.serif ? "DejaVu Serif" : "DejaVu Sans", style.height * kSuper, style.bold ? 700 : 400, 1, false});
+}
+
+} // namespace
+
+int CaptionWidth(std::u16string_view text, const TCaptionStyle& style)
+{
+    plat::Font* font = CaptionFont(style);
+    if (font == nullptr)
+        return 0;
+    const int width = (font->TextWidth(text) + kSuper - 1) / kSuper;
+    plat::ReleaseFont(font);
+    return width;
+}
+
+void DrawCaption(std::vector<std::uint32_t>& px, int width, int height, int x, int y, std::u16string_view text,
+                 const TCaptionStyle& style, bool centred)
+{
+    plat::Font* font = CaptionFont(style);
+    if (font == nullptr || text.empty())
+        return;
+    const int bigW = font->TextWidth(text) + kSuper;
+    const int bigH = font->Metrics().height + kSuper;
+    plat::PixelBuffer big(bigW, bigH, plat::PixelFormat::RGB565);
+    font->Draw(big, 0, 0, text, 0xFFFF, plat::Rect{0, 0, bigW, bigH});
+    plat::ReleaseFont(font);
+    const int w = bigW / kSuper, h = bigH / kSuper;
+    if (centred)
+        x -= w / 2;
+    // Coverage of each picture pixel by the glyphs' pixels.
+    std::vector<float> cover(static_cast<std::size_t>(w) * h, 0.0f);
+    for (int by = 0; by < h * kSuper; ++by)
+        for (int bx = 0; bx < w * kSuper; ++bx)
+            if (big.Row16(by)[bx] != 0)
+                cover[static_cast<std::size_t>((by / kSuper) * w + bx / kSuper)] += 1.0f / (kSuper * kSuper);
+    const auto paint = [&](int ox, int oy, std::uint32_t colour) {
+        for (int cy = 0; cy < h; ++cy)
+            for (int cx = 0; cx < w; ++cx) {
+                const int tx = x + ox + cx, ty = y + oy + cy;
+                const float c = cover[static_cast<std::size_t>(cy * w + cx)];
+                if (c > 0.0f && tx >= 0 && ty >= 0 && tx < width && ty < height)
+                    Blend(px[static_cast<std::size_t>(ty * width + tx)], colour, c);
+            }
+    };
+    if (style.shadowOffset != 0)
+        paint(style.shadowOffset, style.shadowOffset, style.shadow);
+    paint(0, 0, style.colour);
+}
 
 } // namespace sampledata
