@@ -167,7 +167,7 @@ TEST_F(ChoiceBoxTest, ArrowsAndTrackScrollWithinTheItems)
     for (int i = 0; i < 9; ++i)
         Send(WE_LEFT_PRESS, kColumnX, kListBottom - 3, true);
     EXPECT_EQ(box->m_FirstVisible, 6) << "the last four items fill the list";
-    EXPECT_EQ(box->m_ThumbY, kListTop + 100 - 24) << "the thumb at the bottom";
+    EXPECT_EQ(box->m_ThumbY, kListBottom - 16 - 24) << "the thumb at the bottom, above the down arrow";
     Send(WE_LEFT_PRESS, kColumnX, kListTop + 40, true);
     EXPECT_EQ(box->m_FirstVisible, 4) << "the track points into the items";
     EXPECT_EQ(box->m_Open, 1) << "scrolling keeps the list open";
@@ -181,7 +181,7 @@ TEST_F(ChoiceBoxTest, AFewItemsNeverMoveTheThumb)
         Send(WE_LEFT_PRESS, kColumnX, kListBottom - 3, true);
     EXPECT_EQ(box->m_FirstVisible, 0);
     EXPECT_EQ(box->m_Scrollable, 0);
-    EXPECT_EQ(box->m_ThumbY, kListTop);
+    EXPECT_EQ(box->m_ThumbY, kListTop + 16) << "at the top, below the up arrow";
     for (int i = 0; i < 5; ++i)
         box->AddItem(u"More");
     EXPECT_EQ(box->m_Scrollable, 1) << "a box that no longer fits scrolls again";

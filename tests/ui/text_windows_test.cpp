@@ -180,6 +180,23 @@ TEST_F(TextViewTest, LinesAreDrawnFromTheFirstVisibleOneWithAShadow)
     EXPECT_GT(CountColour(tx, ty, 100, lh, 0), 0);
 }
 
+TEST_F(TextViewTest, OnlyWholeLinesAreDrawnInsideTheTextRectangle)
+{
+    view->m_TextColor = 0x00FF00;
+    view->SetText(u"AAAA\r\nBBBB\r\nCCCC\r\nDDDD", 1);
+    const int lh = view->m_LineHeight;
+    const std::int32_t text[4] = {5, 5, 250, 5 + 2 * lh + lh / 2};
+    view->SetViewRect(text);
+    ASSERT_EQ(view->VisibleLines(), 2);
+    view->m_FirstLine = 1;
+    FillSurface(g_pDDSBack, Colour(0x808080));
+    screen->Draw();
+    const int tx = screen->m_X + view->m_X + 5, ty = screen->m_Y + view->m_Y + 5;
+    const std::uint16_t green = Colour(0x00FF00);
+    EXPECT_GT(CountColour(tx, ty, 100, 2 * lh, green), 20) << "lines B and C";
+    EXPECT_EQ(CountColour(tx, ty + 2 * lh, 100, 2 * lh, green), 0) << "D would reach past the rectangle";
+}
+
 // ---- labels and text lines ----------------------------------------------------------------------
 
 TEST_F(TextViewTest, ALabelsTextIsAlwaysInItsOwnColour)

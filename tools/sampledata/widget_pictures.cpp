@@ -304,8 +304,8 @@ std::vector<std::uint8_t> SwitchPicture()
     return strip.Bmp();
 }
 
-// The choice box's caption strip: the closed box (a sunken field), a list row (paper) and the
-// highlighted row (olive with a brass edge).
+// The choice box's caption strip: the closed box (a sunken field), a list row (dark steel with a
+// groove under it) and the highlighted row (olive with a brass edge); light text reads on all three.
 std::vector<std::uint8_t> ChoiceCaption()
 {
     constexpr int fw = 150, fh = 25;
@@ -314,9 +314,9 @@ std::vector<std::uint8_t> ChoiceCaption()
     SunkenField(box, 3, 3, fw - 6, fh - 6, 0x28261C);
     strip.Paste(box, 0, 0);
     Canvas row(fw, fh);
-    PaperField(row, 0, 0, fw, fh, 81);
-    for (int x = 0; x < fw; ++x)
-        row.Set(x, fh - 1, Scale(0xDECEA6, 0.7f));
+    for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x)
+            row.Set(x, y, Steel(y == fh - 2 ? 0.3f : y == fh - 1 ? 0.75f : 0.5f, ValueNoise(x / 9.0f, y / 1.5f, 81)));
     strip.Paste(row, fw, 0);
     Canvas hot(fw, fh);
     for (int y = 0; y < fh; ++y)
