@@ -7,6 +7,7 @@
 #include "core/archive.h"
 #include "game/command_line.h"
 #include "core/error_log.h"
+#include "core/fonts.h"
 #include "game/frame_drawing.h"
 #include "game/game_keys.h"
 #include "game/game_main.h"
@@ -42,6 +43,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
+#include "ui/widgets/picture_windows.h"
 #include "ui/windows.h"
 #include "units/anim_slots.h"
 #include "units/house.h"
@@ -62,7 +64,6 @@ std::uint8_t g_UnitProducer[5][40];
 std::uint8_t g_bGameLoaded = 0;
 
 plat::Texture* g_pWhite4x4Texture = nullptr;
-plat::Texture* g_pButtonShadowTexture = nullptr;
 plat::Texture* g_pUnitFireTexture = nullptr;
 
 namespace {
@@ -496,10 +497,10 @@ TGameLoadServices DefaultGameLoadServices()
     s.ResetDiplomacyMatrix = ::ResetDiplomacyMatrix;
     s.LoadBasicParametrs = ::LoadBasicParametrs;
     s.LoadGameTextures = [] {
-        Release(g_pButtonShadowTexture);
+        plat::ReleaseSurface(g_pButtonShadow);
         std::uint32_t size = 0;
         if (std::uint8_t* entry = LoadLesEntry(kInterfaceArchiveSlot, "shadowforbutton.bmp", 0, &size)) {
-            g_pButtonShadowTexture = CreateTextureFromBmpMemory({entry, size});
+            g_pButtonShadow = CreateSurfaceFromBmpMemory({entry, size});
             FreeLesEntry(entry);
         }
         Release(g_pUnitFireTexture);
@@ -588,7 +589,7 @@ TGameLoadServices DefaultGameLoadServices()
     s.FreeAnimations = ::FreeAnimations;
     s.ReleaseGameTextures = [] {
         Release(g_pUnitFireTexture);
-        Release(g_pButtonShadowTexture);
+        plat::ReleaseSurface(g_pButtonShadow);
     };
     s.FreeHousesAndUnitsMap = ::FreeHousesAndUnitsMap;
     s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;

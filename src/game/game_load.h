@@ -39,7 +39,6 @@ void BuildUnitProducer();
 
 // The textures a running game owns.
 extern plat::Texture* g_pWhite4x4Texture;
-extern plat::Texture* g_pButtonShadowTexture;
 extern plat::Texture* g_pUnitFireTexture;
 
 // The home cells of the computer players' planners.

@@ -46,9 +46,7 @@ void FreeMinimapFrame() {}
 void ClearPanelIcons() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
-void CloseShadeWindow() {}
 void FreeTextRendererEntries() {}
-void DrawLoadingBar(int) {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
