@@ -363,15 +363,18 @@ void TChoiceBox::UpdateThumb()
     const std::int32_t count = static_cast<std::int32_t>(m_Items.size());
     const std::int32_t rows = VisibleRows();
     const std::int32_t thumbH = m_Thumb != nullptr ? m_Thumb->m_H : 0;
+    // The thumb runs between the arrows.
+    const std::int32_t runTop = top + (m_UpArrow != nullptr ? m_UpArrow->m_H : 0);
+    const std::int32_t run = m_ListHeight - (runTop - top) - (m_DownArrow != nullptr ? m_DownArrow->m_H : 0);
     m_ThumbX = right - (m_Thumb != nullptr ? m_Thumb->m_W : 0);
     if (count <= rows) {
-        m_ThumbY = top;
+        m_ThumbY = runTop;
         m_Scrollable = 0;
         return;
     }
     m_Scrollable = 1;
-    const std::int32_t travel = std::max<std::int32_t>(m_ListHeight - thumbH, 0);
-    m_ThumbY = std::clamp(top + m_FirstVisible * travel / (count - rows), top, top + travel);
+    const std::int32_t travel = std::max<std::int32_t>(run - thumbH, 0);
+    m_ThumbY = std::clamp(runTop + m_FirstVisible * travel / (count - rows), runTop, runTop + travel);
 }
 
 void TChoiceBox::Close()

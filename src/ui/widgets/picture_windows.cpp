@@ -173,8 +173,12 @@ bool TGauge::SetLabel(std::uint16_t pictureId, TPictureEntry entry)
 std::int32_t TGauge::FilledWidth(std::int32_t full) const
 {
     const std::int64_t range = static_cast<std::int64_t>(m_Max) - m_Min;
-    if (range <= 0)
-        return m_Value >= m_Max ? full : 0;
+    // Without a range the value is both ends at once: full. A range the wrong way round holds
+    // nothing.
+    if (range == 0)
+        return full;
+    if (range < 0)
+        return 0;
     const std::int64_t part = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_Value) - m_Min, 0, range);
     return static_cast<std::int32_t>(static_cast<std::int64_t>(full) * part / range);
 }

@@ -72,7 +72,7 @@ public:
     // Replaces the bar picture; true when the new bar has a picture.
     bool SetLabel(std::uint16_t pictureId, TPictureEntry entry);
     // The bar's width for the value: bar width x (value - minimum) / (maximum - minimum), 0..bar
-    // width (a gauge without a range is full at its maximum, else empty).
+    // width; a gauge without a range is full, one whose range runs the wrong way round empty.
     std::int32_t FilledWidth(std::int32_t full) const;
     const TStaticText* Bar() const { return m_Bar; }
 

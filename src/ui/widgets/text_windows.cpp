@@ -395,12 +395,14 @@ void TTextView::Draw()
     if (m_Font != nullptr)
         dc.SelectFont(m_Font);
     dc.SetBkMode(plat::kBkTransparent);
+    // Whole lines only, as many as the scrolling counts visible: a line reaching past the text
+    // rectangle would be drawn over the view's frame.
     const std::int32_t height = m_TextRect[3] - m_TextRect[1];
     for (std::size_t k = 0; m_FirstLine + k < m_Lines.size(); ++k) {
+        if (static_cast<std::int64_t>(k + 1) * m_LineHeight > height)
+            break;
         const std::int32_t lineY = sy + m_TextRect[1] + static_cast<std::int32_t>(k) * m_LineHeight;
         DrawWidgetText(dc, sx + m_TextRect[0], lineY, m_Lines[m_FirstLine + k], m_TextColor, m_Shadow != 0);
-        if (static_cast<std::int64_t>(k + 1) * m_LineHeight >= height)
-            break;
     }
 }
 
