@@ -122,7 +122,10 @@ TAppServices DefaultAppServices()
         return ::IniDirectMedia();
     };
     s.InitRandomTable = ::InitRandomTable;
-    s.InitWindows = [] { ::InitWindows(); };
+    s.InitWindows = [] {
+        InstallMenuServices();
+        ::InitWindows();
+    };
     s.ReadMenuTxt = ::ReadMenuTxt;
     s.UnitInit = ::UnitInit;
     s.ParticlesInit = ::ParticlesInit;
@@ -137,11 +140,7 @@ TAppServices DefaultAppServices()
     s.JoinGameFromCommandLine = [](const std::u16string& name, const std::u16string& address, std::uint16_t port) {
         return ::JoinGameFromCommandLine(name, address, port, 1);
     };
-    s.MakeMainMenu = [] {
-        // The menu writes its slot; the mouse thread tests the slot under the same lock.
-        std::lock_guard lock(g_InputLock);
-        ::MakeMenu(0, &g_MainMenuWindow);
-    };
+    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
     s.StartTestGame = ::StartTestGame;
     s.EndRunningGame = [] {
         WriteTestShot();
@@ -216,7 +215,10 @@ TAppServices DefaultAppServices()
     s.ScrollMap = ::ScrollMap;
     s.IsPointInMiniMap = ::IsPointInMiniMap;
     s.ProcessMiniMap = ::ProcessMiniMap;
-    s.WindowsHandleInput = [] { ::WindowsHandleInput(); };
+    s.WindowsHandleInput = [] {
+        ::WindowsHandleInput();
+        ::RunDeferredScreenChanges();
+    };
     s.EditorBuildUnitDrawLists = ::EditorBuildUnitDrawLists;
     s.NetworkFrame = [] {
         const std::uint32_t before = g_FrameCounter;

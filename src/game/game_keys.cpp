@@ -608,11 +608,12 @@ TGameKeyServices TGameKeyServices::Default()
     s.confirmQuickLoad = [](const char16_t* text) {
         ShowConfirmBox(
             -1, -1, text,
-            [](TContainer* button) {
+            [](TButton* button, std::int32_t, std::int32_t) {
                 CloseParentWindow(button);
-                QuickLoadConfirmed();
+                // The running game is replaced after the input step, with no callback running.
+                DeferScreenChange(QuickLoadConfirmed);
             },
-            CloseParentWindow);
+            [](TButton* button, std::int32_t, std::int32_t) { CloseParentWindow(button); });
     };
     s.loadGameFile = ReplaceGameFromSave;
     s.saveGame = SaveGameData;

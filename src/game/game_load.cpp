@@ -42,6 +42,7 @@
 #include "players/placement.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/picture_windows.h"
 #include "ui/windows.h"
@@ -620,10 +621,49 @@ TGameLoadServices DefaultGameLoadServices()
     s.EditorFree = ::EditorFree;
     s.FreeTextRendererEntries = ::FreeTextRendererEntries;
     s.LoadCampaignList = [] { ::LoadCampaignList(0, 0, 0); };
-    s.MakeMainMenu = [] {
-        std::lock_guard lock(g_InputLock);
-        ::MakeMenu(0, &g_MainMenuWindow);
-    };
+    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
     s.ChangeScreenMode = ::ChangeScreenMode;
     return s;
+}
+
+namespace {
+
+// A full fog pass: the fog updates everything when the frame counter reads 0.
+void FullFogPass()
+{
+    const std::uint32_t frame = g_FrameCounter;
+    g_FrameCounter = 0;
+    UpdateFog();
+    g_FrameCounter = frame;
+}
+
+} // namespace
+
+void InstallMenuServices()
+{
+    TMenuServices& s = MenuServices();
+    s.loadGame = [](const std::string& path) {
+        if (LoadGame(path.c_str(), false, nullptr))
+            return true;
+        // Nothing half built stays behind a failed load.
+        FreeGame();
+        return false;
+    };
+    s.freeGame = [] { FreeGame(); };
+    s.exitToMenu = [] { ExitToMenu(); };
+    s.changeScreenMode = ::ChangeScreenMode;
+    s.restartRandomMap = [] {
+        ReportError("StartRandomMapGame: the random-map screen is not part of the game yet");
+        return false;
+    };
+    s.afterRestart = [] {
+        FreeMinimapFrame();
+        LoadMinimapFrame();
+        if (g_ViewX == 3 && g_ViewY == 3 && MyStrateg != nullptr && MyStrateg->FirstUnit != nullptr)
+            CenterViewOnUnit(MyStrateg->FirstUnit);
+        FullFogPass();
+    };
+    s.currentMissionPath = [] { return g_MissionPath; };
+    s.isRandomMapGame = [] { return g_GameType == 6; };
+    s.afterModeChange = FullFogPass;
 }

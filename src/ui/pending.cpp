@@ -4,13 +4,7 @@
 #include "ui/menus.h"
 #include "ui/windows.h"
 
-TContainer* g_MainMenuWindow = nullptr;
 
-void MakeMenu(int, TContainer** slot)
-{
-    if (slot)
-        *slot = nullptr;
-}
 
 #include "ui/panel.h"
 
@@ -50,14 +44,11 @@ void FreeTextRendererEntries() {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-TContainer* g_InGameMenuWindow = nullptr;
 TContainer* g_PanelWindow = nullptr;
 TContainer* g_PauseWindow = nullptr;
 std::uint8_t g_PanelDirty = 0;
 std::uint8_t g_PanelHover = 0;
 void ShowMissionInfo() {}
-void ShowConfirmBox(int, int, const char16_t*, void (*)(TContainer*), void (*)(TContainer*)) {}
-void CloseParentWindow(TContainer*) {}
 bool LoadGameFile(const char*)
 {
     return false;
