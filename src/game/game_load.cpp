@@ -42,6 +42,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/anim_slots.h"
 #include "units/house.h"

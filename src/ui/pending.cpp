@@ -47,7 +47,6 @@ void ClearPanelIcons() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 void CloseShadeWindow() {}
-void FreeTextRendererEntries() {}
 void DrawLoadingBar(int) {}
 
 
@@ -64,8 +63,6 @@ bool LoadGameFile(const char*)
 {
     return false;
 }
-void ShowMessageLine(const char16_t*, std::uint32_t) {}
-void QueueText(int, int, const char16_t*, int, std::uint32_t, int) {}
 void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
@@ -130,9 +127,8 @@ void PlaceStructureAndPay(THouse*) {}
 void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
 void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
 void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
-// No message windows or screen-text queue exist yet: the texts are not shown.
+// No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
-void QueueScreenText(int, int, const char16_t*, std::uint32_t, std::uint32_t, int) {}
 
 // The group window and the map's alarm list come with the interface: nothing is shown yet.
 void ToggleGroupWindow() {}

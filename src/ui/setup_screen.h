@@ -44,6 +44,5 @@ void ClearPanelIcons();
 void FreeMessageQueue();
 void CloseInGameMenuWindow();
 void CloseShadeWindow();
-void FreeTextRendererEntries();
 // Shows the loading gauge at the value when the gauge window exists.
 void DrawLoadingBar(int value);
