@@ -1,5 +1,6 @@
 // Binds the start-up, loop and frame services to the modules that provide them, and holds the
 // application's own start-up work (the window, the fonts and the pen).
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game/frame_drawing.h"
 #include "game/game_keys.h"
 #include "game/game_load.h"
+#include "game/input_script.h"
 #include "game/test_hooks.h"
 #include "game/game_main.h"
 #include "core/loader_thread.h"
@@ -89,6 +91,9 @@ void FreeFonts()
     plat::ReleaseFont(g_hFont3);
 }
 
+// The frames drawn so far, as the test seams count them. Main thread only.
+std::uint32_t s_TestFrames = 0;
+
 // A test seam: KORVELA_TEST_FRAMES=n asks the program to close itself after n frames, as if the
 // player had closed the window, so that runs without a player end by themselves.
 void CountTestFrames()
@@ -97,8 +102,9 @@ void CountTestFrames()
         const char* v = std::getenv("KORVELA_TEST_FRAMES");
         return v ? std::strtol(v, nullptr, 10) : 0L;
     }();
-    static long frames = 0;
-    if (limit > 0 && ++frames == limit)
+    if (s_TestFrames < UINT32_MAX)
+        ++s_TestFrames;
+    if (limit > 0 && s_TestFrames == static_cast<unsigned long>(limit))
         plat::PostAppMessage(plat::MSG_CLOSE);
 }
 
@@ -235,6 +241,8 @@ TAppServices DefaultAppServices()
     s.ProcessMapMouse = ::ProcessMapMouse;
 
     s.LoopTurn = [] {
+        // A script's input for the next frame goes into the event queue before the loop pumps it.
+        FeedTestInput(s_TestFrames + 1);
         plat::SyncRelativeMouseMode();
         PresentFrontIfCursorMoved();
     };

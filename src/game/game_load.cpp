@@ -45,6 +45,7 @@
 #include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/picture_windows.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/anim_slots.h"
 #include "units/house.h"

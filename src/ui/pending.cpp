@@ -40,7 +40,6 @@ void FreeMinimapFrame() {}
 void ClearPanelIcons() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
-void FreeTextRendererEntries() {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
@@ -53,8 +52,6 @@ bool LoadGameFile(const char*)
 {
     return false;
 }
-void ShowMessageLine(const char16_t*, std::uint32_t) {}
-void QueueText(int, int, const char16_t*, int, std::uint32_t, int) {}
 void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
@@ -119,9 +116,8 @@ void PlaceStructureAndPay(THouse*) {}
 void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
 void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
 void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
-// No message windows or screen-text queue exist yet: the texts are not shown.
+// No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
-void QueueScreenText(int, int, const char16_t*, std::uint32_t, std::uint32_t, int) {}
 
 // The group window and the map's alarm list come with the interface: nothing is shown yet.
 void ToggleGroupWindow() {}

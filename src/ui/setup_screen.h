@@ -43,4 +43,3 @@ void FreeMinimapFrame();
 void ClearPanelIcons();
 void FreeMessageQueue();
 void CloseInGameMenuWindow();
-void FreeTextRendererEntries();
