@@ -157,10 +157,13 @@ TEST(SessionTest, ClientsJoinWithTheirNamesAndIdsAboveEightNeverReused)
 TEST(SessionTest, ABurstOfAHundredThousandMessagesKeepsItsOrderAndBoundariesBothWays)
 {
     constexpr std::uint32_t kCount = 100000;
-    TServerEvents host;
-    TSessionServer server(host, LoopbackConfig());
+    // The counters outlive the client and the server whose notices count into them.
     std::atomic<std::uint32_t> atHost{0};
     std::atomic<int> hostFaults{0};
+    std::atomic<std::uint32_t> atClient{0};
+    std::atomic<int> clientFaults{0};
+    TServerEvents host;
+    TSessionServer server(host, LoopbackConfig());
     host.onReceive = [&](std::uint32_t, std::span<const std::uint8_t> m) {
         if (!IsNumbered(m, atHost.load()))
             ++hostFaults;
@@ -168,8 +171,6 @@ TEST(SessionTest, ABurstOfAHundredThousandMessagesKeepsItsOrderAndBoundariesBoth
     };
     ASSERT_TRUE(server.Host(Request()));
     TPlayer p(server, u"Anna");
-    std::atomic<std::uint32_t> atClient{0};
-    std::atomic<int> clientFaults{0};
     p.events.onReceive = [&](std::span<const std::uint8_t> m) {
         if (!IsNumbered(m, atClient.load()))
             ++clientFaults;
@@ -195,9 +196,10 @@ TEST(SessionTest, ASendUnderTheLockTheNoticesTakeNeverDeadlocks)
 {
     // The game's host: its clock thread sends under the lock that its message handler takes.
     std::mutex gameLock;
+    std::atomic<int> echoed{0};
+    std::atomic<int> heard{0};
     TServerEvents host;
     TSessionServer server(host, LoopbackConfig());
-    std::atomic<int> echoed{0};
     host.onReceive = [&](std::uint32_t id, std::span<const std::uint8_t> m) {
         std::lock_guard lock(gameLock);
         server.SendTo(id, m);
@@ -205,7 +207,6 @@ TEST(SessionTest, ASendUnderTheLockTheNoticesTakeNeverDeadlocks)
     };
     ASSERT_TRUE(server.Host(Request()));
     TPlayer p(server, u"Anna");
-    std::atomic<int> heard{0};
     p.events.onReceive = [&](std::span<const std::uint8_t>) { ++heard; };
     ASSERT_TRUE(WaitFor([&] { return host.Created() == 1; }));
 
@@ -288,6 +289,7 @@ TEST(SessionTest, TheHostsCloseSendsWhatWasQueuedThenEndsEveryClient)
 
 TEST(SessionTest, ClosingWhileBusyReturnsAndNoNoticeFollows)
 {
+    std::atomic<int> heard{0};
     TServerEvents host;
     auto server = std::make_unique<TSessionServer>(host, LoopbackConfig());
     // Every message is answered twice, so both directions stay full while the host closes.
@@ -299,7 +301,6 @@ TEST(SessionTest, ClosingWhileBusyReturnsAndNoNoticeFollows)
     std::vector<std::unique_ptr<TPlayer>> players;
     for (const char16_t* name : {u"Anna", u"Boris", u"Clara"})
         players.push_back(std::make_unique<TPlayer>(*server, name));
-    std::atomic<int> heard{0};
     for (auto& p : players)
         p->events.onReceive = [&](std::span<const std::uint8_t>) { ++heard; };
     std::atomic<bool> stop{false};
@@ -385,7 +386,8 @@ TEST(SessionTest, AConnectToAnotherApplicationOrInstanceIsRefused)
     TAsyncResult result = TAsyncResult::Ok;
     ASSERT_TRUE(events.WaitConnect(again, result));
     EXPECT_EQ(result, TAsyncResult::Busy);
-    EXPECT_EQ(host.Created(), 1u) << "refused clients never became players";
+    ASSERT_TRUE(WaitFor([&] { return host.Created() == 1; }));
+    EXPECT_EQ(host.created[0], client.PlayerId()) << "refused clients never became players";
 }
 
 TEST(SessionTest, AConnectWhereNothingListensIsUnreachable)
@@ -416,6 +418,7 @@ TEST(SessionTest, CancelAbortsAPendingConnectAndATimeOutEndsAStalledOne)
     // While the host's notice for the first player waits, the host greets nobody else.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
     TServerEvents host;
     TSessionConfig config = LoopbackConfig();
     TSessionServer server(host, config);
@@ -436,14 +439,17 @@ TEST(SessionTest, CancelAbortsAPendingConnectAndATimeOutEndsAStalledOne)
         bool done = false;
     } releaser(release);
     host.onCreate = [&](std::uint32_t) {
-        if (host.Created() == 0)
+        if (host.Created() == 0) {
+            held = true;
             released.wait();
+        }
     };
     ASSERT_TRUE(server.Host(Request()));
     TClientEvents first;
     TSessionClient firstClient(first, config);
     ASSERT_TRUE(firstClient.Init());
     firstClient.Connect(ConnectTo(server, u"Anna"));
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
 
     TClientEvents events;
     TSessionClient client(events, config);
