@@ -448,7 +448,7 @@ bool WriteChatSent(const TNetChatSent& c, std::vector<std::uint8_t>& out)
 bool ReadChatSent(std::span<const std::uint8_t> payload, TNetChatSent& c)
 {
     TNetChatSent read;
-    if (payload.size() < 7 || !ReadTailText(payload.subspan(5), read.text))
+    if (payload.size() < 7 || payload.size() > NET_GAME_PAYLOAD_MAX || !ReadTailText(payload.subspan(5), read.text))
         return Refuse("chat text without its terminating zero", payload.size());
     read.mode = payload[0];
     read.placeholder = plat::ReadU32LE(payload.data() + 1);
@@ -470,7 +470,7 @@ bool WriteChatRelayed(const TNetChatRelayed& c, std::vector<std::uint8_t>& out)
 bool ReadChatRelayed(std::span<const std::uint8_t> payload, TNetChatRelayed& c)
 {
     TNetChatRelayed read;
-    if (payload.size() < 6 || !ReadTailText(payload.subspan(4), read.text))
+    if (payload.size() < 6 || payload.size() > NET_GAME_PAYLOAD_MAX || !ReadTailText(payload.subspan(4), read.text))
         return Refuse("relayed chat text without its terminating zero", payload.size());
     read.senderId = plat::ReadU32LE(payload.data());
     c = std::move(read);
