@@ -147,10 +147,13 @@ std::uint32_t TSessionClient::Impl::NewHandle()
 bool TSessionClient::Impl::Post(TCommand command)
 {
     std::lock_guard lock(queueMutex);
-    if (!running || closeRequested)
+    if (closeRequested)
         return false;
+    // A client closed before it ran stays closed.
     if (command.kind == TCommand::TKind::Close)
         closeRequested = true;
+    if (!running)
+        return false;
     queue.push_back(std::move(command));
     if (!drainPosted) {
         drainPosted = true;

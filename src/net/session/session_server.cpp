@@ -84,12 +84,12 @@ struct TSessionServer::Impl {
     TSessionGuid instance{};
     std::uint16_t port = 0;
     std::uint16_t discoveryPort = 0;
-    bool hosting = false;
 
-    // Guards queue, drainPosted and closeRequested; never held while a notice runs.
+    // Guards queue, drainPosted, hosting and closeRequested; never held while a notice runs.
     std::mutex queueMutex;
     std::vector<TCommand> queue;
     bool drainPosted = false;
+    bool hosting = false;
     bool closeRequested = false;
     // Atomic: set by Close on the caller's thread, read by the I/O thread before every notice.
     std::atomic<bool> quiet{false};
@@ -127,10 +127,13 @@ void TSessionServer::Impl::Post(TCommand command, bool& queued)
 {
     std::lock_guard lock(queueMutex);
     queued = false;
-    if (!hosting || closeRequested)
+    if (closeRequested)
         return;
+    // A server closed before it hosted stays closed.
     if (command.kind == TCommand::TKind::Close)
         closeRequested = true;
+    if (!hosting)
+        return;
     queue.push_back(std::move(command));
     queued = true;
     if (!drainPosted) {
