@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "net/session/session_client.h"
 #include "net/session/session_server.h"
 
@@ -38,11 +40,16 @@ inline TSessionConfig LoopbackConfig()
     return c;
 }
 
+// An application identifier of this process's own: test processes running side by side may come
+// to share a discovery port, and hosts and searches of other applications never hear each other.
 inline TSessionGuid Guid(std::uint8_t seed)
 {
     TSessionGuid g{};
     for (std::size_t i = 0; i < g.size(); ++i)
         g[i] = static_cast<std::uint8_t>(seed * 17 + i);
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    for (std::size_t i = 0; i < 4; ++i)
+        g[8 + i] = static_cast<std::uint8_t>(pid >> (8 * i));
     return g;
 }
 

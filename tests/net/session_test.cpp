@@ -390,6 +390,30 @@ TEST(SessionTest, AConnectToAnotherApplicationOrInstanceIsRefused)
     EXPECT_EQ(host.created[0], client.PlayerId()) << "refused clients never became players";
 }
 
+TEST(SessionTest, AHostRefusesPlayersBeyondItsBound)
+{
+    TSessionConfig config = LoopbackConfig();
+    config.maxConnections = 2;
+    TServerEvents host;
+    TSessionServer server(host, config);
+    ASSERT_TRUE(server.Host(Request()));
+    TPlayer a(server, u"Anna");
+    TPlayer b(server, u"Boris");
+    TClientEvents events;
+    TSessionClient client(events, config);
+    ASSERT_TRUE(client.Init());
+    const std::uint32_t handle = client.Connect(ConnectTo(server, u"Clara"));
+    TAsyncResult result = TAsyncResult::Ok;
+    ASSERT_TRUE(events.WaitConnect(handle, result));
+    EXPECT_EQ(result, TAsyncResult::Refused);
+    // A place that comes free is taken again.
+    a.client.Close();
+    ASSERT_TRUE(WaitFor([&] { return host.Destroyed() == 1; }));
+    const std::uint32_t again = client.Connect(ConnectTo(server, u"Clara"));
+    ASSERT_TRUE(events.WaitConnect(again, result));
+    EXPECT_EQ(result, TAsyncResult::Ok);
+}
+
 TEST(SessionTest, AConnectWhereNothingListensIsUnreachable)
 {
     std::uint16_t port = 0;

@@ -47,6 +47,9 @@ struct TSessionConfig {
     std::uint32_t lingerMs = 2000;
     // A peer that reads so slowly that this much waits unsent is dropped as dead.
     std::uint32_t maxBacklogBytes = 32u << 20;
+    // The most players, and the most clients still greeting, that a host keeps at once: far above
+    // any game, a bound against a flood of connections.
+    std::uint32_t maxConnections = 64;
 };
 
 // What a host publishes to searching clients.
@@ -60,7 +63,7 @@ struct TSessionDesc {
 enum class TAsyncResult : std::uint8_t {
     Ok = 0,
     Cancelled = 1,
-    // The host is of another application or another instance, or has no player id left.
+    // The host is of another application, instance or version, or takes no more players.
     Refused = 2,
     // The address could not be resolved, or nothing listens there.
     Unreachable = 3,

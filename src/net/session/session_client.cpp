@@ -34,6 +34,8 @@ const char* RefusalText(std::uint8_t reason)
         return "the host has no player id left";
     case TRefusal::Version:
         return "the host speaks another version";
+    case TRefusal::Crowded:
+        return "the host takes no more players";
     }
     return "the host refused";
 }

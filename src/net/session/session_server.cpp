@@ -204,6 +204,16 @@ void TSessionServer::Impl::Accept()
             });
             return;
         }
+        std::size_t greeting = 0;
+        for (const auto& l : others)
+            greeting += l->id == 0;
+        if (greeting >= config.maxConnections) {
+            ReportError("TSessionServer: too many clients greeting at once; a connection is closed");
+            asio::error_code e;
+            socket.close(e);
+            Accept();
+            return;
+        }
         auto link = std::make_shared<TLink>(std::move(socket), config);
         link->SetDeadline(TSessionClock::now() + std::chrono::milliseconds(config.connectTimeoutMs));
         others.insert(link);
@@ -238,6 +248,8 @@ void TSessionServer::Impl::OnGreeting(TLink& link, const TFrame& frame)
     // Ids are never reused in a server's life; the last one is never handed out.
     if (nextId == 0xFFFFFFFFu)
         return Refuse(link, TRefusal::NoPlayerId);
+    if (players.size() >= config.maxConnections)
+        return Refuse(link, TRefusal::Crowded);
     const std::uint32_t id = nextId++;
     std::shared_ptr<TLink> self = link.shared_from_this();
     others.erase(self);

@@ -32,6 +32,7 @@ enum class TRefusal : std::uint8_t {
     Instance = 2,
     NoPlayerId = 3,
     Version = 4,
+    Crowded = 5, // the host holds as many players as it ever takes
 };
 
 struct TFrame {
