@@ -4,7 +4,7 @@
 
 #include "devices/sound.h"
 #include "platform/draw.h"
-#include "ui/windows.h"
+#include "ui/widgets/text_renderer.h"
 
 TWidgetServices TWidgetServices::Default()
 {
