@@ -80,9 +80,9 @@ TEST_F(Menus, TheFrontMenuIsBuiltFromItsRecords)
     const std::vector<TButton*> buttons = Buttons(g_MainMenuWindow);
     ASSERT_EQ(buttons.size(), static_cast<std::size_t>(sampledata::kFrontMenuButtons));
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const sampledata::TMenuButtonSpec& spec = sampledata::kMenuButtons[i];
-        EXPECT_EQ(buttons[i]->m_OnClick, g_MenuHandlers[spec.handler]) << spec.entry;
-        EXPECT_EQ(buttons[i]->m_Hotkey, spec.hotkey);
+        const sampledata::TMenuButtonSpec& item = sampledata::kMenuButtons[i];
+        EXPECT_EQ(buttons[i]->m_OnClick, g_MenuHandlers[item.handler]) << item.entry;
+        EXPECT_EQ(buttons[i]->m_Hotkey, item.hotkey);
         EXPECT_EQ(buttons[i]->m_FrameWidth, sampledata::kMenuButtonWidth);
         EXPECT_EQ(buttons[i]->m_ReleasePicture, 1);
     }
