@@ -78,8 +78,12 @@ void NoProgress(SrvList*, int, void*, SrvEntry*, int) {}
 
 TGameListSettings ReadGameListSettings(const char* path)
 {
+    return GameListSettingsFrom(TInfFile(path));
+}
+
+TGameListSettings GameListSettingsFrom(const TInfFile& file)
+{
     TGameListSettings settings;
-    const TInfFile file(path);
     if (file.Count() < 2)
         return settings;
     settings.gameName = file.GetEntry(0);

@@ -14,6 +14,8 @@
 
 #include "net/listing/server_list.h"
 
+class TInfFile;
+
 inline constexpr const char* kGameListFile = "Data\\GameList.inf";
 inline constexpr const char* kDefaultGameName = "gmtest";
 inline constexpr const char* kDefaultSecretKey = "Wq3vNd";
@@ -35,6 +37,8 @@ constexpr std::size_t kGameListMaxName = 31;
 constexpr std::size_t kGameListMaxKey = 89;
 
 TGameListSettings ReadGameListSettings(const char* path = kGameListFile);
+// The same from the file's lines.
+TGameListSettings GameListSettingsFrom(const TInfFile& file);
 // Points the listing at the settings' master (when one is named). Called on the main thread while
 // no reporter or list runs.
 void ApplyGameListSettings(const TGameListSettings& settings);
