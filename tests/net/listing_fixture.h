@@ -165,8 +165,9 @@ protected:
         c.masterName = "127.0.0.1";
         c.lanBroadcastAddress = "127.255.255.255";
         c.reporterBasePort = 0;
-        c.masterConnectTimeoutMs = 5000;
-        c.masterReceiveTimeoutMs = 5000;
+        // Guards against a hang only: a loaded machine must never make a test's master late.
+        c.masterConnectTimeoutMs = 20000;
+        c.masterReceiveTimeoutMs = 20000;
         c.stepSleepMs = 1;
         listingtest::g_Now = 1000;
         c.tickCount = listingtest::FakeTick;

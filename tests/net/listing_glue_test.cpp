@@ -159,6 +159,7 @@ TEST_F(ListingGlue, AReporterIsListedByTheMasterAndABrowserFindsItsStatus)
     ApplyGameListSettings(settings);
     // Real time from here: the browser and the reporter run on two threads, as two machines would.
     ListingConfig().tickCount = nullptr;
+    ListingConfig().serverQueryTimeoutMs = 20000; // a guard: the reporter always answers
 
     TFakeHost host;
     auto reporter = std::make_unique<TListingReporter>(&host);

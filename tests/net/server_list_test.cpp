@@ -79,7 +79,7 @@ protected:
 // and then either closes or holds the connection until the client goes.
 class TScriptedMaster {
 public:
-    TScriptedMaster(std::string greeting, std::string body, bool hold)
+    TScriptedMaster(std::string greeting, std::string body, bool hold, bool closeAfterGreeting = false)
     {
         m_Listen = TcpSocket();
         EXPECT_TRUE(BindSocket(m_Listen, {Loopback(), 0}));
@@ -87,12 +87,16 @@ public:
         ListingAddr local;
         SocketLocalAddr(m_Listen, local);
         m_Port = local.port;
-        m_Thread = std::thread([this, greeting, body, hold] {
+        m_Thread = std::thread([this, greeting, body, hold, closeAfterGreeting] {
             if (WaitReadable(m_Listen, 20000) != 1)
                 return;
             ListingAddr from;
             ListingSocket s = AcceptSocket(m_Listen, from);
             Send(s, greeting.data(), static_cast<int>(greeting.size()));
+            if (closeAfterGreeting) {
+                CloseSocket(s);
+                return;
+            }
             std::string input;
             char buf[512];
             while (!m_Stop && (input.find("\\list\\") == std::string::npos ||
@@ -431,7 +435,6 @@ TEST_F(ServerList, ThePortRangeOfTheLocalSearchIsCheckedAndEndsAtTheLastPort)
 
 TEST_F(ServerList, MasterFailuresLeaveTheListIdleWithNothingOpen)
 {
-    ListingConfig().masterReceiveTimeoutMs = 200;
     // A port where nothing listens.
     ListingSocket probe = TcpSocket();
     BindSocket(probe, {Loopback(), 0});
@@ -449,23 +452,27 @@ TEST_F(ServerList, MasterFailuresLeaveTheListIdleWithNothingOpen)
         const char* name;
         std::string master;
         std::uint16_t port;
-        const char* greeting; // for a scripted master; none for the ports above
+        const char* greeting; // for a scripted master (which hangs up after it); none for the ports above
+        std::uint32_t receiveTimeoutMs;
         int result;
     };
+    // The time-outs guard against a hang, except where no greeting is the case under test.
     const Case cases[] = {
-        {"nothing listens", "127.0.0.1", closedPort.port, nullptr, kSrvConnectionReset},
-        {"no greeting in time", "127.0.0.1", silentPort.port, nullptr, kSrvConnectionReset},
-        {"no master address", "255.255.255.255", 1, nullptr, kSrvNoMaster},
-        {"a short challenge", "127.0.0.1", 0, "\\basic\\\\secure\\abc\\final\\", kSrvBadData},
-        {"no challenge", "127.0.0.1", 0, "\\basic\\\\final\\", kSrvBadData},
+        {"nothing listens", "127.0.0.1", closedPort.port, nullptr, 20000, kSrvConnectionReset},
+        {"no greeting in time", "127.0.0.1", silentPort.port, nullptr, 200, kSrvConnectionReset},
+        {"no master address", "255.255.255.255", 1, nullptr, 20000, kSrvNoMaster},
+        {"a short challenge", "127.0.0.1", 0, "\\basic\\\\secure\\abc\\final\\", 20000, kSrvBadData},
+        {"a challenge cut short", "127.0.0.1", 0, "\\basic\\\\secure\\abcde", 20000, kSrvBadData},
+        {"no challenge", "127.0.0.1", 0, "\\basic\\\\final\\", 20000, kSrvBadData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TScriptedMaster> scripted;
         ListingConfig().masterName = c.master;
         ListingConfig().listPort = c.port;
+        ListingConfig().masterReceiveTimeoutMs = c.receiveTimeoutMs;
         if (c.greeting) {
-            scripted = std::make_unique<TScriptedMaster>(c.greeting, "", false);
+            scripted = std::make_unique<TScriptedMaster>(c.greeting, "", false, true);
             ListingConfig().listPort = scripted->Port();
         }
         progress = {};

@@ -243,6 +243,7 @@ std::int32_t ParseFieldItem(SrvList* list, const std::uint8_t* data, std::int32_
 void ParseStream(SrvList* list)
 {
     std::int32_t pos = 0;
+    bool bad = false;
     while (list->state == kSrvListing && list->streamLength - pos >= 6) {
         const std::int32_t left = list->streamLength - pos;
         const std::uint8_t* at = list->stream + pos;
@@ -258,7 +259,7 @@ void ParseStream(SrvList* list)
             if (n == 0)
                 break;
             if (n < 0) {
-                list->aborted = 1;
+                bad = true;
                 break;
             }
             pos += n;
@@ -278,12 +279,14 @@ void ParseStream(SrvList* list)
     // An item that cannot fit the buffer would wait for ever.
     if (list->streamLength >= kSrvStreamSize) {
         ReportError("SrvList: an item of the master's list is longer than the stream buffer");
+        bad = true;
+    }
+    if (bad) {
+        ReportError("SrvList: unexpected data in the master's list");
         list->aborted = 1;
     }
-    if (list->aborted) {
-        ReportError("SrvList: unexpected data in the master's list");
+    if (list->aborted)
         EndStream(list);
-    }
 }
 
 void LostMaster(SrvList* list, const char* why)
