@@ -85,6 +85,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     TGameListMaster master;
     if (!master.Open(options))
         return 1;
@@ -93,8 +95,6 @@ int main(int argc, char** argv)
     std::printf("korvela-gamelist-master: heartbeats on UDP %s:%u, lists on TCP %s:%u\n", options.address.c_str(),
                 master.HeartbeatPort(), options.address.c_str(), master.ListPort());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     master.Run(g_Stop);
     return 0;
 }
