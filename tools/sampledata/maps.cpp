@@ -367,6 +367,15 @@ SampleMap Generate(const Recipe& r)
     std::vector<WaterZone> zones;
     BuildWater(t, r.width, r.height, water, zones);
     m.tail.water = BuildWaterBlock(water, zones);
+    // The map loader lowers every cell the water covers to the water's height, after it has put
+    // the units on the ground; the map is written as it loads, so its units stand on the ground
+    // they will have.
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            TMapFileCell& c = d.cells[static_cast<std::size_t>(y) * r.width + x];
+            if (WaterGridKindAtCell(water.data(), 2 * r.width, r.height, x, y, c.height) != 0)
+                c.height = MAP_WATER_HEIGHT;
+        }
     // Berths on dry ground beside the water, for ports.
     for (int y = 8; y < r.height - 8 && m.tail.portPoints.size() < 8; y += 7)
         for (int x = 3; x < r.width - 3; ++x) {
