@@ -1,7 +1,6 @@
 #include "editor/map_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
 

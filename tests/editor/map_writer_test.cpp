@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/archive.h"
 #include "core/loader_thread.h"
-#include "core/random_table.h"
 #include "core/memory_stream.h"
 #include "editor/editor.h"
 #include "game/game_load.h"
@@ -510,11 +510,15 @@ TEST_F(EditorMapRoundTrip, EverySampleMapLoadsAgainAsTheWorldItWasSavedFrom)
         ASSERT_TRUE(StartMap(name)) << Log();
         const TLoadedWorld after = Loaded();
         EXPECT_EQ(after.checksum, before.checksum);
-        EXPECT_EQ(after.heights, before.heights);
-        EXPECT_EQ(after.cells, before.cells);
-        EXPECT_EQ(after.flags, before.flags);
-        EXPECT_EQ(after.water, before.water);
-        EXPECT_EQ(after.trenches, before.trenches);
+        // Layers compare by their first differing byte: a whole layer would flood the output.
+        for (const auto& [got, want, layer] : {std::tuple{&after.heights, &before.heights, "heights"},
+                                               std::tuple{&after.cells, &before.cells, "cells"},
+                                               std::tuple{&after.flags, &before.flags, "flags"},
+                                               std::tuple{&after.water, &before.water, "water"},
+                                               std::tuple{&after.trenches, &before.trenches, "trenches"}}) {
+            EXPECT_EQ(got->size(), want->size()) << layer;
+            EXPECT_EQ(FirstDifference(*got, *want), want->size()) << layer;
+        }
         EXPECT_EQ(after.ports, before.ports);
         // Written again from the loaded copy: the same file.
         ASSERT_TRUE(SaveEditorMap(path.c_str())) << Log();
