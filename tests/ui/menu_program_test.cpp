@@ -1,0 +1,237 @@
+// The menus as a person uses them: the real program in a sample game folder, driven by a script of
+// clicks and keys. Where to click is read from the same windows built here by the game's own code,
+// so a change of the sample layout moves the clicks with it.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
+#include "sample_data.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/frontend/options_window.h"
+#include "ui/ingame/message_dialogs.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/drop_downs.h"
+#include "ui/widgets/slider.h"
+#include "ui/widgets/window_stack.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
+
+struct TPoint {
+    std::int32_t x = -1, y = -1;
+};
+
+TPoint Centre(const TWindow& w)
+{
+    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
+}
+
+// The screen points of what the scripts click, found on the sample menus at the program's first
+// screen size.
+struct TMenuPoints {
+    TPoint options, exit;                          // the front menu
+    TPoint resume, restart, backToMenu;            // the in-game menu
+    TPoint yes;                                    // the question box
+    TPoint musicHigh, resolutionBox, secondMode, apply; // the options window
+    std::uint8_t secondModeValue = 0;
+};
+
+class MenuProgram : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        // The windows are measured at the screen size the program will start with.
+        savedMode = g_ScreenMode;
+        savedMusic = g_MusicVolume;
+        LoadGameInfo();
+        ASSERT_GT(LoadResStrings(), 0u);
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+        ASSERT_TRUE(InitWindows());
+        ReadMenuTxt();
+        ASSERT_EQ(g_MenuRecords.size(), 5u);
+        FindPoints();
+        CloseAllWindows();
+        FreeInterfaceSlots();
+        FreeMenuTxt();
+        DirectDrawFree();
+    }
+    void TearDown() override
+    {
+        g_ScreenMode = savedMode;
+        g_MusicVolume = savedMusic;
+        GameFolderTest::TearDown();
+    }
+
+    static TButton* ButtonOf(TContainer* w, TButtonCallback handler)
+    {
+        for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+            if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
+                return static_cast<TButton*>(w->m_Children[i]);
+        return nullptr;
+    }
+    static TPoint CentreOf(TContainer* w, TButtonCallback handler)
+    {
+        const TButton* b = ButtonOf(w, handler);
+        return b != nullptr ? Centre(*b) : TPoint{};
+    }
+
+    void FindPoints()
+    {
+        MakeMenu(0, &g_MainMenuWindow);
+        ASSERT_NE(g_MainMenuWindow, nullptr);
+        at.options = CentreOf(g_MainMenuWindow, MenuOptions);
+        at.exit = CentreOf(g_MainMenuWindow, MenuExit);
+
+        TOptionsWindow* options = OpenOptionsWindow();
+        ASSERT_NE(options, nullptr);
+        ASSERT_NE(options->m_MusicVolume, nullptr);
+        ASSERT_NE(options->m_Resolution, nullptr);
+        const TSlider& music = *options->m_MusicVolume;
+        // Nine tenths along the track.
+        at.musicHigh = {options->ScreenX() + music.m_X + music.m_W * 9 / 10, Centre(music).y};
+        TSelector& resolution = *options->m_Resolution;
+        ASSERT_GE(resolution.ItemCount(), 2) << "two screen modes to choose from";
+        at.resolutionBox = Centre(resolution);
+        resolution.SetSelected(1);
+        at.secondModeValue = options->SelectedScreenMode();
+        resolution.SetSelected(0);
+        // The list opens while the button is held; where its second row lands depends on the side
+        // it opens to, so it is opened here as a press would open it.
+        const std::int32_t boxY = resolution.m_Y;
+        resolution.HandleEvent(WE_LEFT_PRESS, resolution.m_X + 10, resolution.m_Y + 10, 0);
+        ASSERT_NE(resolution.m_Open, 0);
+        const std::int32_t ih = resolution.ItemHeight();
+        const std::int32_t firstRow = resolution.m_Downward != 0 ? boxY + ih : resolution.m_Y;
+        at.secondMode = {options->ScreenX() + resolution.m_X + 40, options->ScreenY() + firstRow + ih + ih / 2};
+        for (int i = 0; i < options->m_ChildCount; ++i)
+            if (options->m_Children[i]->m_Kind == WK_BUTTON &&
+                static_cast<TButton*>(options->m_Children[i])->m_OnClick == OptionsApply)
+                at.apply = Centre(*options->m_Children[i]);
+
+        MakeMenu(4, &g_InGameMenuWindow);
+        ASSERT_NE(g_InGameMenuWindow, nullptr);
+        at.resume = CentreOf(g_InGameMenuWindow, MenuResume);
+        at.restart = CentreOf(g_InGameMenuWindow, MenuRestart);
+        at.backToMenu = CentreOf(g_InGameMenuWindow, MenuBackToMenu);
+        TContainer* box = ShowConfirmBox(-1, -1, u"?", BackToMenuConfirmed, CloseParentWindow);
+        ASSERT_NE(box, nullptr);
+        at.yes = CentreOf(box, BackToMenuConfirmed);
+        for (const TPoint& p : {at.options, at.exit, at.resume, at.restart, at.backToMenu, at.yes, at.apply})
+            ASSERT_GE(p.x, 0) << "every button the scripts click was found";
+    }
+
+    // A left click at p: the press and the release in frames of their own after the pointer came.
+    static std::string Click(int frame, TPoint p)
+    {
+        std::ostringstream s;
+        s << frame << " move " << p.x << ' ' << p.y << '\n'
+          << frame + 2 << " press left\n"
+          << frame + 4 << " release left\n";
+        return s.str();
+    }
+
+    // The real program in the game folder with the script; its exit code. The frame limit and the
+    // time-out only guard against a script that never reaches its Exit.
+    int RunProgram(const std::string& script, const std::string& env)
+    {
+        testsupport::WriteText(dir / "script.txt", script);
+        const std::string cmd = "cd '" + dir.Path() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
+                                dir.Path() + "' KORVELA_TEST_INPUT=script.txt " + env + " timeout 600 '" +
+                                std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The frame counters of the checksum trail, one a game cycle.
+    std::vector<unsigned> Cycles() const
+    {
+        std::istringstream in(testsupport::ReadText(dir / "hash.txt"));
+        std::vector<unsigned> out;
+        unsigned cycle = 0;
+        std::string hash;
+        while (in >> cycle >> hash)
+            out.push_back(cycle);
+        return out;
+    }
+
+    TMenuPoints at;
+    std::uint8_t savedMode = 0, savedMusic = 0;
+};
+
+TEST_F(MenuProgram, OptionsApplyWritesTheSettingsAndExitEndsTheProgram)
+{
+    // The front menu's Options; music nearly full; the second screen mode from the list, chosen
+    // with the button held; Apply; Exit.
+    const std::string script = Click(20, at.options) + Click(40, at.musicHigh) + "60 move " +
+                               std::to_string(at.resolutionBox.x) + ' ' + std::to_string(at.resolutionBox.y) +
+                               "\n62 press left\n64 move " + std::to_string(at.secondMode.x) + ' ' +
+                               std::to_string(at.secondMode.y) + "\n66 move " + std::to_string(at.secondMode.x + 1) +
+                               ' ' + std::to_string(at.secondMode.y) + "\n68 release left\n" + Click(80, at.apply) +
+                               Click(100, at.exit);
+    ASSERT_EQ(RunProgram(script, "KORVELA_TEST_FRAMES=100000"), 0) << Log();
+    EXPECT_EQ(Log().find("KORVELA_TEST_INPUT"), std::string::npos) << Log();
+
+    g_MusicVolume = 0;
+    g_ScreenMode = 0;
+    ASSERT_TRUE(LoadGameInfoFrom("Data\\GameInf.txt"));
+    EXPECT_GE(g_MusicVolume, 85);
+    EXPECT_LE(g_MusicVolume, 95);
+    EXPECT_EQ(g_ScreenMode, at.secondModeValue);
+    EXPECT_NE(at.secondModeValue, 0);
+}
+
+TEST_F(MenuProgram, EscapeOpensTheGameMenuWhereResumeAndRestartDoWhatTheySay)
+{
+    // Escape, Resume: the same game goes on. Escape, Restart, Yes: the mission starts again.
+    const std::string script = "30 key Escape\n" + Click(40, at.resume) + "60 key Escape\n" + Click(70, at.restart) +
+                               Click(90, at.yes);
+    const std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                            "' KORVELA_TEST_SEED=3 KORVELA_TEST_HASH=hash.txt KORVELA_TEST_FRAMES=160";
+    ASSERT_EQ(RunProgram(script, env), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+
+    const std::vector<unsigned> cycles = Cycles();
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < cycles.size(); ++i)
+        if (cycles[i] == 1)
+            starts.push_back(i);
+    ASSERT_EQ(starts.size(), 2u) << "the mission played, then played again from its first cycle";
+    // Between the two starts the trail runs on without a gap or a new start: Resume let the same game
+    // go on.
+    for (std::size_t i = 1; i < starts[1]; ++i)
+        EXPECT_EQ(cycles[i], cycles[i - 1] + 1);
+    EXPECT_GT(starts[1], 20u) << "the game went on after Resume";
+    EXPECT_GT(cycles.size(), starts[1] + 5) << "the restarted game runs";
+}
+
+TEST_F(MenuProgram, BackToMenuFreesTheGameAndShowsTheFrontMenu)
+{
+    const std::string script = "30 key Escape\n" + Click(40, at.backToMenu) + Click(60, at.yes) + Click(90, at.exit);
+    const std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                            "' KORVELA_TEST_SEED=3 KORVELA_TEST_HASH=hash.txt KORVELA_TEST_UNITS=units.txt "
+                            "KORVELA_TEST_FRAMES=100000";
+    // Under the sanitizers a leak of the freed game would end the program with another code.
+    ASSERT_EQ(RunProgram(script, env), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    const std::vector<unsigned> cycles = Cycles();
+    ASSERT_FALSE(cycles.empty());
+    EXPECT_LT(cycles.back(), 90u) << "no game cycle ran after the game was left";
+    EXPECT_EQ(testsupport::ReadText(dir / "units.txt"), "") << "no game stands at the end";
+}
+
+} // namespace
