@@ -122,7 +122,6 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
     }
     {
         std::lock_guard lock(g_csServer);
-        m_Port = setup.port;
         m_Created = true;
     }
     if (m_Options.runClock) {
@@ -731,6 +730,11 @@ void TServer::Pass(std::uint32_t now)
             m_Transport->DestroyClient(id, block);
         m_HandOverIds.clear();
     }
+}
+
+std::uint16_t TServer::Port() const
+{
+    return m_Transport ? m_Transport->Port() : 0;
 }
 
 std::uint32_t TServer::State() const

@@ -116,7 +116,8 @@ public:
     // turn, tag, expected players and session value. False (logged "Unable to create Host").
     bool CreateHost(const THostSetup& setup, const TMigrateInfo* migrate);
     std::uint32_t GetStatus() const { return m_SessionValue; }
-    std::uint16_t Port() const { return m_Port; }
+    // The port the session listens on (the one the system chose for port 0).
+    std::uint16_t Port() const;
 
     // One pass of the clock at time now (ms tick), under g_csServer.
     void Pass(std::uint32_t now);
@@ -167,7 +168,6 @@ private:
 
     // Everything below is under g_csServer.
     std::uint32_t m_SessionValue = 0;
-    std::uint16_t m_Port = 0;
     std::u16string m_SessionName;
     bool m_Created = false;
     std::uint32_t m_State = NET_HOST_IDLE;

@@ -51,6 +51,7 @@ public:
     {
         return m_Server.GetClientAddress(id, address);
     }
+    std::uint16_t Port() const override { return m_Server.Port(); }
     void Close() override { m_Server.Close(); }
 
 private:

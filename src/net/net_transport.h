@@ -41,6 +41,8 @@ public:
     virtual TSessionDesc GetApplicationDesc() const = 0;
     virtual bool GetClientInfo(std::uint32_t id, std::u16string& name) const = 0;
     virtual bool GetClientAddress(std::uint32_t id, std::string& address) const = 0;
+    // The port the session listens on.
+    virtual std::uint16_t Port() const = 0;
     // Returns only when no notice runs or will run; never called under a lock a notice takes.
     virtual void Close() = 0;
 };

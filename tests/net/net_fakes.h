@@ -66,6 +66,7 @@ public:
         address = "127.0.0.1";
         return true;
     }
+    std::uint16_t Port() const override { return 0; }
     void Close() override { closed = true; }
 
     // The messages sent to id, or of a type to id.
