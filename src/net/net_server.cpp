@@ -213,6 +213,10 @@ void TServer::OnCreatePlayer(std::uint32_t id)
     std::lock_guard lock(g_csServer);
     if (!m_Transport)
         return;
+    if (Find(id) != nullptr || (id >= 1 && id <= NET_LAST_COMPUTER_ID)) {
+        ReportErrorInt("TServer: a player created twice, or with a computer player's id:", id);
+        return;
+    }
     if (m_Phase > NET_PHASE_RESUMED || m_State == NET_HOST_STARTING || g_NetMode.load() == 2) {
         Refuse(id, NET_REFUSED_RUNNING);
         return;
