@@ -216,3 +216,36 @@ TEST_F(LoopbackTest, StartLoadGrantAcknowledgeAndRelayOrders)
     std::lock_guard lock(g_csNet);
     EXPECT_EQ(g_NetTurnGranted, 2u);
 }
+
+TEST_F(LoopbackTest, ClockThreadGrantsWhileTheClientAcknowledgesAndStopsWithTheHost)
+{
+    TServerOptions o;
+    o.config = config;
+    server = std::make_unique<TServer>(u"Host", application, NET_PHASE_LOBBY, 0, std::move(o));
+    THostSetup setup{u"clock.mis", 4, 0};
+    ASSERT_TRUE(server->CreateHost(setup, nullptr));
+    JoinHostClient();
+    std::vector<std::uint8_t> computer;
+    WriteComputerPlayer({1, 1, 0, 0, 1}, computer);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_ADD_COMPUTER, computer));
+    ASSERT_TRUE(WaitPost(NET_POST_COMPUTER_ADDED));
+    std::vector<std::uint8_t> start;
+    WriteStartRequest({client->OwnId(), 1, 5}, start);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_START, start));
+    ASSERT_TRUE(WaitPost(NET_POST_START));
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_LOADED, {}));
+    // The main thread's part of the cycle gate: acknowledge each grant once.
+    std::uint32_t cycle = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(g_csNet);
+        if (g_NetTurnPending != 0) {
+            client->SendGameMessage(NET_GAME_TURN, U32(cycle));
+            cycle = g_NetTurnGranted;
+            g_NetTurnPending = 0;
+        }
+        return g_NetTurnGranted >= 5;
+    }));
+    // The host goes first: its clock stops before its session closes under the client.
+    server.reset();
+    EXPECT_TRUE(WaitPost(NET_POST_LEFT));
+}
