@@ -126,16 +126,17 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
     }
     if (m_Options.runClock) {
         m_Running = true;
-        m_Thread = std::thread([this] { ClockThread(); });
+        m_Thread = std::thread([this, pause = m_Timings.passPauseMs] { ClockThread(pause); });
     }
     return true;
 }
 
-void TServer::ClockThread()
+// The pass sleeps outside g_csServer, so the session's notices get their turn.
+void TServer::ClockThread(std::uint32_t pauseMs)
 {
     while (m_Running.load()) {
         Pass(m_Options.clock());
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_Timings.passPauseMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
 }
 

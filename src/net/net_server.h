@@ -156,7 +156,7 @@ private:
     void SendGrant(TServerPlayer& p);
     void ShowStall(const TServerPlayer& p);
     void OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8_t> payload);
-    void ClockThread();
+    void ClockThread(std::uint32_t pauseMs);
 
     const std::u16string m_Name;
     const TSessionGuid m_Application;

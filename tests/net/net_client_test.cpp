@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/net_client.h"
+#include "net/net_events.h"
 #include "net_fakes.h"
 
 using namespace nettest;
@@ -437,4 +438,42 @@ TEST_F(ClientTest, BindSlotIdsGivesEachNamedSlotItsPlayersId)
     std::lock_guard lock(g_csNet);
     EXPECT_EQ(g_NetLobby.slots[0].id, kOther);
     EXPECT_EQ(g_NetLobby.slots[1].id, kOwn);
+}
+
+TEST_F(ClientTest, SearchFollowsTheConnectionKind)
+{
+    struct TCase {
+        std::uint8_t kind;
+        bool broadcast;
+        std::uint32_t intervalMs;
+        bool refreshes;
+    };
+    const TCase cases[] = {{0, true, 1500, true}, {1, false, 6000, true}, {2, false, 6000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Make(c.kind);
+        ASSERT_TRUE(client->RestartEnumHosts());
+        ASSERT_EQ(fake->enums.size(), 1u);
+        EXPECT_EQ(fake->enums[0].address.empty(), c.broadcast);
+        if (!c.broadcast) {
+            EXPECT_EQ(fake->enums[0].address, "127.0.0.1");
+            EXPECT_EQ(fake->enums[0].port, 4000);
+        }
+        EXPECT_EQ(client->SearchIntervalMs(), c.intervalMs);
+        client->OnEnumAnswer(Answer(1, u"a.mis", 1, 0));
+        view.rows.clear();
+        client->OnTimer(NET_TIMER_SEARCH);
+        EXPECT_EQ(view.rows.size(), c.refreshes ? 1u : 0u);
+    }
+}
+
+TEST_F(ClientTest, LeaveTimerEndsTheNetworkMode)
+{
+    g_NetMode = 1;
+    client->SetTimer(NET_TIMER_LEAVE, 100);
+    client->TickTimers(now + 99);
+    EXPECT_EQ(g_NetMode.load(), 1);
+    client->TickTimers(now + 100);
+    EXPECT_EQ(g_NetMode.load(), 0);
+    EXPECT_EQ(client->CurrentTimer(), NET_TIMER_NONE);
 }
