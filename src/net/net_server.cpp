@@ -163,7 +163,7 @@ std::uint8_t TServer::LowestFreeColour(std::uint32_t except) const
 void TServer::Refuse(std::uint32_t id, std::uint32_t reason)
 {
     std::array<std::uint8_t, NET_REMOVED_MESSAGE_SIZE> bytes{};
-    WritePlayerRemoved({id, reason, kadr_now}, bytes);
+    WritePlayerRemoved({id, reason, m_Turn}, bytes);
     m_Transport->SendTo(id, bytes);
 }
 
@@ -290,8 +290,10 @@ void TServer::OnDestroyPlayer(std::uint32_t id, TDestroyReason reason)
     RecomputeAllAcknowledged();
     UpdateSessionInfo();
     if (!m_HandingOver) {
+        // The cycle stamp is the last granted turn: no machine has passed it, and the host's
+        // handler never reads the main thread's cycle counter.
         std::array<std::uint8_t, NET_REMOVED_MESSAGE_SIZE> bytes{};
-        WritePlayerRemoved({id, static_cast<std::uint32_t>(reason), kadr_now}, bytes);
+        WritePlayerRemoved({id, static_cast<std::uint32_t>(reason), m_Turn}, bytes);
         for (const auto& q : m_Players)
             if (!q.IsComputer())
                 m_Transport->SendTo(q.id, bytes);
