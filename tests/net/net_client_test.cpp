@@ -477,3 +477,13 @@ TEST_F(ClientTest, LeaveTimerEndsTheNetworkMode)
     EXPECT_EQ(g_NetMode.load(), 0);
     EXPECT_EQ(client->CurrentTimer(), NET_TIMER_NONE);
 }
+
+TEST_F(ClientTest, AFloodOfAnsweringSessionsKeepsTheNewest)
+{
+    for (int i = 0; i < 70; ++i)
+        client->OnEnumAnswer(Answer(static_cast<std::uint8_t>(i), u"s.mis", 1, 0));
+    const auto hosts = client->Hosts();
+    ASSERT_EQ(hosts.size(), NET_MAX_HOST_ENTRIES);
+    EXPECT_EQ(hosts.front().answer.instance, TSessionGuid{69});
+    EXPECT_EQ(hosts.back().answer.instance, TSessionGuid{6});
+}
