@@ -1,0 +1,251 @@
+// The game's client and host over the real session layer on the loopback interface: the host's
+// own client is a Cl_Client, the other players raw session clients that send what a test needs.
+// The host's clock is driven by hand; every wait is bounded.
+#include <gtest/gtest.h>
+
+#include "net/net_client.h"
+#include "net/net_server.h"
+#include "net_fakes.h"
+#include "session_fixture.h"
+
+using namespace nettest;
+using sessiontest::WaitFor;
+
+namespace {
+
+class LoopbackTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        application = sessiontest::Guid(91);
+        config = sessiontest::LoopbackConfig();
+    }
+    void TearDown() override
+    {
+        client.reset();
+        for (auto& p : peers)
+            p.session->Close();
+        server.reset();
+    }
+    void MakeHost(std::uint8_t maxPlayers)
+    {
+        TServerOptions o;
+        o.clock = [this] { return now.load(); };
+        o.runClock = false;
+        o.config = config;
+        o.sessionValue = 31;
+        server = std::make_unique<TServer>(u"Host", application, NET_PHASE_LOBBY, 1, std::move(o));
+        ASSERT_TRUE(server->CreateHost({u"loop.mis", maxPlayers, 0}, nullptr));
+        ASSERT_NE(server->Port(), 0);
+    }
+    void JoinHostClient()
+    {
+        TClientOptions o;
+        o.config = config;
+        o.posts = &posts;
+        client = std::make_unique<Cl_Client>(u"Korvela", application, std::move(o));
+        client->Init({u"Host", 1, u"127.0.0.1", server->Port()}, false);
+        ASSERT_TRUE(client->CreateClient());
+        ASSERT_TRUE(client->JoinGame(u"127.0.0.1", server->Port()));
+        ASSERT_TRUE(WaitFor([&] { return client->OwnId() != 0; }));
+        EXPECT_TRUE(client->IsConnected());
+    }
+    struct TPeer {
+        std::unique_ptr<sessiontest::TClientEvents> events;
+        std::unique_ptr<TSessionClient> session;
+    };
+    // A raw player; returns its index once its connect completed.
+    std::size_t Peer(const std::u16string& name)
+    {
+        TPeer p;
+        p.events = std::make_unique<sessiontest::TClientEvents>();
+        p.session = std::make_unique<TSessionClient>(*p.events, config);
+        EXPECT_TRUE(p.session->Init());
+        const auto handle = p.session->Connect({application, {}, "127.0.0.1", server->Port(), name});
+        TAsyncResult result = TAsyncResult::Busy;
+        EXPECT_TRUE(p.events->WaitConnect(handle, result));
+        EXPECT_EQ(result, TAsyncResult::Ok);
+        peers.push_back(std::move(p));
+        return peers.size() - 1;
+    }
+    // The messages a peer received, in order.
+    std::vector<TSent> Received(std::size_t peer)
+    {
+        std::vector<TSent> out;
+        for (const auto& e : peers[peer].events->Events())
+            if (e.kind == sessiontest::TClientEvents::TKind::Receive)
+                out.push_back({0, e.data});
+        return out;
+    }
+    bool WaitReceived(std::size_t peer, const std::function<bool(const TSent&)>& match)
+    {
+        return WaitFor([&] {
+            for (const auto& s : Received(peer))
+                if (match(s))
+                    return true;
+            return false;
+        });
+    }
+    bool WaitPost(std::uint32_t code, std::vector<TNetPost>* keep = nullptr)
+    {
+        return WaitFor([&] {
+            for (auto& p : posts.TakeAll()) {
+                const bool hit = p.code == code;
+                if (keep)
+                    keep->push_back(std::move(p));
+                if (hit)
+                    return true;
+            }
+            return false;
+        });
+    }
+    void PeerSend(std::size_t peer, std::uint8_t type, const std::vector<std::uint8_t>& payload = {})
+    {
+        ASSERT_TRUE(peers[peer].session->Send(GameMessage(type, payload)));
+    }
+
+    TSessionGuid application{};
+    TSessionConfig config;
+    std::atomic<std::uint32_t> now{5000};
+    TNetPostQueue posts;
+    std::unique_ptr<TServer> server;
+    std::unique_ptr<Cl_Client> client;
+    std::vector<TPeer> peers;
+};
+
+std::uint32_t Refusal(const TSent& s)
+{
+    TNetPlayerRemoved r;
+    return s.Class() == NET_CLASS_REMOVED && ReadPlayerRemoved(s.bytes, r) ? r.reason : 0;
+}
+
+} // namespace
+
+TEST_F(LoopbackTest, AdmissionRefusesTakenNamesAndAFullSessionAndIgnoresClientsSteering)
+{
+    MakeHost(3);
+    JoinHostClient();
+    EXPECT_EQ(server->HostPlayerId(), client->OwnId());
+    const auto anna = Peer(u"Anna");
+    ASSERT_TRUE(WaitPost(NET_POST_PLAYER_JOINED));
+    const auto twin = Peer(u"Anna");
+    ASSERT_TRUE(WaitReceived(twin, [](const TSent& s) { return Refusal(s) == NET_REFUSED_NAME_TAKEN; }));
+    const auto bert = Peer(u"Bert");
+    ASSERT_TRUE(WaitPost(NET_POST_PLAYER_JOINED));
+    const auto carl = Peer(u"Carl");
+    ASSERT_TRUE(WaitReceived(carl, [](const TSent& s) { return Refusal(s) == NET_REFUSED_FULL; }));
+    EXPECT_EQ(server->PlayerCount(), 3);
+
+    // Anna may not start the game; her own lobby row, sent after, shows that the host handled both.
+    std::vector<std::uint8_t> start;
+    WriteStartRequest({0, 1, 30}, start);
+    PeerSend(anna, NET_GAME_START, start);
+    std::uint32_t annaId = 0;
+    for (const auto& p : server->Players())
+        if (p.name == u"Anna")
+            annaId = p.id;
+    std::vector<std::uint8_t> row;
+    WriteLobbyRow({annaId, 3, 6, 0, 5, 1, 0, 0}, row);
+    PeerSend(anna, NET_GAME_LOBBY_ROW, row);
+    ASSERT_TRUE(WaitPost(NET_POST_LOBBY_ROW));
+    EXPECT_EQ(server->State(), NET_HOST_LOBBY);
+    // A refused player leaving is nobody's news; Bert leaving is.
+    std::uint32_t bertId = 0;
+    for (const auto& p : server->Players())
+        if (p.name == u"Bert")
+            bertId = p.id;
+    peers[twin].session->Close();
+    peers[bert].session->Close();
+    std::vector<TNetPost> seen;
+    ASSERT_TRUE(WaitPost(NET_POST_LEFT, &seen));
+    ASSERT_EQ(seen.back().code, NET_POST_LEFT);
+    EXPECT_EQ(seen.back().left.id, bertId);
+    EXPECT_TRUE(WaitFor([&] { return server->PlayerCount() == 2; }));
+}
+
+TEST_F(LoopbackTest, StartLoadGrantAcknowledgeAndRelayOrders)
+{
+    MakeHost(4);
+    JoinHostClient();
+    const auto anna = Peer(u"Anna");
+    ASSERT_TRUE(WaitPost(NET_POST_PLAYER_JOINED));
+
+    std::vector<std::uint8_t> start;
+    WriteStartRequest({client->OwnId(), 1, 30}, start);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_START, start));
+    ASSERT_TRUE(WaitPost(NET_POST_START));
+    ASSERT_TRUE(WaitReceived(anna, [](const TSent& s) { return s.Type() == NET_GAME_START; }));
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_LOADED, {}));
+    PeerSend(anna, NET_GAME_LOADED);
+    ASSERT_TRUE(WaitFor([&] { return server->State() == NET_HOST_RUNNING; }));
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+
+    now += 30;
+    server->Pass(now);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(g_csNet);
+        return g_NetTurnPending == 1;
+    }));
+    {
+        std::lock_guard lock(g_csNet);
+        EXPECT_EQ(g_NetTurnGranted, 1u);
+        g_NetTurnPending = 0;
+    }
+    ASSERT_TRUE(WaitReceived(anna, [](const TSent& s) { return s.Type() == NET_GAME_TURN; }));
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_TURN, U32(0)));
+    PeerSend(anna, NET_GAME_TURN, U32(0));
+    ASSERT_TRUE(WaitFor([&] { return server->AllAcknowledged(); }));
+
+    // Anna, player 1, sends an order: the host's client receives it and the next grant counts it.
+    TNetData order;
+    order.PlayerSend = 1;
+    order.cycle = 1;
+    std::vector<std::uint8_t> bytes;
+    WriteOrder(order, bytes);
+    PeerSend(anna, NET_GAME_ORDER, bytes);
+    std::vector<TNetPost> seen;
+    ASSERT_TRUE(WaitPost(NET_POST_ORDER, &seen));
+    EXPECT_EQ(seen.back().order->cycle, 3u);
+    EXPECT_EQ(client->OrdersReceived(), 1u);
+    now += 30;
+    server->Pass(now);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(g_csNet);
+        return g_NetTurnPending == 1;
+    }));
+    std::lock_guard lock(g_csNet);
+    EXPECT_EQ(g_NetTurnGranted, 2u);
+}
+
+TEST_F(LoopbackTest, ClockThreadGrantsWhileTheClientAcknowledgesAndStopsWithTheHost)
+{
+    TServerOptions o;
+    o.config = config;
+    server = std::make_unique<TServer>(u"Host", application, NET_PHASE_LOBBY, 0, std::move(o));
+    THostSetup setup{u"clock.mis", 4, 0};
+    ASSERT_TRUE(server->CreateHost(setup, nullptr));
+    JoinHostClient();
+    std::vector<std::uint8_t> computer;
+    WriteComputerPlayer({1, 1, 0, 0, 1}, computer);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_ADD_COMPUTER, computer));
+    ASSERT_TRUE(WaitPost(NET_POST_COMPUTER_ADDED));
+    std::vector<std::uint8_t> start;
+    WriteStartRequest({client->OwnId(), 1, 5}, start);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_START, start));
+    ASSERT_TRUE(WaitPost(NET_POST_START));
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_LOADED, {}));
+    // The main thread's part of the cycle gate: acknowledge each grant once.
+    std::uint32_t cycle = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(g_csNet);
+        if (g_NetTurnPending != 0) {
+            client->SendGameMessage(NET_GAME_TURN, U32(cycle));
+            cycle = g_NetTurnGranted;
+            g_NetTurnPending = 0;
+        }
+        return g_NetTurnGranted >= 5;
+    }));
+    // The host goes first: its clock stops before its session closes under the client.
+    server.reset();
+    EXPECT_TRUE(WaitPost(NET_POST_LEFT));
+}

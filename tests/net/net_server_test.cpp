@@ -1,0 +1,544 @@
+// The host with a recording transport and a clock the tests move by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "net/net_server.h"
+#include "net_fakes.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr std::uint32_t kHost = 100;
+constexpr std::uint32_t kAnna = 101;
+constexpr std::uint32_t kBert = 102;
+constexpr std::uint32_t kSessionValue = 0x12345678;
+
+class ServerTest : public ::testing::Test {
+public:
+    void Make(std::uint8_t phase = NET_PHASE_LOBBY, std::uint8_t maxPlayers = 8, const TMigrateInfo* migrate = nullptr)
+    {
+        TServerOptions o;
+        o.clock = [this] { return now; };
+        o.runClock = false;
+        o.sessionValue = kSessionValue;
+        o.makeTransport = [this](TSessionServerHandler&) {
+            auto t = std::make_unique<TFakeServerTransport>();
+            fake = t.get();
+            return t;
+        };
+        o.services.showStall = [this](const std::u16string& text) { stalls.push_back(text); };
+        server = std::make_unique<TServer>(u"Host", TSessionGuid{1, 2, 3}, phase, 0, std::move(o));
+        ASSERT_TRUE(server->CreateHost({u"mission.mis", maxPlayers, 0}, migrate));
+    }
+    void Admit(std::uint32_t id, const std::u16string& name)
+    {
+        fake->names[id] = name;
+        server->OnCreatePlayer(id);
+    }
+    void Send(std::uint32_t from, std::uint8_t type, const std::vector<std::uint8_t>& payload = {})
+    {
+        server->OnReceive(from, GameMessage(type, payload));
+    }
+    void AddComputer(std::uint8_t id, std::uint32_t from = kHost)
+    {
+        std::vector<std::uint8_t> p;
+        WriteComputerPlayer({id, 1, 0, 0, 2}, p);
+        Send(from, NET_GAME_ADD_COMPUTER, p);
+    }
+    void Start(std::uint32_t from = kHost, std::uint8_t step = 1, std::uint16_t interval = 30)
+    {
+        std::vector<std::uint8_t> p;
+        WriteStartRequest({from, step, interval}, p);
+        Send(from, NET_GAME_START, p);
+    }
+    // Host, Anna and Bert in a running game, every one acknowledged.
+    void RunningGame()
+    {
+        Make();
+        Admit(kHost, u"Host");
+        Admit(kAnna, u"Anna");
+        Admit(kBert, u"Bert");
+        Start();
+        for (auto id : {kHost, kAnna, kBert})
+            Send(id, NET_GAME_LOADED);
+        fake->sent.clear();
+    }
+    void Ack(std::uint32_t id, std::uint32_t cycle) { Send(id, NET_GAME_TURN, U32(cycle)); }
+    std::vector<TNetTurnGrant> Grants(std::uint32_t id) const
+    {
+        std::vector<TNetTurnGrant> out;
+        for (const auto& s : fake->OfType(id, NET_GAME_TURN)) {
+            TNetTurnGrant g;
+            EXPECT_TRUE(ReadTurnGrant(s.Payload(), g));
+            out.push_back(g);
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> Order(std::uint8_t player, std::uint32_t cycle)
+    {
+        TNetData d;
+        d.cycle = cycle;
+        d.PlayerSend = player;
+        d.commandClass = 3;
+        d.id = 13;
+        std::vector<std::uint8_t> out;
+        WriteOrder(d, out);
+        return out;
+    }
+
+    std::uint32_t now = 1000;
+    TFakeServerTransport* fake = nullptr;
+    std::vector<std::u16string> stalls;
+    std::unique_ptr<TServer> server;
+};
+
+std::uint32_t RefusalReason(const TFakeServerTransport& fake, std::uint32_t id)
+{
+    for (const auto& s : fake.To(id))
+        if (s.Class() == NET_CLASS_REMOVED) {
+            TNetPlayerRemoved r;
+            EXPECT_TRUE(ReadPlayerRemoved(s.bytes, r));
+            return r.reason;
+        }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ServerTest, AdmissionRefusesForPhaseFullAndNameAndGivesLowestFreeColour)
+{
+    struct TCase {
+        const char* what;
+        std::uint8_t phase;
+        std::uint8_t maxPlayers;
+        std::u16string name;
+        std::uint32_t reason; // 0: admitted
+    };
+    const TCase cases[] = {
+        {"running game", NET_PHASE_RUNNING, 8, u"Carl", NET_REFUSED_RUNNING},
+        {"full", NET_PHASE_LOBBY, 2, u"Carl", NET_REFUSED_FULL},
+        {"name taken", NET_PHASE_LOBBY, 8, u"Anna", NET_REFUSED_NAME_TAKEN},
+        {"admitted", NET_PHASE_LOBBY, 8, u"Carl", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(c.phase, c.maxPlayers);
+        if (c.phase == NET_PHASE_LOBBY) {
+            Admit(kHost, u"Host");
+            Admit(kAnna, u"Anna");
+        }
+        const auto before = server->PlayerCount();
+        Admit(200, c.name);
+        EXPECT_EQ(RefusalReason(*fake, 200), c.reason);
+        EXPECT_EQ(server->PlayerCount(), before + (c.reason == 0 ? 1 : 0));
+        // A refused player hears nothing else; nobody hears of it.
+        if (c.reason != 0) {
+            EXPECT_EQ(fake->To(200).size(), 1u);
+            EXPECT_TRUE(fake->To(kHost).size() <= 2u);
+        }
+    }
+    // The colours: a freed colour is the next one given.
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(kBert, u"Bert");
+    server->OnDestroyPlayer(kAnna, TDestroyReason::Normal);
+    Admit(300, u"Dora");
+    auto players = server->Players();
+    ASSERT_EQ(players.size(), 3u);
+    EXPECT_EQ(players[0].colour, 0);
+    EXPECT_EQ(players[1].colour, 2);
+    EXPECT_EQ(players[2].colour, 1);
+}
+
+TEST_F(ServerTest, NewcomerHearsEveryoneAndEveryoneHearsNewcomer)
+{
+    Make();
+    Admit(kHost, u"Host");
+    AddComputer(3);
+    fake->sent.clear();
+    Admit(kAnna, u"Anna");
+    // The newcomer's descriptor to both persons; the host's descriptor and the computer to Anna.
+    ASSERT_EQ(fake->To(kHost).size(), 1u);
+    TNetPlayerDescriptor d;
+    ASSERT_TRUE(ReadPlayerDescriptor(fake->To(kHost)[0].bytes, d));
+    EXPECT_EQ(d.id, kAnna);
+    EXPECT_EQ(d.sessionName, u"mission.mis");
+    EXPECT_EQ(d.sameNameAsHost, 0);
+    const auto toAnna = fake->To(kAnna);
+    ASSERT_EQ(toAnna.size(), 3u);
+    ASSERT_TRUE(ReadPlayerDescriptor(toAnna[1].bytes, d));
+    EXPECT_EQ(d.id, kHost);
+    EXPECT_EQ(d.sameNameAsHost, 1);
+    EXPECT_EQ(toAnna[2].Type(), NET_GAME_ADD_COMPUTER);
+    // The session description counts every player.
+    TNetSessionBlock block;
+    ASSERT_TRUE(ReadSessionBlock(fake->desc.reserved, block));
+    EXPECT_EQ(block.currentPlayers, 3);
+    EXPECT_EQ(block.sessionValue, kSessionValue);
+}
+
+TEST_F(ServerTest, RefusedOrUnknownPlayerLeavingIsNeverAnnounced)
+{
+    Make(NET_PHASE_LOBBY, 2);
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(kBert, u"Bert"); // full
+    fake->sent.clear();
+    server->OnDestroyPlayer(kBert, TDestroyReason::Normal);
+    server->OnDestroyPlayer(999, TDestroyReason::ConnectionLost);
+    EXPECT_TRUE(fake->sent.empty());
+    EXPECT_EQ(server->PlayerCount(), 2);
+    // An admitted one is announced to the others.
+    server->OnDestroyPlayer(kAnna, TDestroyReason::ConnectionLost);
+    ASSERT_EQ(fake->To(kHost).size(), 1u);
+    TNetPlayerRemoved r;
+    ASSERT_TRUE(ReadPlayerRemoved(fake->To(kHost)[0].bytes, r));
+    EXPECT_EQ(r.id, kAnna);
+    EXPECT_EQ(r.reason, static_cast<std::uint32_t>(TDestroyReason::ConnectionLost));
+    EXPECT_EQ(server->PlayerCount(), 1);
+}
+
+TEST_F(ServerTest, PrivilegedTypesOnlyFromTheHostsOwnClient)
+{
+    struct TCase {
+        const char* what;
+        std::function<void(ServerTest&, std::uint32_t)> ask;
+        std::function<bool(ServerTest&)> done;
+    };
+    const TCase cases[] = {
+        {"add computer", [](ServerTest& t, std::uint32_t from) { t.AddComputer(4, from); },
+         [](ServerTest& t) { return t.server->PlayerCount() == 4; }},
+        {"remove computer",
+         [](ServerTest& t, std::uint32_t from) { t.Send(from, NET_GAME_REMOVE_COMPUTER, U32(2)); },
+         [](ServerTest& t) { return t.server->PlayerCount() == 2; }},
+        {"kick", [](ServerTest& t, std::uint32_t from) { t.Send(from, NET_GAME_KICK, U32(from == kHost ? kAnna : kHost)); },
+         [](ServerTest& t) { return !t.fake->destroyed.empty(); }},
+        {"start", [](ServerTest& t, std::uint32_t from) { t.Start(from); },
+         [](ServerTest& t) { return t.server->State() == NET_HOST_STARTING; }},
+    };
+    for (const auto& c : cases) {
+        for (std::uint32_t from : {kAnna, kHost}) {
+            SCOPED_TRACE(std::string(c.what) + (from == kHost ? " by the host" : " by a client"));
+            Make();
+            Admit(kHost, u"Host");
+            Admit(kAnna, u"Anna");
+            AddComputer(2);
+            ASSERT_EQ(server->PlayerCount(), 3);
+            c.ask(*this, from);
+            EXPECT_EQ(c.done(*this), from == kHost);
+        }
+    }
+    // The hand-over, in a running game.
+    for (std::uint32_t from : {kAnna, kHost}) {
+        RunningGame();
+        Send(from, NET_GAME_HAND_OVER);
+        EXPECT_EQ(server->State() == NET_HOST_HAND_OVER, from == kHost);
+    }
+}
+
+TEST_F(ServerTest, LobbyRowsSpeakOnlyForTheirOwnerAndKeepColoursApart)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    AddComputer(5);
+    auto row = [](std::uint32_t id, std::uint8_t colour) {
+        std::vector<std::uint8_t> p;
+        WriteLobbyRow({id, 2, colour, 1, 5, 1, 2, 7}, p);
+        return p;
+    };
+    auto colourOf = [this](std::uint32_t id) {
+        for (const auto& p : server->Players())
+            if (p.id == id)
+                return static_cast<int>(p.colour);
+        return -1;
+    };
+    Send(kAnna, NET_GAME_LOBBY_ROW, row(kAnna, 6));
+    EXPECT_EQ(colourOf(kAnna), 6);
+    Send(kAnna, NET_GAME_LOBBY_ROW, row(kHost, 5));
+    EXPECT_EQ(colourOf(kHost), 0);
+    Send(kAnna, NET_GAME_LOBBY_ROW, row(5, 4));
+    EXPECT_EQ(colourOf(5), 2);
+    Send(kHost, NET_GAME_LOBBY_ROW, row(5, 4));
+    EXPECT_EQ(colourOf(5), 4);
+    // A colour in use is refused.
+    Send(kHost, NET_GAME_LOBBY_ROW, row(kHost, 6));
+    EXPECT_EQ(colourOf(kHost), 0);
+    // A client's row carries the host's settings, not its own.
+    fake->sent.clear();
+    std::vector<std::uint8_t> p;
+    WriteLobbyRow({kAnna, 2, 6, 1, 5, 1, 0, 1}, p);
+    Send(kAnna, NET_GAME_LOBBY_ROW, p);
+    ASSERT_EQ(fake->OfType(kHost, NET_GAME_LOBBY_ROW).size(), 1u);
+    TNetLobbyRow relayed;
+    ASSERT_TRUE(ReadLobbyRow(fake->OfType(kHost, NET_GAME_LOBBY_ROW)[0].Payload(), relayed));
+    EXPECT_EQ(relayed.startResources, 2);
+    EXPECT_EQ(relayed.gameSpeed, 7);
+}
+
+TEST_F(ServerTest, StartMessageBytesAndLoadedStartsTheClock)
+{
+    Make();
+    Admit(kHost, u"Host");
+    AddComputer(3);
+    Admit(kAnna, u"Anna");
+    fake->sent.clear();
+    Start(kHost, 1, 30);
+    const std::vector<std::uint8_t> expected = {4, 0, 0, 0, NET_GAME_START, 18, 3, 100, 0, 0, 0, 3, 0, 0, 0,
+                                                101, 0, 0, 0, 1, 0x78, 0x56, 0x34, 0x12};
+    ASSERT_EQ(fake->To(kAnna).size(), 1u);
+    EXPECT_EQ(fake->To(kAnna)[0].bytes, expected);
+    EXPECT_EQ(fake->To(kHost)[0].bytes, expected);
+    EXPECT_EQ(server->State(), NET_HOST_STARTING);
+    EXPECT_EQ(server->TurnIntervalMs(), 30u);
+    // A join while loading is refused as a running game.
+    Admit(kBert, u"Bert");
+    EXPECT_EQ(RefusalReason(*fake, kBert), NET_REFUSED_RUNNING);
+    Send(kHost, NET_GAME_LOADED);
+    EXPECT_EQ(server->State(), NET_HOST_STARTING);
+    Send(kAnna, NET_GAME_LOADED);
+    EXPECT_EQ(server->State(), NET_HOST_RUNNING);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+    EXPECT_TRUE(server->AllAcknowledged());
+}
+
+TEST_F(ServerTest, LoadedOutsideLoadingIsIgnoredAndLeavingDuringLoadingStartsTheRest)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Send(kAnna, NET_GAME_LOADED);
+    EXPECT_EQ(server->State(), NET_HOST_LOBBY);
+    Start();
+    Send(kHost, NET_GAME_LOADED);
+    server->OnDestroyPlayer(kAnna, TDestroyReason::ConnectionLost);
+    EXPECT_EQ(server->State(), NET_HOST_RUNNING);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+}
+
+TEST_F(ServerTest, GrantsFollowTheIntervalOnceAllAcknowledged)
+{
+    RunningGame();
+    now += 29;
+    server->Pass(now);
+    EXPECT_TRUE(Grants(kAnna).empty());
+    now += 1;
+    server->Pass(now);
+    ASSERT_EQ(Grants(kAnna).size(), 1u);
+    EXPECT_EQ(Grants(kAnna)[0].turn, 1u);
+    EXPECT_EQ(Grants(kHost).size(), 1u);
+    EXPECT_EQ(Grants(kBert).size(), 1u);
+    // Acknowledgements: a cycle below turn - step does not count.
+    Ack(kHost, 0);
+    Ack(kAnna, 0);
+    Ack(kBert, 0);
+    EXPECT_TRUE(server->AllAcknowledged());
+    now += 30;
+    server->Pass(now);
+    ASSERT_EQ(Grants(kAnna).size(), 2u);
+    EXPECT_EQ(Grants(kAnna)[1].turn, 2u);
+    Ack(kHost, 0); // below turn 2 - step 1
+    Ack(kAnna, 1);
+    Ack(kBert, 5);
+    EXPECT_FALSE(server->AllAcknowledged());
+    Ack(kHost, 1);
+    EXPECT_TRUE(server->AllAcknowledged());
+}
+
+TEST_F(ServerTest, SlowPlayerIsResentShownStalledAndDroppedAtTheLimit)
+{
+    RunningGame();
+    now += 30;
+    server->Pass(now); // grant 1
+    Ack(kHost, 0);
+    Ack(kBert, 0);
+    fake->sent.clear();
+    // Anna never answers: the first resend comes on the next due pass, then one every 10 ms.
+    now += 30;
+    server->Pass(now);
+    ASSERT_EQ(Grants(kAnna).size(), 1u);
+    EXPECT_EQ(Grants(kAnna)[0].turn, 1u);
+    EXPECT_TRUE(Grants(kHost).empty());
+    now += 5;
+    server->Pass(now);
+    EXPECT_EQ(Grants(kAnna).size(), 1u);
+    now += 5;
+    server->Pass(now);
+    EXPECT_EQ(Grants(kAnna).size(), 2u);
+    // The stalled text shows from the 51st stalled check on, with the share of the drop limit.
+    while (server->StallCount() < 50)
+        server->Pass(now);
+    EXPECT_TRUE(stalls.empty());
+    now = 1000 + 30 + 60000;
+    server->Pass(now);
+    ASSERT_EQ(stalls.size(), 1u);
+    EXPECT_NE(stalls[0].find(u"Anna (50 %)"), std::u16string::npos);
+    // At the limit: dropped with reason 8, once.
+    now = 1000 + 30 + 120000;
+    server->Pass(now);
+    EXPECT_TRUE(fake->destroyed.empty());
+    server->Pass(now);
+    ASSERT_EQ(fake->destroyed.size(), 1u);
+    EXPECT_EQ(fake->destroyed[0].to, kAnna);
+    EXPECT_EQ(fake->destroyed[0].bytes, U32(NET_LEFT_DROPPED));
+    server->Pass(now);
+    EXPECT_EQ(fake->destroyed.size(), 1u);
+    // Once gone, the others are granted again.
+    server->OnDestroyPlayer(kAnna, TDestroyReason::HostDestroyed);
+    fake->sent.clear();
+    now += 30;
+    server->Pass(now);
+    ASSERT_EQ(Grants(kHost).size(), 1u);
+    EXPECT_EQ(Grants(kHost)[0].turn, 2u);
+}
+
+TEST_F(ServerTest, TwoOrdersBetweenGrantsGiveCountsTwo)
+{
+    RunningGame();
+    now += 30;
+    server->Pass(now);
+    for (auto id : {kHost, kAnna, kBert})
+        Ack(id, 0);
+    fake->sent.clear();
+    // Anna is player 1 of the game.
+    Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    ASSERT_EQ(fake->OfType(kBert, NET_GAME_ORDER).size(), 2u);
+    TNetData relayed;
+    ASSERT_TRUE(ReadOrder(fake->OfType(kBert, NET_GAME_ORDER)[0].Payload(), relayed));
+    EXPECT_EQ(relayed.cycle, 3u); // turn 1 + 2 with step 1
+    // An order relayed clears the acknowledgements; a grant goes out on the resend path with the
+    // current counts.
+    now += 30;
+    server->Pass(now);
+    ASSERT_FALSE(Grants(kAnna).empty());
+    EXPECT_EQ(Grants(kAnna).back().relayed, 2u);
+    EXPECT_EQ(Grants(kAnna).back().received, 2u);
+    EXPECT_EQ(Grants(kBert).back().relayed, 2u);
+    EXPECT_EQ(Grants(kBert).back().received, 0u);
+}
+
+TEST_F(ServerTest, OrdersActOnlyForTheSendersOwnPlayer)
+{
+    RunningGame();
+    fake->sent.clear();
+    Send(kAnna, NET_GAME_ORDER, Order(0, 1)); // the host's player
+    Send(kAnna, NET_GAME_ORDER, Order(3, 1)); // beyond the players
+    Send(kAnna, NET_GAME_ORDER, Order(2, 1)); // Bert's
+    EXPECT_TRUE(fake->sent.empty());
+    Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    EXPECT_EQ(fake->OfType(kHost, NET_GAME_ORDER).size(), 1u);
+}
+
+TEST_F(ServerTest, GameOfTheHostAndComputersGrantsEveryInterval)
+{
+    Make();
+    Admit(kHost, u"Host");
+    AddComputer(1);
+    AddComputer(2);
+    Start();
+    Send(kHost, NET_GAME_LOADED);
+    ASSERT_EQ(server->State(), NET_HOST_RUNNING);
+    for (std::uint32_t turn = 1; turn <= 5; ++turn) {
+        now += 30;
+        server->Pass(now);
+        ASSERT_EQ(Grants(kHost).size(), turn);
+        EXPECT_EQ(Grants(kHost).back().turn, turn);
+        Ack(kHost, turn - 1);
+    }
+}
+
+TEST_F(ServerTest, ResumedHostWaitsForTheExpectedPlayersAndTimesOut)
+{
+    TMigrateInfo m;
+    m.players = 2;
+    m.step = 1;
+    m.turn = 500;
+    m.lastGrantMs = 77;
+    m.sessionValue = 4242;
+    Make(NET_PHASE_RESUMED, 8, &m);
+    EXPECT_EQ(server->GetStatus(), 4242u);
+    Admit(kHost, u"Host");
+    Send(kHost, NET_GAME_LOADED);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RESUMED);
+    server->Pass(now + 119999);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RESUMED);
+    // Enough players back: the game goes on at once from the old turn.
+    Admit(kAnna, u"Anna");
+    Send(kAnna, NET_GAME_LOADED);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+    EXPECT_EQ(server->State(), NET_HOST_RUNNING);
+    EXPECT_EQ(server->Turn(), 500u);
+    // One who never comes back: the host stops waiting at the drop limit.
+    Make(NET_PHASE_RESUMED, 8, &m);
+    Admit(kHost, u"Host");
+    Send(kHost, NET_GAME_LOADED);
+    now += 120000;
+    server->Pass(now);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+    EXPECT_EQ(server->State(), NET_HOST_RUNNING);
+}
+
+TEST_F(ServerTest, HandOverSendsEveryPersonAwayWithTheBlockAndAnnouncesNoOne)
+{
+    RunningGame();
+    now += 30;
+    server->Pass(now);
+    Send(kHost, NET_GAME_HAND_OVER);
+    EXPECT_TRUE(server->Paused());
+    server->Pass(now);
+    ASSERT_EQ(fake->destroyed.size(), 3u);
+    TMigrateInfo m;
+    ASSERT_TRUE(ReadMigrateInfo(fake->destroyed[1].bytes, m));
+    EXPECT_EQ(m.players, 2);
+    EXPECT_EQ(m.askerId, kHost);
+    EXPECT_EQ(m.turn, 1u);
+    EXPECT_EQ(m.sessionValue, kSessionValue);
+    fake->sent.clear();
+    server->OnDestroyPlayer(kAnna, TDestroyReason::HostDestroyed);
+    EXPECT_TRUE(fake->sent.empty());
+}
+
+TEST_F(ServerTest, ChatIsBoundedAndTeamChatReachesTheTeam)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(kBert, u"Bert");
+    std::vector<std::uint8_t> row;
+    WriteLobbyRow({kAnna, 1, 3, 2, 5, 0, 0, 0}, row);
+    Send(kAnna, NET_GAME_LOBBY_ROW, row);
+    fake->sent.clear();
+    std::vector<std::uint8_t> p;
+    ASSERT_TRUE(WriteChatSent({10, 0, std::u16string(120, u'x')}, p));
+    Send(kAnna, NET_GAME_CHAT, p);
+    EXPECT_TRUE(fake->OfType(kHost, NET_GAME_CHAT).empty());
+    ASSERT_EQ(fake->OfType(kAnna, NET_GAME_CHAT).size(), 1u);
+    TNetChatRelayed c;
+    ASSERT_TRUE(ReadChatRelayed(fake->OfType(kAnna, NET_GAME_CHAT)[0].Payload(), c));
+    EXPECT_EQ(c.senderId, kAnna);
+    EXPECT_EQ(c.text.size(), 83u);
+    // To all.
+    p.clear();
+    ASSERT_TRUE(WriteChatSent({13, 0, u"hello"}, p));
+    Send(kBert, NET_GAME_CHAT, p);
+    EXPECT_EQ(fake->OfType(kHost, NET_GAME_CHAT).size(), 1u);
+}
+
+TEST_F(ServerTest, LobbyPingsReportEveryPersonAndMeasureTheAnswer)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    AddComputer(1);
+    fake->sent.clear();
+    now += 1000;
+    server->Pass(now);
+    EXPECT_EQ(fake->OfType(kAnna, NET_GAME_LAG).size(), 2u);
+    now += 40;
+    Send(kAnna, NET_GAME_LAG);
+    EXPECT_EQ(server->Players()[1].lag, 40u);
+}
