@@ -156,3 +156,56 @@ TEST_F(BufferedMouse, SdlEventsOfThePumpBecomeRecords)
     plat::MouseRecord r;
     EXPECT_EQ(mouse->Read(r), plat::MouseRead::InputLost);
 }
+
+// A window's motion event tells where the pointer is on the picture, whichever kind of pointer moved
+// it (a pointer warped to a place, a tablet, a remote machine's pointer send no relative motion that
+// means anything): it becomes one position record of both axes. An event no window sent (a program
+// made it) moves by its relative motion, or goes to its place when it has none. A window's button
+// event places the pointer first.
+TEST_F(BufferedMouse, AWindowsEventsTellWhereThePointerIs)
+{
+    mouse->Acquire();
+    const struct {
+        const char* name;
+        std::uint32_t windowId;
+        std::int32_t x, y, xrel, yrel;
+        std::vector<std::pair<std::uint32_t, std::int32_t>> records;
+    } cases[] = {
+        {"a window's motion", 7, 300, -2, 25, 4, {{plat::kMouseOfsPositionX, 300}, {plat::kMouseOfsPositionY, -2}}},
+        {"a warp: no relative motion", 7, 40, 50, 0, 0, {{plat::kMouseOfsPositionX, 40}, {plat::kMouseOfsPositionY, 50}}},
+        {"a program's relative motion", 0, 0, 0, -6, 9, {{plat::kMouseOfsX, -6}, {plat::kMouseOfsY, 9}}},
+        {"a program's motion to a place", 0, 120, 80, 0, 0, {{plat::kMouseOfsPositionX, 120}, {plat::kMouseOfsPositionY, 80}}},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = c.windowId;
+        e.motion.x = c.x;
+        e.motion.y = c.y;
+        e.motion.xrel = c.xrel;
+        e.motion.yrel = c.yrel;
+        EXPECT_TRUE(plat::HandleMouseSdlEvent(e));
+        const auto records = Drain();
+        ASSERT_EQ(records.size(), c.records.size()) << c.name;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].offset, c.records[i].first) << c.name;
+            EXPECT_EQ(static_cast<std::int32_t>(records[i].data), c.records[i].second) << c.name;
+            EXPECT_EQ(records[i].sequence, records[0].sequence) << "one motion, one sequence";
+        }
+    }
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = 7;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 512;
+    e.button.y = 384;
+    EXPECT_TRUE(plat::HandleMouseSdlEvent(e));
+    const auto records = Drain();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].offset, plat::kMouseOfsPositionX);
+    EXPECT_EQ(records[0].data, 512u);
+    EXPECT_EQ(records[1].offset, plat::kMouseOfsPositionY);
+    EXPECT_EQ(records[1].data, 384u);
+    EXPECT_EQ(records[2].offset, plat::kMouseOfsButton0);
+    EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
+}
