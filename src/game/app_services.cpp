@@ -49,6 +49,29 @@ namespace {
 const char kWindowClass[] = "Dorvane";
 const char kWindowTitle[] = "Dorvane ";
 
+// The Escape key that skipped a film: its character message follows it and must do nothing more
+// (it would pause the game behind the films, with nothing on screen to say so). Main thread only.
+bool s_EscapeSkippedFilm = false;
+
+// Escape while a film plays skips the film and is done; true when the key was the film's.
+bool FilmEscape(std::uint32_t message, std::uintptr_t wParam)
+{
+    if (message == plat::MSG_KEYDOWN)
+        s_EscapeSkippedFilm = false;
+    if (wParam != plat::VK_ESCAPE || (message != plat::MSG_KEYDOWN && message != plat::MSG_CHAR))
+        return false;
+    if (g_VideoPlaying != 0) {
+        SkipVideo();
+        s_EscapeSkippedFilm = message == plat::MSG_KEYDOWN;
+        return true;
+    }
+    if (message == plat::MSG_CHAR && s_EscapeSkippedFilm) {
+        s_EscapeSkippedFilm = false;
+        return true;
+    }
+    return false;
+}
+
 bool InitApp()
 {
     g_NetMode = 0;
@@ -188,9 +211,8 @@ TAppServices DefaultAppServices()
     s.MapKey = MapGameKey;
     s.EditorHandleMessage = ::EditorHandleMessage;
     s.GameKeyHandler = [](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-        // Escape skips a playing film before the key does anything else.
-        if (message == plat::MSG_KEYDOWN && wParam == plat::VK_ESCAPE && g_VideoPlaying)
-            SkipVideo();
+        if (FilmEscape(message, wParam))
+            return message == plat::MSG_CHAR;
         return GameKeyMessage(message, wParam, lParam);
     };
     s.NetCheckEnoughPlayers = ::NetCheckEnoughPlayers;
@@ -233,7 +255,7 @@ TAppServices DefaultAppServices()
     s.ProcessMapMouse = ::ProcessMapMouse;
 
     s.LoopTurn = [] {
-        plat::SyncRelativeMouseMode();
+        plat::SyncMouseCapture();
         PresentFrontIfCursorMoved();
     };
     s.GetTickCount = plat::GetTickCountMs;
