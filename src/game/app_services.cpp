@@ -49,27 +49,26 @@ namespace {
 const char kWindowClass[] = "Dorvane";
 const char kWindowTitle[] = "Dorvane ";
 
-// The Escape key that skipped a film: its character message follows it and must do nothing more
+// The Escape key that the films took: its character message follows it and must do nothing more
 // (it would pause the game behind the films, with nothing on screen to say so). Main thread only.
-bool s_EscapeSkippedFilm = false;
+bool s_EscapeTakenByFilms = false;
 
-// Escape while a film plays skips the film and is done; true when the key was the film's.
+// Escape while the films run (one plays, or the next is about to start) skips the film that plays
+// and is done; true when the key was the films'.
 bool FilmEscape(std::uint32_t message, std::uintptr_t wParam)
 {
+    const bool followsTakenKey = message == plat::MSG_CHAR && s_EscapeTakenByFilms;
     if (message == plat::MSG_KEYDOWN)
-        s_EscapeSkippedFilm = false;
+        s_EscapeTakenByFilms = false;
     if (wParam != plat::VK_ESCAPE || (message != plat::MSG_KEYDOWN && message != plat::MSG_CHAR))
         return false;
-    if (g_VideoPlaying != 0) {
+    const bool films = g_VideoPlaying != 0 || g_VideoState != 0;
+    if (!films && !followsTakenKey)
+        return false;
+    if (g_VideoPlaying != 0 && !followsTakenKey)
         SkipVideo();
-        s_EscapeSkippedFilm = message == plat::MSG_KEYDOWN;
-        return true;
-    }
-    if (message == plat::MSG_CHAR && s_EscapeSkippedFilm) {
-        s_EscapeSkippedFilm = false;
-        return true;
-    }
-    return false;
+    s_EscapeTakenByFilms = message == plat::MSG_KEYDOWN;
+    return true;
 }
 
 bool InitApp()

@@ -211,13 +211,17 @@ void AddBarSegment(THouse* house, std::int32_t left, std::int32_t top, const cIM
     THouseBarSegments& bars = g_HouseBarSegments;
     if (std::find(bars.houses.begin(), bars.houses.end(), house) != bars.houses.end())
         return;
-    // The drawn building, not its picture: a picture's clear margins would stretch the bar past
-    // the walls and lift it high above the roof.
-    const std::int32_t x = left + g_ViewPixelX;
-    const std::int32_t y = top + g_ViewPixelY;
+    // The bar lies on the drawn building, not on its picture: a picture's clear margins would lift
+    // it high above the roof. It takes the middle half of the building's width, so that it reads
+    // as the building's bar and not as a line drawn across the ground it stands on.
     if (picture.right < picture.left || picture.bottom < picture.top || picture.Width() == 0)
         return;
-    bars.rects.push_back({x + picture.left, y + picture.top, x + picture.right + 1, y + picture.bottom + 1});
+    const std::int32_t x = left + g_ViewPixelX;
+    const std::int32_t y = top + g_ViewPixelY;
+    const std::int32_t drawnWidth = picture.right + 1 - picture.left;
+    const std::int32_t barLeft = x + picture.left + drawnWidth / 4;
+    const std::int32_t barRight = x + picture.right + 1 - drawnWidth / 4;
+    bars.rects.push_back({barLeft, y + picture.top, barRight, y + picture.bottom + 1});
     bars.houses.push_back(house);
 }
 

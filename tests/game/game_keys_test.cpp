@@ -243,7 +243,8 @@ TEST_F(Keys, EscapeWhilePlacingOnlyCancelsThePlacement)
 
 // Escape during the start-up films skips the film and does nothing more: the key's character
 // message, which follows the key, must not pause the game behind the films and open the in-game
-// menu. Once the films are over, Escape pauses as ever.
+// menu -- nor may an Escape in the frame between two films. Once the films are over, Escape pauses
+// as ever.
 TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
 {
     struct Film : TVideoPlayer {
@@ -272,6 +273,11 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     for (bool playing = true; playing && films < 10; playing = VideoWindowProc(), films += playing ? 1 : 0) {
         escape();
         EXPECT_EQ(g_VideoPlaying, 0) << "skipped";
+        if (g_VideoState != 0) {
+            const std::uint8_t next = g_VideoState;
+            escape(); // before the next film starts
+            EXPECT_EQ(g_VideoState, next);
+        }
         EXPECT_EQ(g_bPaused, 0);
         EXPECT_TRUE(actions.empty());
     }

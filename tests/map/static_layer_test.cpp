@@ -311,8 +311,8 @@ TEST_F(RenderHousesTest, AHouseWhosePicturesCameLateIsDrawnByTheNextRebuild)
     EXPECT_FALSE(HousePicturesOutdated());
 }
 
-// The bar of a building lies along the top of what is drawn of it, as wide as the drawn building:
-// a picture's clear margins neither lift it above the roof nor stretch it past the walls.
+// The bar of a building lies along the top of what is drawn of it, over the middle half of the drawn
+// building: a picture's clear margins neither lift it above the roof nor stretch it past the walls.
 TEST_F(RenderHousesTest, TheBarLiesOnTheDrawnRoof)
 {
     constexpr int kMarginX = 8, kMarginTop = 12;
@@ -340,20 +340,22 @@ TEST_F(RenderHousesTest, TheBarLiesOnTheDrawnRoof)
     RenderHouses(0);
     ASSERT_EQ(g_HouseBarSegments.rects.size(), 1u);
     const TBarRect& r = g_HouseBarSegments.rects[0];
-    EXPECT_EQ(r.x1, g_ViewPixelX + left + kMarginX);
-    EXPECT_EQ(r.x2, g_ViewPixelX + left + kW - kMarginX);
+    constexpr int kDrawn = kW - 2 * kMarginX;
+    const int barLeft = left + kMarginX + kDrawn / 4, barRight = left + kW - kMarginX - kDrawn / 4;
+    EXPECT_EQ(r.x1, g_ViewPixelX + barLeft);
+    EXPECT_EQ(r.x2, g_ViewPixelX + barRight);
     EXPECT_EQ(r.y1, g_ViewPixelY + top + kMarginTop);
 
-    // Drawn: three rows just above the roof, between the walls.
+    // Drawn: three rows just above the roof, over the middle half of the building.
     FillSurface(g_pDDSBack, 0);
     g_pD3DDevice->SetRenderState(D3DState::ZEnable, 0);
     DrawHouseBars();
     const int roof = top + kMarginTop;
     for (int y = roof - 3; y < roof; ++y) {
-        EXPECT_NE(PixelAt(g_pDDSBack, left + kMarginX + 1, y), 0) << y;
-        EXPECT_NE(PixelAt(g_pDDSBack, left + kW - kMarginX - 2, y), 0) << y;
-        EXPECT_EQ(PixelAt(g_pDDSBack, left + kMarginX - 2, y), 0) << y;
-        EXPECT_EQ(PixelAt(g_pDDSBack, left + kW - kMarginX + 1, y), 0) << y;
+        EXPECT_NE(PixelAt(g_pDDSBack, barLeft + 1, y), 0) << y;
+        EXPECT_NE(PixelAt(g_pDDSBack, barRight - 2, y), 0) << y;
+        EXPECT_EQ(PixelAt(g_pDDSBack, barLeft - 2, y), 0) << y;
+        EXPECT_EQ(PixelAt(g_pDDSBack, barRight + 1, y), 0) << y;
     }
     EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, roof - 5), 0) << "nothing floats above";
     EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, top - 2), 0);
