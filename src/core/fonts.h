@@ -7,10 +7,16 @@
 
 namespace plat {
 class Font;
-}
+class Surface;
+} // namespace plat
 
 extern plat::Font* g_hFont0;
 extern plat::Font* g_hFont1;
 extern plat::Font* g_hFont2;
 extern plat::Font* g_hFont3;
 extern plat::Pen g_hSelectionPen;
+
+// The 40 x 40 shade that unavailable buttons and labels draw over themselves (shadowforbutton.bmp
+// of the interface archive): made when a game or the editor is loaded, released at teardown, null
+// outside a game (nothing is drawn then). Main thread only.
+extern plat::Surface* g_pButtonShadow;

@@ -29,6 +29,7 @@
 #include "players/strateg.h"
 #include "ui/menus.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/unit.h"
@@ -607,11 +608,12 @@ TGameKeyServices TGameKeyServices::Default()
     s.confirmQuickLoad = [](const char16_t* text) {
         ShowConfirmBox(
             -1, -1, text,
-            [](TContainer* button) {
+            [](TButton* button, std::int32_t, std::int32_t) {
                 CloseParentWindow(button);
-                QuickLoadConfirmed();
+                // The running game is replaced after the input step, with no callback running.
+                DeferScreenChange(QuickLoadConfirmed);
             },
-            CloseParentWindow);
+            [](TButton* button, std::int32_t, std::int32_t) { CloseParentWindow(button); });
     };
     s.loadGameFile = ReplaceGameFromSave;
     s.saveGame = SaveGameData;

@@ -31,6 +31,7 @@
 #include "ui/menus.h"
 #include "ui/panel.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/house_queue.h"

@@ -43,7 +43,3 @@ void FreeMinimapFrame();
 void ClearPanelIcons();
 void FreeMessageQueue();
 void CloseInGameMenuWindow();
-void CloseShadeWindow();
-void FreeTextRendererEntries();
-// Shows the loading gauge at the value when the gauge window exists.
-void DrawLoadingBar(int value);

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/ingame/message_dialogs.h"
 #include "ui/menus.h"
 #include "ui/widgets/window_stack.h"
 
-// Builds front-end menu number `menu` (0 = main menu) into *slot.
-void MakeMenu(int menu, TContainer** slot);
 
 
 class TContainer;
@@ -18,17 +18,8 @@ extern std::uint8_t g_PanelHover;
 
 // Pauses single play and opens the mission-goal window.
 void ShowMissionInfo();
-// A modal confirmation box at (x, y), centred for (-1, -1); pauses single play.
-void ShowConfirmBox(int x, int y, const char16_t* text, void (*yes)(TContainer* button),
-                    void (*no)(TContainer* button));
-// Closes the window that holds the button.
-void CloseParentWindow(TContainer* button);
 // Loads a save game or map (quick load).
 bool LoadGameFile(const char* path);
-// A message line of the text renderer (colour 0x00BBGGRR).
-void ShowMessageLine(const char16_t* text, std::uint32_t colour);
-// A text shown at a screen point for a number of frames.
-void QueueText(int x, int y, const char16_t* text, int frames, std::uint32_t colour, int flag);
 // 1: pauses the game, closes every window, reopens the interface archive and opens the group and
 // pause windows.
 void ReloadInterface(int pause);

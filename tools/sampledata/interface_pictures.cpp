@@ -37,7 +37,7 @@ bool WriteInterfaceArchive(const std::string& outDir)
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
     for (auto&& more : {WindowPictures(), WidgetPictures()})
         entries.insert(entries.end(), more.begin(), more.end());
-    return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries);
+    return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir);
 }
 
 } // namespace sampledata

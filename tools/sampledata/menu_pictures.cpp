@@ -520,11 +520,27 @@ std::string SmokeInf()
            " 230 330\r\n";
 }
 
+bool WriteConfirmArchive(const std::string& outDir)
+{
+    // The question box: a panel with a sunk paper field for the text and two answer buttons.
+    constexpr int w = kConfirmWidth, h = kConfirmHeight;
+    Canvas c(w, h);
+    c.px = MakePanelPixels(w, h, 40, 151);
+    TCaptionStyle title;
+    title.height = 20;
+    title.colour = 0xE8D090;
+    DrawCaption(c.px, w, h, w / 2, 10, u"QUESTION", title, true);
+    return WriteLesArchive(outDir, "Data/Interface/Confirm.les",
+                           {{"back.bmp", 1, c.Bmp()},
+                            {"yes.bmp", 2, MakeMenuButtonBmp(u"Yes", 160, 44)},
+                            {"no.bmp", 3, MakeMenuButtonBmp(u"No", 160, 44)}});
+}
+
 bool WriteMenuFiles(const std::string& outDir)
 {
     const std::string menu = SampleMenuTxt();
     const std::string smoke = SmokeInf();
-    return WriteMenuArchive(outDir) && WriteOptionsArchive(outDir) &&
+    return WriteMenuArchive(outDir) && WriteOptionsArchive(outDir) && WriteConfirmArchive(outDir) &&
            WriteFileBytes(outDir, "Data/Menu.txt", menu.data(), menu.size()) &&
            WriteFileBytes(outDir, "Data/Interface/Menu/smoke.inf", smoke.data(), smoke.size());
 }

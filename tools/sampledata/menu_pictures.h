@@ -26,6 +26,8 @@ constexpr int kSliderKnobWidth = 24;
 constexpr int kToggleSize = 34;
 constexpr int kResolutionItemWidth = 185;
 constexpr int kResolutionItemHeight = 47;
+constexpr int kConfirmWidth = 420;
+constexpr int kConfirmHeight = 250;
 
 struct TMenuButtonSpec {
     const char* entry;
@@ -64,6 +66,8 @@ std::vector<std::uint8_t> MakeDropButtonBmp();
 constexpr const char* kMenuArchive = "Data/Interface/Menu/Menus.les";
 bool WriteMenuArchive(const std::string& outDir);
 bool WriteOptionsArchive(const std::string& outDir);
+// Data\Interface\Confirm.les: the question box and its two answers.
+bool WriteConfirmArchive(const std::string& outDir);
 // Data\Menu.txt (with comments, CR LF) and Data\Interface\Menu\smoke.inf.
 std::string SampleMenuTxt();
 std::string SmokeInf();

@@ -36,7 +36,13 @@ TPictureRef LoadInterfacePicture(const TPictureEntry& entry)
 void DrawPictureStretched(plat::Surface* target, const plat::Surface& picture, std::int32_t x, std::int32_t y,
                           std::int32_t w, std::int32_t h, bool keyed)
 {
-    if (target == nullptr || w <= 0 || h <= 0 || picture.Width() <= 0 || picture.Height() <= 0)
+    DrawPictureStretched(target, picture, picture.Bounds(), x, y, w, h, keyed);
+}
+
+void DrawPictureStretched(plat::Surface* target, const plat::Surface& picture, const plat::Rect& part,
+                          std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, bool keyed)
+{
+    if (target == nullptr || w <= 0 || h <= 0 || !plat::RectInside(part, picture.Width(), picture.Height()))
         return;
     const std::int64_t left = std::max<std::int64_t>(x, 0);
     const std::int64_t top = std::max<std::int64_t>(y, 0);
@@ -44,12 +50,12 @@ void DrawPictureStretched(plat::Surface* target, const plat::Surface& picture, s
     const std::int64_t bottom = std::min<std::int64_t>(static_cast<std::int64_t>(y) + h, target->Height());
     if (left >= right || top >= bottom)
         return;
-    // The part of the picture that lands on the visible part of the rectangle, in proportion.
-    const auto srcAt = [](std::int64_t d, std::int64_t origin, std::int64_t span, int size) {
-        return static_cast<int>((d - origin) * size / span);
+    // The share of the part that lands on the visible part of the rectangle, in proportion.
+    const auto srcAt = [](std::int64_t d, std::int64_t origin, std::int64_t span, int partStart, int partSize) {
+        return partStart + static_cast<int>((d - origin) * partSize / span);
     };
-    plat::Rect src{srcAt(left, x, w, picture.Width()), srcAt(top, y, h, picture.Height()),
-                   srcAt(right, x, w, picture.Width()), srcAt(bottom, y, h, picture.Height())};
+    plat::Rect src{srcAt(left, x, w, part.left, part.Width()), srcAt(top, y, h, part.top, part.Height()),
+                   srcAt(right, x, w, part.left, part.Width()), srcAt(bottom, y, h, part.top, part.Height())};
     src.right = std::max(src.right, src.left + 1);
     src.bottom = std::max(src.bottom, src.top + 1);
     const plat::Rect dst{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/types.h"
+
 namespace plat {
 class Font;
 class Surface;
@@ -89,6 +91,10 @@ TPictureRef LoadInterfacePicture(const TPictureEntry& entry);
 // Copies the picture stretched to (x, y, w, h) on the surface, clipped to it.
 void DrawPictureStretched(plat::Surface* target, const plat::Surface& picture, std::int32_t x, std::int32_t y,
                           std::int32_t w, std::int32_t h, bool keyed);
+// The same for the part src of the picture (a frame of a strip); a part that does not lie wholly
+// inside the picture draws nothing.
+void DrawPictureStretched(plat::Surface* target, const plat::Surface& picture, const plat::Rect& src,
+                          std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, bool keyed);
 
 // True when left < x < right and top < y < bottom (rect: left, top, right, bottom).
 bool PointInRect(std::int32_t x, std::int32_t y, const std::int32_t rect[4]);

@@ -11,6 +11,7 @@
 #include "devices/display.h"
 #include "devices/mouse.h"
 #include "map/minimap.h"
+#include "platform/font.h"
 #include "platform/text.h"
 #include "ui/menus.h"
 #include "ui/setup_screen.h"
@@ -34,6 +35,9 @@ struct TInputRect {
     std::int32_t x, y, w, h;
 };
 std::vector<TInputRect> g_InputRects;
+
+// Main thread only.
+std::vector<std::function<void()>> g_DeferredChanges;
 
 // Global window pointers of the screens. Main thread only.
 std::vector<TContainer**>& TrackedPointers()
@@ -184,6 +188,23 @@ TContainer* KeyReceiver()
 
 } // namespace
 
+void DeferScreenChange(std::function<void()> change)
+{
+    if (change)
+        g_DeferredChanges.push_back(std::move(change));
+}
+
+void RunDeferredScreenChanges()
+{
+    // Bounded: a change that keeps asking for itself cannot hang the frame.
+    for (int round = 0; round < 64 && !g_DeferredChanges.empty(); ++round) {
+        std::vector<std::function<void()>> changes;
+        changes.swap(g_DeferredChanges);
+        for (auto& change : changes)
+            change();
+    }
+}
+
 void TrackWindowPointer(TContainer** slot)
 {
     auto& slots = TrackedPointers();
@@ -286,7 +307,11 @@ void DrawAllWindows()
         const plat::Font* font = g_TextFont;
         const std::uint32_t colour = g_TextColor;
         SetSurfaceTextFont(g_hFont3, 0x99F7FF);
-        DrawTextWithBackground(g_pDDSBack, 920, 20, u"Dorvane v 1.3", true);
+        // At 920 unless the font is too wide for the rest of the screen: then it ends at the edge.
+        constexpr std::u16string_view caption = u"Dorvane v 1.3";
+        const int width = g_hFont3 != nullptr ? g_hFont3->TextWidth(caption) : 0;
+        const int x = std::min(920, static_cast<int>(g_pDDSBack->Width()) - width - 8);
+        DrawTextWithBackground(g_pDDSBack, x, 20, caption, true);
         g_TextFont = font;
         g_TextColor = colour;
     }

@@ -4,6 +4,7 @@
 // into one window event and keeps a click a window took from the map, and the drawing of every
 // window. Main thread, except IsCursorOverInterface, which the mouse thread calls too.
 #include <cstdint>
+#include <functional>
 
 class TContainer;
 struct TPictureEntry;
@@ -58,6 +59,13 @@ int WindowsHandleInput();
 // CloseAllWindows, so that no screen pointer outlives its window. Main thread.
 void TrackWindowPointer(TContainer** slot);
 void UntrackWindowPointer(TContainer** slot);
+
+// Screen changes a window's callback asks for (opening or closing screens, starting or ending a
+// game) run after the frame's window input has returned, when no window callback is on the stack.
+void DeferScreenChange(std::function<void()> change);
+// Runs the changes in the order they were asked for (the frame calls it right after the window
+// input; a change may ask for further ones, which run in the same call).
+void RunDeferredScreenChanges();
 
 // Publishes the rectangles that take input for IsCursorOverInterface (the window input and the
 // drawing do it every frame; tests call it after building windows by hand).
