@@ -258,7 +258,7 @@ bool TInputScript::Push(std::uint32_t frame)
             const std::int32_t x = std::clamp(e.x, 0, maxX);
             const std::int32_t y = std::clamp(e.y, 0, maxY);
             if (x != cursorX || y != cursorY)
-                plat::PushMouseMotionEvent(x, y, x - cursorX, y - cursorY, m_Held);
+                plat::PushMouseMotionEvent(x - cursorX, y - cursorY, m_Held);
             cursorX = x;
             cursorY = y;
             break;
@@ -268,7 +268,7 @@ bool TInputScript::Push(std::uint32_t frame)
             const bool pressed = e.action == TScriptAction::Press;
             const std::uint32_t bit = e.button == 0 ? plat::kHeldLeft : plat::kHeldRight;
             m_Held = pressed ? m_Held | bit : m_Held & ~bit;
-            plat::PushMouseButtonEvent(e.button, pressed, cursorX, cursorY);
+            plat::PushMouseButtonEvent(e.button, pressed);
             break;
         }
         case TScriptAction::KeyDown:

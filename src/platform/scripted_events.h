@@ -28,11 +28,10 @@ std::uint32_t ModifierOfScancode(int scancode);
 char TypedCharacter(int scancode, std::uint32_t modifiers);
 
 // Each returns false when the window system refused the event (its queue is not running).
-// A motion of the mouse to the screen point (x, y) by (dx, dy), with the buttons held during it:
-// a window's pointer event tells both, and the buffered mouse goes to the point.
-bool PushMouseMotionEvent(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::uint32_t held);
-// button 0 left, 1 right, pressed or released at the screen point (x, y).
-bool PushMouseButtonEvent(int button, bool pressed, std::int32_t x, std::int32_t y);
+// A relative motion of the mouse with the buttons held during it.
+bool PushMouseMotionEvent(std::int32_t dx, std::int32_t dy, std::uint32_t held);
+// button 0 left, 1 right.
+bool PushMouseButtonEvent(int button, bool pressed);
 bool PushKeyEvent(int scancode, bool pressed, std::uint32_t modifiers);
 // Typed text, UTF-8; a long text goes in as several events, never splitting a character.
 bool PushTextInputEvent(std::string_view utf8);
