@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/scripted_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -207,5 +208,34 @@ TEST_F(BufferedMouse, AWindowsEventsTellWhereThePointerIs)
     EXPECT_EQ(records[1].offset, plat::kMouseOfsPositionY);
     EXPECT_EQ(records[1].data, 384u);
     EXPECT_EQ(records[2].offset, plat::kMouseOfsButton0);
+    EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
+}
+
+// A script's pointer events come from no window: a window's event is a place on the window that the
+// renderer maps onto the picture (scaled when the picture fills a larger screen), while the script's
+// motion is in the picture's pixels already. They reach the mouse as relative motion, and a
+// scripted press goes down where the cursor stands.
+TEST_F(BufferedMouse, ScriptedPointerEventsMoveByTheirOwnMotion)
+{
+    mouse->Acquire();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_TRUE(plat::PushMouseMotionEvent(-40, 25, plat::kHeldLeft));
+    ASSERT_TRUE(plat::PushMouseButtonEvent(1, true));
+    SDL_Event e{};
+    std::vector<SDL_Event> events;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1)
+        events.push_back(e);
+    ASSERT_EQ(events.size(), 2u);
+    for (const SDL_Event& pushed : events) {
+        EXPECT_EQ(pushed.type == SDL_MOUSEMOTION ? pushed.motion.windowID : pushed.button.windowID, 0u);
+        EXPECT_TRUE(plat::HandleMouseSdlEvent(pushed));
+    }
+    const auto records = Drain();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].offset, plat::kMouseOfsX);
+    EXPECT_EQ(static_cast<std::int32_t>(records[0].data), -40);
+    EXPECT_EQ(records[1].offset, plat::kMouseOfsY);
+    EXPECT_EQ(static_cast<std::int32_t>(records[1].data), 25);
+    EXPECT_EQ(records[2].offset, plat::kMouseOfsButton1);
     EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
 }
