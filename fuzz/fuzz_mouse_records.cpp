@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&r.data, data + pos + 5, 4);
         std::memcpy(&r.timeStamp, data + pos + 9, 4);
         std::memcpy(&r.sequence, data + pos + 13, 4);
-        r.offset %= 20; // mostly the offsets the handler knows
+        r.offset %= 24; // mostly the offsets the handler knows (positions at 16 and 20)
         pos += 17;
         {
             std::lock_guard lock(g_InputLock);

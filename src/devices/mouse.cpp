@@ -56,6 +56,9 @@ std::uint8_t g_bMouseMoved = 0;
 std::uint8_t g_bLPressOnMap = 0;
 std::uint8_t g_bLPressOnMiniMap = 0;
 std::uint8_t g_bMapDragging = 0;
+std::uint8_t g_bLQuickClick = 0;
+std::uint8_t g_bLQuickClickOnMap = 0;
+std::uint8_t g_bRQuickClick = 0;
 
 std::int32_t g_ClickMapX = 0;
 std::int32_t g_ClickMapY = 0;
@@ -139,11 +142,14 @@ bool MiniMapDragAllowed()
 
 void HandleMovement(const plat::MouseRecord& record)
 {
-    const auto delta = static_cast<std::int32_t>(record.data);
-    if (record.offset == plat::kMouseOfsX)
-        g_MouseX = AddSaturated(g_MouseX, delta);
-    else
-        g_MouseY = AddSaturated(g_MouseY, delta);
+    const auto value = static_cast<std::int32_t>(record.data);
+    switch (record.offset) {
+    case plat::kMouseOfsX: g_MouseX = AddSaturated(g_MouseX, value); break;
+    case plat::kMouseOfsY: g_MouseY = AddSaturated(g_MouseY, value); break;
+    // A pointer that tells where it points puts the cursor there (the batch clamps it as any).
+    case plat::kMouseOfsPositionX: g_MouseX = value; break;
+    default: g_MouseY = value; break;
+    }
     RefreshCursorMapPoint();
 
     const bool netGame = g_MouseServices.isNetGame();
@@ -180,6 +186,7 @@ void HandleLeftButton(const plat::MouseRecord& record)
     if (pressed) {
         g_bLButtonDown = 1;
         g_bLButtonUp = 0;
+        g_bLQuickClick = 0;
         g_bLButtonHeld = 1;
         g_bDoubleClick = (record.timeStamp - g_LastLPressTime) < DOUBLE_CLICK_MS ? 1 : 0;
         if (MiniMapDragAllowed())
@@ -190,6 +197,12 @@ void HandleLeftButton(const plat::MouseRecord& record)
             g_bLPressOnMiniMap = g_MouseServices.isPointInMiniMap(g_MouseX, g_MouseY) ? 1 : 0;
         }
     } else {
+        // A press that no consumer has taken yet would be lost with its flag: the release keeps it
+        // as a quick click, which is taken as the press followed by this release.
+        if (g_bLButtonDown != 0) {
+            g_bLQuickClick = 1;
+            g_bLQuickClickOnMap = g_bLPressOnMap;
+        }
         g_bLButtonDown = 0;
         g_bLButtonUp = 1;
         g_bMapDragging = 0;
@@ -199,6 +212,7 @@ void HandleLeftButton(const plat::MouseRecord& record)
     }
     g_bRButtonDown = 0;
     g_bRButtonUp = 0;
+    g_bRQuickClick = 0;
     g_ClickMapX = g_CursorMapX;
     g_ClickMapY = g_CursorMapY;
 
@@ -229,6 +243,7 @@ void HandleRightButton(const plat::MouseRecord& record)
         g_RPressMapY = g_CursorMapY;
         g_bRButtonDown = 1;
         g_bRButtonUp = 0;
+        g_bRQuickClick = 0;
     } else {
         g_bRButtonHeld = 0;
         if (g_PlacingHouseType != -1) {
@@ -237,19 +252,22 @@ void HandleRightButton(const plat::MouseRecord& record)
             g_PlacingHouseType = -1;
             return;
         }
+        if (g_bRButtonDown != 0)
+            g_bRQuickClick = 1;
         g_bRButtonDown = 0;
         g_bRButtonUp = 1;
     }
     g_bLButtonDown = 0;
     g_bLButtonUp = 0;
+    g_bLQuickClick = 0;
     g_ClickMapX = g_CursorMapX;
     g_ClickMapY = g_CursorMapY;
 
     if (g_MouseServices.isNetGame()) {
         if (g_NetMode != 2) {
-            if (g_bRButtonDown)
+            if (pressed)
                 g_MouseServices.postMapOrderCommand();
-            else if (g_bRButtonUp)
+            else
                 g_MouseServices.postOrientationCommand();
         }
         return;
@@ -295,6 +313,29 @@ void ResetMouseServices()
     g_MouseServices = kRealServices;
 }
 
+void TakeLeftPress()
+{
+    g_bLButtonDown = 0;
+    g_bLQuickClick = 0;
+}
+
+void TakeRightPress()
+{
+    g_bRButtonDown = 0;
+    g_bRQuickClick = 0;
+}
+
+void DropButtonEvents()
+{
+    g_bLButtonDown = 0;
+    g_bLButtonUp = 0;
+    g_bLQuickClick = 0;
+    g_bRButtonDown = 0;
+    g_bRButtonUp = 0;
+    g_bRQuickClick = 0;
+    g_bDoubleClick = 0;
+}
+
 float RightDragLength()
 {
     const float dx = static_cast<float>(g_CursorMapX) - static_cast<float>(g_RPressMapX);
@@ -306,7 +347,9 @@ void HandleMouseRecord(const plat::MouseRecord& record)
 {
     switch (record.offset) {
     case plat::kMouseOfsX:
-    case plat::kMouseOfsY: HandleMovement(record); break;
+    case plat::kMouseOfsY:
+    case plat::kMouseOfsPositionX:
+    case plat::kMouseOfsPositionY: HandleMovement(record); break;
     case plat::kMouseOfsButton0: HandleLeftButton(record); break;
     case plat::kMouseOfsButton1: HandleRightButton(record); break;
     default: break; // wheel and further buttons
@@ -504,7 +547,7 @@ bool DirectInputInit(plat::Window* window)
         g_pMouseDevice->Acquire();
     else
         g_pMouseDevice->Unacquire();
-    plat::SyncRelativeMouseMode();
+    plat::SyncMouseCapture();
     plat::Event* event = g_hMouseEvent;
     g_hMouseThread->SetWakeHandler([event] { event->Set(); });
     if (!g_hMouseThread->Start(MouseThreadProc)) {
@@ -529,7 +572,7 @@ void DirectInputFree()
     if (s_Mouse) {
         s_Mouse->Unacquire();
         s_Mouse->SetNotifyEvent(nullptr);
-        plat::SyncRelativeMouseMode();
+        plat::SyncMouseCapture();
     }
     g_pMouseDevice = nullptr;
     s_Mouse.reset();
@@ -554,7 +597,7 @@ bool AcquireMouse()
             g_pMouseDevice->Acquire();
         else
             g_pMouseDevice->Unacquire();
-        plat::SyncRelativeMouseMode();
+        plat::SyncMouseCapture();
     }
     return false;
 }

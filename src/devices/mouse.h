@@ -49,6 +49,14 @@ extern std::uint8_t g_bMouseMoved;
 extern std::uint8_t g_bLPressOnMap;     // the last left press was not over the interface
 extern std::uint8_t g_bLPressOnMiniMap; // the last left press was in the minimap
 extern std::uint8_t g_bMapDragging;     // set by the map mouse code during a left drag on the map
+// A press and its release both came before any consumer took the press (a quick click, as a
+// touchpad tap gives): the release waits in g_bLButtonUp (g_bRButtonUp) as usual, and whoever
+// consumes the click takes the press first, then the release.
+extern std::uint8_t g_bLQuickClick;
+extern std::uint8_t g_bRQuickClick;
+// Whether the quick click's press began off the interface (g_bLPressOnMap as the press set it: the
+// release clears that one).
+extern std::uint8_t g_bLQuickClickOnMap;
 
 // Map points (map pixels): the cursor's at the last button record, and at the last right press.
 extern std::int32_t g_ClickMapX;
@@ -92,6 +100,15 @@ bool RestoreCursorSurfaces();
 void MouseThreadProc(plat::Thread& self);
 // One batch under g_InputLock: drains the device, clamps the position, redraws the cursor.
 void MouseThreadBatch();
+// A consumer takes the waiting press of a button, a quick click's included (the caller holds
+// g_InputLock). A quick click's release stays in g_bLButtonUp (g_bRButtonUp) until a consumer
+// takes it too.
+void TakeLeftPress();
+void TakeRightPress();
+// Drops every waiting button event (the caller holds g_InputLock): in network play the mouse thread
+// has turned them into orders already, and what the windows left of them must not reach a window
+// that the pointer passes later.
+void DropButtonEvents();
 // The length of the right drag, from the right press point to the cursor's map point (the caller
 // holds g_InputLock).
 float RightDragLength();

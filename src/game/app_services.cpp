@@ -51,6 +51,28 @@ namespace {
 const char kWindowClass[] = "Dorvane";
 const char kWindowTitle[] = "Dorvane ";
 
+// The Escape key that the films took: its character message follows it and must do nothing more
+// (it would pause the game behind the films, with nothing on screen to say so). Main thread only.
+bool s_EscapeTakenByFilms = false;
+
+// Escape while the films run (one plays, or the next is about to start) skips the film that plays
+// and is done; true when the key was the films'.
+bool FilmEscape(std::uint32_t message, std::uintptr_t wParam)
+{
+    const bool followsTakenKey = message == plat::MSG_CHAR && s_EscapeTakenByFilms;
+    if (message == plat::MSG_KEYDOWN)
+        s_EscapeTakenByFilms = false;
+    if (wParam != plat::VK_ESCAPE || (message != plat::MSG_KEYDOWN && message != plat::MSG_CHAR))
+        return false;
+    const bool films = g_VideoPlaying != 0 || g_VideoState != 0;
+    if (!films && !followsTakenKey)
+        return false;
+    if (g_VideoPlaying != 0 && !followsTakenKey)
+        SkipVideo();
+    s_EscapeTakenByFilms = message == plat::MSG_KEYDOWN;
+    return true;
+}
+
 bool InitApp()
 {
     g_NetMode = 0;
@@ -193,9 +215,8 @@ TAppServices DefaultAppServices()
     s.MapKey = MapGameKey;
     s.EditorHandleMessage = ::EditorHandleMessage;
     s.GameKeyHandler = [](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-        // Escape skips a playing film before the key does anything else.
-        if (message == plat::MSG_KEYDOWN && wParam == plat::VK_ESCAPE && g_VideoPlaying)
-            SkipVideo();
+        if (FilmEscape(message, wParam))
+            return message == plat::MSG_CHAR;
         return GameKeyMessage(message, wParam, lParam);
     };
     s.NetCheckEnoughPlayers = ::NetCheckEnoughPlayers;
@@ -243,7 +264,7 @@ TAppServices DefaultAppServices()
     s.LoopTurn = [] {
         // A script's input for the next frame goes into the event queue before the loop pumps it.
         FeedTestInput(s_TestFrames + 1);
-        plat::SyncRelativeMouseMode();
+        plat::SyncMouseCapture();
         PresentFrontIfCursorMoved();
     };
     s.GetTickCount = plat::GetTickCountMs;

@@ -22,6 +22,7 @@
 #include "map/water.h"
 #include "net/net_events.h"
 #include "players/economy.h"
+#include "players/map_mouse.h"
 #include "combat/effects.h"
 #include "map/minimap.h"
 #include "players/strateg.h"
@@ -48,6 +49,7 @@ TFrameServices DefaultFrameServices()
     s.DrawTextEntries = [] { g_TextRenderer.DrawEntries(); };
     s.DrawMiniMap = ::DrawMiniMap;
     s.DrawResourceBar = ::DrawResourceBar;
+    s.DrawSelection = ::DrawSelectionFrame;
     s.DrawSelectedHouseRing = ::DrawSelectedHouseRing;
     s.DrawShipSelectionRings = ::DrawShipSelectionRings;
     s.AddHouseFires = ::AddDamagedHouseFires;
@@ -158,7 +160,7 @@ void RenderFrame()
     if (!g_bEditorMode && !menu) {
         PollLoaderResult();
         if (!skipped) {
-            if (g_bMapViewDirty) {
+            if (g_bMapViewDirty || HousePicturesOutdated()) {
                 g_bMapViewDirty = 0;
                 RenderMapView(0);
             }

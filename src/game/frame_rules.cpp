@@ -1,5 +1,7 @@
 #include "game/frame_rules.h"
 
+#include <algorithm>
+
 TScrollStep EdgeScrollStep(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const TScrollLimits& v)
 {
     const bool atLeft = x <= 0;
@@ -40,13 +42,17 @@ TScrollStep EdgeScrollStep(std::int32_t x, std::int32_t y, std::int32_t w, std::
 std::uint32_t PacingSleepMs(std::int32_t remaining, std::uint8_t scrollFlag, std::uint8_t& mouseScrollSpeed,
                             std::uint8_t& keyScrollSpeed)
 {
+    const std::uint32_t budget = remaining > 9 && remaining < 200 ? static_cast<std::uint32_t>(remaining) : 0;
     if (scrollFlag == 0)
-        return remaining > 9 && remaining < 200 ? static_cast<std::uint32_t>(remaining) : 0;
+        return budget;
     if (scrollFlag == 1 || scrollFlag == 2) {
         std::uint8_t& speed = scrollFlag == 1 ? mouseScrollSpeed : keyScrollSpeed;
         if (speed == 0)
             speed = 1;
-        return static_cast<std::uint32_t>(((100 / speed) / 20) * 20);
+        // A scrolling frame is never shorter than a plain one: the speed's own pause (none from
+        // speed 6 on) left the frames unpaced, and the view and the game ran as fast as the
+        // machine could draw, several screens and cycles a second.
+        return std::max(static_cast<std::uint32_t>(((100 / speed) / 20) * 20), budget);
     }
     return 0;
 }

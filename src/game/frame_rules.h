@@ -18,7 +18,8 @@ struct TScrollStep {
 TScrollStep EdgeScrollStep(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const TScrollLimits& v);
 
 // Milliseconds the frame sleeps at its end. remaining = budget + last frame tick - now; scrollFlag
-// is why the view moved this frame. A scroll speed of 0 is raised to 1 and stored back.
+// is why the view moved this frame. A scrolling frame sleeps by its scroll speed, but never less than
+// the budget asks. A scroll speed of 0 is raised to 1 and stored back.
 std::uint32_t PacingSleepMs(std::int32_t remaining, std::uint8_t scrollFlag, std::uint8_t& mouseScrollSpeed,
                             std::uint8_t& keyScrollSpeed);
 

@@ -155,8 +155,8 @@ void DigitKey(std::uint32_t key, bool single, bool shift, bool ctrl)
     bool pressWaiting = false;
     {
         std::lock_guard lock(g_InputLock);
-        pressWaiting = g_bLButtonDown != 0;
-        g_bLButtonDown = 0;
+        pressWaiting = g_bLButtonDown != 0 || g_bLQuickClick != 0;
+        TakeLeftPress();
     }
     if (pressWaiting)
         DevUnitAtCursor(player, static_cast<std::uint16_t>(static_cast<std::int32_t>(key) - g_DevUnitBase));
@@ -309,8 +309,9 @@ void GeneralKey(std::uint32_t key)
     }
 }
 
-// Arrow keys scroll one step and run a whole frame at once, so the view keeps up with the key's
-// repeat rate; the upper limit of the down key is one row lower than the mouse's.
+// Arrow keys scroll one step, which the next frame shows; the upper limit of the down key is one
+// row lower than the mouse's. The key runs no frame of its own: a frame is a game cycle too, and
+// holding a key would run the game faster by the key's repeat rate.
 void ArrowKey(std::uint32_t key)
 {
     TGameKeyServices& s = GameKeyServices();
@@ -328,7 +329,6 @@ void ArrowKey(std::uint32_t key)
         return;
     g_ScrollFlag = 2;
     s.scrollMap(dx, dy);
-    s.gameFrame();
 }
 
 bool ModifierKey(std::uint32_t message, std::uint32_t key, std::intptr_t lParam)
@@ -503,7 +503,7 @@ void CenterViewOnUnit(TUnit* unit)
     if (!player || player->OutOfGame)
         return;
     if (!unit) {
-        if (NumUnits[me] == 0) {
+        if (player->NumSelectedUnits == 0) {
             CenterViewOnSelectedHouse();
             return;
         }
@@ -532,9 +532,9 @@ void CycleUnitGroup(std::uint8_t player)
     TStrateg* p = Player(player);
     if (!p)
         return;
-    if (NumUnits[player] > 0) {
+    if (p->NumSelectedUnits > 0) {
         ++g_CycleIndex;
-        if (g_CycleIndex < 0 || g_CycleIndex >= NumUnits[player])
+        if (g_CycleIndex < 0 || g_CycleIndex >= p->NumSelectedUnits)
             g_CycleIndex = 0;
         if (TUnit* unit = GameKeyServices().listedUnit(player, static_cast<std::uint32_t>(g_CycleIndex)))
             CenterViewOnUnit(unit);
@@ -599,7 +599,6 @@ TGameKeyServices TGameKeyServices::Default()
     };
     s.sendCommand = SendKeyCommand;
     s.scrollMap = ScrollMap;
-    s.gameFrame = GameFrame;
     s.clearPanelFlags = [] {
         g_PanelDirty = 0;
         g_PanelHover = 0;
@@ -656,7 +655,7 @@ TGameKeyServices TGameKeyServices::Default()
     s.clearSelection = ClearSelection;
     s.playerUnitsUpdate = PlayerUnitsUpdate;
     s.advisorBuildHouse = AdvisorBuildHouse;
-    s.listedUnit = StrategUnitAt;
+    s.listedUnit = SelectedUnitAt;
     s.createUnitAt = [](float x, float y, std::uint8_t player, std::uint16_t type, int flag) {
         return CreateUnitAt(x, y, player, type, static_cast<std::uint8_t>(flag));
     };

@@ -23,7 +23,7 @@ extern std::uint8_t g_bKeysEnabled;
 extern std::uint8_t g_bDeveloperKeys;
 // Subtracted from a digit's key code to give the unit type of the developer keys' second row.
 extern std::int32_t g_DevUnitBase;
-// Position in the local player's unit list for the cycling keys.
+// Position in the local player's selection (newest first) for the centring and cycling keys.
 extern std::int32_t g_CycleIndex;
 
 // Hot-key commands the keys post, by key.
@@ -71,9 +71,8 @@ struct TGameKeyServices {
     // Orders: a hot-key command of the local player, and a network command of a player.
     std::function<void(int id, int a, int b, int c)> postHotKey;
     std::function<void(int id, std::uint8_t player, std::uint32_t value)> sendCommand;
-    // The view: one scrolling step, and a whole game frame run at once.
+    // The view: one scrolling step.
     std::function<void(std::int32_t dx, std::int32_t dy)> scrollMap;
-    std::function<void()> gameFrame;
     // The interface.
     std::function<void()> clearPanelFlags;
     std::function<void()> showMissionInfo;
@@ -102,7 +101,7 @@ struct TGameKeyServices {
     std::function<void(std::uint8_t player)> clearSelection;
     std::function<void(std::uint8_t player)> playerUnitsUpdate;
     std::function<bool(std::uint8_t player, std::uint16_t type)> advisorBuildHouse;
-    // The unit at a position of the player's list; null beyond its end.
+    // The unit at a position of the player's selection (newest first); null beyond its end.
     std::function<TUnit*(std::uint8_t player, std::uint32_t position)> listedUnit;
     // Developer keys.
     std::function<std::uint16_t(float x, float y, std::uint8_t player, std::uint16_t type, int flag)> createUnitAt;

@@ -176,6 +176,37 @@ bool SharesSight(std::uint8_t p)
     return allied && (s.IsRandomMapGame() || s.IsNetGame());
 }
 
+// A circle larger than the masks go (a narrow map's cells are several minimap pixels wide) is
+// filled row by row, by the masks' own rule: (i - r)² + (j - r)² < (r + 0.5)².
+void FillMiniCircle(std::int32_t mx, std::int32_t my, int r)
+{
+    const std::int64_t limit = static_cast<std::int64_t>(r) * r + r;
+    const std::uint16_t magenta = Magenta16();
+    const std::int64_t y0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(my) - r);
+    const std::int64_t y1 = std::min<std::int64_t>(FOG_MINI_SIZE - 1, static_cast<std::int64_t>(my) + r);
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::int64_t dy = y - my;
+        auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(limit - dy * dy)));
+        while (half * half > limit - dy * dy)
+            --half;
+        while ((half + 1) * (half + 1) <= limit - dy * dy)
+            ++half;
+        const std::int64_t x0 = std::max<std::int64_t>(0, mx - half);
+        const std::int64_t x1 = std::min<std::int64_t>(FOG_MINI_SIZE - 1, mx + half);
+        if (x0 > x1)
+            continue;
+        const plat::Rect row{static_cast<int>(x0), static_cast<int>(y), static_cast<int>(x1) + 1, static_cast<int>(y) + 1};
+        g_FogMiniSurface->ColorFill(&row, magenta);
+    }
+}
+
+// Minimap pixels per map column: the minimap shows the map's whole width in its 200 pixels, so a
+// sight of r cells is a circle of r times this (2/3 on a map 300 cells wide, 1 on one of 200).
+float MiniMapPixelsPerCell()
+{
+    return g_MapWidth > 0 ? static_cast<float>(FOG_MINI_SIZE) / static_cast<float>(g_MapWidth) : 1.0f;
+}
+
 // One source of radius r at cell (x, y): its circle of radius rm at minimap pixel (mx, my) on a
 // full pass, and its ellipse on the view picture when it lies within reach q of the view.
 void DrawFogSource(bool fullPass, int r, std::int32_t x, std::int32_t y, std::int32_t mx, std::int32_t my, int rm,
@@ -186,12 +217,15 @@ void DrawFogSource(bool fullPass, int r, std::int32_t x, std::int32_t y, std::in
         return;
     if (fullPass && rm > 0) {
         const bool onPicture = mx >= 0 && mx < FOG_MINI_SIZE && my >= 0 && my < FOG_MINI_SIZE;
-        plat::Surface* circle = MaskOf(g_FogCircleMasks, rm);
-        if (circle && !(onPicture && g_FogSeen[mx][my] >= rm)) {
-            const plat::Rect src{0, 0, 2 * rm + 1, 2 * rm + 1};
-            BltSurfaceClipped(g_FogMiniSurface, circle, FOG_MINI_SIZE, FOG_MINI_SIZE, &src, mx - rm, my - rm, true);
+        if (!(onPicture && g_FogSeen[mx][my] >= rm)) {
+            if (plat::Surface* circle = MaskOf(g_FogCircleMasks, rm)) {
+                const plat::Rect src{0, 0, 2 * rm + 1, 2 * rm + 1};
+                BltSurfaceClipped(g_FogMiniSurface, circle, FOG_MINI_SIZE, FOG_MINI_SIZE, &src, mx - rm, my - rm, true);
+            } else {
+                FillMiniCircle(mx, my, rm);
+            }
             if (onPicture)
-                g_FogSeen[mx][my] = static_cast<std::uint8_t>(rm);
+                g_FogSeen[mx][my] = static_cast<std::uint8_t>(std::min(rm, 255));
         }
     }
     const std::int64_t vx = g_ViewX, vy = g_ViewY;
@@ -205,7 +239,7 @@ void DrawFogSource(bool fullPass, int r, std::int32_t x, std::int32_t y, std::in
 
 void DrawFogSources(bool fullPass)
 {
-    const float s = g_MapWidth == 300 ? 2.0f / 3.0f : 1.0f;
+    const float s = MiniMapPixelsPerCell();
     const TFogServices& sv = s_Services;
     const int players = std::min<int>(sv.NumPlayers(), 8);
     for (int p = 0; p < players; ++p) {

@@ -211,9 +211,17 @@ void AddBarSegment(THouse* house, std::int32_t left, std::int32_t top, const cIM
     THouseBarSegments& bars = g_HouseBarSegments;
     if (std::find(bars.houses.begin(), bars.houses.end(), house) != bars.houses.end())
         return;
+    // The bar lies on the drawn building, not on its picture: a picture's clear margins would lift
+    // it high above the roof. It takes the middle half of the building's width, so that it reads
+    // as the building's bar and not as a line drawn across the ground it stands on.
+    if (picture.right < picture.left || picture.bottom < picture.top || picture.Width() == 0)
+        return;
     const std::int32_t x = left + g_ViewPixelX;
     const std::int32_t y = top + g_ViewPixelY;
-    bars.rects.push_back({x, y, x + picture.Width(), y + picture.Rows()});
+    const std::int32_t drawnWidth = picture.right + 1 - picture.left;
+    const std::int32_t barLeft = x + picture.left + drawnWidth / 4;
+    const std::int32_t barRight = x + picture.right + 1 - drawnWidth / 4;
+    bars.rects.push_back({barLeft, y + picture.top, barRight, y + picture.bottom + 1});
     bars.houses.push_back(house);
 }
 
@@ -386,11 +394,26 @@ void RenderHouses(std::uint8_t direction)
     g_pDDSBack->Unlock();
 }
 
+bool HousePicturesOutdated()
+{
+    for (const TVisibleHouse& visible : g_VisibleHouses) {
+        const THouse& h = *visible.house;
+        if (h.TypeRecord == nullptr)
+            continue;
+        const CHousePhaseGraphic* phase = HousePhase(*h.TypeRecord, h.PhaseState, h.PhaseVariant);
+        // A rebuild records the loaded phase a house takes its pictures from.
+        if (phase != nullptr && phase->IsLoaded() && h.DrawBuffers[HOUSE_DRAW_GRAPHIC] != phase)
+            return true;
+    }
+    return false;
+}
+
 void RenderMapView(std::uint8_t direction)
 {
     if (direction > 8)
         return;
-    if (std::abs(g_ViewDepthBase) > 1023 || g_bRadeon)
+    // A scroll step would take the new picture only where it touches the strips.
+    if (std::abs(g_ViewDepthBase) > 1023 || g_bRadeon || HousePicturesOutdated())
         direction = 0;
     const std::int32_t W = g_ScreenWidth, H = g_ScreenHeight;
     TLayerShift shift;

@@ -30,6 +30,12 @@ struct TLayerShift {
 };
 bool StaticLayerShift(std::uint8_t direction, std::int32_t width, std::int32_t height, TLayerShift& out);
 
+// True when a house of the view shows no picture, or the picture of an earlier phase, while the
+// phase it is in now has finished loading since the last rebuild: the layer must be drawn again
+// (in full: the house may lie anywhere in the kept picture), or the house stays missing, or blinks
+// in and out as later rebuilds find it ready or not.
+bool HousePicturesOutdated();
+
 // Draws the visible houses in software into the locked back buffer and Z-buffer, each pixel with
 // its own depth, only inside the rebuild's strips; adds the house animations to g_MapAnimList.
 void RenderHouses(std::uint8_t direction);

@@ -12,7 +12,7 @@ namespace {
 // handed over, so a device is never destroyed under the pump.
 std::mutex s_RegistryMutex;
 MouseDevice* s_SystemMouse = nullptr;
-std::atomic<bool> s_WantRelative{false};
+std::atomic<bool> s_WantCapture{false};
 
 } // namespace
 
@@ -45,7 +45,7 @@ MouseDevice::~MouseDevice()
         if (s_SystemMouse == this)
             s_SystemMouse = nullptr;
     }
-    s_WantRelative.store(false);
+    s_WantCapture.store(false);
 }
 
 bool MouseDevice::SetBufferSize(std::size_t records)
@@ -78,7 +78,7 @@ bool MouseDevice::Acquire()
         m_Acquired = true;
         m_Lost = false;
     }
-    s_WantRelative.store(true);
+    s_WantCapture.store(true);
     return true;
 }
 
@@ -90,7 +90,7 @@ void MouseDevice::Unacquire()
         m_Lost = false;
         m_Records.clear();
     }
-    s_WantRelative.store(false);
+    s_WantCapture.store(false);
 }
 
 bool MouseDevice::IsAcquired() const
@@ -164,6 +164,19 @@ void MouseDevice::AddMotion(std::int32_t dx, std::int32_t dy, std::uint32_t time
     Notify();
 }
 
+void MouseDevice::AddPosition(std::int32_t x, std::int32_t y, std::uint32_t timeStamp)
+{
+    {
+        std::lock_guard lock(m_Mutex);
+        if (!m_Acquired)
+            return;
+        const std::uint32_t sequence = m_NextSequence++;
+        PushLocked(kMouseOfsPositionX, static_cast<std::uint32_t>(x), timeStamp, sequence);
+        PushLocked(kMouseOfsPositionY, static_cast<std::uint32_t>(y), timeStamp, sequence);
+    }
+    Notify();
+}
+
 void MouseDevice::AddButton(int button, bool pressed, std::uint32_t timeStamp)
 {
     if (button < 0 || button > 3)
@@ -199,7 +212,7 @@ void MouseDevice::LoseInput()
         m_Lost = true;
         m_Records.clear();
     }
-    s_WantRelative.store(false);
+    s_WantCapture.store(false);
     Notify();
 }
 
@@ -226,18 +239,28 @@ bool HandleMouseSdlEvent(const SDL_Event& event)
         MouseDevice* mouse = s_SystemMouse;
         if (mouse) {
             switch (event.type) {
-            case SDL_MOUSEMOTION:
-                if (event.motion.which != SDL_TOUCH_MOUSEID)
-                    mouse->AddMotion(event.motion.xrel, event.motion.yrel, event.motion.timestamp);
+            case SDL_MOUSEMOTION: {
+                const SDL_MouseMotionEvent& m = event.motion;
+                if (m.which != SDL_TOUCH_MOUSEID) {
+                    if (m.windowID != 0 || (m.xrel == 0 && m.yrel == 0))
+                        mouse->AddPosition(m.x, m.y, m.timestamp);
+                    else
+                        mouse->AddMotion(m.xrel, m.yrel, m.timestamp);
+                }
                 taken = true;
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (event.button.which != SDL_TOUCH_MOUSEID)
-                    mouse->AddButton(ButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
-                        event.button.timestamp);
+            case SDL_MOUSEBUTTONUP: {
+                const SDL_MouseButtonEvent& b = event.button;
+                if (b.which != SDL_TOUCH_MOUSEID) {
+                    if (b.windowID != 0)
+                        mouse->AddPosition(b.x, b.y, b.timestamp);
+                    mouse->AddButton(ButtonIndex(b.button), event.type == SDL_MOUSEBUTTONDOWN, b.timestamp);
+                }
                 taken = true;
                 break;
+            }
             case SDL_MOUSEWHEEL: {
                 std::int32_t notches = event.wheel.y;
                 if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
@@ -256,7 +279,7 @@ bool HandleMouseSdlEvent(const SDL_Event& event)
             }
         }
     }
-    SyncRelativeMouseMode();
+    SyncMouseCapture();
     return taken;
 }
 
@@ -293,13 +316,23 @@ bool InjectMouseFocusLost()
     return true;
 }
 
-void SyncRelativeMouseMode()
+void SyncMouseCapture()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
-    const SDL_bool want = s_WantRelative.load() ? SDL_TRUE : SDL_FALSE;
-    if (SDL_GetRelativeMouseMode() != want)
-        SDL_SetRelativeMouseMode(want);
+    SDL_Window* grabbed = SDL_GetGrabbedWindow();
+    if (s_WantCapture.load()) {
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        if (focus != nullptr && grabbed != focus)
+            SDL_SetWindowGrab(focus, SDL_TRUE);
+        if (SDL_ShowCursor(SDL_QUERY) != SDL_DISABLE)
+            SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        if (grabbed != nullptr)
+            SDL_SetWindowGrab(grabbed, SDL_FALSE);
+        if (SDL_ShowCursor(SDL_QUERY) != SDL_ENABLE)
+            SDL_ShowCursor(SDL_ENABLE);
+    }
 }
 
 } // namespace plat

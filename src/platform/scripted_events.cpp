@@ -117,7 +117,10 @@ bool PushMouseMotionEvent(std::int32_t dx, std::int32_t dy, std::uint32_t held)
 {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = FocusWindowId();
+    // No window's event: a window's pointer event tells a place on the window, which the renderer
+    // maps onto the picture and the buffered mouse goes to; the script's relative motion is in the
+    // picture's pixels already and must reach the mouse as it stands.
+    e.motion.windowID = 0;
     e.motion.which = 0;
     e.motion.state = ((held & kHeldLeft) != 0 ? SDL_BUTTON_LMASK : 0) | ((held & kHeldRight) != 0 ? SDL_BUTTON_RMASK : 0);
     e.motion.xrel = dx;
@@ -129,7 +132,8 @@ bool PushMouseButtonEvent(int button, bool pressed)
 {
     SDL_Event e{};
     e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = FocusWindowId();
+    // Pressed where the cursor stands (no window's event: see the motion).
+    e.button.windowID = 0;
     e.button.which = 0;
     e.button.button = button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
     e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;

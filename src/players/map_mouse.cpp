@@ -11,6 +11,7 @@
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/string_table.h"
+#include "devices/display.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
 #include "map/fog.h"
@@ -23,6 +24,7 @@
 #include "movement/directions.h"
 #include "movement/group_selection.h"
 #include "net/net_events.h"
+#include "platform/draw.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
@@ -132,15 +134,24 @@ void PanelAfterClick(std::uint8_t p, const TStrateg& s)
 }
 
 // Does the unit's drawn body hold the point? Its seen y is returned for the choice between matches.
+// A figure is drawn upright above its seen point in the type's sprite box: the box takes the middle
+// half of the sprite box across, and reaches from the sprite box's top down to a quarter of the
+// sprite below the seen point, so that a click on the head, the chest or the feet picks the unit.
+// It reads the type's numbers only, never the loaded pictures, so every machine picks alike.
 bool BodyHolds(const TUnit& u, float x, float y, float& seenY)
 {
     if (u.Basic == nullptr)
         return false;
+    const TBasicUnit& type = *u.Basic;
     float ux = 0.0f;
     UnitSeenPoint(u, ux, seenY);
-    const float halfW = static_cast<float>(u.Basic->m_SpriteWidth) / 4.0f;
-    const float halfH = static_cast<float>(u.Basic->m_SpriteHeight) / 4.0f;
-    return ux - halfW <= x && x <= ux + halfW && seenY - halfH <= y && y <= seenY + halfH;
+    const float width = static_cast<float>(type.m_SpriteWidth);
+    const float height = static_cast<float>(type.m_SpriteHeight);
+    const float boxLeft = ux - (static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX);
+    const float boxTop = seenY - (static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY);
+    const float middle = boxLeft + width / 2.0f;
+    const float top = std::min(boxTop, seenY - height / 4.0f);
+    return middle - width / 4.0f <= x && x <= middle + width / 4.0f && top <= y && y <= seenY + height / 4.0f;
 }
 
 // Scans the point's cell and its 8 neighbours, then the cell 400 px lower and its neighbours; cells
@@ -308,6 +319,7 @@ std::uint16_t ChooseCursorMode(std::uint16_t mode, std::int32_t x, std::int32_t 
 struct TMouseFrame {
     bool leftDown = false;
     bool leftUp = false;
+    bool leftClick = false; // a quick click: the press, then the release in leftUp
     bool rightDown = false;
     bool doubleClick = false;
     bool pressOnMap = false;
@@ -330,9 +342,10 @@ TMouseFrame TakeMouseFrame()
     TMouseFrame f;
     f.leftDown = g_bLButtonDown != 0;
     f.leftUp = g_bLButtonUp != 0;
-    f.rightDown = g_bRButtonDown != 0;
+    f.leftClick = g_bLQuickClick != 0;
+    f.rightDown = g_bRButtonDown != 0 || g_bRQuickClick != 0;
     f.doubleClick = g_bDoubleClick != 0;
-    f.pressOnMap = g_bLPressOnMap != 0;
+    f.pressOnMap = f.leftClick ? g_bLQuickClickOnMap != 0 : g_bLPressOnMap != 0;
     f.cursorX = g_CursorMapX;
     f.cursorY = g_CursorMapY;
     f.mouseX = g_MouseX;
@@ -344,11 +357,7 @@ TMouseFrame TakeMouseFrame()
     f.placing = g_PlacingHouseType;
     f.cursorMode = g_CursorMode;
     f.orderFlag = g_OrderFlag;
-    g_bLButtonDown = 0;
-    g_bLButtonUp = 0;
-    g_bRButtonDown = 0;
-    g_bRButtonUp = 0;
-    g_bDoubleClick = 0;
+    DropButtonEvents();
     if (f.leftDown && f.pressOnMap)
         g_bMapDragging = 1;
     return f;
@@ -390,6 +399,23 @@ void DigLineFromStart(std::uint8_t me, const TMouseFrame& f)
     }
     const plat::Point start = CellOf(static_cast<float>(f.localPrevX), static_cast<float>(f.localPrevY));
     MapMouseServices().digTrenchLine(me, static_cast<float>(f.localX), static_cast<float>(f.localY), start.x, start.y);
+}
+
+void LeftRelease(std::uint8_t me, TStrateg& s, const TMouseFrame& f, std::uint16_t mode)
+{
+    THouse* house = SelectedHouse(s);
+    if (house != nullptr && mode == CURSOR_MODE_RALLY_POINT) {
+        const std::int32_t px = g_PlayerClickX[me];
+        const std::int32_t py = g_PlayerClickY[me];
+        MapMouseServices().setHousePoint(house, static_cast<float>(px), static_cast<float>(py) + LandHeightAt(px, py));
+        SetCursorMode(CURSOR_MODE_NORMAL);
+    } else if (f.placing == -1 && g_bNetDragging[me] != 0) {
+        // The frame runs from the press to the release; a release where the press was leaves the
+        // press's own selection as it is.
+        if (f.cursorX != g_PlayerClickX[me] || f.cursorY != g_PlayerClickY[me])
+            SelectAtPointOrFrame(me, f.cursorX, f.cursorY);
+    }
+    MouseDragEnd(me);
 }
 
 void RightPressSinglePlay(std::uint8_t me, TStrateg& s, const TMouseFrame& f)
@@ -757,10 +783,42 @@ void UpdateCursorMode()
         x = g_CursorMapX;
         y = g_CursorMapY;
         mode = g_CursorMode;
+        DropButtonEvents();
     }
     const std::uint16_t chosen = ChooseCursorMode(mode, x, y);
     if (chosen != mode)
         SetCursorMode(chosen);
+}
+
+void DrawSelectionFrame()
+{
+    bool dragging = false;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    {
+        std::lock_guard lock(g_InputLock);
+        const std::uint8_t me = MyPlayer;
+        // The press point and the drag flag come from the same handler, so the frame shown is the
+        // one the release will select, in network play too.
+        dragging = me < 8 && g_bLButtonHeld != 0 && g_bNetDragging[me] != 0 && g_PlacingHouseType == -1;
+        if (dragging) {
+            x0 = g_PlayerClickX[me] - g_ViewPixelX;
+            y0 = g_PlayerClickY[me] - g_ViewPixelY;
+            x1 = g_MouseX;
+            y1 = g_MouseY;
+        }
+    }
+    if (!dragging || (x0 == x1 && y0 == y1) || MapMouseServices().isCursorOverInterface())
+        return;
+    plat::DrawContext dc(g_pDDSBack);
+    if (!dc)
+        return;
+    const plat::Pen old = dc.SelectPen({plat::kPenSolid, 0, SELECTION_FRAME_COLOR});
+    dc.MoveTo(x0, y0);
+    dc.LineTo(x1, y0);
+    dc.LineTo(x1, y1);
+    dc.LineTo(x0, y1);
+    dc.LineTo(x0, y0);
+    dc.SelectPen(old);
 }
 
 void ProcessMapMouse()
@@ -770,27 +828,13 @@ void ProcessMapMouse()
     if (s == nullptr)
         return;
     const TMouseFrame f = TakeMouseFrame();
-    TMapMouseServices& services = MapMouseServices();
     const std::uint16_t mode = ChooseCursorMode(f.cursorMode, f.cursorX, f.cursorY);
     if (mode != f.cursorMode)
         SetCursorMode(mode);
 
-    if (f.leftUp) {
-        THouse* house = SelectedHouse(*s);
-        if (house != nullptr && mode == CURSOR_MODE_RALLY_POINT) {
-            const std::int32_t px = g_PlayerClickX[me];
-            const std::int32_t py = g_PlayerClickY[me];
-            services.setHousePoint(house, static_cast<float>(px), static_cast<float>(py) + LandHeightAt(px, py));
-            SetCursorMode(CURSOR_MODE_NORMAL);
-        } else if (f.placing == -1 && g_bNetDragging[me] != 0) {
-            // The frame runs from the press to the release; a release where the press was leaves
-            // the press's own selection as it is.
-            if (f.cursorX != g_PlayerClickX[me] || f.cursorY != g_PlayerClickY[me])
-                SelectAtPointOrFrame(me, f.cursorX, f.cursorY);
-        }
-        MouseDragEnd(me);
-    }
-    if (f.leftDown && f.pressOnMap) {
+    if (f.leftUp && !f.leftClick)
+        LeftRelease(me, *s, f, mode);
+    if ((f.leftDown || f.leftClick) && f.pressOnMap) {
         if (f.placing >= 0) {
             PlaceHouseRecord(f);
         } else if (mode == CURSOR_MODE_RALLY_POINT && SelectedHouse(*s) != nullptr) {
@@ -810,6 +854,8 @@ void ProcessMapMouse()
             MousePressAtPoint(me, f.cursorX, f.cursorY);
         }
     }
+    if (f.leftClick)
+        LeftRelease(me, *s, f, mode);
     if (f.rightDown)
         RightPressSinglePlay(me, *s, f);
 }

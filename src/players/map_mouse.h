@@ -83,6 +83,11 @@ void SelectSameTypeOnScreen(std::uint8_t p, std::int32_t x, std::int32_t y, cons
 // Per frame: the cursor mode in network play, and the whole map mouse of single play.
 void UpdateCursorMode();
 void ProcessMapMouse();
+// Per frame, drawing: while the local player drags a selection frame with the cursor over the map,
+// the frame from the press point to the cursor, as four lines on the back buffer.
+void DrawSelectionFrame();
+// The frame's colour (0x00BBGGRR).
+constexpr std::uint32_t SELECTION_FRAME_COLOR = 0x80FF80;
 
 // Picking at a map point: the enemy's (or the player's own) unit whose drawn body holds the point;
 // null when none. Cells outside the map are skipped.

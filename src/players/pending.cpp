@@ -36,10 +36,6 @@ std::uint8_t g_WarAssist[8] = {};
 
 void ShowGroupWindow() {}
 
-// Advisers and unit lists come with the players' subsystem.
+// Advisers come with the players' subsystem.
 void SendKeyCommand(int, std::uint8_t, std::uint32_t) {}
-TUnit* StrategUnitAt(std::uint8_t, std::uint32_t)
-{
-    return nullptr;
-}
 

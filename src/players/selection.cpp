@@ -283,6 +283,18 @@ void UnitSeenPoint(const TUnit& u, float& x, float& y)
     y = u.Y - u.Height - u.GroundHeight;
 }
 
+TUnit* SelectedUnitAt(std::uint8_t player, std::uint32_t position)
+{
+    const TStrateg* s = Player(player);
+    if (s == nullptr)
+        return nullptr;
+    std::uint32_t i = 0;
+    for (const TSelectionNode* n = s->SelectionHead; n != nullptr; n = n->next, ++i)
+        if (i == position)
+            return n->unit;
+    return nullptr;
+}
+
 bool IsUnitInRect(const TUnit& u, const TMapRect& r)
 {
     float x = 0.0f;

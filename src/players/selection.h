@@ -62,6 +62,8 @@ void FreeSelectionList(TSelectionNode*& head);
 bool IsUnitSelectable(const TUnit& unit);
 // The point of a unit the player sees: x, and y less its height and its ground lift.
 void UnitSeenPoint(const TUnit& unit, float& x, float& y);
+// The unit at a position of the player's selection (newest first); null beyond its end.
+TUnit* SelectedUnitAt(std::uint8_t player, std::uint32_t position);
 bool IsUnitInRect(const TUnit& unit, const TMapRect& rect);
 
 void AddUnitToSelection(std::uint8_t player, TUnit* unit);

@@ -229,8 +229,6 @@ bool CanPlayerReceiveUnits(int player);
 bool IsPlayerInGame(std::uint8_t player);
 // The player's name; empty when the player does not exist.
 std::u16string GetPlayerName(std::uint8_t player);
-// The unit at a position of the player's unit list; null beyond its end.
-TUnit* StrategUnitAt(std::uint8_t player, std::uint32_t position);
 
 // The calendar clock of the players' play time (seconds); null restores the system's. Tests and the
 // simulation runner fix it so that a save, loaded and saved again, gives the same bytes. Main

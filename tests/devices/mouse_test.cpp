@@ -63,6 +63,7 @@ void ResetMouseState()
     g_bLButtonDown = g_bLButtonUp = g_bLButtonHeld = 0;
     g_bRButtonDown = g_bRButtonUp = g_bRButtonHeld = 0;
     g_bDoubleClick = 0;
+    g_bLQuickClick = g_bLQuickClickOnMap = g_bRQuickClick = 0;
     g_LastLPressTime = 0;
     g_bMouseMoved = g_bLPressOnMap = g_bLPressOnMiniMap = g_bMapDragging = 0;
     g_ClickMapX = g_ClickMapY = g_RPressMapX = g_RPressMapY = 0;
@@ -171,6 +172,92 @@ TEST_F(MouseRecords, ThePositionIsClampedOncePerBatch)
         EXPECT_EQ(g_MouseY, 764);
         EXPECT_EQ(g_PrevMouseX, c.start) << "the batch starts where the cursor was drawn";
     }
+    g_pMouseDevice = nullptr;
+}
+
+// A press and its release that both come before the frame (a touchpad tap, a click within one
+// frame) keep the press for the frame as a quick click; a press after it makes it a held press.
+TEST_F(MouseRecords, APressReleasedBeforeTheFrameTookItStaysAQuickClick)
+{
+    struct Expect {
+        std::uint8_t lDown, lUp, lQuick, lQuickOnMap, rDown, rUp, rQuick;
+    };
+    const struct {
+        const char* name;
+        bool overInterface;
+        std::vector<plat::MouseRecord> records;
+        Expect e;
+    } cases[] = {
+        {"left click on the map", false, {LPress, LRelease}, {0, 1, 1, 1, 0, 0, 0}},
+        {"left click on the interface", true, {LPress, LRelease}, {0, 1, 1, 0, 0, 0, 0}},
+        {"click, then a held press", false, {LPress, LRelease, LPress}, {1, 0, 0, 0, 0, 0, 0}},
+        {"two clicks are one", false, {LPress, LRelease, LPress, LRelease}, {0, 1, 1, 1, 0, 0, 0}},
+        {"right click", false, {RPress, RRelease}, {0, 0, 0, 0, 0, 1, 1}},
+        {"a right record ends the left click", false, {LPress, LRelease, RPress}, {0, 0, 0, 1, 1, 0, 0}},
+        {"a left record ends the right click", false, {RPress, RRelease, LPress}, {1, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMouseState();
+        g_OverInterface = c.overInterface;
+        {
+            std::lock_guard lock(g_InputLock);
+            for (const auto& r : c.records)
+                HandleMouseRecord(r);
+        }
+        EXPECT_EQ(g_bLButtonDown, c.e.lDown);
+        EXPECT_EQ(g_bLButtonUp, c.e.lUp);
+        EXPECT_EQ(g_bLQuickClick, c.e.lQuick);
+        if (c.e.lQuick)
+            EXPECT_EQ(g_bLQuickClickOnMap, c.e.lQuickOnMap);
+        EXPECT_EQ(g_bRButtonDown, c.e.rDown);
+        EXPECT_EQ(g_bRButtonUp, c.e.rUp);
+        EXPECT_EQ(g_bRQuickClick, c.e.rQuick);
+    }
+    // Taking the press leaves the click's release waiting for the next consumer.
+    Feed({LPress, LRelease});
+    {
+        std::lock_guard lock(g_InputLock);
+        TakeLeftPress();
+    }
+    EXPECT_EQ(g_bLQuickClick, 0);
+    EXPECT_EQ(g_bLButtonUp, 1);
+}
+
+// A pointer that tells where it points (the system pointer over the window, a tablet, a remote
+// machine's pointer) puts the cursor there; relative motion still adds to wherever it is. The
+// batch clamps both alike.
+TEST_F(MouseRecords, PositionRecordsPutTheCursorWhereThePointerIs)
+{
+    auto input = plat::InputSystem::Create();
+    ASSERT_TRUE(input);
+    auto mouse = input->CreateMouse();
+    ASSERT_TRUE(mouse);
+    mouse->Acquire();
+    g_pMouseDevice = mouse.get();
+    g_ViewPixelX = 960;
+    g_ViewPixelY = 480;
+    const struct {
+        std::int32_t x, y, dx, dy, expectX, expectY;
+    } cases[] = {
+        {640, 400, 0, 0, 640, 400},
+        {640, 400, -40, 10, 600, 410},
+        {5000, -30, 0, 0, 1020, 0}, // outside the picture: held at the edges
+        {-1, 767, 0, 0, 0, 764},
+    };
+    for (const auto& c : cases) {
+        g_MouseX = 10;
+        g_MouseY = 10;
+        mouse->AddPosition(c.x, c.y, 1);
+        if (c.dx != 0 || c.dy != 0)
+            mouse->AddMotion(c.dx, c.dy, 2);
+        MouseThreadBatch();
+        EXPECT_EQ(g_MouseX, c.expectX) << c.x << "," << c.y;
+        EXPECT_EQ(g_MouseY, c.expectY) << c.x << "," << c.y;
+        EXPECT_EQ(g_CursorMapX, 960 + c.expectX);
+        EXPECT_EQ(g_CursorMapY, 480 + c.expectY);
+    }
+    EXPECT_EQ(g_bMouseMoved, 1);
     g_pMouseDevice = nullptr;
 }
 

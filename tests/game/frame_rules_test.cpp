@@ -49,8 +49,13 @@ TEST(Pacing, BudgetAndScrollSpeeds)
         {53 - 50, 0, 50, 50, 0},  // a 50 ms frame at speed 53: 3 ms left, no sleep
         {53 - 20, 0, 50, 50, 33}, // a 20 ms frame sleeps 33 ms
         {9, 0, 50, 50, 0},        {10, 0, 50, 50, 10}, {199, 0, 50, 50, 199}, {200, 0, 50, 50, 0},
-        {-5, 0, 50, 50, 0},       {30, 1, 1, 50, 100}, {30, 1, 2, 50, 40},   {30, 1, 5, 50, 20},
-        {30, 1, 6, 50, 0},        {30, 2, 50, 3, 20},  {30, 10, 1, 1, 0},
+        {-5, 0, 50, 50, 0},
+        // A scrolling frame sleeps by its speed (100, 40, 20 ms for speeds 1, 2, 3..5, nothing from
+        // 6 on), but never less than the budget asks: unpaced, the view and the game ran as fast
+        // as the machine could draw.
+        {30, 1, 1, 50, 100},      {30, 1, 2, 50, 40},  {10, 1, 5, 50, 20},   {30, 1, 5, 50, 30},
+        {30, 1, 6, 50, 30},       {30, 1, 50, 1, 30},  {3, 1, 50, 50, 0},    {30, 2, 50, 3, 30},
+        {5, 2, 50, 3, 20},        {30, 10, 1, 1, 0},
     };
     for (const auto& c : cases) {
         std::uint8_t mouse = c.mouse, key = c.key;

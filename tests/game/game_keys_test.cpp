@@ -1,5 +1,6 @@
 #include "game/game_keys.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
+#include "devices/video.h"
 #include "map/landscape.h"
 #include "map/map_view.h"
 #include "platform/events.h"
+#include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_strings.h"
 #include "units/house_fixture.h"
@@ -51,7 +54,6 @@ protected:
         s.scrollMap = [this](std::int32_t dx, std::int32_t dy) {
             Record("scroll " + std::to_string(dx) + " " + std::to_string(dy));
         };
-        s.gameFrame = [this] { Record("frame"); };
         s.clearPanelFlags = [] {};
         s.showMissionInfo = [this] { Record("mission info"); };
         s.showMessageLine = [this](const char16_t* text) { messages.emplace_back(text); };
@@ -211,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CharacterIsAPendingKey", kChar, 'x', false, false, false, false, false, false, V{"pending 120"}},
         KeyCase{"EnterInANetworkGameOpensTheChat", kChar, plat::VK_RETURN, false, false, true, false, false, false,
                 V{"pending 13", "chat"}},
-        KeyCase{"ArrowUpScrollsAndRunsAFrame", kDown, plat::VK_UP, false, false, false, false, false, false,
-                V{"scroll 0 -1", "frame"}},
+        KeyCase{"ArrowUpScrollsOneStepAndRunsNoFrame", kDown, plat::VK_UP, false, false, false, false, false, false,
+                V{"scroll 0 -1"}},
         KeyCase{"ArrowWhilePausedDoesNothing", kDown, plat::VK_LEFT, false, false, false, true, false, false, V{}},
         KeyCase{"NDoesNothing", kDown, 'N', false, false, false, false, false, false, V{}}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
@@ -239,6 +241,57 @@ TEST_F(Keys, EscapeWhilePlacingOnlyCancelsThePlacement)
     EXPECT_EQ(g_bPaused, 1);
 }
 
+// Escape during the start-up films skips the film and does nothing more: the key's character
+// message, which follows the key, must not pause the game behind the films and open the in-game
+// menu -- nor may an Escape in the frame between two films. Once the films are over, Escape pauses
+// as ever.
+TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
+{
+    struct Film : TVideoPlayer {
+        bool OpenVideo(const std::u16string&) override { return true; }
+        void SetupVideoWindow(int) override {}
+        void Run() override {}
+        bool GetEvent(plat::VideoEvent&) override { return false; }
+        void CloseVideo() override {}
+        void ShowFrame() override {}
+    };
+    SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
+    SetVideoDisplaySwitch({});
+    const std::uint8_t savedPlay = g_bPlayVideo;
+    g_bPlayVideo = 1;
+    ASSERT_TRUE(IniDirectMedia());
+    g_VideoState = 2; // the first film of the list
+    ASSERT_TRUE(VideoWindowProc());
+    ASSERT_NE(g_VideoPlaying, 0);
+    const TAppServices services = DefaultAppServices();
+    const auto escape = [&] {
+        services.GameKeyHandler(plat::MSG_KEYDOWN, plat::VK_ESCAPE, 0);
+        services.GameKeyHandler(plat::MSG_CHAR, plat::VK_ESCAPE, 0);
+    };
+    // Every film of the sequence, the last one too, is skipped the same way.
+    int films = 1;
+    for (bool playing = true; playing && films < 10; playing = VideoWindowProc(), films += playing ? 1 : 0) {
+        escape();
+        EXPECT_EQ(g_VideoPlaying, 0) << "skipped";
+        if (g_VideoState != 0) {
+            const std::uint8_t next = g_VideoState;
+            escape(); // before the next film starts
+            EXPECT_EQ(g_VideoState, next);
+        }
+        EXPECT_EQ(g_bPaused, 0);
+        EXPECT_TRUE(actions.empty());
+    }
+    ASSERT_LT(films, 10);
+    EXPECT_EQ(g_VideoState, 0) << "the films are over";
+
+    escape();
+    EXPECT_EQ(g_bPaused, 1);
+    EXPECT_EQ(actions, V{"in-game menu"});
+    FreeDirectMedia();
+    SetVideoPlayerFactory({});
+    g_bPlayVideo = savedPlay;
+}
+
 TEST_F(Keys, ArrowUpStopsAtRowOneAndDownOneRowEarlierThanTheMouse)
 {
     g_ViewY = 1;
@@ -247,7 +300,7 @@ TEST_F(Keys, ArrowUpStopsAtRowOneAndDownOneRowEarlierThanTheMouse)
     KeyDown(plat::VK_DOWN);
     g_ViewY = 120 - 30 - 11;
     KeyDown(plat::VK_DOWN);
-    EXPECT_EQ(actions, (V{"scroll 0 1", "frame"}));
+    EXPECT_EQ(actions, (V{"scroll 0 1"}));
     EXPECT_EQ(g_ScrollFlag, 2);
 }
 
@@ -345,13 +398,13 @@ TEST_F(Keys, CentredOriginIsHalfAViewBackAndAlwaysOdd)
     }
 }
 
-TEST_F(Keys, SpaceCentresOnTheListedUnitAtTheCycleIndex)
+TEST_F(Keys, SpaceCentresOnTheSelectedUnitAtTheCycleIndex)
 {
     TUnit a(0, 0), b(0, 0);
     a.MapX = 20, a.MapY = 50;
     b.MapX = 40, b.MapY = 90;
     listed = {&a, &b};
-    NumUnits[0] = 2;
+    players[0].NumSelectedUnits = 2;
     g_CycleIndex = 1;
     KeyDown(plat::VK_SPACE);
     EXPECT_EQ(g_ViewX, 35);
@@ -367,6 +420,32 @@ TEST_F(Keys, SpaceCentresOnTheListedUnitAtTheCycleIndex)
     g_ViewX = 3;
     KeyDown(plat::VK_SPACE);
     EXPECT_EQ(g_ViewX, 3);
+}
+
+// Space and Tab walk the player's selection, newest first, wherever its units stand.
+TEST_F(Keys, SpaceAndTabWalkTheSelection)
+{
+    GameKeyServices().listedUnit = TGameKeyServices::Default().listedUnit;
+    TUnit a(0, 0), b(0, 0), unselected(0, 0);
+    a.MapX = 20, a.MapY = 50;
+    b.MapX = 40, b.MapY = 90;
+    unselected.MapX = 50, unselected.MapY = 100;
+    AddUnitToSelection(0, &a);
+    AddUnitToSelection(0, &b);
+    KeyDown(plat::VK_SPACE);
+    EXPECT_EQ(g_ViewX, 35) << "the newest, b";
+    EXPECT_EQ(g_ViewY, 75);
+    KeyDown(plat::VK_TAB);
+    EXPECT_EQ(g_CycleIndex, 1);
+    EXPECT_EQ(g_ViewX, 15) << "then a";
+    KeyDown(plat::VK_TAB);
+    EXPECT_EQ(g_CycleIndex, 0);
+    EXPECT_EQ(g_ViewX, 35);
+    DeleteSelection(0, &a);
+    DeleteSelection(0, &b);
+    g_ViewX = 3;
+    KeyDown(plat::VK_SPACE);
+    EXPECT_EQ(g_ViewX, 3) << "nothing selected: no unit to go to";
 }
 
 TEST_F(Keys, TabCyclesBuildingsOfTheSelectedType)

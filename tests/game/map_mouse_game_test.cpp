@@ -16,13 +16,16 @@
 
 #include "core/app_state.h"
 #include "core/loader_thread.h"
+#include "devices/display.h"
 #include "devices/mouse.h"
+#include "game/frame_drawing.h"
 #include "game/game_load.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "movement/passability.h"
 #include "platform/events.h"
 #include "platform/input.h"
+#include "platform/surface.h"
 #include "players/game_cycle.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
@@ -120,6 +123,37 @@ protected:
         plat::PumpEvents();
         ASSERT_TRUE(WaitFor([&] { return g_CursorMapX == mapX && g_CursorMapY == mapY; }));
     }
+    // Places the pointer at a screen point the way a window reports a pointer that tells where it
+    // points (an absolute event: no relative motion means anything).
+    void PointAt(std::int32_t screenX, std::int32_t screenY)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = kWindowId;
+        e.motion.x = screenX;
+        e.motion.y = screenY;
+        e.motion.xrel = 977; // whatever a pointer warped across the screen reports
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        plat::PumpEvents();
+        ASSERT_TRUE(WaitFor([&] { return g_MouseX == screenX && g_MouseY == screenY; }));
+    }
+    // Press and release both reach the mouse thread before the frame runs (a touchpad tap), then
+    // one frame's window input and map mouse run.
+    void QuickClick(std::uint8_t button)
+    {
+        for (const bool pressed : {true, false}) {
+            SDL_Event e{};
+            e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = button;
+            e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        plat::PumpEvents();
+        const bool left = button == SDL_BUTTON_LEFT;
+        ASSERT_TRUE(WaitFor([&] { return left ? g_bLQuickClick != 0 : g_bRQuickClick != 0; }));
+        WindowsHandleInput();
+        ProcessMapMouse();
+    }
     // withWindows: the frame's window input runs first, as in the game's frame.
     void Button(std::uint8_t button, bool pressed, bool withWindows = false)
     {
@@ -147,6 +181,7 @@ protected:
     std::vector<TOrder> orders;
     TMapMouseServices savedMouse;
     bool startedVideo = false;
+    static constexpr std::uint32_t kWindowId = 0x4B56;
 };
 
 TEST_F(MapMouseGame, ClickFrameAndRightClickThroughTheEventQueue)
@@ -372,6 +407,154 @@ TEST_F(MapMouseGame, AWindowOverTheMapKeepsItsClicksFromTheMap)
     EXPECT_EQ(beside->Selected, 1);
     EXPECT_EQ(selected->Selected, 0);
     CloseAllWindows();
+}
+
+// The input path of a person's clicks and pointers, whatever the hardware: a press and its release
+// that both reach the mouse thread before the frame (a touchpad tap) are one click for the map --
+// the left one selects, the right one orders -- and, on a window, the window's press and release,
+// which the map never sees. A pointer that tells where it points (a
+// tablet, a remote or virtual machine's pointer, a pointer moved to a place) moves the cursor
+// there, and a click there picks what is there.
+TEST_F(MapMouseGame, QuickClicksAndPointersThatTellWhereTheyPointReachTheGame)
+{
+    const float left = static_cast<float>(g_ViewPixelX);
+    const float top = static_cast<float>(g_ViewPixelY);
+    TUnit* a = AddUnit(left + 300.0f, top + 300.0f);
+    TUnit* b = AddUnit(left + 500.0f, top + 300.0f);
+    TUnit* c = AddUnit(left + 520.0f, top + 440.0f);
+    ASSERT_TRUE(a && b && c);
+    std::int32_t ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+    SeenPoint(*a, ax, ay);
+    SeenPoint(*b, bx, by);
+    SeenPoint(*c, cx, cy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    MoveTo(ax, ay);
+    QuickClick(SDL_BUTTON_LEFT);
+    EXPECT_EQ(a->Selected, 1);
+    EXPECT_EQ(MyStrateg->NumSelectedUnits, 1);
+    EXPECT_EQ(g_bNetDragging[MyPlayer], 0) << "the click's release ended its drag";
+    EXPECT_EQ(g_bMapDragging, 0);
+
+    const std::int32_t gx = static_cast<std::int32_t>(left) + 650;
+    const std::int32_t gy = static_cast<std::int32_t>(top) + 200;
+    MoveTo(gx, gy);
+    QuickClick(SDL_BUTTON_RIGHT);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].x, gx);
+    EXPECT_EQ(orders[0].y, gy);
+
+    // A pointer placed on the screen, and a click where it points.
+    PointAt(100, 90);
+    {
+        std::lock_guard lock(g_InputLock);
+        EXPECT_EQ(g_CursorMapX, g_ViewPixelX + 100);
+        EXPECT_EQ(g_CursorMapY, g_ViewPixelY + 90);
+    }
+    PointAt(cx - g_ViewPixelX, cy - 10 - g_ViewPixelY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    Button(SDL_BUTTON_LEFT, true);
+    Button(SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(c->Selected, 1);
+    EXPECT_EQ(a->Selected, 0);
+
+    // A window over the second unit takes a quick click there.
+    ASSERT_TRUE(InitWindows());
+    TContainer* dialog = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(dialog, nullptr);
+    dialog->m_X = static_cast<std::int16_t>(bx - g_ViewPixelX - 60);
+    dialog->m_Y = static_cast<std::int16_t>(by - g_ViewPixelY - 40);
+    dialog->m_W = 120;
+    dialog->m_H = 80;
+    struct TakingButton : TWindow {
+        std::vector<std::uint8_t> events;
+        bool HandleEvent(std::uint8_t code, std::int32_t, std::int32_t, std::uint32_t) override
+        {
+            if (code == WE_LEFT_PRESS || code == WE_LEFT_RELEASE)
+                events.push_back(code);
+            return code == WE_LEFT_PRESS || code == WE_LEFT_RELEASE;
+        }
+    };
+    auto* button = dialog->AddOwnedChild(new TakingButton, "test");
+    ASSERT_NE(button, nullptr);
+    button->m_W = 120;
+    button->m_H = 80;
+    DrawAllWindows();
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    MoveTo(bx, by);
+    QuickClick(SDL_BUTTON_LEFT);
+    EXPECT_EQ(button->events, (std::vector<std::uint8_t>{WE_LEFT_PRESS, WE_LEFT_RELEASE}));
+    WindowsHandleInput();
+    ProcessMapMouse();
+    EXPECT_EQ(button->events.size(), 2u) << "nothing is left for a later frame";
+    EXPECT_EQ(b->Selected, 0);
+    EXPECT_EQ(c->Selected, 1) << "the map never saw the window's click";
+    CloseAllWindows();
+}
+
+// What a player sees of the map answers the mouse: a click anywhere on a soldier's drawn figure
+// picks it -- the head and the chest as well as the feet -- while one above its head or beside it
+// does not; and while the left button drags over the map, the frame's drawing shows the selection
+// frame from the press point to the cursor, gone with the release.
+TEST_F(MapMouseGame, TheDrawnBodyIsPickedAndADragShowsItsFrame)
+{
+    const float left = static_cast<float>(g_ViewPixelX);
+    const float top = static_cast<float>(g_ViewPixelY);
+    TUnit* u = AddUnit(left + 400.0f, top + 320.0f);
+    ASSERT_NE(u, nullptr);
+    const TBasicUnit& type = *u->Basic;
+    std::int32_t x = 0, y = 0;
+    SeenPoint(*u, x, y);
+    // The figure stands upright in the upper half of its sprite box, its foot at the box's middle.
+    const std::int32_t boxTop = y - static_cast<std::int32_t>(type.m_SpriteOffsetY + type.m_CentreY);
+    ASSERT_LT(boxTop, y - 8);
+    const struct {
+        const char* name;
+        std::int32_t x, y;
+        bool picked;
+    } cases[] = {
+        {"chest", x, y - (y - boxTop) * 3 / 5, true},
+        {"head", x + 2, boxTop + 3, true},
+        {"feet", x - 3, y, true},
+        {"above the head", x, boxTop - 6, false},
+        {"beside the body", x + type.m_SpriteWidth / 2 + 4, y - 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSelection(MyPlayer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+        MoveTo(c.x, c.y);
+        Button(SDL_BUTTON_LEFT, true);
+        Button(SDL_BUTTON_LEFT, false);
+        EXPECT_EQ(u->Selected, c.picked ? 1 : 0);
+        EXPECT_EQ(PickOwnUnitAtPoint(MyPlayer, c.x, c.y) == u, c.picked);
+    }
+
+    ASSERT_NE(g_pDDSBack, nullptr);
+    const std::int32_t x0 = 200, y0 = 180, x1 = 420, y1 = 330; // screen points
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    MoveTo(g_ViewPixelX + x0, g_ViewPixelY + y0);
+    Button(SDL_BUTTON_LEFT, true);
+    MoveTo(g_ViewPixelX + x1, g_ViewPixelY + y1);
+    WindowsHandleInput();
+    ProcessMapMouse();
+
+    const std::function<void()> drawSelection = DefaultFrameServices().DrawSelection;
+    ASSERT_TRUE(drawSelection) << "the frame draws the selection";
+    const auto frameColour = static_cast<std::uint16_t>(plat::ColorRefToPixel(g_pDDSBack->Format(), SELECTION_FRAME_COLOR));
+    const auto pixel = [](int px, int py) { return reinterpret_cast<const std::uint16_t*>(g_pDDSBack->Pixels().Row(py))[px]; };
+    FillSurface(g_pDDSBack, 0);
+    drawSelection();
+    for (const auto& [px, py] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1},
+                                 std::pair{(x0 + x1) / 2, y0}, std::pair{x1, (y0 + y1) / 2},
+                                 std::pair{(x0 + x1) / 2, y1}, std::pair{x0, (y0 + y1) / 2}})
+        EXPECT_EQ(pixel(px, py), frameColour) << px << "," << py;
+    EXPECT_EQ(pixel((x0 + x1) / 2, (y0 + y1) / 2), 0) << "a frame, not a filled box";
+    EXPECT_EQ(pixel(x0 - 2, y0 - 2), 0);
+
+    Button(SDL_BUTTON_LEFT, false);
+    FillSurface(g_pDDSBack, 0);
+    drawSelection();
+    EXPECT_EQ(pixel(x0, y0), 0) << "no frame after the release";
 }
 
 } // namespace

@@ -199,6 +199,58 @@ TEST_F(FogTest, MinimapCirclesShrinkToTwoThirdsOnMapsThreeHundredWide)
     }
 }
 
+// The minimap shows the map's whole width in 200 pixels, so a sight circle grows with the pixels a
+// cell takes there: on a map of 32 columns a unit of sight 7 clears a disc of radius 37 (larger than
+// any mask, filled by the masks' rule), not a dot; a house of sight 12 one of 75. On 300 columns the
+// same unit draws radius 4.
+TEST_F(FogTest, MinimapDiscsGrowWithTheCellsOfNarrowMaps)
+{
+    ASSERT_TRUE(InitSuperFog());
+    const struct {
+        int width, height, x, y, sight;
+        bool house;
+        int radius;
+    } cases[] = {
+        {32, 96, 14, 40, 7, false, 37},
+        {32, 96, 14, 40, 12, true, 75},
+        {300, 900, 150, 400, 7, false, 4},
+        {300, 900, 150, 400, 12, true, 8},
+        {200, 400, 100, 200, 7, false, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " columns, " << (c.house ? "house" : "unit"));
+        SetMap(c.width, c.height);
+        units[0].clear();
+        houses[0].clear();
+        int mx = 0, my = 0;
+        if (c.house) {
+            houses[0].push_back({0, static_cast<std::uint8_t>(c.sight), c.x, c.y});
+            mx = static_cast<int>((2.0 * c.x - (c.y % 2 == 0 ? 1 : 0)) * 48.0 * g_MiniMapPixelScaleX);
+            my = static_cast<int>(c.y * 24.0 * g_MiniMapPixelScaleY);
+        } else {
+            const TFogUnitSight& u = AddUnit(0, c.x, c.y, c.sight);
+            mx = static_cast<int>(static_cast<double>(u.x) * g_MiniMapPixelScaleX);
+            my = static_cast<int>(static_cast<double>(u.y) * g_MiniMapPixelScaleY);
+        }
+        FullPass();
+        // The widest row runs 2r + 1 pixels through the centre (clipped by the picture), and the disc
+        // reaches r rows up and down.
+        const int widest = std::min(FOG_MINI_SIZE - 1, mx + c.radius) - std::max(0, mx - c.radius) + 1;
+        EXPECT_EQ(MiniSeenInRow(my), widest);
+        if (my - c.radius >= 0)
+            EXPECT_GT(MiniSeenInRow(my - c.radius), 0);
+        if (my - c.radius - 1 >= 0)
+            EXPECT_EQ(MiniSeenInRow(my - c.radius - 1), 0);
+        if (my + c.radius + 1 < FOG_MINI_SIZE)
+            EXPECT_EQ(MiniSeenInRow(my + c.radius + 1), 0);
+        // The picture FogTestTile reads: the source's cell is seen, a cell twice its sight away fogged.
+        EXPECT_FALSE(FogTestTile(static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y)));
+        if (!c.house)
+            EXPECT_TRUE(FogTestTile(static_cast<std::uint16_t>(c.x + 2 * c.sight), static_cast<std::uint16_t>(c.y)));
+        FullPass(); // unlocks the picture FogTestTile locked
+    }
+}
+
 TEST_F(FogTest, RevealPointsTakeTenSlotsAndHoldTheirRadiusToTheMasks)
 {
     TFogRevealRecord& rec = g_FogRevealPoints;

@@ -8,8 +8,12 @@
 #include "core/archive.h"
 #include "core/app_state.h"
 #include "devices/cursor_state.h"
+#include "devices/display.h"
+#include "map/land_textures.h"
+#include "map/landscape.h"
 #include "map/map_grid.h"
 #include "map/map_objects.h"
+#include "map/static_layer.h"
 #include "map/map_view.h"
 #include "players/strateg.h"
 #include "map_device_fixture.h"
@@ -60,6 +64,77 @@ TEST_F(MapObjectsTest, GeneratedArchiveLoadsRecordsAndTextures)
     EXPECT_EQ(g_ObjRecords[OBJ_MISC][1].shadowTexture, MAP_OBJECT_NO_PICTURE);
     // The slot was given back.
     EXPECT_EQ(GetLesEntryCount(LES_SLOT_OBJECTS), 0u);
+}
+
+
+// The sample trees' and boulders' shadows lie on the ground round their feet -- a little right of
+// and above the foot, away from the light -- and not up and left in the air: the static layer draws
+// a tree on a grey ground once with its shadow and once without, and the pixels the shadow darkened
+// are gathered round the foot.
+TEST_F(MapObjectsTest, SampleShadowsLieUnderTheirObjects)
+{
+    WriteArchive({0, 1, 2});
+    ASSERT_TRUE(LoadObjects());
+    maptest::TestMap map(20, 60);
+    ASSERT_TRUE(map.ok);
+    for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
+        g_pCellInfo[i] = TMapCell{LAND_NO_TEXTURE, 200, 0, {}};
+    g_ViewX = 1, g_ViewY = 2;
+    g_ViewPixelX = g_ViewX * 96, g_ViewPixelY = g_ViewY * 24;
+    g_ViewDepthBase = 0;
+    SetViewSizeByScreen();
+    g_Landscape = TLandscapeLists{};
+    FillLandscapeTemplates();
+    constexpr int kCellX = 5, kCellY = 21;
+    // The object's foot on the screen (flat ground): the cell's middle column, 18 pixels down.
+    const int footX = (kCellX - g_ViewX) * 96 - ((kCellY & 1) ? 0 : 48) + 48;
+    const int footY = (kCellY - g_ViewY) * 24 - 24 + 42;
+    const std::uint16_t grey = MakeColor16(128, 128, 128);
+    const struct {
+        const char* name;
+        int kind;
+        std::uint16_t code;
+    } cases[] = {{"tree", OBJ_TREES, kObjectTreeFirst}, {"boulder", OBJ_STONES, kObjectStoneFirst}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(g_pObjectMap, g_pObjectMap + g_MapCellCount, std::uint16_t{0});
+        g_pObjectMap[kCellY * g_MapWidth + kCellX] = c.code;
+        TMapObjectRecord& rec = g_ObjRecords[c.kind][0];
+        ASSERT_NE(rec.shadowTexture, MAP_OBJECT_NO_PICTURE);
+        const auto render = [&] {
+            FillSurface(g_pDDSBack, grey);
+            RenderMapView(0);
+            std::vector<std::uint16_t> px;
+            for (int y = 0; y < g_pDDSBack->Height(); ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(g_pDDSBack->Pixels().Row(y));
+                px.insert(px.end(), row, row + g_pDDSBack->Width());
+            }
+            return px;
+        };
+        const std::vector<std::uint16_t> with = render();
+        const std::uint8_t shadow = rec.shadowTexture;
+        rec.shadowTexture = MAP_OBJECT_NO_PICTURE;
+        const std::vector<std::uint16_t> without = render();
+        rec.shadowTexture = shadow;
+        int n = 0, left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+        long long sumX = 0, sumY = 0;
+        const int width = g_pDDSBack->Width();
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            if (with[i] == without[i])
+                continue;
+            const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+            ++n, sumX += x, sumY += y;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        ASSERT_GT(n, 200) << "the shadow darkens the ground";
+        EXPECT_NEAR(static_cast<double>(sumX) / n, footX + 8, 6.0);
+        EXPECT_NEAR(static_cast<double>(sumY) / n, footY - 4, 6.0);
+        EXPECT_GE(left, footX - 26);
+        EXPECT_LE(right, footX + 42);
+        EXPECT_GE(top, footY - 22);
+        EXPECT_LE(bottom, footY + 14);
+    }
 }
 
 TEST_F(MapObjectsTest, MissingEntryFailsAfterTheFirstKindAndLeavesTheSlotFree)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -274,6 +275,95 @@ TEST_F(RenderHousesTest, AHouseWhosePhaseIsStillLoadingIsSkipped)
     RenderHouses(0);
     EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, top + kH - 2), 0);
     phase.m_State = PHASE_LOADED;
+}
+
+// A house left out because its pictures were still loading asks for a rebuild the moment they are
+// ready -- and a scroll step taken then becomes a full rebuild, since the house may lie anywhere in
+// the kept picture -- so it never stays missing while its ground is drawn.
+TEST_F(RenderHousesTest, AHouseWhosePicturesCameLateIsDrawnByTheNextRebuild)
+{
+    int left = 0, top = 0;
+    Place(6, 20, left, top);
+    std::fill(std::begin(house->DrawBuffers), std::end(house->DrawBuffers), nullptr);
+    phase.m_State = PHASE_LOADING;
+    FillSurface(g_pDDSBack, 0);
+    g_VisibleHouses = {{house, 1}};
+    RenderHouses(0);
+    EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, top + kH - 2), 0);
+    EXPECT_FALSE(HousePicturesOutdated()) << "nothing to draw yet";
+    phase.m_State = PHASE_LOADED;
+    EXPECT_TRUE(HousePicturesOutdated());
+    RenderHouses(0);
+    EXPECT_NE(PixelAt(g_pDDSBack, left + kW / 2, top + kH - 2), 0);
+    EXPECT_FALSE(HousePicturesOutdated()) << "drawn with its phase";
+
+    // Pictures that came while the view stood still: the next scroll step rebuilds everything.
+    g_NeutralHouseCount = 1;
+    phase.m_State = PHASE_LOADING;
+    house->DrawBuffers[HOUSE_DRAW_GRAPHIC] = nullptr;
+    house->DrawBuffers[HOUSE_DRAW_PICTURE] = nullptr;
+    RenderMapView(0);
+    phase.m_State = PHASE_LOADED;
+    ASSERT_TRUE(HousePicturesOutdated());
+    g_ViewDepthBase = 48;
+    RenderMapView(4);
+    EXPECT_EQ(g_ViewDepthBase, 0) << "the step was taken as a full rebuild";
+    EXPECT_FALSE(HousePicturesOutdated());
+}
+
+// The bar of a building lies along the top of what is drawn of it, over the middle half of the drawn
+// building: a picture's clear margins neither lift it above the roof nor stretch it past the walls.
+TEST_F(RenderHousesTest, TheBarLiesOnTheDrawnRoof)
+{
+    constexpr int kMarginX = 8, kMarginTop = 12;
+    sampledata::SpanPicture picture = sampledata::MakeBlockPicture(kW, kH, 200, 40, 40);
+    for (int r = 0; r < kH; ++r)
+        for (int c = 0; c < kW; ++c)
+            if (r < kMarginTop || c < kMarginX || c >= kW - kMarginX)
+                picture.opaque[static_cast<std::size_t>(r) * kW + c] = 0;
+    const std::vector<std::uint8_t> bytes = sampledata::EncodeIMg(picture);
+    ASSERT_TRUE(phase.m_pPicture->LoadFromMemory(bytes.data(), static_cast<std::int32_t>(bytes.size()), 2));
+    plat::Texture* white = CreateTexture(8, 8, g_TexFormat4444);
+    ASSERT_NE(white, nullptr);
+    white->Fill(0xFFFF);
+    plat::Texture* savedWhite = g_pWhiteTexture;
+    const std::uint8_t savedBars = g_bShowHouseBars;
+    g_pWhiteTexture = white;
+    g_bShowHouseBars = 1;
+    house->Owner = 0;
+    house->MaxHitPoints = 200;
+    house->HitPoints = 0.0f; // the bar all grey: the player colours are not loaded here
+    int left = 0, top = 0;
+    Place(6, 20, left, top);
+    g_HouseBarSegments = {};
+    g_VisibleHouses = {{house, 1}};
+    RenderHouses(0);
+    ASSERT_EQ(g_HouseBarSegments.rects.size(), 1u);
+    const TBarRect& r = g_HouseBarSegments.rects[0];
+    constexpr int kDrawn = kW - 2 * kMarginX;
+    const int barLeft = left + kMarginX + kDrawn / 4, barRight = left + kW - kMarginX - kDrawn / 4;
+    EXPECT_EQ(r.x1, g_ViewPixelX + barLeft);
+    EXPECT_EQ(r.x2, g_ViewPixelX + barRight);
+    EXPECT_EQ(r.y1, g_ViewPixelY + top + kMarginTop);
+
+    // Drawn: three rows just above the roof, over the middle half of the building.
+    FillSurface(g_pDDSBack, 0);
+    g_pD3DDevice->SetRenderState(D3DState::ZEnable, 0);
+    DrawHouseBars();
+    const int roof = top + kMarginTop;
+    for (int y = roof - 3; y < roof; ++y) {
+        EXPECT_NE(PixelAt(g_pDDSBack, barLeft + 1, y), 0) << y;
+        EXPECT_NE(PixelAt(g_pDDSBack, barRight - 2, y), 0) << y;
+        EXPECT_EQ(PixelAt(g_pDDSBack, barLeft - 2, y), 0) << y;
+        EXPECT_EQ(PixelAt(g_pDDSBack, barRight + 1, y), 0) << y;
+    }
+    EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, roof - 5), 0) << "nothing floats above";
+    EXPECT_EQ(PixelAt(g_pDDSBack, left + kW / 2, top - 2), 0);
+
+    g_HouseBarSegments = {};
+    g_pWhiteTexture = savedWhite;
+    g_bShowHouseBars = savedBars;
+    white->Release();
 }
 
 TEST_F(StaticLayerTest, QuadsNeverFilledFromTheTemplateDrawNothing)

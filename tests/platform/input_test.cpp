@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/scripted_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -155,4 +156,86 @@ TEST_F(BufferedMouse, SdlEventsOfThePumpBecomeRecords)
     EXPECT_TRUE(plat::HandleMouseSdlEvent(e));
     plat::MouseRecord r;
     EXPECT_EQ(mouse->Read(r), plat::MouseRead::InputLost);
+}
+
+// A window's motion event tells where the pointer is on the picture, whichever kind of pointer moved
+// it (a pointer warped to a place, a tablet, a remote machine's pointer send no relative motion that
+// means anything): it becomes one position record of both axes. An event no window sent (a program
+// made it) moves by its relative motion, or goes to its place when it has none. A window's button
+// event places the pointer first.
+TEST_F(BufferedMouse, AWindowsEventsTellWhereThePointerIs)
+{
+    mouse->Acquire();
+    const struct {
+        const char* name;
+        std::uint32_t windowId;
+        std::int32_t x, y, xrel, yrel;
+        std::vector<std::pair<std::uint32_t, std::int32_t>> records;
+    } cases[] = {
+        {"a window's motion", 7, 300, -2, 25, 4, {{plat::kMouseOfsPositionX, 300}, {plat::kMouseOfsPositionY, -2}}},
+        {"a warp: no relative motion", 7, 40, 50, 0, 0, {{plat::kMouseOfsPositionX, 40}, {plat::kMouseOfsPositionY, 50}}},
+        {"a program's relative motion", 0, 0, 0, -6, 9, {{plat::kMouseOfsX, -6}, {plat::kMouseOfsY, 9}}},
+        {"a program's motion to a place", 0, 120, 80, 0, 0, {{plat::kMouseOfsPositionX, 120}, {plat::kMouseOfsPositionY, 80}}},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = c.windowId;
+        e.motion.x = c.x;
+        e.motion.y = c.y;
+        e.motion.xrel = c.xrel;
+        e.motion.yrel = c.yrel;
+        EXPECT_TRUE(plat::HandleMouseSdlEvent(e));
+        const auto records = Drain();
+        ASSERT_EQ(records.size(), c.records.size()) << c.name;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].offset, c.records[i].first) << c.name;
+            EXPECT_EQ(static_cast<std::int32_t>(records[i].data), c.records[i].second) << c.name;
+            EXPECT_EQ(records[i].sequence, records[0].sequence) << "one motion, one sequence";
+        }
+    }
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = 7;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 512;
+    e.button.y = 384;
+    EXPECT_TRUE(plat::HandleMouseSdlEvent(e));
+    const auto records = Drain();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].offset, plat::kMouseOfsPositionX);
+    EXPECT_EQ(records[0].data, 512u);
+    EXPECT_EQ(records[1].offset, plat::kMouseOfsPositionY);
+    EXPECT_EQ(records[1].data, 384u);
+    EXPECT_EQ(records[2].offset, plat::kMouseOfsButton0);
+    EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
+}
+
+// A script's pointer events come from no window: a window's event is a place on the window that the
+// renderer maps onto the picture (scaled when the picture fills a larger screen), while the script's
+// motion is in the picture's pixels already. They reach the mouse as relative motion, and a
+// scripted press goes down where the cursor stands.
+TEST_F(BufferedMouse, ScriptedPointerEventsMoveByTheirOwnMotion)
+{
+    mouse->Acquire();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_TRUE(plat::PushMouseMotionEvent(-40, 25, plat::kHeldLeft));
+    ASSERT_TRUE(plat::PushMouseButtonEvent(1, true));
+    SDL_Event e{};
+    std::vector<SDL_Event> events;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1)
+        events.push_back(e);
+    ASSERT_EQ(events.size(), 2u);
+    for (const SDL_Event& pushed : events) {
+        EXPECT_EQ(pushed.type == SDL_MOUSEMOTION ? pushed.motion.windowID : pushed.button.windowID, 0u);
+        EXPECT_TRUE(plat::HandleMouseSdlEvent(pushed));
+    }
+    const auto records = Drain();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].offset, plat::kMouseOfsX);
+    EXPECT_EQ(static_cast<std::int32_t>(records[0].data), -40);
+    EXPECT_EQ(records[1].offset, plat::kMouseOfsY);
+    EXPECT_EQ(static_cast<std::int32_t>(records[1].data), 25);
+    EXPECT_EQ(records[2].offset, plat::kMouseOfsButton1);
+    EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
 }

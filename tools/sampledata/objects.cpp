@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kSide = kObjectTextureSide;
 constexpr std::uint16_t kKey = 0x0F0F; // the 4444 colour key: transparent
+// Where a shadow's middle lies from the object's foot point.
+constexpr int kShadowToRight = 8;
+constexpr int kShadowAboveFoot = 4;
 
 using Picture = std::vector<std::uint16_t>;
 
@@ -191,8 +194,11 @@ TMapObjectRecord Record(std::uint8_t texture, int cellX, int cellY, int w, int h
         r.shadowV1 = (shadowCellY + 32) / float(kSide);
         r.shadowWidth = 64;
         r.shadowHeight = 32;
-        r.shadowX = static_cast<std::int16_t>(-w / 2 + 8);
-        r.shadowY = -20;
+        // The offsets count from the picture's top-left corner. The object stands on the middle
+        // of the picture's bottom edge; the shadow's ellipse lies on the ground there, its middle
+        // 8 pixels right of the foot and 4 above it, cast away from the light in the upper left.
+        r.shadowX = static_cast<std::int16_t>(w / 2 + kShadowToRight - r.shadowWidth / 2);
+        r.shadowY = static_cast<std::int16_t>(h - kShadowAboveFoot - r.shadowHeight / 2);
     }
     return r;
 }

@@ -129,7 +129,7 @@ void RaiseToTop(TContainer* window)
 
 // The event of the frame's mouse state, taken and its flag cleared in one step under the lock, so
 // that a record the mouse thread adds in between is never lost.
-enum class TMouseEvent { None, LeftPress, RightPress, RightRelease, LeftRelease, Move };
+enum class TMouseEvent { None, LeftPress, RightPress, RightRelease, LeftRelease, Move, LeftClick, RightClick };
 
 // Set while a left press that began over the map is held: its release is the map's, even when the
 // pointer ends over a window, or the map would never end its drag.
@@ -138,12 +138,24 @@ bool g_MapOwnsLeftRelease = false;
 TMouseEvent TakeMouseEvent(bool overWindow)
 {
     std::lock_guard lock(g_InputLock);
+    // A quick click (its press and release both came before this frame) is the window's press and
+    // release at once; one whose press began over the map is the map's.
+    if (overWindow && g_bLQuickClick != 0 && g_bLQuickClickOnMap == 0) {
+        TakeLeftPress();
+        g_bLButtonUp = 0;
+        return TMouseEvent::LeftClick;
+    }
+    if (overWindow && g_bRQuickClick != 0) {
+        TakeRightPress();
+        g_bRButtonUp = 0;
+        return TMouseEvent::RightClick;
+    }
     if (g_bLButtonDown != 0 && overWindow) {
-        g_bLButtonDown = 0;
+        TakeLeftPress();
         return TMouseEvent::LeftPress;
     }
     if (g_bRButtonDown != 0 && overWindow) {
-        g_bRButtonDown = 0;
+        TakeRightPress();
         return TMouseEvent::RightPress;
     }
     if (g_bRButtonUp != 0)
@@ -153,6 +165,8 @@ TMouseEvent TakeMouseEvent(bool overWindow)
             g_MapOwnsLeftRelease = false;
             return TMouseEvent::None;
         }
+        if (g_bLQuickClick != 0)
+            return TMouseEvent::None;
         return overWindow ? (g_bLButtonUp = 0, TMouseEvent::LeftRelease) : TMouseEvent::None;
     }
     if (!overWindow)
@@ -365,7 +379,8 @@ int WindowsHandleInput()
         }
     }
     bool consumed = false;
-    switch (TakeMouseEvent(w != nullptr)) {
+    const TMouseEvent event = TakeMouseEvent(w != nullptr);
+    switch (event) {
     case TMouseEvent::LeftPress:
         RaiseToTop(w);
         consumed = w->HandleEvent(WE_LEFT_PRESS, x - w->m_X, y - w->m_Y, 0);
@@ -374,6 +389,16 @@ int WindowsHandleInput()
         RaiseToTop(w);
         consumed = w->HandleEvent(WE_RIGHT_PRESS, x - w->m_X, y - w->m_Y, 0);
         break;
+    case TMouseEvent::LeftClick:
+    case TMouseEvent::RightClick: {
+        // A window that closes itself on the press only asks to; it lives until the next drawing.
+        const bool leftButton = event == TMouseEvent::LeftClick;
+        RaiseToTop(w);
+        consumed = w->HandleEvent(leftButton ? WE_LEFT_PRESS : WE_RIGHT_PRESS, x - w->m_X, y - w->m_Y, 0);
+        consumed = w->HandleEvent(leftButton ? WE_LEFT_RELEASE : WE_RIGHT_RELEASE, x - w->m_X, y - w->m_Y, 0) ||
+                   consumed;
+        break;
+    }
     case TMouseEvent::RightRelease:
         consumed = w->HandleEvent(WE_RIGHT_RELEASE, x - w->m_X, y - w->m_Y, 0);
         break;
