@@ -29,6 +29,7 @@
 #include "ui/menus.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
+#include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/unit_types.h"
@@ -64,7 +65,10 @@ TFrameServices DefaultFrameServices()
     s.CloseAllWindows = ::CloseAllWindows;
     s.MakeMainMenu = [] {
         InitWindows();
-        AppServices().MakeMainMenu();
+        // A game started while the start-up films played (the test hook starts one at once) is not
+        // covered by the front menu when they end: only a menu that stood before comes back.
+        if (g_MainMenuShown != 0)
+            AppServices().MakeMainMenu();
     };
     return s;
 }

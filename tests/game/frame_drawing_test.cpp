@@ -10,6 +10,7 @@
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "map/static_layer.h"
+#include "ui/widgets/window_stack.h"
 
 namespace {
 
@@ -141,6 +142,24 @@ TEST_F(FrameDrawingTest, RecreateDevicesStopsAtAFailingDirect3D)
     // The new surfaces hold no static layer: the next frame of a game builds it.
     EXPECT_EQ(g_bMapViewDirty, 1);
     g_bMapViewDirty = 0;
+}
+
+// The end of the start-up films makes the devices again and closes every window: the front menu
+// comes back only where it stood, never over a game started while the films played.
+TEST_F(FrameDrawingTest, TheDevicesMadeAgainBringBackOnlyAMenuThatStood)
+{
+    const std::function<void()> menu = AppServices().MakeMainMenu;
+    const std::uint8_t shown = g_MainMenuShown;
+    int made = 0;
+    AppServices().MakeMainMenu = [&] { ++made; };
+    g_MainMenuShown = 1;
+    FrameServices().MakeMainMenu();
+    EXPECT_EQ(made, 1);
+    g_MainMenuShown = 0;
+    FrameServices().MakeMainMenu();
+    EXPECT_EQ(made, 1);
+    AppServices().MakeMainMenu = menu;
+    g_MainMenuShown = shown;
 }
 
 TEST_F(FrameDrawingTest, LostSurfacesComeBackAndAFrameIsDrawn)
