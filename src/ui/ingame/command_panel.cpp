@@ -163,15 +163,13 @@ void AddPicture(TContainer* panel, std::uint16_t slot, const char* name, std::in
     picture->m_Enabled = 0;
 }
 
-// A bar or a single-frame picture button (the bars are one frame, not the buttons' three).
+// A bar: a button that takes no input, sized by its owner or by the object it shows.
 TButton* AddBar(TContainer* panel, std::uint16_t slot, const char* name, std::int16_t x, std::int16_t y,
                 std::int16_t w, std::int16_t h)
 {
     TButton* bar = CreateIconButton(x, y, panel, name, slot, nullptr, nullptr, nullptr);
     if (bar == nullptr)
         return nullptr;
-    bar->m_FrameCount = 1;
-    bar->m_FrameWidth = bar->m_PictureWidth;
     bar->m_W = w;
     bar->m_H = h;
     bar->m_Enabled = 0;
