@@ -38,6 +38,11 @@ public:
     }
     void Draw() override
     {
+        // The highlight follows the selection between refills.
+        const TGroupManager* manager = MyStrateg != nullptr ? MyStrateg->GroupManager.get() : nullptr;
+        for (int i = 0; i < m_ChildCount && manager != nullptr; ++i)
+            if (auto* b = GroupButton(m_Children[i]))
+                b->m_Framed = IsGroupShownSelected(manager->FindGroupById(b->m_ObjectMode)) ? 1 : 0;
         TContainer::Draw();
         if (g_pDDSBack == nullptr || m_Visible == 0)
             return;
@@ -49,8 +54,8 @@ public:
         dc.SetBkMode(plat::kBkTransparent);
         dc.SetTextAlign(plat::kTextAlignLeft | plat::kTextAlignTop);
         for (int i = 0; i < m_ChildCount; ++i) {
-            const auto* b = dynamic_cast<const TButton*>(m_Children[i]);
-            if (b == nullptr || b->m_SecondValue == 0xFFFF || b->m_Visible == 0)
+            const TButton* b = GroupButton(m_Children[i]);
+            if (b == nullptr || b->m_Visible == 0)
                 continue;
             const std::string digits = std::to_string(b->m_SecondValue);
             const std::u16string number(digits.begin(), digits.end());
@@ -61,6 +66,14 @@ public:
             dc.SetTextColor(kNumberColour);
             dc.TextOut(x - 2, y - 2, number);
         }
+    }
+
+private:
+    // A group's button carries the group's number; the collapse button none.
+    static TButton* GroupButton(TWindow* child)
+    {
+        auto* b = dynamic_cast<TButton*>(child);
+        return b != nullptr && b->m_SecondValue != 0xFFFF ? b : nullptr;
     }
 };
 
