@@ -439,6 +439,20 @@ TEST_F(PanelWorld, SwitchingTheChosenBuildingKeepsOneReference)
     HouseGraphicServices() = saved;
 }
 
+TEST_F(PanelWorld, TheRebuildWaitsUnderAModalDialog)
+{
+    Selected(kRifleman, 10, 30);
+    TContainer* dialog = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(dialog, nullptr);
+    dialog->m_Modal = 1;
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_TRUE(PanelWantsUpdate());
+    EXPECT_EQ(g_WindowTop, dialog);
+    CloseWindow(dialog);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_FALSE(PanelWantsUpdate());
+}
+
 TEST_F(PanelWorld, AFreedUnitLeavesThePanelsBars)
 {
     TUnit* u = Selected(kRifleman, 10, 30);

@@ -546,6 +546,12 @@ void UpdateInterfacePanel(std::uint8_t rebuild)
     }
     if (g_bEditorMode != 0 || g_bTearingDown != 0)
         return;
+    // A new panel goes on top of the stack: over a modal dialog (the in-game menu, a message) it
+    // would take the dialog's input, so the rebuild waits until the dialog is gone.
+    if (g_WindowTop != nullptr && g_WindowTop != g_PanelWindow && g_WindowTop->m_Modal != 0) {
+        g_PanelRebuildWanted = 1;
+        return;
+    }
     g_PanelRebuildWanted = 0;
     ClosePanel();
     TStrateg* s = MyStrateg;
