@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "core/archive.h"
 #include "core/fonts.h"
 #include "core/string_table.h"
 #include "devices/display.h"
@@ -91,6 +92,13 @@ bool Blocked()
     return g_bEditorMode != 0 || g_bTearingDown != 0 || MyStrateg == nullptr;
 }
 
+// Without the interface archive the window system is not up (a game run without a screen): there
+// is nothing to show, and the archive swap must not open the archive behind the owner's back.
+bool WindowSystemUp()
+{
+    return GetLesEntryCount(INTERFACE_ARCHIVE_SLOT) != 0;
+}
+
 } // namespace
 
 TGroupLayout LayoutGroupButtons(int groups, int maxWidth, int maxHeight)
@@ -163,7 +171,7 @@ void FillGroupWindow(TGroupManager* manager, TContainer* window)
 
 void ShowGroupWindow()
 {
-    if (Blocked())
+    if (Blocked() || !WindowSystemUp())
         return;
     HideGroupWindow();
     TrackWindowPointer(&g_GroupWindow);
