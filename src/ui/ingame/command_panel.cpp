@@ -274,8 +274,7 @@ TSelectionSums GatherSelection(const TStrateg& s)
 
 void AddUnitCommandButtons(TContainer* panel, const TStrateg& s, const TSelectionSums& sums)
 {
-    if (TButton* b = AddCommandButton(panel, 195, 6, "stop.bmp", kSlotStop, 's', OnPanelStop))
-        (void)b;
+    AddCommandButton(panel, 195, 6, "stop.bmp", kSlotStop, 's', OnPanelStop);
     if (TButton* b = AddCommandButton(panel, 236, 6, "nofire.bmp", kSlotNoFire, 'n', OnPanelForbidFire))
         b->m_Framed = sums.mayNotFire ? 1 : 0;
     if (TButton* b = AddCommandButton(panel, 277, 6, "mayfire.bmp", kSlotMayFire, 'c', OnPanelAllowFire))
