@@ -27,6 +27,8 @@
 #include "map/minimap.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
+#include "ui/ingame/command_panel.h"
+#include "ui/ingame/group_window.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"
@@ -46,6 +48,8 @@ TFrameServices DefaultFrameServices()
 {
     TFrameServices s;
     s.UpdateInterfacePanel = ::UpdateInterfacePanel;
+    s.PanelWantsUpdate = ::PanelWantsUpdate;
+    s.HideShowGroupWindow = ::ReshowGroupWindow;
     s.DrawAllWindows = ::DrawAllWindows;
     s.DrawTextEntries = [] { g_TextRenderer.DrawEntries(); };
     s.DrawMiniMap = ::DrawMiniMap;

@@ -31,11 +31,6 @@ std::uint8_t g_WarAssist[8] = {};
 #include "players/strateg.h"
 
 
-
-
-
-void ShowGroupWindow() {}
-
 // Advisers come with the players' subsystem.
 void SendKeyCommand(int, std::uint8_t, std::uint32_t) {}
 

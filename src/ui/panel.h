@@ -2,8 +2,9 @@
 // The local player's command panel.
 #include <cstdint>
 
-// Rebuilds the panel for the selection (dropWindowFirst: close the open drop-down first).
-void UpdateInterfacePanel(std::uint8_t dropWindowFirst);
+// 0 marks the panel dirty (the frame's drawing rebuilds it); 1 rebuilds it now from the local
+// player's selection. Nothing is built while the editor runs or a game is torn down.
+void UpdateInterfacePanel(std::uint8_t rebuild);
 
 // The bottom panel's top edge: main thread writes under g_InputLock (the mouse thread reads it).
 extern std::uint16_t g_PanelTop;

@@ -8,8 +8,6 @@
 
 #include "ui/panel.h"
 
-// The command panel is not built yet.
-void UpdateInterfacePanel(std::uint8_t) {}
 // No bottom panel yet: its top lies below every screen, so no point is inside it.
 std::uint16_t g_PanelTop = 0xFFFF;
 void LayoutBottomPanel() {}
@@ -37,16 +35,12 @@ bool LoadMinimapFrame()
     return true;
 }
 void FreeMinimapFrame() {}
-void ClearPanelIcons() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-TContainer* g_PanelWindow = nullptr;
 TContainer* g_PauseWindow = nullptr;
-std::uint8_t g_PanelDirty = 0;
-std::uint8_t g_PanelHover = 0;
 void ShowMissionInfo() {}
 bool LoadGameFile(const char*)
 {
@@ -56,7 +50,7 @@ void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
 
-// No mission goals, market or unit panel exist yet.
+// No mission goals or market exist yet.
 #include "ui/player_services.h"
 
 bool MissionTimerDialog(std::uint8_t)
@@ -83,23 +77,12 @@ float MarketRate(int given, int received)
 }
 void AddMarketTotals(std::uint8_t, int, float, int, float) {}
 void RefreshMarketPage() {}
-void ForgetPanelUnit(TUnit*) {}
 void ResetPlayerMission(std::uint8_t) {}
 
-// The command panel's buttons, the academies, the market and the diplomacy window are not built
+// The building panel's buttons, the academies, the market and the diplomacy window are not built
 // yet: the commands they send change nothing.
 #include "ui/command_handlers.h"
 
-void SelectedUnitsCommandD(std::uint8_t) {}
-void SelectedUnitsStop(std::uint8_t) {}
-void SelectedUnitsForbidFire(std::uint8_t) {}
-void SelectedUnitsAllowFire(std::uint8_t) {}
-void SelectedUnitsCommandF(std::uint8_t) {}
-void SelectedUnitsFormGroup(std::uint8_t) {}
-void SelectedUnitsDisbandGroup(std::uint8_t) {}
-void SelectedUnitsUnload(std::uint8_t) {}
-void SetSelectedUnitsOption(std::uint8_t, std::int32_t) {}
-void SetPlayerOption(std::uint8_t, std::int32_t) {}
 void SetHouseOption(std::uint8_t, std::int32_t) {}
 void GroupCommandOn(THouse*) {}
 void GroupCommandOff(THouse*) {}
@@ -119,6 +102,13 @@ void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
 // No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
 
-// The group window and the map's alarm list come with the interface: nothing is shown yet.
-void ToggleGroupWindow() {}
+// The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}
+
+// The building panel is not built yet: a selected building opens no panel.
+#include "ui/ingame/house_panel.h"
+
+TContainer* OpenHousePanel(THouse*)
+{
+    return nullptr;
+}

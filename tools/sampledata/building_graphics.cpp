@@ -401,6 +401,12 @@ std::vector<std::uint8_t> EncodeHouseTexture(int width, int rows, const std::vec
     return out;
 }
 
+HousePortrait DrawFinishedHouse(const SampleHouseType& type)
+{
+    const Canvas cv = DrawPhase(type, false, 0, 0);
+    return {cv.width, cv.rows, cv.colour.opaque, cv.colour.rgb, cv.mask.opaque, cv.colour.heights};
+}
+
 std::vector<LesSource> BuildHouseArchiveEntries(const SampleHouseType& type, bool neutral)
 {
     std::vector<LesSource> entries;

@@ -23,6 +23,18 @@ std::vector<LesSource> BuildHouseArchiveEntries(const SampleHouseType& type, boo
 std::vector<std::uint8_t> EncodeHouseTexture(int width, int rows, const std::vector<std::uint8_t>& opaque,
                                              const std::vector<std::uint8_t>& rgb);
 
+// The finished building as its first phase shows it: RGB per pixel, where it is drawn, and where
+// the player colour shows, and each pixel's height above the ground.
+struct HousePortrait {
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> opaque;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> team;
+    std::vector<std::uint16_t> heights; // 0 on the ground patch around the building
+};
+HousePortrait DrawFinishedHouse(const SampleHouseType& type);
+
 bool WriteBuildingGraphics(const std::string& outDir);
 
 } // namespace sampledata

@@ -35,9 +35,10 @@ bool WriteInterfaceArchive(const std::string& outDir)
     // Names in lower case: the game looks entries up lower-cased.
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
-    for (auto&& more : {WindowPictures(), WidgetPictures()})
+    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures()})
         entries.insert(entries.end(), more.begin(), more.end());
-    return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir);
+    return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
+           WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupPictures());
 }
 
 } // namespace sampledata

@@ -46,6 +46,16 @@ constexpr int kListTrackHeight = 212;
 // The files the widgets read beside the archive (the door's description).
 bool WriteWidgetFiles(const std::string& outDir);
 
+// The command panel's pieces in the interface archive (entry ids 300..399): the frame's bevels, the
+// fire buttons and the experience star.
+std::vector<LesSource> PanelPictures();
+// Data\Interface\InterfaceGroup.les: the panel's group, unload and attack-mode buttons and the
+// group window's buttons.
+std::vector<LesSource> GroupPictures();
+// A 40 x 40 portrait (0x00RRGGBB, magenta where nothing is drawn) framed as a panel icon in the
+// three button frames.
+std::vector<std::uint8_t> PortraitButtonBmp(const std::vector<std::uint32_t>& portrait, int side, std::uint32_t seed);
+
 bool WriteInterfaceArchive(const std::string& outDir);
 
 } // namespace sampledata

@@ -1,5 +1,7 @@
 #include "sample_data.h"
 
+#include "panel_icons.h"
+
 #include "core/error_log.h"
 #include "animations.h"
 #include "core_files.h"
@@ -71,6 +73,7 @@ bool WriteWorldFiles(const std::string& outDir)
         && WriteAnimations(outDir)
         && WriteEffectsArt(outDir)
         && WriteUnitGraphics(outDir)
+        && WritePanelIcons(outDir)
         && WriteWaterFiles(outDir)
         && WriteTrenchFiles(outDir)
         && WriteParameterFiles(outDir) && WriteAnimationSlots(outDir)

@@ -272,6 +272,161 @@ void AimSymbol(Canvas& c, int s)
     c.Fill(25 + s, 19 + s, 10, 2, 0xC02818);
 }
 
+// A line of the given width between two points, drawn as a row of discs.
+void Stroke(Canvas& c, float x0, float y0, float x1, float y1, float width, std::uint32_t colour)
+{
+    const float length = std::hypot(x1 - x0, y1 - y0);
+    const int steps = std::max(1, static_cast<int>(length * 2.0f));
+    for (int i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        Disc(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2.0f, colour);
+    }
+}
+
+// A rifle lying across the button from lower left to upper right: dark stock, steel barrel.
+void Rifle(Canvas& c, int s)
+{
+    Stroke(c, 8.0f + s, 30.0f + s, 30.0f + s, 10.0f + s, 2.2f, 0x303438);
+    Stroke(c, 7.0f + s, 31.0f + s, 16.0f + s, 23.0f + s, 4.5f, 0x5A3A1E);
+    Stroke(c, 7.5f + s, 30.0f + s, 15.0f + s, 23.5f + s, 1.5f, 0x8A6034);
+    Disc(c, 18.0f + s, 22.0f + s, 1.6f, 0x202020);
+}
+
+void NoFireSymbol(Canvas& c, int s)
+{
+    Rifle(c, s);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const float d = std::hypot(x + 0.5f - 20.0f - s, y + 0.5f - 20.0f - s);
+            if (std::fabs(d - 13.0f) < 1.8f)
+                c.Set(x, y, 0xC02818);
+        }
+    Stroke(c, 11.0f + s, 11.0f + s, 29.0f + s, 29.0f + s, 3.2f, 0xC02818);
+}
+
+void MayFireSymbol(Canvas& c, int s)
+{
+    Rifle(c, s);
+    // The muzzle flash at the barrel's end.
+    Triangle(c, 30.0f + s, 10.0f + s, 36.0f + s, 3.0f + s, 35.0f + s, 12.0f + s, 0xF0A020);
+    Triangle(c, 30.0f + s, 10.0f + s, 28.0f + s, 3.0f + s, 37.0f + s, 8.0f + s, 0xF8D848);
+    Disc(c, 31.0f + s, 9.0f + s, 2.0f, 0xFFF4C0);
+}
+
+void GasAimSymbol(Canvas& c, int s)
+{
+    // A yellow-green cloud behind the sight.
+    for (int i = 0; i < 6; ++i)
+        Disc(c, 12.0f + i * 3.5f + s, 24.0f + (i % 2) * 4.0f + s, 6.5f - (i % 3), Mix(0x9AB83A, 0xD8E070, i / 6.0f));
+    AimSymbol(c, s);
+}
+
+// A soldier seen from the front: a brodie helmet, head and shoulders in field grey.
+void Soldier(Canvas& c, float x, float y, float k, std::uint32_t coat)
+{
+    Disc(c, x, y + 9.0f * k, 5.5f * k, Scale(coat, 0.7f));
+    Disc(c, x, y + 9.5f * k, 5.0f * k, coat);
+    c.Fill(static_cast<int>(x - 5.0f * k), static_cast<int>(y + 9.5f * k), static_cast<int>(10.0f * k) + 1,
+           static_cast<int>(5.0f * k), coat);
+    Disc(c, x, y + 2.5f * k, 2.6f * k, 0xD8A880);
+    for (int dx = -5; dx <= 5; ++dx)
+        c.Set(static_cast<int>(x + dx * k), static_cast<int>(y + 0.2f * k), 0x4A5030);
+    Disc(c, x, y + 0.2f * k, 3.2f * k, 0x5A6438);
+}
+
+void CreateGroupSymbol(Canvas& c, int s)
+{
+    Soldier(c, 12.0f + s, 14.0f + s, 1.0f, 0x6A7040);
+    Soldier(c, 28.0f + s, 14.0f + s, 1.0f, 0x6A7040);
+    Soldier(c, 20.0f + s, 17.0f + s, 1.15f, 0x7A7E4A);
+    // The officer's pennant over the group.
+    Stroke(c, 31.0f + s, 4.0f + s, 31.0f + s, 16.0f + s, 1.2f, 0x2A2418);
+    Triangle(c, 31.5f + s, 4.0f + s, 38.0f + s, 6.5f + s, 31.5f + s, 9.0f + s, 0xC83020);
+}
+
+void DismissGroupSymbol(Canvas& c, int s)
+{
+    Soldier(c, 9.0f + s, 13.0f + s, 0.9f, 0x6A7040);
+    Soldier(c, 31.0f + s, 13.0f + s, 0.9f, 0x6A7040);
+    Soldier(c, 20.0f + s, 19.0f + s, 0.9f, 0x6A7040);
+    Stroke(c, 11.0f + s, 8.0f + s, 29.0f + s, 30.0f + s, 2.6f, 0xC02818);
+    Stroke(c, 29.0f + s, 8.0f + s, 11.0f + s, 30.0f + s, 2.6f, 0xC02818);
+}
+
+void UnloadSymbol(Canvas& c, int s)
+{
+    // A lorry's body with its tailboard down and an arrow leading out of it.
+    c.Fill(5 + s, 12 + s, 20, 14, 0x5A6438);
+    c.Fill(5 + s, 12 + s, 20, 2, 0x7A8450);
+    c.Fill(7 + s, 15 + s, 16, 9, 0x2A2A20);
+    Disc(c, 10.0f + s, 28.0f + s, 3.5f, 0x202020);
+    Disc(c, 20.0f + s, 28.0f + s, 3.5f, 0x202020);
+    Stroke(c, 17.0f + s, 20.0f + s, 30.0f + s, 20.0f + s, 3.0f, kBrass);
+    Triangle(c, 29.0f + s, 14.0f + s, 36.0f + s, 20.0f + s, 29.0f + s, 26.0f + s, kBrass);
+}
+
+void AttackFireSymbol(Canvas& c, int s)
+{
+    // Three cartridges standing side by side.
+    for (int i = 0; i < 3; ++i) {
+        const float x = 12.0f + i * 8.0f + s;
+        c.Fill(static_cast<int>(x) - 2, 16 + s, 5, 16, 0xB08830);
+        c.Fill(static_cast<int>(x) - 2, 16 + s, 1, 16, 0xE0C060);
+        Triangle(c, x - 2.5f, 16.0f + s, x + 2.5f, 16.0f + s, x, 8.0f + s, 0xA86A40);
+        c.Fill(static_cast<int>(x) - 3, 31 + s, 7, 2, 0x6A5020);
+    }
+}
+
+void AttackFightSymbol(Canvas& c, int s)
+{
+    // Two bayonets crossed.
+    Stroke(c, 8.0f + s, 32.0f + s, 32.0f + s, 8.0f + s, 2.0f, 0xD8DCE0);
+    Stroke(c, 32.0f + s, 32.0f + s, 8.0f + s, 8.0f + s, 2.0f, 0xD8DCE0);
+    Stroke(c, 8.0f + s, 32.0f + s, 14.0f + s, 26.0f + s, 4.0f, 0x5A3A1E);
+    Stroke(c, 32.0f + s, 32.0f + s, 26.0f + s, 26.0f + s, 4.0f, 0x5A3A1E);
+    Stroke(c, 12.0f + s, 24.0f + s, 16.0f + s, 28.0f + s, 1.5f, kBrass);
+    Stroke(c, 28.0f + s, 24.0f + s, 24.0f + s, 28.0f + s, 1.5f, kBrass);
+}
+
+void AttackGrenadeSymbol(Canvas& c, int s)
+{
+    // A stick grenade: wooden handle and a dark can with a band.
+    Stroke(c, 12.0f + s, 32.0f + s, 22.0f + s, 18.0f + s, 3.5f, 0x8A6034);
+    Disc(c, 26.0f + s, 13.0f + s, 7.5f, 0x2E3226);
+    Disc(c, 24.5f + s, 11.5f + s, 3.0f, 0x5A6050);
+    Stroke(c, 20.0f + s, 19.0f + s, 23.0f + s, 16.0f + s, 2.0f, kBrass);
+}
+
+void AttackAutoSymbol(Canvas& c, int s)
+{
+    // The rifle and the bayonet under a lit lamp: the soldier chooses for himself.
+    Rifle(c, s);
+    Disc(c, 28.0f + s, 28.0f + s, 6.5f, kBrassDark);
+    Disc(c, 28.0f + s, 28.0f + s, 5.0f, 0x48B030);
+    Disc(c, 26.5f + s, 26.5f + s, 1.6f, 0xE8FFD8);
+}
+
+void GroupSymbol(Canvas& c, int s)
+{
+    // An officer's collar star, behind the group's number.
+    for (int k = 0; k < 5; ++k) {
+        const float a = -1.5708f + k * 1.2566f, b = a + 0.6283f;
+        Triangle(c, 20.0f + s, 20.0f + s, 20.0f + s + 12.0f * std::cos(a), 20.0f + s + 12.0f * std::sin(a),
+                 20.0f + s + 5.0f * std::cos(b), 20.0f + s + 5.0f * std::sin(b), Scale(kBrass, 0.75f));
+        Triangle(c, 20.0f + s, 20.0f + s, 20.0f + s + 12.0f * std::cos(a), 20.0f + s + 12.0f * std::sin(a),
+                 20.0f + s + 5.0f * std::cos(a - 0.6283f), 20.0f + s + 5.0f * std::sin(a - 0.6283f), kBrassDark);
+    }
+}
+
+void GroupWindowSymbol(Canvas& c, int s)
+{
+    // A roll of three small soldiers: the list of groups.
+    for (int i = 0; i < 3; ++i) {
+        Soldier(c, 9.0f + s, 6.0f + i * 10.0f + s, 0.55f, 0x6A7040);
+        c.Fill(16 + s, 10 + i * 10 + s, 18, 2, kBrass);
+    }
+}
+
 std::vector<std::uint8_t> IconButton(IconSymbol symbol, std::uint32_t seed)
 {
     constexpr int s = 40;
@@ -632,6 +787,69 @@ bool WriteWidgetFiles(const std::string& outDir)
 {
     const std::string text = DoorDescription();
     return WriteFileBytes(outDir, std::string("Data/Interface/Menu/") + kDoorName + ".inf", text.data(), text.size());
+}
+
+std::vector<std::uint8_t> PortraitButtonBmp(const std::vector<std::uint32_t>& portrait, int side, std::uint32_t seed)
+{
+    Canvas strip(side * 3, side);
+    for (int state = 0; state < 3; ++state) {
+        Canvas face = ButtonFace(side, side, state, seed, 2);
+        SunkenField(face, 2, 2, side - 4, side - 4, 0x3A3C34);
+        // A dusk sky over a strip of ground behind the portrait.
+        for (int y = 3; y < side - 3; ++y)
+            for (int x = 3; x < side - 3; ++x)
+                face.Set(x, y, y < side * 0.62f ? Mix(0x8C9AA8, 0x5A6470, y / (side * 0.62f)) : Mix(0x6A5A3A, 0x4A3E28, (y - side * 0.62f) / (side * 0.38f)));
+        const int shift = state == 1 ? 1 : 0;
+        const float light = state == 2 ? 1.15f : 1.0f;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const std::uint32_t p = portrait[static_cast<std::size_t>(y) * side + x];
+                if (p == kKey || x + shift >= side - 3 || y + shift >= side - 3 || x + shift < 3 || y + shift < 3)
+                    continue;
+                face.Set(x + shift, y + shift, light > 1.0f ? Mix(p, 0xFFFFFF, 0.12f) : p);
+            }
+        strip.Paste(face, state * side, 0);
+    }
+    return strip.Bmp();
+}
+
+std::vector<LesSource> PanelPictures()
+{
+    const auto bevel = [](int w, int h, std::uint32_t seed) { return MakeBmp24(w, h, Plate(w, h, 1, seed)); };
+    Canvas star(8, 8);
+    for (int k = 0; k < 5; ++k) {
+        const float a = -1.5708f + k * 1.2566f;
+        Triangle(star, 4.0f, 4.0f, 4.0f + 4.2f * std::cos(a), 4.0f + 4.2f * std::sin(a),
+                 4.0f + 1.8f * std::cos(a + 0.6283f), 4.0f + 1.8f * std::sin(a + 0.6283f), 0xF0C838);
+        Triangle(star, 4.0f, 4.0f, 4.0f + 4.2f * std::cos(a), 4.0f + 4.2f * std::sin(a),
+                 4.0f + 1.8f * std::cos(a - 0.6283f), 4.0f + 1.8f * std::sin(a - 0.6283f), 0xB88A20);
+    }
+    return {
+        {"lbevel.bmp", 300, bevel(4, 200, 301)},
+        {"rbevel.bmp", 301, bevel(4, 200, 302)},
+        {"tbevel.bmp", 302, bevel(610, 4, 303)},
+        {"bbevel.bmp", 303, bevel(610, 4, 304)},
+        {"nofire.bmp", 304, IconButton(NoFireSymbol, 305)},
+        {"mayfire.bmp", 305, IconButton(MayFireSymbol, 306)},
+        {"firetopointgas.bmp", 306, IconButton(GasAimSymbol, 307)},
+        {"upstar.bmp", 307, star.Bmp()},
+    };
+}
+
+std::vector<LesSource> GroupPictures()
+{
+    return {
+        {"creategroup.bmp", 1, IconButton(CreateGroupSymbol, 401)},
+        {"dismissgroup.bmp", 2, IconButton(DismissGroupSymbol, 402)},
+        {"freefromtransport.bmp", 3, IconButton(UnloadSymbol, 403)},
+        {"attypefire.bmp", 4, IconButton(AttackFireSymbol, 404)},
+        {"attypefight.bmp", 5, IconButton(AttackFightSymbol, 405)},
+        {"attypegrenade.bmp", 6, IconButton(AttackGrenadeSymbol, 406)},
+        {"attypeundefined.bmp", 7, IconButton(AttackAutoSymbol, 407)},
+        {"defend.bmp", 8, IconButton(DefendSymbol, 408)},
+        {"group.bmp", 9, IconButton(GroupSymbol, 409)},
+        {"groupwindow.bmp", 10, IconButton(GroupWindowSymbol, 410)},
+    };
 }
 
 } // namespace sampledata
