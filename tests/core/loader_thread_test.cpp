@@ -476,9 +476,13 @@ TEST(Loader, EveryDroppedRequestIsToldOnceAndNeverRuns)
         Recorder rec;
         std::vector<std::int32_t> dropped;
         TLoaderServices services = rec.Services();
+        // Shutdown takes the queue before the worker may finish the request it holds; the held
+        // request is let go only once the queue was taken, so no queued request can start first.
         services.dropped = [&](TLoaderRequest& r) {
             if (const auto* house = std::get_if<THouseSpritesPayload>(&r.payload))
                 dropped.push_back(house->phaseCode);
+            if (how == How::Shutdown)
+                rec.Release(kHeld);
         };
         TBackgroundLoader loader(services);
         rec.HoldAt(kHeld);
@@ -493,13 +497,11 @@ TEST(Loader, EveryDroppedRequestIsToldOnceAndNeverRuns)
             loader.Request(House(5, code, 0));
         if (how == How::Stop)
             loader.Stop();
-        if (how != How::AfterShutdown) {
-            std::thread release([&] { rec.Release(kHeld); });
-            if (how == How::Shutdown)
-                loader.Shutdown();
-            else
-                EXPECT_TRUE(loader.WaitUntilIdleFor(kLongWaitMs));
-            release.join();
+        if (how == How::Shutdown) {
+            loader.Shutdown();
+        } else if (how == How::Stop) {
+            rec.Release(kHeld);
+            EXPECT_TRUE(loader.WaitUntilIdleFor(kLongWaitMs));
         }
         std::sort(dropped.begin(), dropped.end());
         EXPECT_EQ(dropped, (std::vector<std::int32_t>{10, 20, 30})) << static_cast<int>(how);
