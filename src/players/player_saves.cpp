@@ -105,10 +105,20 @@ void WriteGroupOrder(const TGroupOrder& r, TOfStreamMemory& out)
     out.WriteU32(r.groupId);
     out.WriteU8(r.owner);
     for (std::uint16_t i = 0; i < count; ++i) {
-        const TUnit* u = r.units[i];
+        // A unit gone since the record was queued is written as none: its index may name a new
+        // unit by now.
+        const TUnit* u = r.units[i].Get();
         out.WriteU16(u != nullptr ? u->m_Index : COMMAND_NO_INDEX);
         out.WriteU8(u != nullptr ? u->Player : COMMAND_NO_PLAYER);
     }
+}
+
+// An order point as far off the map as the largest map reaches again: beyond it the distances the
+// groups work out would leave their integers.
+bool InOrderReach(std::int32_t v)
+{
+    constexpr std::int32_t kReach = 1 << 20;
+    return v > -kReach && v < kReach;
 }
 
 bool ReadGroupOrder(TIfStreamMemory& in, TGroupOrder& r, TPendingFormingUnits& units)
@@ -130,8 +140,9 @@ bool ReadGroupOrder(TIfStreamMemory& in, TGroupOrder& r, TPendingFormingUnits& u
     rd.Field(19, forming);
     rd.Field(20, count);
     r.forming = forming != 0;
-    if (forming > 1 || count > GROUP_ORDER_MAX_UNITS || !in.ReadU32(r.groupId) || !in.ReadU8(r.owner) ||
-        r.owner >= STRATEG_MAX_PLAYERS || std::int64_t{count} * 3 > in.Remaining())
+    if (forming > 1 || count > GROUP_ORDER_MAX_UNITS || r.kind > GROUP_ORDER_ENTER || !InOrderReach(r.x) ||
+        !InOrderReach(r.y) || !in.ReadU32(r.groupId) || !in.ReadU8(r.owner) || r.owner >= STRATEG_MAX_PLAYERS ||
+        std::int64_t{count} * 3 > in.Remaining())
         return false;
     units.units.resize(count);
     for (auto& [player, index] : units.units) {
@@ -658,7 +669,8 @@ namespace {
 
 // One entry of the pending group orders: the presence byte and, when 1, the order (order null
 // for a record without one). false (logged) for a damaged entry.
-bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::unique_ptr<TGroupOrder>& order, TPendingFormingUnits& units)
+bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::uint8_t n, const THeapItem& item, std::unique_ptr<TGroupOrder>& order,
+                          TPendingFormingUnits& units)
 {
     order.reset();
     std::uint8_t present = 0;
@@ -669,7 +681,9 @@ bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::unique_ptr<TGroupOrder>& ord
     if (present == 0)
         return true;
     order = std::make_unique<TGroupOrder>();
-    if (!ReadGroupOrder(in, *order, units)) {
+    // The order is the queue's own player's, and a forming rides only in a forming record.
+    if (!ReadGroupOrder(in, *order, units) || order->owner != n ||
+        order->forming != (item.id == COMMAND_ID_REPLAY_GROUP_ORDER)) {
         ReportError(kSpecialHeapFailed);
         return false;
     }
@@ -686,7 +700,7 @@ bool TStrateg::LoadSpecialHeap(TIfStreamMemory& in)
             continue;
         std::unique_ptr<TGroupOrder> order;
         TPendingFormingUnits units;
-        if (!ReadSpecialHeapEntry(in, order, units))
+        if (!ReadSpecialHeapEntry(in, Number, *item, order, units))
             return false;
         if (order == nullptr)
             continue;
@@ -834,7 +848,7 @@ bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& chec
     std::unique_ptr<TGroupOrder> order;
     TPendingFormingUnits units;
     for (const THeapItem& item : block.queue)
-        if (IsGroupOrderRecord(item) && !ReadSpecialHeapEntry(in, order, units))
+        if (IsGroupOrderRecord(item) && !ReadSpecialHeapEntry(in, n, item, order, units))
             return false;
     return true;
 }
@@ -860,15 +874,13 @@ void RelinkLoadedPlayers()
                                           : nullptr;
             }
     }
+    // The group is looked up by its id when the record runs; the units are named by their unique
+    // ids from now on.
     for (TPendingFormingUnits& pending : g_PendingForming) {
         TGroupOrder& order = *pending.order;
-        order.group = nullptr;
-        for (TGroup* g : PlayerGroups(order.owner))
-            if (g->Id == order.groupId)
-                order.group = g;
         order.units.clear();
         for (const auto& [player, index] : pending.units)
-            order.units.push_back(UnitOf(player, index));
+            order.units.push_back(TGroupOrderUnit::Of(UnitOf(player, index)));
     }
     g_PendingForming.clear();
     RelinkPendingPathMoves();

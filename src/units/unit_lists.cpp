@@ -15,6 +15,7 @@
 #include "map/site_queries.h"
 #include "map/water.h"
 #include "movement/directions.h"
+#include "movement/group.h"
 #include "movement/house_moves.h"
 #include "movement/passability.h"
 #include "players/house_orders.h"
@@ -579,6 +580,8 @@ void ClearUnitReferences(TUnit* u)
     ForgetTimedEffectShooter(u);
     if ((u->Selected != 0 || u->m_StoredGroup >= 0) && u->Player < UNIT_PLAYERS)
         UnitServices().deselect(u->Player, u);
+    // Its formation group holds it in a slot until it leaves.
+    LeaveGroup(u);
 }
 
 void ClearHouseReferences(const THouse* houses, std::uint32_t count)

@@ -16,6 +16,7 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
+#include "units/unit_lists.h"
 #include "support/unit_walker.h"
 
 namespace {
@@ -136,6 +137,51 @@ TEST(Group, AnOrderOverTheBudgetRunsInALaterCycle)
     EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
     EXPECT_GT(g->PathLength(), 0);
     FreeHeapList(queued);
+}
+
+// A forming deferred past the cycle's budget names its units and its group by handles looked up
+// when the record runs: a unit that died meanwhile is left out, and a group destroyed meanwhile
+// runs nothing.
+TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
+{
+    GroupWorld w(60, 160);
+    std::vector<TUnit*> units = w.Riflemen(10, 20, 4, 2);
+    const testworld::TPixel goal = CellCentre(40, 130);
+    const auto gx = static_cast<std::int32_t>(goal.x);
+    const auto gy = static_cast<std::int32_t>(goal.y);
+    TGroup* g = NewGroup(0);
+    g_GroupOrdersUsed = g_GroupOrderBudget;
+    g->FormGroup(units.data(), 4, 1, 0, 0, GROUP_ORDER_GO, gx, gy, 255, 65535, 1);
+    THeapItem* queued = w.Player(0)->TakeCommands();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->id, COMMAND_ID_REPLAY_GROUP_ORDER);
+    TUnit* gone = units[1];
+    gone->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&gone);
+    g_GroupOrdersUsed = 0;
+    ReplayGroupForming(queued->groupOrder);
+    EXPECT_EQ(g->LiveCount, 3);
+    for (TUnit* u : {units[0], units[2], units[3]})
+        EXPECT_EQ(u->m_pGroup, g);
+
+    TUnit* other = w.AddUnit(0, testworld::kRifleman, 30, 20);
+    TGroup* h = NewGroup(0);
+    g_GroupOrdersUsed = g_GroupOrderBudget;
+    h->FormGroup(&other, 1, 1, 0, 0, GROUP_ORDER_GO, gx, gy, 255, 65535, 1);
+    THeapItem* second = w.Player(0)->TakeCommands();
+    ASSERT_NE(second, nullptr);
+    h->Busy = 0;
+    h->Disbanded = 1;
+    UpdateGroups(0);
+    ASSERT_EQ(PlayerGroups(0).size(), 1u) << "the second group is gone";
+    g_GroupOrdersUsed = 0;
+    const std::uint16_t before = g_RandIndex;
+    ReplayGroupForming(second->groupOrder);
+    GiveGroupOrderFromRecord(second->groupOrder);
+    EXPECT_EQ(g_RandIndex, before);
+    EXPECT_EQ(other->m_pGroup, nullptr);
+    FreeHeapList(queued);
+    FreeHeapList(second);
 }
 
 TEST(Group, NearOrdersOnlyStoreTheOrder)

@@ -319,15 +319,15 @@ TEST_F(PlayerSaves, UnitsGroupsAndQueueComeBackRelinked)
     const THeapItem* order = q.HeapHead;
     ASSERT_EQ(order->id, COMMAND_ID_GROUP_ORDER);
     ASSERT_NE(order->groupOrder, nullptr) << "the order keeps its payload";
-    EXPECT_EQ(static_cast<const TGroupOrder*>(order->groupOrder)->group, groups[0]);
+    EXPECT_EQ(FindPlayerGroup(0, static_cast<const TGroupOrder*>(order->groupOrder)->groupId), groups[0]);
     EXPECT_EQ(static_cast<const TGroupOrder*>(order->groupOrder)->x, 5000);
     const THeapItem* forming = order->next;
     ASSERT_EQ(forming->id, COMMAND_ID_REPLAY_GROUP_ORDER);
     const auto* f = static_cast<const TGroupOrder*>(forming->groupOrder);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->group, groups[1]);
+    EXPECT_EQ(FindPlayerGroup(0, f->groupId), groups[1]);
     ASSERT_EQ(f->units.size(), 1u);
-    EXPECT_EQ(f->units[0], v[2]);
+    EXPECT_EQ(f->units[0].Get(), v[2]);
     EXPECT_EQ(forming->next->unit, v[2]) << "queued records point at the loaded units";
 
     const TSavedGame second = SaveBoth();
