@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "core/string_table.h"
 #include "devices/sound.h"
 #include "map/map_file.h"
+#include "map/landscape.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/site_queries.h"
@@ -370,7 +372,13 @@ void DeleteHouseArray(THouse* houses)
 {
     if (houses == nullptr)
         return;
-    for (std::uint32_t i = 0, n = ArrayCapacity(houses); i < n; ++i)
+    const std::uint32_t capacity = ArrayCapacity(houses);
+    // The frame's list of drawn buildings is read again before the scene rebuilds it (the fire
+    // pass, the reflections): it lets go of every building of the array first.
+    std::erase_if(g_VisibleHouses, [houses, capacity](const TVisibleHouse& v) {
+        return std::less_equal<const THouse*>()(houses, v.house) && std::less<const THouse*>()(v.house, houses + capacity);
+    });
+    for (std::uint32_t i = 0; i < capacity; ++i)
         houses[i].ReleaseAllPhases();
     ArrayCapacities().erase(houses);
     delete[] houses;

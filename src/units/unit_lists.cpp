@@ -11,6 +11,7 @@
 #include "core/error_log.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/map_scene.h"
 #include "map/ship_grid.h"
 #include "map/site_queries.h"
 #include "map/water.h"
@@ -582,6 +583,9 @@ void ClearUnitReferences(TUnit* u)
         UnitServices().deselect(u->Player, u);
     // Its formation group holds it in a slot until it leaves.
     LeaveGroup(u);
+    // The frame draws from the lists the cycle filed it in after the cycle ends.
+    for (auto* list : {&g_UnitsDrawSorted, &g_UnitsDrawTinted, &g_UnitsDrawLate})
+        std::erase_if(*list, [u](const TUnitDrawRecord& r) { return r.unit == u; });
 }
 
 void ClearHouseReferences(const THouse* houses, std::uint32_t count)

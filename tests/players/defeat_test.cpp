@@ -10,7 +10,9 @@
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
 #include "map/map_grid.h"
+#include "map/landscape.h"
 #include "map/map_scene.h"
+#include "combat/ground_effects.h"
 #include "net/net_events.h"
 #include "players/command.h"
 #include "players/defeat.h"
@@ -88,6 +90,8 @@ protected:
         DefeatServices() = m_SavedDefeat;
         GameCycleServices() = m_SavedCycle;
         g_UnitsDrawSorted.clear();
+        g_UnitsDrawLate.clear();
+        g_VisibleHouses.clear();
         kadr_now = 0;
         g_FrameCounter = 0;
         GameFolderTest::TearDown();
@@ -284,6 +288,36 @@ TEST_F(DefeatTest, HandedOverUnitsLeaveTheirGroup)
     UpdateGroups(0);
     EXPECT_TRUE(PlayerGroups(0).empty());
     FreeGroups();
+}
+
+// The frame keeps lists of what it drew, and reads them again before the scene files them anew
+// (the fire pass of damaged buildings runs first): a building or unit freed in a cycle leaves them.
+TEST_F(DefeatTest, TheFramesListsLetGoOfWhatACycleFrees)
+{
+    MakeWorld({{0, 0}, {1, 0}});
+    THouse& burning = Place(1, 20, 40, HOUSE_BARRACKS);
+    burning.HitPoints = burning.MaxHitPoints * 0.2f;
+    THouse& mine = Place(0, 20, 60, HOUSE_BARRACKS);
+    g_VisibleHouses.push_back({&burning, 0});
+    g_VisibleHouses.push_back({&mine, 0});
+    TUnit* shown = world->AddUnit(0, testworld::kRifleman, 10, 10);
+    TUnit* other = world->AddUnit(0, testworld::kRifleman, 12, 10);
+    world->AddUnit(1, testworld::kRifleman, 14, 10);
+    g_UnitsDrawSorted.push_back({shown, 0, 0});
+    g_UnitsDrawLate.push_back({other, 0, 0});
+
+    StrategDead(world->Player(1));
+    ASSERT_EQ(g_VisibleHouses.size(), 1u);
+    EXPECT_EQ(g_VisibleHouses[0].house, &mine);
+    AddDamagedHouseFires();
+
+    shown->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&shown);
+    EXPECT_TRUE(g_UnitsDrawSorted.empty());
+    ASSERT_EQ(g_UnitsDrawLate.size(), 1u);
+    EXPECT_EQ(g_UnitsDrawLate[0].unit, other);
+    g_VisibleHouses.clear();
+    g_UnitsDrawLate.clear();
 }
 
 TEST_F(DefeatTest, ALoaderThatStaysBusyIsWaitedForOnlySoLong)
