@@ -1234,7 +1234,79 @@ bool RefuseGroup(const char* what)
     return false;
 }
 
+// A point a group may be ordered to or lay a slot at: the largest map's pixels and as far again
+// beyond them, so that the distances worked out from it keep to their integers.
+constexpr std::int32_t kPointReach = 1 << 20;
+bool InReach(std::int32_t v)
+{
+    return v > -kPointReach && v < kPointReach;
+}
+bool InReach(float v)
+{
+    return std::isfinite(v) && v > -static_cast<float>(kPointReach) && v < static_cast<float>(kPointReach);
+}
+bool Flag(std::uint8_t v)
+{
+    return v <= 1;
+}
+bool Orient(std::uint8_t v)
+{
+    return v < 8;
+}
+// Speeds are pixels per cycle: finite, not negative, and far below a map's width.
+bool SpeedValue(float v)
+{
+    return std::isfinite(v) && v >= 0.0f && v <= 1000.0f;
+}
+
 } // namespace
+
+const char* GroupValuesOutOfRange(const TGroup& g)
+{
+    const std::size_t path = g.PathX.size();
+    if (g.SlotCount > g.Capacity || g.Slots.size() < g.Capacity || g.SlotX.size() < g.SlotCount ||
+        g.SlotY.size() < g.SlotCount || g.SlotBytes.size() < g.SlotCount)
+        return "slots";
+    if (g.LiveCount > g.SlotCount || g.HalfCount > g.LiveCount)
+        return "member counts";
+    if (g.FormationKind < 1 || g.FormationKind > 3)
+        return "formation kind";
+    if (g.SpacingFactor < 1 || g.SpacingFactor > 2)
+        return "spacing";
+    // The layout divides by the column count.
+    if (g.Columns == 0)
+        return "column count";
+    if (g.HeadPoz != GROUP_NO_HEAD && g.HeadPoz >= g.Capacity)
+        return "head slot";
+    if (g.WantedOrient != GROUP_NO_ORIENT && !Orient(g.WantedOrient))
+        return "wanted orient";
+    if (!Orient(g.FormationOrient))
+        return "formation orient";
+    if (!Flag(g.Busy) || !Flag(g.FormationMode) || !Flag(g.Selected) || !Flag(g.WindowFlag) || !Flag(g.VehicleGroup) ||
+        !Flag(g.HasKind7) || !Flag(g.HasKind10) || !Flag(g.FormationActive) || !Flag(g.Disbanded))
+        return "a flag";
+    if (g.OrderKind > GROUP_ORDER_ENTER || g.FormingOrderKind > GROUP_ORDER_ENTER)
+        return "order kind";
+    if (!InReach(g.OrderX) || !InReach(g.OrderY) || !InReach(g.TargetX) || !InReach(g.TargetY))
+        return "order point";
+    if (!std::isfinite(g.FormationWidth) || std::fabs(g.FormationWidth) > static_cast<float>(kPointReach))
+        return "formation width";
+    if (!SpeedValue(g.Speed) || !SpeedValue(g.UnslowedSpeed) || !std::isfinite(g.SpeedFactor) || g.SpeedFactor < 0.0f ||
+        g.SpeedFactor > 10.0f)
+        return "speed";
+    for (const TGroupOrderNode& n : g.OrderQueue)
+        if (n.kind > GROUP_ORDER_ENTER || !InReach(n.x) || !InReach(n.y))
+            return "queued order";
+    for (std::uint16_t i = 0; i < g.SlotCount; ++i)
+        if (!InReach(g.SlotX[i]) || !InReach(g.SlotY[i]))
+            return "slot point";
+    if (g.PathY.size() != path || g.PathOrient.size() != path || g.PathIndex > path)
+        return "path";
+    for (std::size_t i = 0; i < path; ++i)
+        if (!InReach(g.PathX[i]) || !InReach(g.PathY[i]) || !Orient(g.PathOrient[i]))
+            return "path point";
+    return nullptr;
+}
 
 void SaveGroup(const TGroup& group, TOfStreamMemory& out)
 {
@@ -1354,6 +1426,22 @@ bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
         in.Read(image.po.data(), pathLength);
     if (in.Failed())
         return RefuseGroup("cut short");
+    // Every value as the loaded group would hold it, checked before any group takes it.
+    float unslowed = 0.0f;
+    TRecordReader(image.head).Field(104, unslowed);
+    if (!SpeedValue(unslowed))
+        return RefuseGroup("speed");
+    scratch.PathIndex = image.pathIndex;
+    scratch.OrderQueue = image.queue;
+    scratch.Slots.assign(scratch.Capacity, nullptr);
+    scratch.SlotX = image.sx;
+    scratch.SlotY = image.sy;
+    scratch.SlotBytes = image.bytes;
+    scratch.PathX = image.px;
+    scratch.PathY = image.py;
+    scratch.PathOrient = image.po;
+    if (const char* bad = GroupValuesOutOfRange(scratch))
+        return RefuseGroup(bad);
     return true;
 }
 

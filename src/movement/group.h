@@ -153,6 +153,7 @@ public:
     std::uint16_t PathLength() const { return static_cast<std::uint16_t>(PathX.size()); }
 
 private:
+    friend const char* GroupValuesOutOfRange(const TGroup& group);
     friend void SaveGroup(const TGroup& group, TOfStreamMemory& out);
     friend bool LoadGroup(TGroup& group, TIfStreamMemory& in);
     bool Throttled(bool forming, const TGroupOrderNode& order, const TGroupOrder* forming45);
@@ -201,6 +202,10 @@ constexpr std::int32_t GROUP_HEAD_BYTES = 128;
 constexpr std::int32_t GROUP_ORDER_NODE_BYTES = 16;
 void SaveGroup(const TGroup& group, TOfStreamMemory& out);
 bool LoadGroup(TGroup& group, TIfStreamMemory& in);
+// The first of the group's values that no group can hold (a column count of 0, a flag of 2, an
+// orient of 8 or more, a point or speed that is not finite or lies far off any map, a count past
+// its slots), named; null when every value is in range. The loader refuses such a block.
+const char* GroupValuesOutOfRange(const TGroup& group);
 // Reads a group's block as LoadGroup does and keeps nothing: false (logged) when LoadGroup would
 // refuse it. No group, unit or player of the running game is touched.
 bool CheckGroupBlock(std::uint8_t owner, TIfStreamMemory& in);

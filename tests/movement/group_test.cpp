@@ -1,6 +1,8 @@
 #include "movement/group.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "combat/house_events.h"
 #include "combat/unit_events.h"
 #include "combat/work_states.h"
+#include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "movement/group_orders.h"
 #include "movement/path_world.h"
@@ -182,6 +185,63 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     EXPECT_EQ(other->m_pGroup, nullptr);
     FreeHeapList(queued);
     FreeHeapList(second);
+}
+
+// A group's block whose values no group can hold is refused whole, by the load and by the check
+// alike: no group divides by a column count of 0, faces orient 8 or walks to a point past every map.
+TEST(Group, BlockValuesOutOfRangeAreRefused)
+{
+    GroupWorld w(60, 160);
+    TGroup* g = GroupWorld::Form(w.Riflemen(10, 20, 6, 3));
+    const testworld::TPixel goal = CellCentre(40, 130);
+    g_GroupOrdersUsed = 0;
+    g->GiveOrder(GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535);
+    ASSERT_GT(g->PathLength(), 0);
+    TOfStreamMemory out;
+    SaveGroup(*g, out);
+    const std::vector<std::uint8_t> good(out.Data(), out.Data() + out.Size());
+    out.Free();
+    {
+        TGroup back(0);
+        TIfStreamMemory in(good.data(), static_cast<std::int32_t>(good.size()));
+        ASSERT_TRUE(LoadGroup(back, in));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct TCase {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto f32 = [](float v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    const std::vector<TCase> cases = {
+        {"column count 0", 38, {0}},
+        {"formation kind 0", 36, {0}},
+        {"formation orient 8", 100, {8}},
+        {"busy 2", 43, {2}},
+        {"disbanded 7", 101, {7}},
+        {"order kind 9", 73, {9}},
+        {"head slot past the slots", 40, {0x60, 0xEA}},
+        {"live count past the slots", 32, {0xFF, 0x00}},
+        {"speed NaN", 92, f32(nan)},
+        {"target x infinite", 44, f32(inf)},
+        {"order x far off every map", 80, {0, 0, 0, 0x40}},
+        {"a path orient of 9", good.size() - 1, {9}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bad = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+        TGroup back(0);
+        TIfStreamMemory in(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(LoadGroup(back, in));
+        TIfStreamMemory check(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(CheckGroupBlock(0, check));
+    }
 }
 
 TEST(Group, NearOrdersOnlyStoreTheOrder)
