@@ -18,6 +18,7 @@
 #include "players/group_manager.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "units/house.h"
 #include "units/record_io.h"
@@ -296,11 +297,21 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
     in.ReadU32(p->UnitsKilled);
     for (const TStoredResource& r : kStoredResources)
         in.ReadF64(r.spendable ? p->Res[r.resource].spendable : p->Res[r.resource].recorded);
-    for (std::uint8_t ring : kStoredRings)
-        for (double& v : p->History[ring])
-            in.ReadF64(v);
-    for (std::uint32_t& t : p->TimeRing)
-        in.ReadU32(t);
+    // The rings are read a ring at a time: they are most of the block.
+    if (in.Remaining() < static_cast<std::int64_t>(sizeof kStoredRings) * STRATEG_STAT_RING * 8 + STRATEG_STAT_RING * 4)
+        return Refuse("statistics cut short");
+    for (std::uint8_t ring : kStoredRings) {
+        const std::uint8_t* bytes = in.Data() + in.Pos();
+        for (std::uint16_t i = 0; i < STRATEG_STAT_RING; ++i)
+            p->History[ring][i] = plat::ReadF64LE(bytes + 8 * i);
+        in.Seek(in.Pos() + STRATEG_STAT_RING * 8);
+    }
+    {
+        const std::uint8_t* bytes = in.Data() + in.Pos();
+        for (std::uint16_t i = 0; i < STRATEG_STAT_RING; ++i)
+            p->TimeRing[i] = plat::ReadU32LE(bytes + 4 * i);
+        in.Seek(in.Pos() + STRATEG_STAT_RING * 4);
+    }
     in.ReadU32(p->TimeRingExtra);
     in.ReadU8(p->StatFlag);
     in.ReadU16(p->PopulationCap);
@@ -365,9 +376,14 @@ bool CheckStrategBlock(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& chec
     THouseCounters houses;
     if (!ReadStrategBlock(n, in, p, houses))
         return false;
+    const std::uint16_t mapWidth = checked.mapWidth;
+    const std::uint16_t mapHeight = checked.mapHeight;
     checked = TCheckedPlayer{};
     checked.inGame = p->Dead == 0;
+    checked.outOfGame = p->OutOfGame != 0;
     checked.nation = p->Nation;
+    checked.mapWidth = mapWidth;
+    checked.mapHeight = mapHeight;
     p->Number = 255;
     return true;
 }
@@ -489,7 +505,8 @@ struct TUnitsBlock {
 // Reads and checks player n's whole units block, its units of the nation's types; false (logged)
 // when the block is refused. Nothing of the game is touched (no unit is made: that would draw from
 // the shared random table), so the check of a save reads the block with this very code.
-bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, TIfStreamMemory& in, TUnitsBlock& block)
+bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, std::uint16_t mapWidth, std::uint16_t mapHeight,
+                    TIfStreamMemory& in, TUnitsBlock& block)
 {
     std::uint16_t freeCount = 0;
     if (!in.ReadU16(freeCount) || std::int64_t{freeCount} * 2 + 2 > in.Remaining())
@@ -516,8 +533,13 @@ bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, TIfStreamMemory& in, TU
             return Refuse("unit image cut short");
         const TUnitImageHead& h = stored.head = ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image));
         const TBasicUnit* type = h.type < UNIT_TYPES_PER_NATION ? GetUnitType(nation, h.type) : nullptr;
-        if (h.owner != n || type == nullptr || h.index >= next || used[h.index] != 0 || !(h.x == h.x) || !(h.y == h.y))
+        if (h.owner != n || type == nullptr || h.index >= next || used[h.index] != 0)
             return Refuse("unit image");
+        if (const char* bad = UnitImageOutOfRange(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image), mapWidth,
+                                                  mapHeight)) {
+            ReportError2("Player block is refused: a unit's value is out of range: ", bad);
+            return false;
+        }
         used[h.index] = 1;
         if (h.pathLength != 0) {
             if (h.pathLength > in.Remaining())
@@ -644,7 +666,7 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
     if (p->FirstUnit != nullptr)
         return Refuse("units of a player who has units");
     TUnitsBlock block;
-    return ReadUnitsBlock(n, p->Nation, in, block) && TakeUnitsBlock(n, p, block);
+    return ReadUnitsBlock(n, p->Nation, g_MapWidth, g_MapHeight, in, block) && TakeUnitsBlock(n, p, block);
 }
 
 // ---- the pending group orders ----
@@ -837,7 +859,7 @@ bool CheckUnitLinkEntries(std::uint8_t n, TIfStreamMemory& in, const std::vector
 bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& checked)
 {
     TUnitsBlock block;
-    if (!ReadUnitsBlock(n, checked.nation, in, block))
+    if (!ReadUnitsBlock(n, checked.nation, checked.mapWidth, checked.mapHeight, in, block))
         return false;
     checked.units.clear();
     checked.units.reserve(block.units.size());
