@@ -3,6 +3,7 @@
 #include "players/player_saves.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,13 @@ Bytes WithoutPlayTime(Bytes state)
 {
     std::fill(state.end() - 93, state.end() - 89, std::uint8_t{0});
     return state;
+}
+
+Bytes FloatBytes(float v)
+{
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
 }
 
 Bytes LinkEntries(std::uint8_t p)
@@ -395,6 +403,47 @@ TEST_F(PlayerSaves, DamagedUnitsBlocksAreRefused)
         Bytes bad = units;
         bad[c.at] = c.value;
         refused(bad, c.name);
+    }
+    ASSERT_TRUE(LoadBoth(good));
+}
+
+// A unit image whose values no unit holds is refused with its block, so that no loaded unit walks
+// from infinity, turns to orient 127, lies dead as 7 or stands in cell 65,535: the walk turns such
+// values into integers and indexes.
+TEST_F(PlayerSaves, UnitImagesWithValuesNoUnitHoldsAreRefused)
+{
+    TStrateg& p0 = *world->Player(0);
+    p0.GroupManager = std::make_unique<TGroupManager>(0, p0.Nation);
+    world->AddUnit(0, testworld::kRifleman, 5, 20);
+    const TSavedGame good = SaveBoth();
+    // Free count, next index, the u32 count of images, then the image.
+    const std::size_t image = 8;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"hit points NaN", 220, FloatBytes(nan)},
+        {"x infinite", 28, FloatBytes(inf)},
+        {"y far off the map", 32, FloatBytes(1e30f)},
+        {"x minus infinity", 28, FloatBytes(-inf)},
+        {"a goal far off", 72, FloatBytes(-1e30f)},
+        {"orient 127", 108, {127}},
+        {"dead 7", 5, {7}},
+        {"cell 65535", 60, {0xFF, 0xFF}},
+        {"animation 200", 4, {200}},
+        {"work 99", 200, {99}},
+        {"selected 3", 121, {3}},
+        {"height NaN", 36, FloatBytes(nan)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSavedGame s = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), s.units[0].begin() + static_cast<std::ptrdiff_t>(image + c.at));
+        EXPECT_FALSE(LoadBoth(s));
+        EXPECT_TRUE(Logged("a unit's value is out of range")) << Log();
     }
     ASSERT_TRUE(LoadBoth(good));
 }
