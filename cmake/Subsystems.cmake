@@ -1,10 +1,11 @@
-# Each folder under src/ is one static library of the same name. A folder's sources are globbed so
-# that a new module needs no edit of shared build files; external packages a subsystem needs are
-# listed in src/<folder>/deps.cmake, which sets KORVELA_DEPS_<folder> to link targets.
+# Each folder under src/ is one static library of the same name, its subfolders (net/session,
+# ui/widgets, ...) included. A folder's sources are globbed so that a new module needs no edit of
+# shared build files; external packages a subsystem needs are listed in src/<folder>/deps.cmake,
+# which sets KORVELA_DEPS_<folder> to link targets.
 set(KORVELA_SUBSYSTEMS "")
 
 function(korvela_add_subsystem name)
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
   if(NOT srcs)
     return()
   endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the floors of src/ (docs/architecture.md): the platform includes nothing of the game, the
-# core only the platform, and nothing below the game's life includes a game/ header (the
-# program's entry, src/main.cpp, stands on top of everything).
+# core only the platform, nothing below the game's life includes a game/ header (the program's
+# entry, src/main.cpp, stands on top of everything), and only the session layer includes Asio.
 set -euo pipefail
 src=$(cd "${1:-$(dirname "$0")/../src}" && pwd)
 status=0
@@ -20,5 +20,10 @@ include='#[[:space:]]*include[[:space:]]+"'
 check platform "$include" "${include}platform/" 'the platform includes nothing of the game'
 check core "$include" "$include(core|platform)/" 'the core includes only the platform'
 check "" "${include}game/" '^(game/|main\.cpp:)' "only the game's life includes game/ headers"
+while IFS= read -r hit; do
+  echo "floors: $hit (only net/session includes Asio)"
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<asio' "$src" | sed "s|^$src/*||" \
+           | grep -vE '^net/session/' || true)
 [ $status -eq 0 ] && echo "floors: every include keeps to its floor"
 exit $status

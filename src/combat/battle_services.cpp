@@ -3,6 +3,7 @@
 #include "devices/sound.h"
 #include "ui/panel.h"
 #include "ui/windows.h"
+#include "ui/widgets/text_renderer.h"
 
 TBattleServices TBattleServices::Default()
 {

@@ -24,7 +24,7 @@
 #include "players/map_mouse.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
+#include "ui/widgets/window_stack.h"
 
 plat::InputSystem* g_pDI = nullptr;
 plat::MouseDevice* g_pMouseDevice = nullptr;
@@ -201,7 +201,6 @@ void HandleLeftButton(const plat::MouseRecord& record)
     g_bRButtonUp = 0;
     g_ClickMapX = g_CursorMapX;
     g_ClickMapY = g_CursorMapY;
-    g_InputToGame = 0;
 
     if (g_PlacingHouseType == -2 && g_LocalPrevClickX == NO_LINE_START) {
         g_LocalClickX = g_LocalPrevClickX = g_CursorMapX;
@@ -245,7 +244,6 @@ void HandleRightButton(const plat::MouseRecord& record)
     g_bLButtonUp = 0;
     g_ClickMapX = g_CursorMapX;
     g_ClickMapY = g_CursorMapY;
-    g_InputToGame = 0;
 
     if (g_MouseServices.isNetGame()) {
         if (g_NetMode != 2) {

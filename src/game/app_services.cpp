@@ -1,5 +1,6 @@
 // Binds the start-up, loop and frame services to the modules that provide them, and holds the
 // application's own start-up work (the window, the fonts and the pen).
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game/frame_drawing.h"
 #include "game/game_keys.h"
 #include "game/game_load.h"
+#include "game/input_script.h"
 #include "game/test_hooks.h"
 #include "game/game_main.h"
 #include "core/loader_thread.h"
@@ -37,15 +39,11 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "players/hot_keys.h"
+#include "core/fonts.h"
 #include "players/strateg.h"
 #include "ui/windows.h"
 #include "units/unit_types.h"
 
-plat::Font* g_hFont0 = nullptr;
-plat::Font* g_hFont1 = nullptr;
-plat::Font* g_hFont2 = nullptr;
-plat::Font* g_hFont3 = nullptr;
-plat::Pen g_hPen;
 std::uint8_t g_GameSpeedTable[256];
 
 namespace {
@@ -76,7 +74,7 @@ bool InitApp()
             *slots[i] = plat::CreateFont(
                 {plat::Cp1251ToUtf8(e.name), TFontList::kDefaultHeight, weights[i], e.charset, false});
     }
-    g_hPen = plat::Pen{plat::kPenSolid, 2, 0x2828C8};
+    g_hSelectionPen = plat::Pen{plat::kPenSolid, 2, 0x2828C8};
     SetSurfaceTextFont(g_hFont0, 0x99F7FF);
     // The game draws its own cursor; activation follows the window's real focus.
     g_bAppActive = window->HasInputFocus() ? 1 : 0;
@@ -93,6 +91,9 @@ void FreeFonts()
     plat::ReleaseFont(g_hFont3);
 }
 
+// The frames drawn so far, as the test seams count them. Main thread only.
+std::uint32_t s_TestFrames = 0;
+
 // A test seam: KORVELA_TEST_FRAMES=n asks the program to close itself after n frames, as if the
 // player had closed the window, so that runs without a player end by themselves.
 void CountTestFrames()
@@ -101,8 +102,9 @@ void CountTestFrames()
         const char* v = std::getenv("KORVELA_TEST_FRAMES");
         return v ? std::strtol(v, nullptr, 10) : 0L;
     }();
-    static long frames = 0;
-    if (limit > 0 && ++frames == limit)
+    if (s_TestFrames < UINT32_MAX)
+        ++s_TestFrames;
+    if (limit > 0 && s_TestFrames == static_cast<unsigned long>(limit))
         plat::PostAppMessage(plat::MSG_CLOSE);
 }
 
@@ -126,7 +128,10 @@ TAppServices DefaultAppServices()
         return ::IniDirectMedia();
     };
     s.InitRandomTable = ::InitRandomTable;
-    s.InitWindows = ::InitWindows;
+    s.InitWindows = [] {
+        InstallMenuServices();
+        ::InitWindows();
+    };
     s.ReadMenuTxt = ::ReadMenuTxt;
     s.UnitInit = ::UnitInit;
     s.ParticlesInit = ::ParticlesInit;
@@ -141,11 +146,7 @@ TAppServices DefaultAppServices()
     s.JoinGameFromCommandLine = [](const std::u16string& name, const std::u16string& address, std::uint16_t port) {
         return ::JoinGameFromCommandLine(name, address, port, 1);
     };
-    s.MakeMainMenu = [] {
-        // The menu writes its slot; the mouse thread tests the slot under the same lock.
-        std::lock_guard lock(g_InputLock);
-        ::MakeMenu(0, &g_MainMenuWindow);
-    };
+    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
     s.StartTestGame = ::StartTestGame;
     s.EndRunningGame = [] {
         WriteTestShot();
@@ -220,7 +221,10 @@ TAppServices DefaultAppServices()
     s.ScrollMap = ::ScrollMap;
     s.IsPointInMiniMap = ::IsPointInMiniMap;
     s.ProcessMiniMap = ::ProcessMiniMap;
-    s.WindowsHandleInput = ::WindowsHandleInput;
+    s.WindowsHandleInput = [] {
+        ::WindowsHandleInput();
+        ::RunDeferredScreenChanges();
+    };
     s.EditorBuildUnitDrawLists = ::EditorBuildUnitDrawLists;
     s.NetworkFrame = [] {
         const std::uint32_t before = g_FrameCounter;
@@ -237,6 +241,8 @@ TAppServices DefaultAppServices()
     s.ProcessMapMouse = ::ProcessMapMouse;
 
     s.LoopTurn = [] {
+        // A script's input for the next frame goes into the event queue before the loop pumps it.
+        FeedTestInput(s_TestFrames + 1);
         plat::SyncRelativeMouseMode();
         PresentFrontIfCursorMoved();
     };

@@ -27,6 +27,7 @@
 #include "players/strateg.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/unit_types.h"
@@ -44,6 +45,7 @@ TFrameServices DefaultFrameServices()
     TFrameServices s;
     s.UpdateInterfacePanel = ::UpdateInterfacePanel;
     s.DrawAllWindows = ::DrawAllWindows;
+    s.DrawTextEntries = [] { g_TextRenderer.DrawEntries(); };
     s.DrawMiniMap = ::DrawMiniMap;
     s.DrawResourceBar = ::DrawResourceBar;
     s.DrawSelectedHouseRing = ::DrawSelectedHouseRing;

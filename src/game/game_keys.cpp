@@ -28,7 +28,8 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
+#include "ui/widgets/window_stack.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/house.h"
 #include "units/unit.h"
@@ -37,7 +38,6 @@
 #include "units/unit_types.h"
 
 std::uint8_t g_bKeysEnabled = 1;
-std::uint8_t g_bTextInput = 0;
 std::uint8_t g_bDeveloperKeys = 0;
 std::int32_t g_DevUnitBase = 38;
 std::int32_t g_CycleIndex = 0;
@@ -609,11 +609,12 @@ TGameKeyServices TGameKeyServices::Default()
     s.confirmQuickLoad = [](const char16_t* text) {
         ShowConfirmBox(
             -1, -1, text,
-            [](TContainer* button) {
+            [](TButton* button, std::int32_t, std::int32_t) {
                 CloseParentWindow(button);
-                QuickLoadConfirmed();
+                // The running game is replaced after the input step, with no callback running.
+                DeferScreenChange(QuickLoadConfirmed);
             },
-            CloseParentWindow);
+            [](TButton* button, std::int32_t, std::int32_t) { CloseParentWindow(button); });
     };
     s.loadGameFile = ReplaceGameFromSave;
     s.saveGame = SaveGameData;

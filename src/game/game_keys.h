@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/widgets/window_stack.h"
+
 class THouse;
 class TUnit;
 
@@ -17,8 +19,6 @@ bool GameKeyMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t 
 // Keys are handled only while it is 1; set on every key in single play, left to the network code
 // in a network game.
 extern std::uint8_t g_bKeysEnabled;
-// A text field of a window has the keyboard.
-extern std::uint8_t g_bTextInput;
 // The developer keys work only while it is 1.
 extern std::uint8_t g_bDeveloperKeys;
 // Subtracted from a digit's key code to give the unit type of the developer keys' second row.

@@ -7,6 +7,7 @@
 #include "core/archive.h"
 #include "game/command_line.h"
 #include "core/error_log.h"
+#include "core/fonts.h"
 #include "game/frame_drawing.h"
 #include "game/game_keys.h"
 #include "game/game_main.h"
@@ -41,7 +42,10 @@
 #include "players/placement.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
+#include "ui/widgets/picture_windows.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/anim_slots.h"
 #include "units/house.h"
@@ -62,7 +66,6 @@ std::uint8_t g_UnitProducer[5][40];
 std::uint8_t g_bGameLoaded = 0;
 
 plat::Texture* g_pWhite4x4Texture = nullptr;
-plat::Texture* g_pButtonShadowTexture = nullptr;
 plat::Texture* g_pUnitFireTexture = nullptr;
 
 namespace {
@@ -496,10 +499,10 @@ TGameLoadServices DefaultGameLoadServices()
     s.ResetDiplomacyMatrix = ::ResetDiplomacyMatrix;
     s.LoadBasicParametrs = ::LoadBasicParametrs;
     s.LoadGameTextures = [] {
-        Release(g_pButtonShadowTexture);
+        plat::ReleaseSurface(g_pButtonShadow);
         std::uint32_t size = 0;
         if (std::uint8_t* entry = LoadLesEntry(kInterfaceArchiveSlot, "shadowforbutton.bmp", 0, &size)) {
-            g_pButtonShadowTexture = CreateTextureFromBmpMemory({entry, size});
+            g_pButtonShadow = CreateSurfaceFromBmpMemory({entry, size});
             FreeLesEntry(entry);
         }
         Release(g_pUnitFireTexture);
@@ -588,7 +591,7 @@ TGameLoadServices DefaultGameLoadServices()
     s.FreeAnimations = ::FreeAnimations;
     s.ReleaseGameTextures = [] {
         Release(g_pUnitFireTexture);
-        Release(g_pButtonShadowTexture);
+        plat::ReleaseSurface(g_pButtonShadow);
     };
     s.FreeHousesAndUnitsMap = ::FreeHousesAndUnitsMap;
     s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;
@@ -619,10 +622,49 @@ TGameLoadServices DefaultGameLoadServices()
     s.EditorFree = ::EditorFree;
     s.FreeTextRendererEntries = ::FreeTextRendererEntries;
     s.LoadCampaignList = [] { ::LoadCampaignList(0, 0, 0); };
-    s.MakeMainMenu = [] {
-        std::lock_guard lock(g_InputLock);
-        ::MakeMenu(0, &g_MainMenuWindow);
-    };
+    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
     s.ChangeScreenMode = ::ChangeScreenMode;
     return s;
+}
+
+namespace {
+
+// A full fog pass: the fog updates everything when the frame counter reads 0.
+void FullFogPass()
+{
+    const std::uint32_t frame = g_FrameCounter;
+    g_FrameCounter = 0;
+    UpdateFog();
+    g_FrameCounter = frame;
+}
+
+} // namespace
+
+void InstallMenuServices()
+{
+    TMenuServices& s = MenuServices();
+    s.loadGame = [](const std::string& path) {
+        if (LoadGame(path.c_str(), false, nullptr))
+            return true;
+        // Nothing half built stays behind a failed load.
+        FreeGame();
+        return false;
+    };
+    s.freeGame = [] { FreeGame(); };
+    s.exitToMenu = [] { ExitToMenu(); };
+    s.changeScreenMode = ::ChangeScreenMode;
+    s.restartRandomMap = [] {
+        ReportError("StartRandomMapGame: the random-map screen is not part of the game yet");
+        return false;
+    };
+    s.afterRestart = [] {
+        FreeMinimapFrame();
+        LoadMinimapFrame();
+        if (g_ViewX == 3 && g_ViewY == 3 && MyStrateg != nullptr && MyStrateg->FirstUnit != nullptr)
+            CenterViewOnUnit(MyStrateg->FirstUnit);
+        FullFogPass();
+    };
+    s.currentMissionPath = [] { return g_MissionPath; };
+    s.isRandomMapGame = [] { return g_GameType == 6; };
+    s.afterModeChange = FullFogPass;
 }

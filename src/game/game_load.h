@@ -39,7 +39,6 @@ void BuildUnitProducer();
 
 // The textures a running game owns.
 extern plat::Texture* g_pWhite4x4Texture;
-extern plat::Texture* g_pButtonShadowTexture;
 extern plat::Texture* g_pUnitFireTexture;
 
 // The home cells of the computer players' planners.
@@ -60,6 +59,8 @@ extern std::uint8_t g_bGameLoaded;
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup);
 bool FreeGame();
 bool ExitToMenu();
+// Gives the menus their services of the game's life (loading, freeing, leaving a game).
+void InstallMenuServices();
 
 // The longest wait for the loader thread to go idle before the load gives up (or the teardown goes
 // on without it).

@@ -20,7 +20,9 @@
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/unit.h"
+#include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
+#include "ui/widgets/window_stack.h"
 
 namespace {
 
@@ -77,6 +79,10 @@ void StartTestGame()
     const char* path = std::getenv("KORVELA_TEST_MISSION");
     if (path == nullptr || *path == 0)
         return;
+    // The game starts from the front menu, as the single-player screens start it.
+    if (g_MainMenuWindow != nullptr)
+        CloseWindow(g_MainMenuWindow);
+    g_MainMenuShown = 0;
     PrepareTestGame(path);
     if (const char* seed = std::getenv("KORVELA_TEST_SEED"); seed != nullptr && *seed != 0)
         g_RandSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));

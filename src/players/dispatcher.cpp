@@ -36,6 +36,7 @@
 #include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/panel.h"
+#include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/build_site.h"
 #include "units/building_graphics.h"

@@ -16,7 +16,7 @@
 #include "players/house_orders.h"
 #include "players/resources.h"
 #include "players/strateg.h"
-#include "ui/player_services.h"
+#include "ui/widgets/text_renderer.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/unit_types.h"
@@ -319,5 +319,5 @@ void DrawResourceBar()
         }
     }
     if (g_bEditorMode == 0 && GetPopulation(MyPlayer) >= GetPopulationCap(MyPlayer))
-        QueueScreenText(30, 22, GetResString(u"IDS_DEMANDHOUSE"), 1, 0xFFFFFF, 0);
+        QueueText(30, 22, GetResString(u"IDS_DEMANDHOUSE"), 1, 0xFFFFFF, 0);
 }

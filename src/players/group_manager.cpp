@@ -43,7 +43,7 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "units/unit_types.h"
-#include "ui/player_services.h"
+#include "ui/widgets/text_renderer.h"
 
 std::uint16_t g_ArmyShortDelay = 0;
 std::uint16_t g_ArmyLongDelay = 0;
@@ -799,7 +799,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     if (RandomDraw() < 5000 && Player == MyPlayer)
     {
         AddMiniMapIndicator(0, house->X, house->Y, kSignalRadius);
-        QueueScreenText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
+        QueueText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
     }
     if (g_WarAdvisorOptions[Player][2] == 0)
         return;

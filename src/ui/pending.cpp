@@ -2,33 +2,9 @@
 // The module that builds the real service deletes its entry here.
 #include "movement/group_orders.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
 #include "ui/windows.h"
 
-std::uint8_t g_InputToGame = 0;
 
-bool IsCursorOverInterface()
-{
-    return false;
-}
-
-TContainer* g_MainMenuWindow = nullptr;
-
-void InitWindows() {}
-void ReadMenuTxt() {}
-void FreeMenuTxt() {}
-void MakeMenu(int, TContainer** slot)
-{
-    if (slot)
-        *slot = nullptr;
-}
-void CloseWindow(TContainer*) {}
-bool CloseAllWindows()
-{
-    return true;
-}
-void WindowsHandleInput() {}
-void DrawAllWindows() {}
 
 #include "ui/panel.h"
 
@@ -63,30 +39,19 @@ bool LoadMinimapFrame()
 void FreeMinimapFrame() {}
 void ClearPanelIcons() {}
 void FreeMessageQueue() {}
-void FreeInterfaceSlots() {}
 void CloseInGameMenuWindow() {}
-void CloseShadeWindow() {}
-void FreeTextRendererEntries() {}
-void DrawLoadingBar(int) {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-TContainer* g_InGameMenuWindow = nullptr;
 TContainer* g_PanelWindow = nullptr;
 TContainer* g_PauseWindow = nullptr;
-std::uint8_t g_PendingKey = 0;
-std::uint32_t g_PendingKeyCode = 0;
 std::uint8_t g_PanelDirty = 0;
 std::uint8_t g_PanelHover = 0;
 void ShowMissionInfo() {}
-void ShowConfirmBox(int, int, const char16_t*, void (*)(TContainer*), void (*)(TContainer*)) {}
-void CloseParentWindow(TContainer*) {}
 bool LoadGameFile(const char*)
 {
     return false;
 }
-void ShowMessageLine(const char16_t*, std::uint32_t) {}
-void QueueText(int, int, const char16_t*, int, std::uint32_t, int) {}
 void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
@@ -151,9 +116,8 @@ void PlaceStructureAndPay(THouse*) {}
 void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
 void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
 void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
-// No message windows or screen-text queue exist yet: the texts are not shown.
+// No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
-void QueueScreenText(int, int, const char16_t*, std::uint32_t, std::uint32_t, int) {}
 
 // The group window and the map's alarm list come with the interface: nothing is shown yet.
 void ToggleGroupWindow() {}

@@ -42,9 +42,4 @@ bool LoadMinimapFrame();
 void FreeMinimapFrame();
 void ClearPanelIcons();
 void FreeMessageQueue();
-void FreeInterfaceSlots();
 void CloseInGameMenuWindow();
-void CloseShadeWindow();
-void FreeTextRendererEntries();
-// Shows the loading gauge at the value when the gauge window exists.
-void DrawLoadingBar(int value);

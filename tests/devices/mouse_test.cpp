@@ -25,7 +25,7 @@
 #include "sample_data.h"
 #include "test_support.h"
 #include "ui/menus.h"
-#include "ui/window_stack.h"
+#include "ui/widgets/window_stack.h"
 
 namespace {
 
@@ -199,12 +199,14 @@ TEST_F(MouseRecords, ButtonFlagsAndClickPointsOfSinglePlay)
     g_InMiniMap = true;
     g_CursorMapX = 300;
     g_CursorMapY = 200;
+    g_InputToGame = 1;
     Feed({LPress});
     EXPECT_EQ(g_bLButtonDown, 1);
     EXPECT_EQ(g_bLButtonHeld, 1);
     EXPECT_EQ(g_bLPressOnMap, 1);
     EXPECT_EQ(g_bLPressOnMiniMap, 1);
-    EXPECT_EQ(g_InputToGame, 0);
+    // Only the frame's window input decides whether a click is the game's.
+    EXPECT_EQ(g_InputToGame, 1);
     EXPECT_EQ(g_ClickMapX, 300);
     EXPECT_EQ(g_LocalClickX, 300);
     EXPECT_TRUE(g_Calls.empty());

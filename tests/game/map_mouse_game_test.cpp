@@ -32,6 +32,8 @@
 #include "units/unit.h"
 #include "units/unit_drawing.h"
 #include "units/unit_lists.h"
+#include "ui/widgets/window.h"
+#include "ui/widgets/window_stack.h"
 #include "game/sample_world_fixture.h"
 
 namespace {
@@ -118,7 +120,8 @@ protected:
         plat::PumpEvents();
         ASSERT_TRUE(WaitFor([&] { return g_CursorMapX == mapX && g_CursorMapY == mapY; }));
     }
-    void Button(std::uint8_t button, bool pressed)
+    // withWindows: the frame's window input runs first, as in the game's frame.
+    void Button(std::uint8_t button, bool pressed, bool withWindows = false)
     {
         SDL_Event e{};
         e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -132,6 +135,8 @@ protected:
                 return pressed ? g_bLButtonDown != 0 : g_bLButtonUp != 0;
             return pressed ? g_bRButtonDown != 0 : g_bRButtonUp != 0;
         }));
+        if (withWindows)
+            WindowsHandleInput();
         ProcessMapMouse();
     }
 
@@ -308,6 +313,65 @@ TEST_F(MapMouseGame, TwentyFramedUnitsSentByARightClickGoThereInFormation)
         EXPECT_LT(std::hypot(units[i]->X - units[i]->GoalX, units[i]->Y - units[i]->GoalY), 96.0f)
             << "at " << units[i]->X << "," << units[i]->Y << " work " << int{units[i]->Work};
     }
+}
+
+// A window opened over the map takes a click inside it, and the map never sees that click: the
+// selection stays. A click beside the window reaches the map as before. The frame's order holds:
+// the window input runs before the map mouse.
+TEST_F(MapMouseGame, AWindowOverTheMapKeepsItsClicksFromTheMap)
+{
+    ASSERT_TRUE(InitWindows());
+    const float left = static_cast<float>(g_ViewPixelX);
+    const float top = static_cast<float>(g_ViewPixelY);
+    TUnit* selected = AddUnit(left + 300.0f, top + 300.0f);
+    TUnit* covered = AddUnit(left + 500.0f, top + 300.0f);
+    TUnit* beside = AddUnit(left + 300.0f, top + 500.0f);
+    ASSERT_TRUE(selected && covered && beside);
+    AddUnitToSelection(MyPlayer, selected);
+    std::int32_t cx = 0, cy = 0, bx = 0, by = 0;
+    SeenPoint(*covered, cx, cy);
+    SeenPoint(*beside, bx, by);
+
+    // A dialog whose button covers the second unit on the screen.
+    TContainer* dialog = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(dialog, nullptr);
+    dialog->m_X = static_cast<std::int16_t>(cx - g_ViewPixelX - 60);
+    dialog->m_Y = static_cast<std::int16_t>(cy - g_ViewPixelY - 40);
+    dialog->m_W = 120;
+    dialog->m_H = 80;
+    struct TakingButton : TWindow {
+        int presses = 0;
+        bool HandleEvent(std::uint8_t code, std::int32_t, std::int32_t, std::uint32_t) override
+        {
+            presses += code == WE_LEFT_PRESS;
+            return code == WE_LEFT_PRESS || code == WE_LEFT_RELEASE;
+        }
+    };
+    auto* button = dialog->AddOwnedChild(new TakingButton, "test");
+    ASSERT_NE(button, nullptr);
+    button->m_W = 120;
+    button->m_H = 80;
+    DrawAllWindows(); // publishes the window's rectangle for the mouse thread
+
+    const auto frameClick = [&] {
+        Button(SDL_BUTTON_LEFT, true, true);
+        Button(SDL_BUTTON_LEFT, false, true);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    MoveTo(cx, cy);
+    frameClick();
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_EQ(selected->Selected, 1);
+    EXPECT_EQ(covered->Selected, 0);
+    EXPECT_EQ(MyStrateg->NumSelectedUnits, 1);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    MoveTo(bx, by);
+    frameClick();
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_EQ(beside->Selected, 1);
+    EXPECT_EQ(selected->Selected, 0);
+    CloseAllWindows();
 }
 
 } // namespace

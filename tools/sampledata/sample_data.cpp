@@ -14,6 +14,7 @@
 #include "parameters.h"
 #include "land_textures.h"
 #include "maps.h"
+#include "menu_pictures.h"
 #include "missions.h"
 #include "objects.h"
 #include "fog_pictures.h"
@@ -80,6 +81,7 @@ bool WriteWorldFiles(const std::string& outDir)
 bool WriteGameFolder(const std::string& outDir)
 {
     return WriteWorldFiles(outDir)
+        && WriteMenuFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);

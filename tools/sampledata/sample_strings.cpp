@@ -40,6 +40,8 @@ const SampleString kStrings[] = {
     {u"IDS_QUICKLOAD_SUCCESS", "Game loaded"},
     {u"IDS_QUICKLOAD_FAILED", "The quick save could not be loaded"},
     {u"IDS_CONFIRM_QUICK_LOAD", "Load the quick save? The current game will be lost."},
+    {u"IDS_CONFIRM_RESTART", "Restart the mission? Everything won so far will be lost."},
+    {u"IDS_CONFIRM_BACK_TO_MENU", "Leave the game for the main menu? The game will be lost."},
     {u"IDS_RANDOM_MAP", "Random map"},
     // The end of a game, and the resource bar's warning.
     {u"IDS_YOU_DEAD", "You have been defeated"},

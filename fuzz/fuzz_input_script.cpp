@@ -1,0 +1,31 @@
+// Feeds script texts to the scripted-input reader: a refused script leaves no events, an accepted
+// one holds only events the feeder can push (frames in order, points and keys in range).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/input_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<TScriptEvent> events;
+    std::string error;
+    const bool ok = ParseInputScript({reinterpret_cast<const char*>(data), size}, events, error);
+    if (!ok && (!events.empty() || error.empty()))
+        std::abort();
+    std::uint32_t frame = 0;
+    for (const TScriptEvent& e : events) {
+        if (e.frame < 1 || e.frame > INPUT_SCRIPT_MAX_FRAME || e.frame < frame)
+            std::abort();
+        frame = e.frame;
+        const bool key = e.action == TScriptAction::Key || e.action == TScriptAction::KeyDown ||
+                         e.action == TScriptAction::KeyUp;
+        if ((key && e.scancode <= 0) || e.x < 0 || e.y < 0 || e.x > INPUT_SCRIPT_MAX_COORDINATE ||
+            e.y > INPUT_SCRIPT_MAX_COORDINATE || e.button > 1 || (e.action == TScriptAction::Text && e.text.empty()))
+            std::abort();
+    }
+    return 0;
+}
