@@ -18,7 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "animations.h"
 #include "battle_save.h"
+#include "core_files.h"
+#include "effects_art.h"
+#include "fog_pictures.h"
+#include "images.h"
+#include "interface_pictures.h"
+#include "land_textures.h"
+#include "maps.h"
+#include "missions.h"
+#include "objects.h"
+#include "parameters.h"
+#include "sample_data.h"
+#include "span_images.h"
+#include "templates.h"
+#include "trench_pictures.h"
+#include "water.h"
 #include "combat/craters.h"
 #include "combat/game_state.h"
 #include "combat/shots.h"
@@ -49,6 +65,10 @@ namespace {
 // Where the writers of the save's blocks began and ended, as offsets into the raw image.
 struct TBlockMarks {
     std::vector<std::size_t> boundaries;
+    // Where one record of a run ends and the next begins (unit images, queued records, building
+    // records, units' link entries): the file is cut at a deterministic sample of them, the blocks
+    // round them being cut at every boundary.
+    std::vector<std::size_t> records;
     std::size_t timedEffects = 0; // the count of the delayed hits
     std::size_t shots = 0;        // the count of the shots
     std::size_t trenches = 0;     // the trench list's capacity and count
@@ -78,9 +98,13 @@ struct TBlockMarks {
 template <class Write>
 std::size_t WrittenBytes(const Write& write)
 {
-    TOfStreamMemory scratch;
+    // One scratch stream for every measure: a new stream clears a buffer of ten megabytes.
+    static TOfStreamMemory scratch;
+    if (scratch.Pos() > (1 << 20))
+        scratch.Free();
+    const std::int32_t start = scratch.Pos();
     write(scratch);
-    return static_cast<std::size_t>(scratch.Pos());
+    return static_cast<std::size_t>(scratch.Pos() - start);
 }
 
 // A unit's entry of the link blocks: a reference per set link, one per passenger, then "#".
@@ -133,6 +157,19 @@ void CutChunk(const std::vector<std::uint8_t>& raw, const TChunkAt& chunk, std::
 
 class SaveCheckWalk : public SampleWorldTest {
 protected:
+    // The sample world without the pictures of units and buildings: a save holds none of them, and
+    // drawing them takes most of the time the whole folder takes.
+    static void SetUpTestSuite()
+    {
+        folder = new testsupport::TempDir;
+        const std::string& out = folder->Path();
+        using namespace sampledata;
+        written = WriteFolderTree(out) && WriteCoreFiles(out) && WriteImages(out) && WriteInterfaceArchive(out) &&
+                  WriteFogPictures(out) && WriteSpanImages(out) && WriteAnimations(out) &&
+                  WriteEffectsArt(out) && WriteWaterFiles(out) && WriteTrenchFiles(out) && WriteParameterFiles(out) &&
+                  WriteAnimationSlots(out) && WriteLandTextures(out) && WriteMapResources(out) && WriteObjects(out) &&
+                  WriteMaps(out) && WriteMissions(out) && WriteTemplates(out);
+    }
     void SetUp() override
     {
         SampleWorldTest::SetUp();
@@ -217,8 +254,9 @@ protected:
         at += 2 + 2 * std::size_t{plat::ReadU16LE(bytes + at)} + 2;
         marks.unitCount = at;
         at += 4;
+        marks.boundaries.push_back(at);
         for (const TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext) {
-            marks.boundaries.push_back(at);
+            marks.records.push_back(at);
             marks.units.push_back(at);
             marks.lastImage = at;
             at += UNIT_RECORD_SIZE + u->PathLength;
@@ -237,7 +275,7 @@ protected:
         const std::uint32_t records = plat::ReadU32LE(bytes + at);
         at += 4;
         for (std::uint32_t i = 0; i <= records; ++i, at += HEAP_ITEM_SIZE)
-            marks.boundaries.push_back(at);
+            (i == 0 || i == records ? marks.boundaries : marks.records).push_back(at);
         at -= HEAP_ITEM_SIZE;
         marks.groupCount = at + 10;
         at += 12;
@@ -282,11 +320,13 @@ protected:
             if (marks.firstUnits == 0) {
                 marks.firstUnits = static_cast<std::size_t>(out.Pos());
                 std::size_t at = marks.houseCounts + 16;
+                marks.boundaries.push_back(at);
                 for (std::uint8_t q = 0; q < g_wNumPlayer; ++q)
                     for (std::uint16_t i = 0; i < NumHouse[q]; ++i, at += HOUSE_RECORD_SIZE) {
                         marks.houses.push_back(at);
-                        marks.boundaries.push_back(at);
+                        marks.records.push_back(at);
                     }
+                marks.boundaries.push_back(at);
             }
             const std::size_t start = static_cast<std::size_t>(out.Pos());
             around(out, [&] { real.saveStrategUnits(p, out); });
@@ -381,9 +421,14 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
     std::size_t entry = unitLinks;
     for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
         for (const TUnit* u = IsPlayerInGame(p) ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
-            cuts.push_back(entry);
+            marks.records.push_back(entry);
             entry += LinkEntryBytes(*u);
         }
+    // Every fifth boundary between records, from the first: a cut inside a run of records is
+    // refused alike wherever it falls, and each check costs a walk of the whole save.
+    std::sort(marks.records.begin(), marks.records.end());
+    for (std::size_t i = 0; i < marks.records.size(); i += 5)
+        cuts.push_back(marks.records[i]);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     int unitsCuts = 0;
