@@ -22,6 +22,7 @@ void DrawEditorBrush();
 void EditorFree();
 
 // The map's own buildings at the end of the "GameMap" block of a save, in the map file's neutral
-// block: u16 n, n house records, u16 m, m unit records.
+// block: u16 n, n house records of the standing neutral houses, u16 m, m unit records of the
+// neutral units. Returns m.
 class TOfStreamMemory;
-void SaveEditorHouses(TOfStreamMemory& out);
+std::uint32_t SaveEditorHouses(TOfStreamMemory& out);

@@ -26,11 +26,3 @@ void DrawEditorBrush() {}
 
 void EditorFree() {}
 
-// The editor's writer of the map's own buildings is not built: the block says there are none.
-#include "core/memory_stream.h"
-
-void SaveEditorHouses(TOfStreamMemory& out)
-{
-    out.WriteU16(0);
-    out.WriteU16(0);
-}

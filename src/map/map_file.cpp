@@ -76,11 +76,6 @@ bool ReadOldUnitRecord(TIfStreamMemory& in, TMapUnitRecord& out)
     return true;
 }
 
-void Put(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, std::size_t n)
-{
-    out.insert(out.end(), bytes, bytes + n);
-}
-
 bool CutShort(TIfStreamMemory& in)
 {
     if (!in.Failed())
@@ -122,41 +117,51 @@ bool ReadMapUnitRecord(TIfStreamMemory& in, TMapUnitRecord& out)
     return true;
 }
 
-void WriteMapHouseRecord(std::vector<std::uint8_t>& out, const TMapHouseRecord& house)
+namespace {
+
+void WriteZeros(TOfStreamMemory& out, int count)
 {
-    std::uint8_t r[MAP_HOUSE_RECORD_SIZE] = {};
-    plat::WriteU32LE(r, static_cast<std::uint32_t>(house.x));
-    plat::WriteU32LE(r + 4, static_cast<std::uint32_t>(house.y));
-    r[8] = static_cast<std::uint8_t>(house.type);
-    plat::WriteU16LE(r + 10, house.state);
-    plat::WriteU32LE(r + 12, std::bit_cast<std::uint32_t>(house.strength));
-    r[16] = house.destroyed;
-    r[28] = house.byte28;
-    plat::WriteU32LE(r + 32, house.portSide);
-    Put(out, r, sizeof r);
+    static constexpr std::uint8_t kZeros[MAP_HOUSE_RECORD_SIZE] = {};
+    out.Write(kZeros, count);
 }
 
-void WriteMapUnitRecord(std::vector<std::uint8_t>& out, const TMapUnitRecord& unit)
+} // namespace
+
+void WriteMapHouseRecord(TOfStreamMemory& out, const TMapHouseRecord& house)
 {
-    std::uint8_t r[MAP_UNIT_RECORD_SIZE] = {};
-    plat::WriteU32LE(r, std::bit_cast<std::uint32_t>(unit.x));
-    plat::WriteU32LE(r + 4, std::bit_cast<std::uint32_t>(unit.y));
-    plat::WriteU16LE(r + 8, unit.type);
-    r[10] = unit.orient;
-    Put(out, r, sizeof r);
+    out.WriteI32(house.x);
+    out.WriteI32(house.y);
+    out.WriteU8(static_cast<std::uint8_t>(house.type));
+    WriteZeros(out, 1);
+    out.WriteU16(house.state);
+    out.WriteF32(house.strength);
+    out.WriteU8(house.destroyed);
+    WriteZeros(out, 11);
+    out.WriteU8(house.byte28);
+    WriteZeros(out, 3);
+    out.WriteU32(house.portSide);
+    WriteZeros(out, MAP_HOUSE_RECORD_SIZE - 36);
 }
 
-void WriteMapPlayerRecord(std::vector<std::uint8_t>& out, const TMapPlayerRecord& player)
+void WriteMapUnitRecord(TOfStreamMemory& out, const TMapUnitRecord& unit)
 {
-    std::uint8_t r[MAP_PLAYER_RECORD_SIZE] = {};
+    out.WriteF32(unit.x);
+    out.WriteF32(unit.y);
+    out.WriteU16(unit.type);
+    out.WriteU8(unit.orient);
+    WriteZeros(out, MAP_UNIT_RECORD_SIZE - 11);
+}
+
+void WriteMapPlayerRecord(TOfStreamMemory& out, const TMapPlayerRecord& player)
+{
     // The last character stays the terminator whatever the name holds.
     for (int i = 0; i < 19; ++i)
-        plat::WriteU16LE(r + 2 * i, static_cast<std::uint16_t>(player.name[i]));
-    r[40] = player.nation;
-    r[41] = player.byte41;
-    r[42] = player.byte42;
-    r[43] = player.byte43;
-    Put(out, r, sizeof r);
+        out.WriteU16(static_cast<std::uint16_t>(player.name[i]));
+    out.WriteU16(0);
+    out.WriteU8(player.nation);
+    out.WriteU8(player.byte41);
+    out.WriteU8(player.byte42);
+    out.WriteU8(player.byte43);
 }
 
 bool IsPlainMapImage(std::span<const std::uint8_t> bytes)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TIfStreamMemory;
+class TOfStreamMemory;
 #include "platform/raster.h"
 
 namespace plat {
@@ -139,9 +140,9 @@ struct TMapStartRecord {
 // Record readers and writers of the map file (also used by the save game's neutral block).
 bool ReadMapHouseRecord(TIfStreamMemory& in, TMapHouseRecord& out);
 bool ReadMapUnitRecord(TIfStreamMemory& in, TMapUnitRecord& out);
-void WriteMapHouseRecord(std::vector<std::uint8_t>& out, const TMapHouseRecord& house);
-void WriteMapUnitRecord(std::vector<std::uint8_t>& out, const TMapUnitRecord& unit);
-void WriteMapPlayerRecord(std::vector<std::uint8_t>& out, const TMapPlayerRecord& player);
+void WriteMapHouseRecord(TOfStreamMemory& out, const TMapHouseRecord& house);
+void WriteMapUnitRecord(TOfStreamMemory& out, const TMapUnitRecord& unit);
+void WriteMapPlayerRecord(TOfStreamMemory& out, const TMapPlayerRecord& player);
 
 // True when the first three bytes are the plain form's magic (the fourth is not compared).
 bool IsPlainMapImage(std::span<const std::uint8_t> bytes);

@@ -266,14 +266,26 @@ std::int32_t TileHeight(std::int32_t x, std::int32_t y)
 
 std::uint8_t TWaterMap::GetWaterKind(std::int32_t x, std::int32_t y) const
 {
-    const std::int32_t w = m_Width / 2;
-    if (x < 0 || y < 0 || x >= w || y >= m_Height)
+    if (m_Grid.size() < m_CellCount || x < 0 || y < 0 || x >= m_Width / 2 || y >= m_Height)
+        return 0;
+    return WaterGridKindAtCell(m_Grid.data(), m_Width, m_Height, x, y, TileHeight(x, y));
+}
+
+std::uint8_t WaterGridKindAtCell(const std::uint16_t* grid, std::int32_t columns, std::int32_t rows, std::int32_t x,
+                                 std::int32_t y, std::int32_t height)
+{
+    const std::int32_t w = columns / 2;
+    if (grid == nullptr || x < 0 || y < 0 || x >= w || y >= rows)
         return 0;
     const std::int32_t px = (2 * x - ((y & 1) == 0 ? 1 : 0)) * 48;
-    const std::int32_t py = y * 24 - TileHeight(x, y);
-    if (px < 1 || py < 26 || px >= w * 96 - 100 || py >= m_Height * 24 - 25)
+    const std::int32_t py = y * 24 - height;
+    if (px < 1 || py < 26 || px >= w * 96 - 100 || py >= rows * 24 - 25)
         return 0;
-    return KindOfCell(Cell(px / WATER_CELL_WIDTH, py / WATER_CELL_HEIGHT));
+    const std::int32_t column = px / WATER_CELL_WIDTH;
+    const std::int32_t row = py / WATER_CELL_HEIGHT;
+    if (column >= columns || row >= rows)
+        return 0;
+    return KindOfCell(grid[static_cast<std::size_t>(row) * columns + column]);
 }
 
 bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const

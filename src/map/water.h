@@ -257,6 +257,13 @@ constexpr std::uint8_t WATER_MINIMAP_RGB[3] = {38, 71, 88};
 bool WaterGridAtMiniMapPixel(const std::uint16_t* grid, std::int32_t columns, std::int32_t rows, std::int32_t x,
                              std::int32_t y);
 
+// The water kind (0 land, 1 open water, 2 coast) that a grid of columns x rows water cells (2W x H
+// for a map of W x H cells) gives map cell (x, y) standing at the given height: the kind of the
+// water cell under the cell's lifted reference point, 0 near the map's edges. The map loader
+// lowers every cell of kind 1 or 2 to the water's height by this rule.
+std::uint8_t WaterGridKindAtCell(const std::uint16_t* grid, std::int32_t columns, std::int32_t rows, std::int32_t x,
+                                 std::int32_t y, std::int32_t height);
+
 // The cell of a map pixel.
 inline plat::Point PixelToWaterCell(std::int32_t x, std::int32_t y)
 {

@@ -312,6 +312,32 @@ TEST_F(SaveWorld, ResearchAndPerPlayerBuildingValuesSurviveTheRoundTrip)
     InitResourceMultipliers();
 }
 
+TEST_F(SaveWorld, TheMapsOwnStandingBuildingsComeBackFromTheSave)
+{
+    const std::uint16_t well = AddNeutralHouseAt(30, 30, 1, false);
+    const std::uint16_t farm = AddNeutralHouseAt(20, 50, 2, false);
+    ASSERT_NE(well, HOUSE_NONE);
+    ASSERT_NE(farm, HOUSE_NONE);
+    g_pHouse[kNeutralHouseSlot][well].BuildWork = 7;
+    g_pHouse[kNeutralHouseSlot][well].HitPoints = 55.5f;
+    g_pHouse[kNeutralHouseSlot][farm].Destroyed = 1;
+    ASSERT_TRUE(SaveGameData("Save\\own.svg"));
+
+    Scramble();
+    ReserveNeutralHouses(0);
+    ASSERT_TRUE(LoadGameData("Save\\own.svg"));
+    // The save keeps what a map file keeps of them: the standing ones, their place, type, state
+    // and strength.
+    ASSERT_EQ(g_NeutralHouseCount, 1);
+    const THouse& h = g_pHouse[kNeutralHouseSlot][0];
+    EXPECT_EQ(h.X, 30);
+    EXPECT_EQ(h.Y, 30);
+    EXPECT_EQ(h.HouseType, 1);
+    EXPECT_EQ(h.BuildWork, 7);
+    EXPECT_EQ(h.HitPoints, 55.5f);
+    EXPECT_EQ(h.Destroyed, 0);
+}
+
 TEST_F(SaveWorld, FailedSaveLeavesThePreviousFileWhole)
 {
     ASSERT_TRUE(SaveGameData("Save\\keep.svg"));

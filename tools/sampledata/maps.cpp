@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "archives.h"
+#include "core/memory_stream.h"
+#include "editor/map_writer.h"
 #include "map/minimap.h"
 #include "map/water.h"
 #include "platform/surface.h"
@@ -19,75 +21,40 @@ namespace sampledata {
 
 namespace {
 
-void PutOldHouse(std::vector<std::uint8_t>& out, const TMapHouseRecord& h)
+// The plain form's records: the cell at 8 and 12 and the 16-bit type at 34 of 180 bytes, and the
+// unit record's first 11 bytes with one byte after them.
+void WriteOldHouse(TOfStreamMemory& out, const TMapHouseRecord& h)
 {
     std::uint8_t r[MAP_OLD_HOUSE_RECORD_SIZE] = {};
     plat::WriteU32LE(r + 8, static_cast<std::uint32_t>(h.x));
     plat::WriteU32LE(r + 12, static_cast<std::uint32_t>(h.y));
     plat::WriteU16LE(r + 34, h.type);
-    out.insert(out.end(), r, r + sizeof r);
+    out.Write(r, sizeof r);
 }
 
-void PutOldUnit(std::vector<std::uint8_t>& out, const TMapUnitRecord& u)
+void WriteOldUnit(TOfStreamMemory& out, const TMapUnitRecord& u)
 {
-    std::vector<std::uint8_t> full;
-    WriteMapUnitRecord(full, u);
-    out.insert(out.end(), full.begin(), full.begin() + 11);
-    out.push_back(0);
+    out.WriteF32(u.x);
+    out.WriteF32(u.y);
+    out.WriteU16(u.type);
+    out.WriteU8(u.orient);
+    out.WriteU8(0);
+}
+
+bool WriteOldImage(TOfStreamMemory& out, const TMapFileData& map, const TMapFileTail& tail)
+{
+    return WriteMapHead(out, map) && WriteMapObjects(out, map, WriteOldHouse, WriteOldUnit) && WriteMapTail(out, tail);
 }
 
 } // namespace
 
 std::vector<std::uint8_t> BuildMapImage(const TMapFileData& map, const TMapFileTail& tail, bool oldForm)
 {
-    std::vector<std::uint8_t> out{'~', 'A', 'M', 'p'};
-    out.reserve(16 + map.cells.size() * MAP_CELL_RECORD_SIZE);
-    PutU16(out, map.width);
-    PutU16(out, map.height);
-    for (const TMapFileCell& c : map.cells) {
-        out.push_back(c.height);
-        PutU16(out, c.base);
-        out.push_back(c.shade);
-        out.push_back(c.reserved);
-        for (std::uint16_t o : c.overlay)
-            PutU16(out, o);
-        PutU16(out, c.object);
-    }
-    PutU16(out, static_cast<std::uint16_t>(map.players.size()));
-    for (const TMapPlayerRecord& p : map.players)
-        WriteMapPlayerRecord(out, p);
-    const std::size_t slots = std::min<std::size_t>(map.players.size(), MAP_PLAYER_SLOTS);
-    for (int s = 0; s < MAP_PLAYER_SLOTS; ++s)
-        PutU16(out, static_cast<std::uint16_t>(map.houses[s].size()));
-    for (std::size_t s = 0; s < slots; ++s)
-        for (const TMapHouseRecord& h : map.houses[s])
-            oldForm ? PutOldHouse(out, h) : WriteMapHouseRecord(out, h);
-    for (int s = 0; s < MAP_PLAYER_SLOTS; ++s)
-        PutU16(out, static_cast<std::uint16_t>(map.units[s].size()));
-    for (std::size_t s = 0; s < slots; ++s)
-        for (const TMapUnitRecord& u : map.units[s])
-            oldForm ? PutOldUnit(out, u) : WriteMapUnitRecord(out, u);
-
-    if (tail.blocks >= 1)
-        out.insert(out.end(), tail.craters.begin(), tail.craters.end());
-    if (tail.blocks >= 2)
-        out.insert(out.end(), tail.water.begin(), tail.water.end());
-    if (tail.blocks >= 3) {
-        PutU16(out, static_cast<std::uint16_t>(tail.neutralHouses.size()));
-        for (const TMapHouseRecord& h : tail.neutralHouses)
-            WriteMapHouseRecord(out, h);
-        PutU16(out, static_cast<std::uint16_t>(tail.neutralUnits.size()));
-        for (const TMapUnitRecord& u : tail.neutralUnits)
-            WriteMapUnitRecord(out, u);
-    }
-    if (tail.blocks >= 4)
-        out.insert(out.end(), tail.trenchList.begin(), tail.trenchList.end());
-    if (tail.blocks >= 5) {
-        PutU16(out, static_cast<std::uint16_t>(tail.portPoints.size()));
-        for (const TPortPoint& p : tail.portPoints)
-            PutU32(out, static_cast<std::uint32_t>(p.x) | (static_cast<std::uint32_t>(p.y) << 16));
-    }
-    return out;
+    TOfStreamMemory out;
+    const bool written = oldForm ? WriteOldImage(out, map, tail) : WriteMapImage(out, map, tail);
+    if (!written || !out.Ok())
+        return {};
+    return {out.Data(), out.Data() + out.Size()};
 }
 
 std::vector<std::uint8_t> BuildMapFile(const TMapFileData& map, const TMapFileTail& tail, bool compressed)
@@ -400,6 +367,15 @@ SampleMap Generate(const Recipe& r)
     std::vector<WaterZone> zones;
     BuildWater(t, r.width, r.height, water, zones);
     m.tail.water = BuildWaterBlock(water, zones);
+    // The map loader lowers every cell the water covers to the water's height, after it has put
+    // the units on the ground; the map is written as it loads, so its units stand on the ground
+    // they will have.
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            TMapFileCell& c = d.cells[static_cast<std::size_t>(y) * r.width + x];
+            if (WaterGridKindAtCell(water.data(), 2 * r.width, r.height, x, y, c.height) != 0)
+                c.height = MAP_WATER_HEIGHT;
+        }
     // Berths on dry ground beside the water, for ports.
     for (int y = 8; y < r.height - 8 && m.tail.portPoints.size() < 8; y += 7)
         for (int x = 3; x < r.width - 3; ++x) {
@@ -482,6 +458,30 @@ SampleMap MakeBattleMap()
     return m;
 }
 
+SampleMap MakeNewMap()
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 192;
+    constexpr std::uint32_t kSeed = 57;
+    SampleMap m;
+    TMapFileData& d = m.data;
+    d.width = kWidth;
+    d.height = kHeight;
+    d.cells.resize(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            TMapFileCell& c = d.cells[static_cast<std::size_t>(y) * kWidth + x];
+            // The editor's fresh ground: heights 50..54 in soft swells, so the meadow is shaded.
+            const float swell = FractalNoise(x / 8.0f, y / 24.0f, kSeed, 3);
+            c.height = static_cast<std::uint8_t>(50 + std::clamp(static_cast<int>(swell * 5.0f), 0, 4));
+            c.base = static_cast<std::uint16_t>(
+                LandTextureNumber(Terrain::Grass, static_cast<int>(HashCell(x, y, kSeed) % kLandTextureVariants)));
+            c.shade = 200;
+        }
+    m.tail.water = BuildWaterBlock(std::vector<std::uint16_t>(static_cast<std::size_t>(2 * kWidth) * kHeight, 0), {});
+    return m;
+}
+
 namespace {
 
 std::uint16_t Color565(std::uint8_t r, std::uint8_t g, std::uint8_t b)
@@ -546,12 +546,12 @@ bool WriteMaps(const std::string& outDir)
         const char* path;
         std::function<SampleMap()> make;
     } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap},
-                 {"Maps/Battle.dat", MakeBattleMap}};
+                 {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap}};
     for (const auto& entry : maps) {
         const SampleMap m = entry.make();
         const std::vector<std::uint8_t> file = BuildMapFile(m.data, m.tail, true);
         const std::vector<std::uint8_t> preview = BuildMiniMapPreview(m);
-        if (!WriteFileBytes(outDir, entry.path, file.data(), file.size()) ||
+        if (file.empty() || !WriteFileBytes(outDir, entry.path, file.data(), file.size()) ||
             !WriteFileBytes(outDir, MiniMapPreviewPath(entry.path), preview.data(), preview.size()))
             return false;
     }

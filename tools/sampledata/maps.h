@@ -1,5 +1,6 @@
 #pragma once
-// Map files: the writer of both forms and the sample maps of the game folder.
+// Map files: both forms written through the editor's map serialiser (the plain form with its own
+// house and unit records), and the sample maps of the game folder.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@
 
 namespace sampledata {
 
-// The map content ("~AMp" onwards). oldForm writes the plain form's 180-byte house and 12-byte unit
-// records.
+// The map content ("~AMp" onwards) as the description stands, empty when it cannot be written.
+// oldForm writes the plain form's 180-byte house and 12-byte unit records.
 std::vector<std::uint8_t> BuildMapImage(const TMapFileData& map, const TMapFileTail& tail, bool oldForm = false);
 // The file: the compressed form, or the plain form's content as it stands.
 std::vector<std::uint8_t> BuildMapFile(const TMapFileData& map, const TMapFileTail& tail, bool compressed);
@@ -34,6 +35,8 @@ SampleMap MakeCoastMap();
 // "Battle.dat": two players whose mortars stand in each other's reach before the first
 // headquarters, so a game on it opens with shells in flight.
 SampleMap MakeBattleMap();
+// "NewMap.dat", the map the editor starts on: 64 x 192 cells of meadow, no players, no water.
+SampleMap MakeNewMap();
 
 // The map's preview file ("_m.min"): the game's own minimap picture of the map as the loader
 // would hold it, in the 5-6-5 display format, packed as a compressed file.
