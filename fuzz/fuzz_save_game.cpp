@@ -1,13 +1,16 @@
 // Feeds save games to the chunk reader: as raw chunk sequences to the loader, as a real save of a
-// small running game (players, buildings, a shot in flight, a delayed hit, trench pieces) with
-// bytes changed and cut where the input says, and as files in a scratch game folder to the save
-// list's readers, the check before a load and the whole load. Whatever the check passes, the load
-// must take without a fault.
+// battle -- four players with buildings, units in formation groups, a forming and an order deferred
+// past the group budget, shells in flight, delayed hits, trench pieces and craters of the store's
+// sets, whose pictures are loaded -- with bytes changed and cut where the input says, and as files
+// in a scratch game folder to the save list's readers, the check before a load and the whole load.
+// Whatever the check takes, the load takes too: a save the check passed and the load refused would
+// cost the quick load the running game.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "combat/craters.h"
 #include "combat/game_state.h"
 #include "combat/shots.h"
 #include "combat/timed_effects.h"
@@ -16,10 +19,20 @@
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "map/trenches.h"
+#include "movement/group.h"
+#include "players/game_cycle.h"
+#include "players/group_manager.h"
+#include "effects_art.h"
+#include "units/parameter_files.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 #include "parameters.h"
 #include "movement/passability.h"
 #include "platform/bytes.h"
+#include "platform/texture.h"
 #include "archives.h"
+#include "device_once.h"
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "sample_types.h"
@@ -57,65 +70,123 @@ std::vector<std::uint8_t> MakeImage(const std::uint8_t* data, std::size_t size)
 
 void FreeWorld()
 {
-    // The players a load made go with their units and groups before the map they stand on.
+    // The players a load made go with their units and groups before the map they stand on; the
+    // crater store keeps its sets and loses its pictures.
     FreeGroups();
     FreeShotList();
     FreeTimedEffects();
     ClearGlobalHeap();
     for (std::uint8_t p = 0; p < 8; ++p)
         FreePlayerHouses(p);
+    if (g_pCraters != nullptr)
+        g_pCraters->ClearPictures();
+    g_TrenchList.Clear();
     DestroyMap();
 }
 
-// The save of a small game made once: two players with buildings on a 40 x 60 map, a shot in
-// flight, a delayed hit and two trench pieces. The check must pass it.
+constexpr std::uint8_t kBattlePlayers = 4;
+constexpr std::uint16_t kRifleman = 2;
+
+// A shell from the unit toward a point beside it.
+void FireShell(TUnit* from, float dx, float dy, std::uint8_t type)
+{
+    TShotParams params;
+    params.startX = from->X;
+    params.startY = from->Y;
+    params.startZ = 20.0f;
+    params.aimX = from->X + dx;
+    params.aimY = from->Y + dy;
+    params.aimZ = 20.0f;
+    params.maxRange = 2000.0f;
+    params.owner = from->Player;
+    params.source = from;
+    params.type = type;
+    auto* shot = new TShot;
+    if (!BuildShot(params, *shot)) {
+        delete shot;
+        return;
+    }
+    shot->next = g_ShotList;
+    if (g_ShotList != nullptr)
+        g_ShotList->prev = shot;
+    g_ShotList = shot;
+}
+
+// The save of a small battle made once: four players with buildings and riflemen on a 60 x 120
+// map, each player's riflemen in a group on the march, a forming and an order deferred, shells in
+// flight, delayed hits, trench pieces and craters. The unit types, building types and the crater
+// store (with the sample crater pictures) stay for the loads that follow. The check must pass it.
 const std::vector<std::uint8_t>& RealSave()
 {
     static const std::vector<std::uint8_t> image = [] {
-        g_MapWidth = 40;
-        g_MapHeight = 60;
+        // The crater pictures are textures, made on the display device.
+        const std::string& root = ScratchGameRoot("save");
+        if (!OpenDeviceOnce() || !sampledata::WriteEffectsArt(root))
+            std::abort();
+        CreateCraters();
+        ini_tshot();
+        g_MapWidth = 60;
+        g_MapHeight = 120;
         SetMapGeometry();
-        for (const auto& s : sampledata::kSampleHouseTypes)
-            HouseType(0, s.type) = sampledata::SampleHouseRecord(0, s);
         for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
-            g_pHeightMap[i] = static_cast<std::uint8_t>((i * 37) >> 5);
-        for (std::uint8_t p = 0; p < 2; ++p) {
+            g_pHeightMap[i] = static_cast<std::uint8_t>(40 + ((i * 37) >> 7) % 8);
+        for (std::uint8_t nation = 0; nation < kBattlePlayers; ++nation) {
+            for (const auto& t : sampledata::kSampleHouseTypes)
+                HouseType(nation, t.type) = sampledata::SampleHouseRecord(nation, t);
+            for (const auto& t : sampledata::kSampleUnitTypes)
+                CreateUnitTypeFromParams(nation, t.type, sampledata::SampleUnitRecord(nation, t));
+        }
+        for (std::uint8_t p = 0; p < kBattlePlayers; ++p) {
             TMapPlayerRecord record;
-            record.name[0] = u'A' + p;
+            record.name[0] = static_cast<char16_t>(u'A' + p);
+            record.nation = p;
             CreateMapPlayer(record, PLAYER_KIND_COMPUTER);
-            for (int i = 0; i < 3; ++i) {
-                THouse* t = CreateHouseRecord(4 + i * 9, 8 + p * 30, HOUSE_WATCHTOWER, 0);
+            for (int i = 0; i < 2; ++i) {
+                THouse* t = CreateHouseRecord(6 + i * 12, 10 + p * 26, HOUSE_WATCHTOWER, p);
                 if (t != nullptr)
                     AddHouse(p, t);
                 delete t;
             }
         }
-        ini_tshot();
-        TShotParams params;
-        params.startX = 400;
-        params.startY = 300;
-        params.startZ = 20;
-        params.aimX = 700;
-        params.aimY = 500;
-        params.aimZ = 20;
-        params.maxRange = 2000;
-        auto* shot = new TShot;
-        if (BuildShot(params, *shot))
-            g_ShotList = shot;
-        else
-            delete shot;
-        TTimedEffect hit;
-        hit.X = 120.0f;
-        hit.Y = 90.0f;
-        hit.Delay = 4;
-        g_TimedEffects.push_back(hit);
+        MakeBasicMap();
+        g_GroupOrderBudget = 1;
+        for (std::uint8_t p = 0; p < kBattlePlayers; ++p) {
+            std::vector<TUnit*> riflemen;
+            for (int i = 0; i < 6; ++i) {
+                const std::uint16_t index = CreateUnitAt(static_cast<float>(900 + 60 * (i % 3)),
+                                                         static_cast<float>(400 + 620 * p + 40 * (i / 3)), p, kRifleman, 1);
+                if (index != UNIT_NO_INDEX)
+                    riflemen.push_back(g_Strateg[p]->GetUnit(index));
+            }
+            if (riflemen.size() < 6)
+                std::abort();
+            TGroupManager& manager = *g_Strateg[p]->GroupManager;
+            g_GroupOrdersUsed = 0;
+            TGroup* marching = manager.CreateGroup();
+            marching->FormGroup(riflemen.data(), 4, 1, 1, 0, GROUP_ORDER_GO, 2400, 500 + 620 * p, 0, 0, 1);
+            g_GroupOrdersUsed = g_GroupOrderBudget;
+            marching->GiveOrder(GROUP_ORDER_GO, 3000, 700 + 620 * p, 0, 0);
+            TGroup* waiting = manager.CreateGroup();
+            waiting->FormGroup(riflemen.data() + 4, 2, 2, 1, 0, GROUP_ORDER_GO, 1800, 300 + 620 * p, 0, 0, 1);
+            g_GroupOrdersUsed = 0;
+            FireShell(riflemen[0], 500.0f, 200.0f, static_cast<std::uint8_t>(p));
+            FireShell(riflemen[1], -300.0f, 300.0f, 9);
+            TTimedEffect hit;
+            hit.X = riflemen[2]->X + 40.0f;
+            hit.Y = riflemen[2]->Y + 20.0f;
+            hit.Delay = static_cast<std::uint16_t>(4 + p);
+            hit.Shooter = riflemen[2];
+            g_TimedEffects.push_back(hit);
+            for (std::uint8_t set = 0; set < g_pCraters->SetCount(); set = static_cast<std::uint8_t>(set + 4))
+                g_pCraters->AddPicture(600u + 90u * set, 300u + 620u * p, set);
+        }
         g_TrenchList.AddTrenchEntry(0, 10, 20);
         g_TrenchList.AddTrenchEntry(1, 12, 20);
         TOfStreamMemory out;
         BuildSaveImage(out);
         std::vector<std::uint8_t> raw(out.Data(), out.Data() + out.Size());
         out.Free();
-        if (!CheckSaveImage(raw))
+        if (!CheckSaveImage(raw) || g_pCraters->PictureCount() == 0)
             std::abort();
         FreeWorld();
         return raw;
@@ -141,6 +212,7 @@ std::vector<std::uint8_t> ChangedSave(const std::uint8_t* data, std::size_t size
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& root = ScratchGameRoot("save");
+    RealSave();
     std::vector<std::uint8_t> raw;
     if (size < 4 || data[0] % 3 == 0)
         raw.assign(data, data + size);
@@ -148,8 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw = MakeImage(data, size);
     else
         raw = ChangedSave(data, size);
-    CheckSaveImage(raw);
-    ApplySaveImage(raw);
+    // What the check takes the load takes: the check reads every block as the load does.
+    const bool checked = CheckSaveImage(raw);
+    const bool loaded = ApplySaveImage(raw);
+    if (checked && !loaded)
+        __builtin_trap();
     FreeWorld();
     const std::vector<std::uint8_t> file = sampledata::BuildCompressedFile(raw);
     if (sampledata::WriteFileBytes(root, "Save/f.svg", file.data(), file.size())) {
@@ -157,7 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char16_t title[SAVE_TITLE_CHARS];
         char16_t mapTitle[SAVE_TITLE_CHARS];
         ReadSaveGameInfo("Save\\f.svg", name, 20, title, mapTitle);
-        LoadSaveMiniMap("Save\\f.svg");
+        if (plat::Texture* preview = LoadSaveMiniMap("Save\\f.svg"))
+            preview->Release();
         CheckSaveGameFile("Save\\f.svg");
     }
     return 0;

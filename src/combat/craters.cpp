@@ -53,6 +53,23 @@ void LoadBurstPicture(TAnimationSprites& sprites)
     FreeLesEntry(entry);
 }
 
+// A stored picture's values as a picture can hold them: points on the map or near it (a map is
+// at most 4096 cells of 96 pixels), a finite frame position, pace and scale, flags 0 or 1.
+bool PictureInRange(const TAnimationStruct& p)
+{
+    constexpr float kReach = 1 << 22;
+    constexpr float kLargestValue = 65536.0f;
+    auto point = [&](float v) { return std::isfinite(v) && v > -kReach && v < kReach; };
+    auto value = [&](float v) { return std::isfinite(v) && std::fabs(v) <= kLargestValue; };
+    if (!point(p.m_X) || !point(p.m_Y) || !value(p.m_Speed) || !value(p.m_Position) || !value(p.m_Factor) ||
+        p.m_bReverse > 1 || p.m_bFinished > 1)
+        return false;
+    for (const TCornerPoint& c : p.m_Corners)
+        if (!point(c.x) || !point(c.y) || !point(c.h))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TCraters::TCraters()
@@ -190,6 +207,12 @@ bool TCraters::LoadCraters(TIfStreamMemory& in)
             ReportError("LoadCraters: the block ends inside a picture");
             return false;
         }
+        // Every value of the record is one a picture can have: finite, on or near the map.
+        if (!PictureInRange(*p)) {
+            delete p;
+            ReportError("LoadCraters: a picture's values are out of range");
+            return false;
+        }
         // A picture of a set this game does not have would draw from nothing: it is left out.
         if (p->m_Type >= m_Sets.size()) {
             ReportErrorInt("LoadCraters: a picture of an unknown set is left out, set ", p->m_Type);
@@ -198,8 +221,10 @@ bool TCraters::LoadCraters(TIfStreamMemory& in)
         }
         p->set = p->m_Type;
         EnsureSet(p->set);
-        // The record keeps its own frame range and corners; only the set is bound again.
+        // The record keeps its own frame range and corners; only the set is bound again, and it is
+        // the store's.
         p->m_pSprites = &m_Sets[p->set]->sprites;
+        p->m_bOwnsSprites = 0;
         p->m_Repeat = LifeOf(p->set, m_Sets[p->set]->kind);
         m_Pictures.push_back(p);
     }

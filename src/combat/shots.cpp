@@ -882,6 +882,25 @@ constexpr double kMostSamplesPerStep = 4096.0;
 
 // A loaded record whose bytes would index past the tables, or steer a shot that never ends, is
 // dropped: a damaged save must not reach the drawing or the step with them.
+// The values IsUsableShot leaves to this: the arc's other terms finite, the flags 0 or 1, the blast
+// and damage no larger than a shell's can grow, the whistle one of its kinds, the aim on the map.
+bool OtherShotValuesInRange(const TShot& s)
+{
+    constexpr double kLargest = 1.0e12;
+    constexpr float kReach = 1.0e7f;
+    constexpr std::uint32_t kLargestBlast = 4096;
+    constexpr std::uint32_t kLargestDamage = 1000000;
+    for (double v : {s.A, s.B, s.C, s.drawnHeightChange, s.D, s.disc, s.T, s.pitch})
+        if (!std::isfinite(v) || std::fabs(v) > kLargest)
+            return false;
+    for (float v : {s.aimX, s.aimY, s.aimZ, s.drawnHeight, s.maxRange, s.DrawHeightScale})
+        if (!std::isfinite(v) || std::fabs(v) > kReach)
+            return false;
+    return s.HighArc <= 1 && s.noSolution <= 1 && s.gas <= 1 && s.silent <= 1 && s.BlastRadius <= kLargestBlast &&
+           s.damage <= kLargestDamage && (s.whistleKind == 0 || s.whistleKind == 1 || s.whistleKind == 3) &&
+           s.steps >= 0;
+}
+
 bool IsUsableShot(const TShot& s)
 {
     const auto finite = [](double v) { return std::isfinite(v); };
@@ -892,10 +911,15 @@ bool IsUsableShot(const TShot& s)
         && finite(s.startZ) && s.step >= 0 && s.L < 1.0e7 && s.step <= s.L + 1.0 && std::fabs(s.advX) < 1.0e5
         && std::fabs(s.advY) < 1.0e5 && std::fabs(s.startX) < 1.0e7 && std::fabs(s.startY) < 1.0e7
         && std::fabs(s.x) < 1.0e7 && std::fabs(s.y) < 1.0e7 && std::fabs(s.z) < 1.0e7 && std::fabs(s.startZ) < 1.0e7
-        && finite(s.hSpeed) && finite(s.dz);
+        && finite(s.hSpeed) && finite(s.dz) && OtherShotValuesInRange(s);
 }
 
 } // namespace
+
+bool ShotValuesInRange(const TShot& shot)
+{
+    return IsUsableShot(shot);
+}
 
 bool CheckShots(TIfStreamMemory& in)
 {

@@ -142,6 +142,9 @@ void ReadShotRecord(std::span<const std::uint8_t, SHOT_RECORD_SIZE> in, TShot& s
 // u32 count, then per shot from the head: the record and, with a source, u8 player and u16 index.
 void SaveShots(TOfStreamMemory& out);
 bool LoadShots(TIfStreamMemory& in);
+// Whether every value of the shot is one a shell in flight holds (the loader drops a stored shot
+// that fails it): a known type, picture and fragment set, a finite flight on or near the map.
+bool ShotValuesInRange(const TShot& shot);
 // Reads the block without keeping anything: false (logged) when LoadShots would refuse it.
 bool CheckShots(TIfStreamMemory& in);
 // Frees every shot in flight.

@@ -139,21 +139,44 @@ bool ReadTargetGrid(TIfStreamMemory& in, TTargetGridImage& image)
     return true;
 }
 
+std::size_t TargetGridCellCount(std::uint32_t mapWidth, std::uint32_t mapHeight)
+{
+    const std::size_t columns = static_cast<std::size_t>(mapWidth) * kCellWidth / TTargetGrid::kCellWidth;
+    const std::size_t rows = static_cast<std::size_t>(mapHeight) * kRowStep / TTargetGrid::kCellHeight;
+    return columns * rows + 200;
+}
+
+bool CheckTargetGridImage(const TTargetGridImage& image, const TTargetGridCounts& counts)
+{
+    auto names = [&](const TTargetGridEntry& e, const std::uint32_t (&count)[kNeutralSlot + 1]) {
+        return e.slot <= kNeutralSlot && e.cell < counts.cells && e.index < count[e.slot];
+    };
+    const bool ok = std::all_of(image.units.begin(), image.units.end(), [&](const TTargetGridEntry& e) { return names(e, counts.units); }) &&
+                    std::all_of(image.houses.begin(), image.houses.end(), [&](const TTargetGridEntry& e) { return names(e, counts.houses); });
+    if (!ok)
+        ReportError("Target grid: an entry names no unit or building of the game");
+    return ok;
+}
+
 bool RestoreTargetGrid(const TTargetGridImage& image)
 {
     g_TargetGrid.Reset();
     std::vector<TUnit*> units[kNeutralSlot + 1];
-    for (std::uint8_t slot = 0; slot <= kNeutralSlot; ++slot)
+    TTargetGridCounts counts;
+    counts.cells = g_TargetGrid.CellCount();
+    for (std::uint8_t slot = 0; slot <= kNeutralSlot; ++slot) {
         for (TUnit* u = FirstUnitOf(slot); u != nullptr; u = u->m_pNext)
             units[slot].push_back(u);
-    bool ok = true;
+        counts.units[slot] = static_cast<std::uint32_t>(units[slot].size());
+        counts.houses[slot] = HouseCountOf(slot);
+    }
+    if (!CheckTargetGridImage(image, counts))
+        return false;
     for (const TTargetGridEntry& e : image.units)
-        ok = e.index < units[e.slot].size() && g_TargetGrid.PutUnit(e.cell, units[e.slot][e.index]) && ok;
+        g_TargetGrid.PutUnit(e.cell, units[e.slot][e.index]);
     for (const TTargetGridEntry& e : image.houses)
-        ok = e.index < HouseCountOf(e.slot) && g_TargetGrid.PutHouse(e.cell, &g_pHouse[e.slot][e.index]) && ok;
-    if (!ok)
-        ReportError("Target grid: an entry names no unit or building of the game");
-    return ok;
+        g_TargetGrid.PutHouse(e.cell, &g_pHouse[e.slot][e.index]);
+    return true;
 }
 
 void RefillTargetGrid()

@@ -81,8 +81,19 @@ struct TTargetGridImage {
 void SaveTargetGrid(TOfStreamMemory& out);
 // False (logged) when the entries are cut short or their counts run past the data.
 bool ReadTargetGrid(TIfStreamMemory& in, TTargetGridImage& image);
-// Files the entries again once the units and buildings are in; an entry naming nothing is
-// reported and left out (false).
+// What the entries are held against: the grid's cells for the map, and per slot (the eight players,
+// then the neutral side) its units in list order and its buildings.
+struct TTargetGridCounts {
+    std::size_t cells = 0;
+    std::uint32_t units[9] = {};
+    std::uint32_t houses[9] = {};
+};
+std::size_t TargetGridCellCount(std::uint32_t mapWidth, std::uint32_t mapHeight);
+// false (logged) when an entry names a cell past the grid or a unit or building past its slot's
+// count. The load's rule; the check of a save applies it to the counts the save gives.
+bool CheckTargetGridImage(const TTargetGridImage& image, const TTargetGridCounts& counts);
+// Files the entries again once the units and buildings are in; false (logged, nothing filed) when
+// an entry names nothing.
 bool RestoreTargetGrid(const TTargetGridImage& image);
 // Without a saved grid: every unit and standing building filed where it stands now.
 void RefillTargetGrid();

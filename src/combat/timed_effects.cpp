@@ -143,7 +143,10 @@ bool ReadTimedEffectsBlock(TIfStreamMemory& in, std::list<TTimedEffect>* hits)
             ReportError("Timed effects: a hit is cut short");
             return false;
         }
-        if (!std::isfinite(hit.X) || !std::isfinite(hit.Y) || !std::isfinite(hit.Height)) {
+        // A point on or near the map: the hit's explosion turns it into integers.
+        constexpr float kReach = 1 << 20;
+        auto near = [&](float v) { return std::isfinite(v) && std::fabs(v) < kReach; };
+        if (!near(hit.X) || !near(hit.Y) || !near(hit.Height)) {
             ReportError("Timed effects: a hit lies at no point");
             return false;
         }

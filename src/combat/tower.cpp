@@ -471,7 +471,11 @@ bool ReadTowerBlock(TIfStreamMemory& in, TTowerBlock& b)
         return false;
     if (b.housePlayer < 255 && !in.ReadU16(b.houseIndex))
         return false;
-    return in.ReadU16(b.reload) && in.ReadF32(b.value);
+    if (!in.ReadU16(b.reload) || !in.ReadF32(b.value))
+        return false;
+    // The tower's value is a finite number, its barrels fire or not.
+    return std::isfinite(b.value) && std::fabs(b.value) <= 1.0e7f &&
+           std::all_of(std::begin(b.firing), std::end(b.firing), [](std::uint8_t f) { return f <= 1; });
 }
 
 bool CTower::Load(TIfStreamMemory& in, TUnit* unit)

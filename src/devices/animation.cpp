@@ -416,7 +416,10 @@ bool TAnimationStruct::Load(TIfStreamMemory& in)
     m_Type = type;
     m_Repeat = repeat;
     m_Speed = speed;
-    m_bOwnsSprites = owns;
+    // Whether a set is owned is decided by whoever attaches it, never by a stored byte: the saved
+    // value would make a shared set look owned and have it freed twice.
+    (void)owns;
+    m_bOwnsSprites = 0;
     m_Position = position;
     m_Factor = factor;
     m_FirstFrame = first;

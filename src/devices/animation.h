@@ -102,7 +102,8 @@ public:
     // The 80-byte record of save games. The set and the angle are not kept; the owner sets the
     // sprites again after loading.
     bool Save(TOfStreamMemory& out) const;
-    // false (and nothing changed) when the stream ends before the record does.
+    // false (and nothing changed) when the stream ends before the record does. The loaded
+    // instance owns no set: its stored ownership byte is read and passed over.
     bool Load(TIfStreamMemory& in);
 
     // The index of the frame the position stands on, inside the set's frames (0 without frames).

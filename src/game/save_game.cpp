@@ -102,6 +102,8 @@ constexpr std::size_t kSetupNameChars = 42;
 constexpr std::size_t kRandomMapNameBytes = 256;
 // A player's unit table holds 65 pages of 1000 units.
 constexpr std::uint32_t kUnitTableCapacity = 65000;
+// The largest frame counter a save may hold: more than three years of cycles at twenty a second.
+constexpr std::uint32_t kLargestFrameCounter = 0x7FFFFFFF;
 constexpr char kHousesTag[] = {'H', 'o', 'u', 's', 'e', 's'};
 constexpr char kUnitsTag[] = {'U', 'n', 'i', 't', 's'};
 
@@ -368,6 +370,21 @@ bool ReadLayers(TIfStreamMemory& in, std::uint16_t width, std::uint16_t height)
     return true;
 }
 
+// A player's building count as the map chunk gives it: within a building array, and none for a map
+// slot without a player (it has no array).
+bool HouseCountFits(std::uint16_t count, bool outOfGame, std::uint8_t player)
+{
+    if (count > HOUSE_PLAYER_CAPACITY) {
+        ReportErrorInt("GameMap: too many buildings for player ", player);
+        return false;
+    }
+    if (count > 0 && outOfGame) {
+        ReportErrorInt("GameMap: buildings of a map slot without a player, player ", player);
+        return false;
+    }
+    return true;
+}
+
 bool ReadHouses(TIfStreamMemory& in, std::uint16_t players)
 {
     std::uint16_t counts[8] = {};
@@ -379,10 +396,8 @@ bool ReadHouses(TIfStreamMemory& in, std::uint16_t players)
     }
     std::uint8_t record[HOUSE_RECORD_SIZE];
     for (std::uint8_t p = 0; p < players; ++p) {
-        if (counts[p] > HOUSE_PLAYER_CAPACITY) {
-            ReportErrorInt("GameMap: too many buildings for player ", p);
+        if (!HouseCountFits(counts[p], g_Strateg[p] != nullptr && g_Strateg[p]->OutOfGame != 0, p))
             return false;
-        }
         for (std::uint16_t i = 0; i < counts[p]; ++i) {
             if (!ReadBytes(in, record, HOUSE_RECORD_SIZE)) {
                 ReportErrorInt("GameMap: the buildings are cut short, player ", p);
@@ -869,6 +884,12 @@ bool ReadCycleState(TIfStreamMemory& in, std::uint32_t& frame, TCycleState& s, C
         ReportError("Frame counter: the block is cut short");
         return false;
     }
+    // Periodic work and the players' statistics reckon cycles forward from it: a counter near its
+    // wrap would turn over within the game.
+    if (frame > kLargestFrameCounter) {
+        ReportErrorInt("Frame counter: a count no game reaches, ", static_cast<long long>(frame));
+        return false;
+    }
     hasState = in.Remaining() > 0;
     if (!hasState)
         return true;
@@ -993,7 +1014,12 @@ struct TSaveCheck {
     TCheckedPlayer players[8];
     // Whether the walk of the map chunk read the units blocks (it cannot without unit types).
     bool unitsRead = false;
+    // The map's own buildings the load will have placed.
+    std::uint32_t neutralHouses = 0;
     std::uint8_t myPlayer = 0;
+    // The target grid's entries of the cycle state, held against the units and buildings at the end.
+    bool gridRead = false;
+    TTargetGridImage grid;
 };
 
 std::int32_t UnitTypeValueBytes(const TBasicUnit& t)
@@ -1018,11 +1044,19 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
         return false;
     }
     // The building types of the save: the buildings' animation records follow them.
-    auto types = std::make_unique<THouseType[]>(HOUSE_TYPE_COUNT);
-    for (int i = 0; i < HOUSE_TYPE_COUNT; ++i) {
-        types[i] = g_HouseTypes[i];
-        if (!LoadHouseType(in, types[i]))
-            return false;
+    std::vector<std::uint8_t> animationCounts(HOUSE_TYPE_COUNT, 0);
+    {
+        auto type = std::make_unique<THouseType>();
+        for (int i = 0; i < HOUSE_TYPE_COUNT; ++i) {
+            *type = g_HouseTypes[i];
+            if (!LoadHouseType(in, *type))
+                return false;
+            animationCounts[i] = static_cast<std::uint8_t>(std::clamp<int>(type->m_AnimationCount, 0, HOUSE_LIST_SIZE));
+        }
+    }
+    for (std::uint8_t p = 0; p < header.players; ++p) {
+        check.players[p].mapWidth = header.width;
+        check.players[p].mapHeight = header.height;
     }
     for (std::uint8_t p = 0; p < header.players; ++p)
         if (!svc.checkStrateg(p, in, check.players[p])) {
@@ -1038,23 +1072,20 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
     }
     std::uint8_t record[HOUSE_RECORD_SIZE];
     for (std::uint8_t p = 0; p < header.players; ++p) {
-        if (counts[p] > HOUSE_PLAYER_CAPACITY) {
-            ReportErrorInt("GameMap: too many buildings for player ", p);
+        if (!HouseCountFits(counts[p], check.players[p].outOfGame, p))
             return false;
-        }
         for (std::uint16_t i = 0; i < counts[p]; ++i) {
             if (!ReadBytes(in, record, HOUSE_RECORD_SIZE)) {
                 ReportErrorInt("GameMap: the buildings are cut short, player ", p);
                 return false;
             }
             THouse house;
-            if (!ReadHouseRecord(record, house))
+            if (!ReadHouseRecord(record, house) || !SavedHouseCellOnMap(house, header.width, header.height, p))
                 return false;
             TCheckedHouse checked;
             checked.links = ReadHouseLinkCounts(std::span<const std::uint8_t, HOUSE_RECORD_SIZE>(record));
             const std::uint32_t typeIndex = plat::ReadU32LE(record);
-            checked.animations = static_cast<std::uint8_t>(
-                std::clamp<int>(types[typeIndex].m_AnimationCount, 0, HOUSE_LIST_SIZE));
+            checked.animations = animationCounts[typeIndex];
             check.houses[p].push_back(checked);
         }
     }
@@ -1092,13 +1123,17 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
         ReportError("GameMap: the map's own buildings are missing");
         return false;
     }
+    std::uint32_t placed = 0;
     for (std::uint16_t i = 0; i < n; ++i) {
         TMapHouseRecord h;
         if (!ReadMapHouseRecord(in, h)) {
             ReportError("GameMap: the map's own buildings are cut short");
             return false;
         }
+        if (NeutralHouseWouldBePlaced(h.x, h.y, h.type, placed, n, header.width, header.height))
+            ++placed;
     }
+    check.neutralHouses = placed;
     std::uint16_t m = 0;
     if (!in.ReadU16(m) || !Skip(in, std::int64_t{m} * MAP_UNIT_RECORD_SIZE)) {
         ReportError("GameMap: the map's own units are cut short");
@@ -1169,6 +1204,11 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
         TGameStat block;
         if (!ReadGameStat(in, block))
             return false;
+        // What ApplyGameStat refuses: the per-player values, checked by the load's own rule.
+        if (!CheckPlayerBuildingValues(block.playerValues) || block.research.size() != RESEARCH_STATE_BYTES) {
+            ReportError("GameStat: the per-player values are bad");
+            return false;
+        }
         check.myPlayer = block.myPlayer;
         return true;
     }
@@ -1193,7 +1233,11 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
         TCycleState state;
         CPathHelper paths;
         bool hasState = false;
-        return ReadCycleState(in, frame, state, paths, hasState);
+        if (!ReadCycleState(in, frame, state, paths, hasState))
+            return false;
+        check.gridRead = state.hasExtras;
+        check.grid = std::move(state.grid);
+        return true;
     }
     case SAVE_CHUNK_PLAYERS:
         // The loader reads it for the players the map chunk made; before a map there are none.
@@ -1207,6 +1251,30 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
 bool HasChunk(const std::vector<TSaveChunk>& chunks, std::uint16_t id)
 {
     return std::any_of(chunks.begin(), chunks.end(), [id](const TSaveChunk& c) { return c.id == id; });
+}
+
+// The chunks without which a save would load as another game: the map with the players and their
+// units, the link blocks, the shots, the statistics, the trenches, the cycle's state and the
+// computer players. The information, the minimap picture and the advisor options may be missing.
+constexpr std::uint16_t kNeededChunks[] = {SAVE_CHUNK_GAME_MAP, SAVE_CHUNK_LINKS, SAVE_CHUNK_EFFECTS,
+                                           SAVE_CHUNK_GAME_STAT, SAVE_CHUNK_TRENCHES, SAVE_CHUNK_FRAME,
+                                           SAVE_CHUNK_PLAYERS};
+
+// false (each missing chunk logged) when a needed chunk is missing.
+bool HasNeededChunks(const std::vector<TSaveChunk>& chunks)
+{
+    bool ok = true;
+    for (std::uint16_t id : kNeededChunks)
+        if (!HasChunk(chunks, id)) {
+            if (id == SAVE_CHUNK_GAME_MAP)
+                ReportError("Load game: the save holds no map");
+            else if (id == SAVE_CHUNK_GAME_STAT)
+                ReportError("Load game: the save holds no game statistics");
+            else
+                ReportErrorInt("Load game: the save lacks a chunk the game needs, chunk ", id);
+            ok = false;
+        }
+    return ok;
 }
 
 // The chunks of a save file; empty raw on failure (logged).
@@ -1239,8 +1307,9 @@ void EndSaveChunk(TOfStreamMemory& out, std::int32_t lengthPosition)
 bool SplitSaveChunks(std::span<const std::uint8_t> raw, std::vector<TSaveChunk>& out)
 {
     std::size_t pos = 0;
-    // A single byte left over is padding, as the reading loop has always allowed.
-    while (pos + 1 < raw.size()) {
+    // Every byte belongs to a chunk: a file cut inside a header, even one byte into it, is a file
+    // cut short, not padding.
+    while (pos < raw.size()) {
         if (raw.size() - pos < static_cast<std::size_t>(SAVE_CHUNK_HEADER)) {
             ReportErrorInt("Load game: a chunk header is cut short at ", static_cast<long long>(pos));
             return false;
@@ -1251,6 +1320,12 @@ bool SplitSaveChunks(std::span<const std::uint8_t> raw, std::vector<TSaveChunk>&
         pos += SAVE_CHUNK_HEADER;
         if (length > raw.size() - pos) {
             ReportErrorInt("Load game: a chunk is longer than the file, chunk ", chunk.id);
+            return false;
+        }
+        // A block read twice would make its state twice, the second freeing what the first made
+        // while others hold it.
+        if (std::any_of(out.begin(), out.end(), [&](const TSaveChunk& c) { return c.id == chunk.id; })) {
+            ReportErrorInt("Load game: a chunk comes twice, chunk ", chunk.id);
             return false;
         }
         chunk.data = raw.subspan(pos, length);
@@ -1334,14 +1409,7 @@ bool ApplySaveImage(std::span<const std::uint8_t> raw)
     // Again once the trench pieces stand, as a mission's load does after its last objects.
     if (g_Load.mapRead && MapServices().MakeBasicMap)
         MapServices().MakeBasicMap();
-    if (!HasChunk(chunks, SAVE_CHUNK_GAME_MAP)) {
-        ReportError("Load game: the save holds no map");
-        ok = false;
-    }
-    if (!HasChunk(chunks, SAVE_CHUNK_GAME_STAT)) {
-        ReportError("Load game: the save holds no game statistics");
-        ok = false;
-    }
+    ok = HasNeededChunks(chunks) && ok;
     // The units and buildings are in: the grid the target searches read is filed again.
     if (g_Load.mapRead) {
         if (g_Load.cycleExtras)
@@ -1373,16 +1441,8 @@ bool ApplySaveImage(std::span<const std::uint8_t> raw)
 bool CheckSaveImage(std::span<const std::uint8_t> raw)
 {
     std::vector<TSaveChunk> chunks;
-    if (!SplitSaveChunks(raw, chunks))
+    if (!SplitSaveChunks(raw, chunks) || !HasNeededChunks(chunks))
         return false;
-    if (!HasChunk(chunks, SAVE_CHUNK_GAME_MAP)) {
-        ReportError("Load game: the save holds no map");
-        return false;
-    }
-    if (!HasChunk(chunks, SAVE_CHUNK_GAME_STAT)) {
-        ReportError("Load game: the save holds no game statistics");
-        return false;
-    }
     TSaveCheck check;
     for (const TSaveChunk& chunk : chunks)
         if (!CheckChunk(chunk, check))
@@ -1390,6 +1450,18 @@ bool CheckSaveImage(std::span<const std::uint8_t> raw)
     if (check.myPlayer >= check.header.players) {
         ReportErrorInt("Load game: the local player is not among the players, player ", check.myPlayer);
         return false;
+    }
+    // The grid's entries name the units and buildings every chunk made, as the load files them.
+    if (check.mapRead && check.unitsRead && check.gridRead) {
+        TTargetGridCounts counts;
+        counts.cells = TargetGridCellCount(check.header.width, check.header.height);
+        for (std::uint8_t p = 0; p < check.header.players; ++p) {
+            counts.units[p] = check.players[p].inGame ? static_cast<std::uint32_t>(check.players[p].units.size()) : 0;
+            counts.houses[p] = static_cast<std::uint32_t>(check.houses[p].size());
+        }
+        counts.houses[8] = check.neutralHouses;
+        if (!CheckTargetGridImage(check.grid, counts))
+            return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/archive.h"
 #include "core/app_state.h"
@@ -99,6 +100,11 @@ bool ReadMapHouseRecord(TIfStreamMemory& in, TMapHouseRecord& out)
     out.destroyed = r[16];
     out.byte28 = r[28];
     out.portSide = plat::ReadU32LE(r + 32);
+    // The strength becomes the building's hit points.
+    if (!std::isfinite(out.strength) || std::fabs(out.strength) > 1.0e7f) {
+        ReportError("Map building record: a strength that is not a number");
+        return false;
+    }
     return true;
 }
 

@@ -330,16 +330,16 @@ struct TWaterBlock {
     std::uint32_t openWater = 0;
 };
 
-bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& block)
+// keepGrid: the cells and zones are copied into the block; a check reads them where they lie.
+bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& block, bool keepGrid)
 {
-    std::vector<std::uint16_t>& grid = block.grid;
-    grid.assign(cellCount, 0);
     if (in.Remaining() / 2 < static_cast<std::int64_t>(cellCount)) {
         ReportError("LoadWater: the water block ends inside the cells");
         return false;
     }
-    for (std::uint16_t& cell : grid)
-        in.ReadU16(cell);
+    const std::uint8_t* cells = in.Data() + in.Pos();
+    in.Seek(in.Pos() + static_cast<std::int32_t>(cellCount) * 2);
+    auto cellAt = [cells](std::uint32_t i) { return static_cast<std::uint16_t>(cells[2 * i] | (cells[2 * i + 1] << 8)); };
     std::uint16_t zoneCount = 0;
     if (!in.ReadU16(zoneCount)) {
         ReportError("LoadWater: the water block ends before the zone count");
@@ -350,8 +350,11 @@ bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& 
         return false;
     }
     std::vector<TCoastZone>& zones = block.zones;
-    zones.assign(zoneCount, TCoastZone{});
-    for (TCoastZone& zone : zones) {
+    if (keepGrid)
+        zones.assign(zoneCount, TCoastZone{});
+    TCoastZone scratch;
+    for (std::uint16_t z = 0; z < zoneCount; ++z) {
+        TCoastZone& zone = keepGrid ? zones[z] : scratch;
         std::uint8_t arcCount = 0;
         in.ReadU8(arcCount);
         in.ReadU16(zone.value);
@@ -359,13 +362,19 @@ bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& 
             ReportError("LoadWater: the water block ends inside a coast zone");
             return false;
         }
-        zone.arcs.resize(arcCount);
-        for (TCoastArc& arc : zone.arcs) {
+        if (keepGrid)
+            zone.arcs.resize(arcCount);
+        for (std::uint8_t a = 0; a < arcCount; ++a) {
             std::uint8_t pointCount = 0;
             if (!in.ReadU8(pointCount) || in.Remaining() < 2 * pointCount) {
                 ReportError("LoadWater: the water block ends inside a coast arc");
                 return false;
             }
+            if (!keepGrid) {
+                in.Seek(in.Pos() + 2 * pointCount);
+                continue;
+            }
+            TCoastArc& arc = zone.arcs[a];
             arc.points.resize(pointCount);
             for (TCoastPoint& p : arc.points) {
                 in.ReadU8(p.x);
@@ -374,7 +383,8 @@ bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& 
         }
     }
     std::uint32_t openWater = 0;
-    for (std::uint16_t cell : grid) {
+    for (std::uint32_t i = 0; i < cellCount; ++i) {
+        const std::uint16_t cell = cellAt(i);
         if ((cell & WATER_COAST_BIT) && (cell & WATER_ZONE_MASK) >= zoneCount) {
             ReportErrorInt("LoadWater: a coast cell names a zone beyond the table: ", cell & WATER_ZONE_MASK);
             return false;
@@ -384,6 +394,11 @@ bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& 
     }
     block.zoneCount = zoneCount;
     block.openWater = openWater;
+    if (keepGrid) {
+        block.grid.resize(cellCount);
+        for (std::uint32_t i = 0; i < cellCount; ++i)
+            block.grid[i] = cellAt(i);
+    }
     return true;
 }
 
@@ -392,14 +407,14 @@ bool ParseWaterBlock(TIfStreamMemory& in, std::uint32_t cellCount, TWaterBlock& 
 bool TWaterMap::CheckWaterBlock(TIfStreamMemory& in, std::uint16_t mapWidth, std::uint16_t mapHeight)
 {
     TWaterBlock block;
-    return mapWidth <= 0x7FFF && ParseWaterBlock(in, std::uint32_t{mapWidth} * 2u * mapHeight, block);
+    return mapWidth <= 0x7FFF && ParseWaterBlock(in, std::uint32_t{mapWidth} * 2u * mapHeight, block, false);
 }
 
 bool TWaterMap::LoadWater(TIfStreamMemory& in)
 {
     // Everything is parsed before anything changes, so a refused block leaves the water as it was.
     TWaterBlock block;
-    if (!ParseWaterBlock(in, m_CellCount, block))
+    if (!ParseWaterBlock(in, m_CellCount, block, true))
         return false;
     std::vector<std::uint16_t>& grid = block.grid;
     std::vector<TCoastZone>& zones = block.zones;

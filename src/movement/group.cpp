@@ -169,7 +169,6 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, const TGroupO
     auto* record = new TGroupOrder;
     if (forming45 != nullptr)
         *record = *forming45;
-    record->group = this;
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -208,7 +207,8 @@ void TGroup::FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t mo
     forming.formKind = kind;
     forming.columns = columns;
     if (units != nullptr)
-        forming.units.assign(units, units + count);
+        for (std::uint16_t i = 0; i < count; ++i)
+            forming.units.push_back(TGroupOrderUnit::Of(units[i]));
     if (Throttled(true, {orderKind, x, y, a, b}, &forming))
         return;
     ReleaseMembers();
@@ -235,7 +235,8 @@ void TGroup::FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t mo
     HasKind7 = HasKind10 = 0;
     for (std::uint16_t i = 0; i < SlotCount; ++i) {
         TUnit* u = units[i];
-        if (u == nullptr || u->Dead != 0 || u->Basic == nullptr || u->Work == 3 || u->Work == 20)
+        // Only the owner's own units join its group, whatever a record names.
+        if (u == nullptr || u->Dead != 0 || u->Basic == nullptr || u->Work == 3 || u->Work == 20 || u->Player != Owner)
             continue;
         if (!u->Basic->CanBeInGroup()) {
             ReportError("!u->Basic->CanBeInGroup() in FormGroup");
@@ -336,9 +337,15 @@ void TGroup::ReplayForming(const TGroupOrder& r)
         Busy = 0;
         return;
     }
-    if (Busy != 0)
-        FormGroup(r.units.data(), static_cast<std::uint16_t>(r.units.size()), r.modeA, r.formKind, r.columns, r.kind,
-                  r.x, r.y, r.a, r.b, FormationMode);
+    if (Busy == 0)
+        return;
+    // The units are looked up now: one that died while the record waited is left out.
+    std::vector<TUnit*> units;
+    units.reserve(r.units.size());
+    for (const TGroupOrderUnit& ref : r.units)
+        units.push_back(ref.Get());
+    FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), r.modeA, r.formKind, r.columns, r.kind, r.x, r.y,
+              r.a, r.b, FormationMode);
 }
 
 void TGroup::ComputeFormationPath()
@@ -980,6 +987,45 @@ bool IsLiveGroup(const TGroup* group)
     return std::find(list.begin(), list.end(), group) != list.end();
 }
 
+TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
+{
+    if (owner >= 8)
+        return nullptr;
+    for (TGroup* g : g_PlayerGroups[owner])
+        if (g->Id == id)
+            return g;
+    return nullptr;
+}
+
+void FreePlayerGroups(std::uint8_t owner)
+{
+    if (owner >= 8)
+        return;
+    std::vector<TGroup*> groups;
+    groups.swap(g_PlayerGroups[owner]);
+    // Every unit of the player that points at one of them lets go, members or not; then the groups
+    // go, letting go of whatever their slots still hold.
+    if (const TStrateg* s = g_Strateg[owner])
+        for (TUnit* u = s->FirstUnit; u != nullptr; u = u->m_pNext)
+            if (u->m_pGroup != nullptr && std::find(groups.begin(), groups.end(), u->m_pGroup) != groups.end()) {
+                u->m_pGroup = nullptr;
+                u->m_GroupSlot = -1;
+                u->UseTypeSpeed = 0;
+            }
+    for (TGroup* g : groups)
+        delete g;
+}
+
+void MovePlayerGroups(std::uint8_t from, std::uint8_t to)
+{
+    if (from >= 8 || to >= 8 || from == to)
+        return;
+    FreePlayerGroups(to);
+    g_PlayerGroups[to].swap(g_PlayerGroups[from]);
+    for (TGroup* g : g_PlayerGroups[to])
+        g->Owner = to;
+}
+
 void UpdateGroups(std::uint8_t owner)
 {
     if (owner >= 8)
@@ -1050,16 +1096,35 @@ void FreeGroupOrder(void* payload)
 
 void GiveGroupOrderFromRecord(void* payload)
 {
-    auto* r = static_cast<TGroupOrder*>(payload);
-    if (r != nullptr && IsLiveGroup(r->group) && r->group->Id == r->groupId)
-        r->group->GiveOrderFromRecord(*r);
+    const auto* r = static_cast<const TGroupOrder*>(payload);
+    if (TGroup* g = r != nullptr ? FindPlayerGroup(r->owner, r->groupId) : nullptr)
+        g->GiveOrderFromRecord(*r);
 }
 
 void ReplayGroupForming(void* payload)
 {
-    auto* r = static_cast<TGroupOrder*>(payload);
-    if (r != nullptr && IsLiveGroup(r->group) && r->group->Id == r->groupId)
-        r->group->ReplayForming(*r);
+    const auto* r = static_cast<const TGroupOrder*>(payload);
+    if (TGroup* g = r != nullptr ? FindPlayerGroup(r->owner, r->groupId) : nullptr)
+        g->ReplayForming(*r);
+}
+
+TGroupOrderUnit TGroupOrderUnit::Of(const TUnit* unit)
+{
+    TGroupOrderUnit ref;
+    if (unit != nullptr && unit->Player < 8) {
+        ref.player = unit->Player;
+        ref.index = unit->m_Index;
+        ref.uniqueId = unit->UniqueId();
+    }
+    return ref;
+}
+
+TUnit* TGroupOrderUnit::Get() const
+{
+    if (player >= 8 || g_Strateg[player] == nullptr)
+        return nullptr;
+    TUnit* u = g_Strateg[player]->GetUnit(index);
+    return u != nullptr && u->Player == player && u->UniqueId() == uniqueId && u->Dead == 0 ? u : nullptr;
 }
 
 // ---- what the selection asks ----
@@ -1169,7 +1234,79 @@ bool RefuseGroup(const char* what)
     return false;
 }
 
+// A point a group may be ordered to or lay a slot at: the largest map's pixels and as far again
+// beyond them, so that the distances worked out from it keep to their integers.
+constexpr std::int32_t kPointReach = 1 << 20;
+bool InReach(std::int32_t v)
+{
+    return v > -kPointReach && v < kPointReach;
+}
+bool InReach(float v)
+{
+    return std::isfinite(v) && v > -static_cast<float>(kPointReach) && v < static_cast<float>(kPointReach);
+}
+bool Flag(std::uint8_t v)
+{
+    return v <= 1;
+}
+bool Orient(std::uint8_t v)
+{
+    return v < 8;
+}
+// Speeds are pixels per cycle: finite, not negative, and far below a map's width.
+bool SpeedValue(float v)
+{
+    return std::isfinite(v) && v >= 0.0f && v <= 1000.0f;
+}
+
 } // namespace
+
+const char* GroupValuesOutOfRange(const TGroup& g)
+{
+    const std::size_t path = g.PathX.size();
+    if (g.SlotCount > g.Capacity || g.Slots.size() < g.Capacity || g.SlotX.size() < g.SlotCount ||
+        g.SlotY.size() < g.SlotCount || g.SlotBytes.size() < g.SlotCount)
+        return "slots";
+    if (g.LiveCount > g.SlotCount || g.HalfCount > g.LiveCount)
+        return "member counts";
+    if (g.FormationKind < 1 || g.FormationKind > 3)
+        return "formation kind";
+    if (g.SpacingFactor < 1 || g.SpacingFactor > 2)
+        return "spacing";
+    // The layout divides by the column count.
+    if (g.Columns == 0)
+        return "column count";
+    if (g.HeadPoz != GROUP_NO_HEAD && g.HeadPoz >= g.Capacity)
+        return "head slot";
+    if (g.WantedOrient != GROUP_NO_ORIENT && !Orient(g.WantedOrient))
+        return "wanted orient";
+    if (!Orient(g.FormationOrient))
+        return "formation orient";
+    if (!Flag(g.Busy) || !Flag(g.FormationMode) || !Flag(g.Selected) || !Flag(g.WindowFlag) || !Flag(g.VehicleGroup) ||
+        !Flag(g.HasKind7) || !Flag(g.HasKind10) || !Flag(g.FormationActive) || !Flag(g.Disbanded))
+        return "a flag";
+    if (g.OrderKind > GROUP_ORDER_ENTER || g.FormingOrderKind > GROUP_ORDER_ENTER)
+        return "order kind";
+    if (!InReach(g.OrderX) || !InReach(g.OrderY) || !InReach(g.TargetX) || !InReach(g.TargetY))
+        return "order point";
+    if (!std::isfinite(g.FormationWidth) || std::fabs(g.FormationWidth) > static_cast<float>(kPointReach))
+        return "formation width";
+    if (!SpeedValue(g.Speed) || !SpeedValue(g.UnslowedSpeed) || !std::isfinite(g.SpeedFactor) || g.SpeedFactor < 0.0f ||
+        g.SpeedFactor > 10.0f)
+        return "speed";
+    for (const TGroupOrderNode& n : g.OrderQueue)
+        if (n.kind > GROUP_ORDER_ENTER || !InReach(n.x) || !InReach(n.y))
+            return "queued order";
+    for (std::uint16_t i = 0; i < g.SlotCount; ++i)
+        if (!InReach(g.SlotX[i]) || !InReach(g.SlotY[i]))
+            return "slot point";
+    if (g.PathY.size() != path || g.PathOrient.size() != path || g.PathIndex > path)
+        return "path";
+    for (std::size_t i = 0; i < path; ++i)
+        if (!InReach(g.PathX[i]) || !InReach(g.PathY[i]) || !Orient(g.PathOrient[i]))
+            return "path point";
+    return nullptr;
+}
 
 void SaveGroup(const TGroup& group, TOfStreamMemory& out)
 {
@@ -1289,6 +1426,22 @@ bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
         in.Read(image.po.data(), pathLength);
     if (in.Failed())
         return RefuseGroup("cut short");
+    // Every value as the loaded group would hold it, checked before any group takes it.
+    float unslowed = 0.0f;
+    TRecordReader(image.head).Field(104, unslowed);
+    if (!SpeedValue(unslowed))
+        return RefuseGroup("speed");
+    scratch.PathIndex = image.pathIndex;
+    scratch.OrderQueue = image.queue;
+    scratch.Slots.assign(scratch.Capacity, nullptr);
+    scratch.SlotX = image.sx;
+    scratch.SlotY = image.sy;
+    scratch.SlotBytes = image.bytes;
+    scratch.PathX = image.px;
+    scratch.PathY = image.py;
+    scratch.PathOrient = image.po;
+    if (const char* bad = GroupValuesOutOfRange(scratch))
+        return RefuseGroup(bad);
     return true;
 }
 

@@ -47,10 +47,21 @@ struct TGroupOrderNode {
     std::uint16_t b = 0;
 };
 
+// A unit that a queued record names, held as (player, index, unique id) and looked up when the
+// record runs: a unit freed while the record waits is never reached, and an index given to a new
+// unit meanwhile names nobody.
+struct TGroupOrderUnit {
+    std::uint8_t player = 255;
+    std::uint16_t index = 65535;
+    std::uint32_t uniqueId = 0;
+    static TGroupOrderUnit Of(const TUnit* unit);
+    // The living unit it names; null when it is gone.
+    TUnit* Get() const;
+};
+
 // What a deferred forming (command 45) or order (command 47) carries: the 28-byte record's fields,
-// the group, and for a forming its unit list.
+// the group by its owner and id (looked up when the record runs), and for a forming its units.
 struct TGroupOrder {
-    TGroup* group = nullptr;
     std::uint32_t groupId = 0;
     std::uint8_t owner = 0;
     bool forming = false;
@@ -62,7 +73,7 @@ struct TGroupOrder {
     std::uint8_t modeA = 0;
     std::uint8_t formKind = 0;
     std::uint8_t columns = 0;
-    std::vector<TUnit*> units;
+    std::vector<TGroupOrderUnit> units;
 };
 
 class TGroup {
@@ -142,6 +153,7 @@ public:
     std::uint16_t PathLength() const { return static_cast<std::uint16_t>(PathX.size()); }
 
 private:
+    friend const char* GroupValuesOutOfRange(const TGroup& group);
     friend void SaveGroup(const TGroup& group, TOfStreamMemory& out);
     friend bool LoadGroup(TGroup& group, TIfStreamMemory& in);
     bool Throttled(bool forming, const TGroupOrderNode& order, const TGroupOrder* forming45);
@@ -168,6 +180,14 @@ private:
 TGroup* NewGroup(std::uint8_t owner);
 const std::vector<TGroup*>& PlayerGroups(std::uint8_t owner);
 bool IsLiveGroup(const TGroup* group);
+// The owner's group of that id; null when it was destroyed.
+TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id);
+// Every group of the player is destroyed, its members let go first: the player's units are about
+// to be freed (a defeat, a departure, a player record freed).
+void FreePlayerGroups(std::uint8_t owner);
+// The groups of player from become player to's (whose own are freed first): the player took a
+// lower slot.
+void MovePlayerGroups(std::uint8_t from, std::uint8_t to);
 // The move step of each group of the player; disbanded groups are destroyed.
 void UpdateGroups(std::uint8_t owner);
 // Cycles until the local player hears of another group under attack (shared by all groups).
@@ -182,6 +202,10 @@ constexpr std::int32_t GROUP_HEAD_BYTES = 128;
 constexpr std::int32_t GROUP_ORDER_NODE_BYTES = 16;
 void SaveGroup(const TGroup& group, TOfStreamMemory& out);
 bool LoadGroup(TGroup& group, TIfStreamMemory& in);
+// The first of the group's values that no group can hold (a column count of 0, a flag of 2, an
+// orient of 8 or more, a point or speed that is not finite or lies far off any map, a count past
+// its slots), named; null when every value is in range. The loader refuses such a block.
+const char* GroupValuesOutOfRange(const TGroup& group);
 // Reads a group's block as LoadGroup does and keeps nothing: false (logged) when LoadGroup would
 // refuse it. No group, unit or player of the running game is touched.
 bool CheckGroupBlock(std::uint8_t owner, TIfStreamMemory& in);

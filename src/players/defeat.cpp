@@ -17,6 +17,7 @@
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
+#include "movement/group.h"
 #include "movement/passability.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -355,8 +356,7 @@ TDefeatServices TDefeatServices::Default()
     s.redrawMiniMap = [] { RedrawMiniMap(); };
     s.rebuildPassability = ::MakeBasicMap;
     s.redrawMapView = [] { g_bMapViewDirty = 1; };
-    // Formation groups are not built yet: a unit has none to leave.
-    s.leaveFormationGroup = [](TUnit* u) { u->m_pGroup = nullptr; };
+    s.leaveFormationGroup = ::LeaveGroup;
     s.resetOrders = ::CancelOrderAndStop;
     return s;
 }

@@ -18,6 +18,7 @@
 #include "players/group_manager.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "units/house.h"
 #include "units/record_io.h"
@@ -105,10 +106,20 @@ void WriteGroupOrder(const TGroupOrder& r, TOfStreamMemory& out)
     out.WriteU32(r.groupId);
     out.WriteU8(r.owner);
     for (std::uint16_t i = 0; i < count; ++i) {
-        const TUnit* u = r.units[i];
+        // A unit gone since the record was queued is written as none: its index may name a new
+        // unit by now.
+        const TUnit* u = r.units[i].Get();
         out.WriteU16(u != nullptr ? u->m_Index : COMMAND_NO_INDEX);
         out.WriteU8(u != nullptr ? u->Player : COMMAND_NO_PLAYER);
     }
+}
+
+// An order point as far off the map as the largest map reaches again: beyond it the distances the
+// groups work out would leave their integers.
+bool InOrderReach(std::int32_t v)
+{
+    constexpr std::int32_t kReach = 1 << 20;
+    return v > -kReach && v < kReach;
 }
 
 bool ReadGroupOrder(TIfStreamMemory& in, TGroupOrder& r, TPendingFormingUnits& units)
@@ -130,8 +141,9 @@ bool ReadGroupOrder(TIfStreamMemory& in, TGroupOrder& r, TPendingFormingUnits& u
     rd.Field(19, forming);
     rd.Field(20, count);
     r.forming = forming != 0;
-    if (forming > 1 || count > GROUP_ORDER_MAX_UNITS || !in.ReadU32(r.groupId) || !in.ReadU8(r.owner) ||
-        r.owner >= STRATEG_MAX_PLAYERS || std::int64_t{count} * 3 > in.Remaining())
+    if (forming > 1 || count > GROUP_ORDER_MAX_UNITS || r.kind > GROUP_ORDER_ENTER || !InOrderReach(r.x) ||
+        !InOrderReach(r.y) || !in.ReadU32(r.groupId) || !in.ReadU8(r.owner) || r.owner >= STRATEG_MAX_PLAYERS ||
+        std::int64_t{count} * 3 > in.Remaining())
         return false;
     units.units.resize(count);
     for (auto& [player, index] : units.units) {
@@ -285,11 +297,21 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
     in.ReadU32(p->UnitsKilled);
     for (const TStoredResource& r : kStoredResources)
         in.ReadF64(r.spendable ? p->Res[r.resource].spendable : p->Res[r.resource].recorded);
-    for (std::uint8_t ring : kStoredRings)
-        for (double& v : p->History[ring])
-            in.ReadF64(v);
-    for (std::uint32_t& t : p->TimeRing)
-        in.ReadU32(t);
+    // The rings are read a ring at a time: they are most of the block.
+    if (in.Remaining() < static_cast<std::int64_t>(sizeof kStoredRings) * STRATEG_STAT_RING * 8 + STRATEG_STAT_RING * 4)
+        return Refuse("statistics cut short");
+    for (std::uint8_t ring : kStoredRings) {
+        const std::uint8_t* bytes = in.Data() + in.Pos();
+        for (std::uint16_t i = 0; i < STRATEG_STAT_RING; ++i)
+            p->History[ring][i] = plat::ReadF64LE(bytes + 8 * i);
+        in.Seek(in.Pos() + STRATEG_STAT_RING * 8);
+    }
+    {
+        const std::uint8_t* bytes = in.Data() + in.Pos();
+        for (std::uint16_t i = 0; i < STRATEG_STAT_RING; ++i)
+            p->TimeRing[i] = plat::ReadU32LE(bytes + 4 * i);
+        in.Seek(in.Pos() + STRATEG_STAT_RING * 4);
+    }
     in.ReadU32(p->TimeRingExtra);
     in.ReadU8(p->StatFlag);
     in.ReadU16(p->PopulationCap);
@@ -354,9 +376,14 @@ bool CheckStrategBlock(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& chec
     THouseCounters houses;
     if (!ReadStrategBlock(n, in, p, houses))
         return false;
+    const std::uint16_t mapWidth = checked.mapWidth;
+    const std::uint16_t mapHeight = checked.mapHeight;
     checked = TCheckedPlayer{};
     checked.inGame = p->Dead == 0;
+    checked.outOfGame = p->OutOfGame != 0;
     checked.nation = p->Nation;
+    checked.mapWidth = mapWidth;
+    checked.mapHeight = mapHeight;
     p->Number = 255;
     return true;
 }
@@ -478,7 +505,8 @@ struct TUnitsBlock {
 // Reads and checks player n's whole units block, its units of the nation's types; false (logged)
 // when the block is refused. Nothing of the game is touched (no unit is made: that would draw from
 // the shared random table), so the check of a save reads the block with this very code.
-bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, TIfStreamMemory& in, TUnitsBlock& block)
+bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, std::uint16_t mapWidth, std::uint16_t mapHeight,
+                    TIfStreamMemory& in, TUnitsBlock& block)
 {
     std::uint16_t freeCount = 0;
     if (!in.ReadU16(freeCount) || std::int64_t{freeCount} * 2 + 2 > in.Remaining())
@@ -505,8 +533,13 @@ bool ReadUnitsBlock(std::uint8_t n, std::uint8_t nation, TIfStreamMemory& in, TU
             return Refuse("unit image cut short");
         const TUnitImageHead& h = stored.head = ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image));
         const TBasicUnit* type = h.type < UNIT_TYPES_PER_NATION ? GetUnitType(nation, h.type) : nullptr;
-        if (h.owner != n || type == nullptr || h.index >= next || used[h.index] != 0 || !(h.x == h.x) || !(h.y == h.y))
+        if (h.owner != n || type == nullptr || h.index >= next || used[h.index] != 0)
             return Refuse("unit image");
+        if (const char* bad = UnitImageOutOfRange(std::span<const std::uint8_t, UNIT_RECORD_SIZE>(stored.image), mapWidth,
+                                                  mapHeight)) {
+            ReportError2("Player block is refused: a unit's value is out of range: ", bad);
+            return false;
+        }
         used[h.index] = 1;
         if (h.pathLength != 0) {
             if (h.pathLength > in.Remaining())
@@ -633,7 +666,7 @@ bool LoadStrateg(std::uint8_t n, TIfStreamMemory& in)
     if (p->FirstUnit != nullptr)
         return Refuse("units of a player who has units");
     TUnitsBlock block;
-    return ReadUnitsBlock(n, p->Nation, in, block) && TakeUnitsBlock(n, p, block);
+    return ReadUnitsBlock(n, p->Nation, g_MapWidth, g_MapHeight, in, block) && TakeUnitsBlock(n, p, block);
 }
 
 // ---- the pending group orders ----
@@ -658,7 +691,8 @@ namespace {
 
 // One entry of the pending group orders: the presence byte and, when 1, the order (order null
 // for a record without one). false (logged) for a damaged entry.
-bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::unique_ptr<TGroupOrder>& order, TPendingFormingUnits& units)
+bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::uint8_t n, const THeapItem& item, std::unique_ptr<TGroupOrder>& order,
+                          TPendingFormingUnits& units)
 {
     order.reset();
     std::uint8_t present = 0;
@@ -669,7 +703,9 @@ bool ReadSpecialHeapEntry(TIfStreamMemory& in, std::unique_ptr<TGroupOrder>& ord
     if (present == 0)
         return true;
     order = std::make_unique<TGroupOrder>();
-    if (!ReadGroupOrder(in, *order, units)) {
+    // The order is the queue's own player's, and a forming rides only in a forming record.
+    if (!ReadGroupOrder(in, *order, units) || order->owner != n ||
+        order->forming != (item.id == COMMAND_ID_REPLAY_GROUP_ORDER)) {
         ReportError(kSpecialHeapFailed);
         return false;
     }
@@ -686,7 +722,7 @@ bool TStrateg::LoadSpecialHeap(TIfStreamMemory& in)
             continue;
         std::unique_ptr<TGroupOrder> order;
         TPendingFormingUnits units;
-        if (!ReadSpecialHeapEntry(in, order, units))
+        if (!ReadSpecialHeapEntry(in, Number, *item, order, units))
             return false;
         if (order == nullptr)
             continue;
@@ -823,7 +859,7 @@ bool CheckUnitLinkEntries(std::uint8_t n, TIfStreamMemory& in, const std::vector
 bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& checked)
 {
     TUnitsBlock block;
-    if (!ReadUnitsBlock(n, checked.nation, in, block))
+    if (!ReadUnitsBlock(n, checked.nation, checked.mapWidth, checked.mapHeight, in, block))
         return false;
     checked.units.clear();
     checked.units.reserve(block.units.size());
@@ -834,7 +870,7 @@ bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& chec
     std::unique_ptr<TGroupOrder> order;
     TPendingFormingUnits units;
     for (const THeapItem& item : block.queue)
-        if (IsGroupOrderRecord(item) && !ReadSpecialHeapEntry(in, order, units))
+        if (IsGroupOrderRecord(item) && !ReadSpecialHeapEntry(in, n, item, order, units))
             return false;
     return true;
 }
@@ -860,15 +896,13 @@ void RelinkLoadedPlayers()
                                           : nullptr;
             }
     }
+    // The group is looked up by its id when the record runs; the units are named by their unique
+    // ids from now on.
     for (TPendingFormingUnits& pending : g_PendingForming) {
         TGroupOrder& order = *pending.order;
-        order.group = nullptr;
-        for (TGroup* g : PlayerGroups(order.owner))
-            if (g->Id == order.groupId)
-                order.group = g;
         order.units.clear();
         for (const auto& [player, index] : pending.units)
-            order.units.push_back(UnitOf(player, index));
+            order.units.push_back(TGroupOrderUnit::Of(UnitOf(player, index)));
     }
     g_PendingForming.clear();
     RelinkPendingPathMoves();

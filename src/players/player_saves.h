@@ -42,7 +42,12 @@ struct TUnitLinkShape {
 // still in the game and its nation (from the state block), then its units' link shapes in list
 // order (from the units block).
 struct TCheckedPlayer {
+    // The map the save's units stand on; the check sets it before it reads the player's blocks.
+    std::uint16_t mapWidth = 0;
+    std::uint16_t mapHeight = 0;
     bool inGame = false;
+    // The map slot had no player: it owns no building array.
+    bool outOfGame = false;
     std::uint8_t nation = 0;
     std::vector<TUnitLinkShape> units;
 };

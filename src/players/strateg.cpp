@@ -8,6 +8,7 @@
 #include "devices/cursor_state.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "movement/group.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/selection.h"
@@ -231,6 +232,10 @@ void TStrateg::Clear()
     }
     FreeSelectionList(SelectionHead);
     FreeHeapList(TakeCommands());
+    // The player's groups go with its units: nothing may hold a unit once it is freed. Only the
+    // record of the slot owns them (a check's scratch record numbers no slot).
+    if (Number < STRATEG_MAX_PLAYERS && g_Strateg[Number] == this)
+        FreePlayerGroups(Number);
     Planner.reset();
     GroupManager.reset();
     Grid.clear();
@@ -301,9 +306,20 @@ void ReleasePlayer(std::uint8_t p)
         g_pHouse[q] = g_pHouse[q + 1];
         NumHouse[q] = NumHouse[q + 1];
         NumUnits[q] = NumUnits[q + 1];
+        // What is kept per slot outside the record moves down with it: its groups, the counts of
+        // its units and buildings by type, its building counters; then the numbers its group
+        // manager and planner act for.
+        MovePlayerGroups(static_cast<std::uint8_t>(q + 1), static_cast<std::uint8_t>(q));
+        std::copy(std::begin(g_UnitTypeCount[q + 1]), std::end(g_UnitTypeCount[q + 1]), std::begin(g_UnitTypeCount[q]));
+        std::copy(std::begin(g_HouseTypeCount[q + 1]), std::end(g_HouseTypeCount[q + 1]), std::begin(g_HouseTypeCount[q]));
+        g_HouseCounters[q] = g_HouseCounters[q + 1];
         if (moved == nullptr)
             continue;
         moved->Number = static_cast<std::uint8_t>(q);
+        if (moved->GroupManager)
+            moved->GroupManager->Player = static_cast<std::uint8_t>(q);
+        if (moved->Planner)
+            moved->Planner->Player = q;
         for (TUnit* u = moved->FirstUnit; u != nullptr; u = u->m_pNext)
             u->Player = static_cast<std::uint8_t>(q);
         for (std::uint16_t h = 0; h < NumHouse[q]; ++h)
@@ -314,6 +330,9 @@ void ReleasePlayer(std::uint8_t p)
     g_pHouse[last] = nullptr;
     NumHouse[last] = 0;
     NumUnits[last] = 0;
+    std::fill(std::begin(g_UnitTypeCount[last]), std::end(g_UnitTypeCount[last]), 0);
+    std::fill(std::begin(g_HouseTypeCount[last]), std::end(g_HouseTypeCount[last]), 0);
+    g_HouseCounters[last] = THouseCounters{};
     g_wNumPlayer = last;
     if (MyPlayer < 8 && MyStrateg != g_Strateg[MyPlayer])
         SetMyStrateg(g_Strateg[MyPlayer]);

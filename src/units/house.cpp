@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "core/string_table.h"
 #include "devices/sound.h"
 #include "map/map_file.h"
+#include "map/landscape.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/site_queries.h"
@@ -316,6 +318,37 @@ void WriteHouseRecord(const THouse& house, std::uint8_t* out)
     io.Field(HOUSE_RECORD_SHIP_SLOT, std::uint32_t{house.ShipUnderConstruction != nullptr ? 1u : 0u});
 }
 
+const char* HouseValuesOutOfRange(const THouseRecord& h)
+{
+    // Points as far off the largest map as its size again; counters and values far below the
+    // float limits; hit points between the removed building's and any type's.
+    constexpr float kReach = 1 << 20;
+    constexpr float kLargestValue = 1.0e7f;
+    auto point = [&](float v) { return std::isfinite(v) && v > -kReach && v < kReach; };
+    auto value = [&](float v) { return std::isfinite(v) && std::fabs(v) <= kLargestValue; };
+    if (!point(h.DoorX) || !point(h.DoorY) || !point(h.ExitX) || !point(h.ExitY) || !point(h.RallyX) ||
+        !point(h.RallyY))
+        return "a point";
+    if (!std::isfinite(h.HitPoints) || h.HitPoints < 2.0f * HOUSE_HP_OFF_MAP || h.HitPoints > kLargestValue)
+        return "hit points";
+    for (float v : {h.ProductionTimer, h.UpgradeCountdown, h.Output, h.ReloadA, h.ReloadB, h.Range})
+        if (!value(v))
+            return "a timer or value";
+    if (h.Destroyed > 1 || h.Selected > 1 || h.EndlessUnpaid > 1 || h.FinishedHeld > 1 || h.UpgradeFlag > 1)
+        return "a flag";
+    for (std::uint8_t held : h.ConstructionHeld)
+        if (held > 1)
+            return "a flag";
+    for (std::uint8_t held : h.RuinHeld)
+        if (held > 1)
+            return "a flag";
+    if (h.AnimationCount > HOUSE_LIST_SIZE)
+        return "animation count";
+    if (h.TargetPlayer >= 8 && h.TargetPlayer != 255)
+        return "target player";
+    return nullptr;
+}
+
 bool ReadHouseRecord(std::span<const std::uint8_t> bytes, THouse& house)
 {
     if (bytes.size() < static_cast<std::size_t>(HOUSE_RECORD_SIZE)) {
@@ -339,6 +372,10 @@ bool ReadHouseRecord(std::span<const std::uint8_t> bytes, THouse& house)
                             r.UpgradeCountdown, r.Output, r.ReloadA, r.ReloadB, r.Range};
     if (!std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); })) {
         ReportErrorInt("ReadHouseRecord: a building record with a value that is not a number, type index ", typeIndex);
+        return false;
+    }
+    if (const char* bad = HouseValuesOutOfRange(r)) {
+        ReportError2("ReadHouseRecord: a building record with a value out of range: ", bad);
         return false;
     }
     r.OffMap = r.HitPoints <= HOUSE_HP_OFF_MAP ? 1 : 0;
@@ -370,7 +407,13 @@ void DeleteHouseArray(THouse* houses)
 {
     if (houses == nullptr)
         return;
-    for (std::uint32_t i = 0, n = ArrayCapacity(houses); i < n; ++i)
+    const std::uint32_t capacity = ArrayCapacity(houses);
+    // The frame's list of drawn buildings is read again before the scene rebuilds it (the fire
+    // pass, the reflections): it lets go of every building of the array first.
+    std::erase_if(g_VisibleHouses, [houses, capacity](const TVisibleHouse& v) {
+        return std::less_equal<const THouse*>()(houses, v.house) && std::less<const THouse*>()(v.house, houses + capacity);
+    });
+    for (std::uint32_t i = 0; i < capacity; ++i)
         houses[i].ReleaseAllPhases();
     ArrayCapacities().erase(houses);
     delete[] houses;
@@ -890,12 +933,19 @@ std::uint16_t PlaceLoadedHouse(std::uint8_t player, THouse* templ)
     return index;
 }
 
+bool SavedHouseCellOnMap(const THouseRecord& house, std::uint16_t mapWidth, std::uint16_t mapHeight, std::uint8_t player)
+{
+    if (house.X >= 0 && house.Y >= 0 && house.X < mapWidth && house.Y < mapHeight)
+        return true;
+    ReportErrorInt("PlaceSavedHouse: a building whose cell lies outside the map, player ", player);
+    return false;
+}
+
 std::uint16_t PlaceSavedHouse(std::uint8_t player, THouse* templ)
 {
-    if (templ == nullptr || templ->TypeRecord == nullptr || !CellPointInMap({templ->X, templ->Y})) {
-        ReportErrorInt("PlaceSavedHouse: a building whose cell lies outside the map, player ", player);
+    if (templ == nullptr || templ->TypeRecord == nullptr ||
+        !SavedHouseCellOnMap(*templ, static_cast<std::uint16_t>(g_MapWidth), static_cast<std::uint16_t>(g_MapHeight), player))
         return HOUSE_NONE;
-    }
     const std::uint16_t codeBefore = GetObjectFromMap(plat::Point{templ->X, templ->Y});
     std::uint16_t index = HOUSE_NONE;
     THouse* slot = TakeIntoArray(player, templ, index);
@@ -993,6 +1043,14 @@ std::uint16_t PlaceNeutralHouse(THouse* templ)
     ++g_NeutralHouseCount;
     HouseServices().recomputePassability(h.X, h.Y, 10);
     return index;
+}
+
+bool NeutralHouseWouldBePlaced(std::int32_t x, std::int32_t y, std::uint16_t type, std::uint32_t placed,
+                               std::uint32_t count, std::uint16_t mapWidth, std::uint16_t mapHeight)
+{
+    const std::uint32_t capacity = std::min<std::uint32_t>(count, HOUSE_NEUTRAL_CAPACITY);
+    return x >= 0 && y >= 0 && x < mapWidth && y < mapHeight && type < HOUSE_TYPES_PER_SIDE && placed < capacity &&
+           placed + kObjectNeutralHouseFirst <= kObjectNeutralHouseLast;
 }
 
 std::uint16_t AddNeutralHouseAt(std::int32_t x, std::int32_t y, std::uint16_t type, bool check)

@@ -234,6 +234,18 @@ void WriteHouseRecord(const THouse& house, std::uint8_t* out192);
 // Reads a stored record into a house without arrays; false (logged, house unchanged) when the
 // type index or a value is out of range.
 bool ReadHouseRecord(std::span<const std::uint8_t> bytes, THouse& house);
+// The first of the record's values that no building can hold (a point or timer that is not finite
+// or lies far off, hit points past the removed building's, a flag past 1, a target player beyond the
+// eight), named; null when every value is in range.
+const char* HouseValuesOutOfRange(const THouseRecord& house);
+// Whether the map's own building of a map file's record, the placed-th of count, is placed on a map
+// of that size (AddNeutralHouseAt without the site test): its cell on the map, a type of the side
+// and room in an array made for count buildings.
+bool NeutralHouseWouldBePlaced(std::int32_t x, std::int32_t y, std::uint16_t type, std::uint32_t placed,
+                               std::uint32_t count, std::uint16_t mapWidth, std::uint16_t mapHeight);
+// Whether a stored building's reference cell lies on a map of that size (logged when it does not):
+// the load places it there.
+bool SavedHouseCellOnMap(const THouseRecord& house, std::uint16_t mapWidth, std::uint16_t mapHeight, std::uint8_t player);
 
 // ---- the arrays and placing -------------------------------------------------------------------
 

@@ -834,31 +834,55 @@ void SavePlayerBuildingValues(TOfStreamMemory& out)
             out.WriteU32(a.f32 != nullptr ? std::bit_cast<std::uint32_t>(a.f32[p]) : a.u32 != nullptr ? a.u32[p] : 0);
 }
 
-bool LoadPlayerBuildingValues(std::span<const std::uint8_t> block)
+namespace {
+
+std::uint32_t StoredWord(std::span<const std::uint8_t> block, int array, int player)
+{
+    return plat::ReadU32LE(block.data() + 4 * (8 * array + player));
+}
+
+std::uint32_t StoredWordArray(std::span<const std::uint8_t> block, int i, int player)
+{
+    return plat::ReadU32LE(block.data() + 4 * 8 * kStoredFloatArrays + kStoredSwitchBytes + 4 * (8 * i + player));
+}
+
+// The handlers turn these values into integers: finite and well inside an integer's range.
+bool StoredValueInRange(std::uint32_t bits)
+{
+    const float v = std::bit_cast<float>(bits);
+    return std::isfinite(v) && std::fabs(v) <= 1.0e9f;
+}
+
+} // namespace
+
+bool CheckPlayerBuildingValues(std::span<const std::uint8_t> block)
 {
     if (block.size() != static_cast<std::size_t>(PLAYER_BUILDING_VALUES_BYTES)) {
         ReportError("The per-player building values are cut short");
         return false;
     }
-    auto word = [&](int array, int player) {
-        return plat::ReadU32LE(block.data() + 4 * (8 * array + player));
-    };
-    auto wordArray = [&](int i, int player) {
-        return plat::ReadU32LE(block.data() + 4 * 8 * kStoredFloatArrays + kStoredSwitchBytes + 4 * (8 * i + player));
-    };
-    // Every float is checked before anything changes: the handlers turn them into integers.
     for (int a = 0; a < kStoredFloatArrays; ++a)
         for (int p = 0; p < 8; ++p)
-            if (!std::isfinite(std::bit_cast<float>(word(a, p)))) {
+            if (!StoredValueInRange(StoredWord(block, a, p))) {
                 ReportError("The per-player building values hold a value that is not a number");
                 return false;
             }
     for (int i = 0; i < 12; ++i)
         for (int p = 0; p < 8; ++p)
-            if (kStoredWords[i].f32 != nullptr && !std::isfinite(std::bit_cast<float>(wordArray(i, p)))) {
+            if (kStoredWords[i].f32 != nullptr && !StoredValueInRange(StoredWordArray(block, i, p))) {
                 ReportError("The per-player research factors hold a value that is not a number");
                 return false;
             }
+    return true;
+}
+
+bool LoadPlayerBuildingValues(std::span<const std::uint8_t> block)
+{
+    // Every value is checked before anything changes.
+    if (!CheckPlayerBuildingValues(block))
+        return false;
+    auto word = [&](int array, int player) { return StoredWord(block, array, player); };
+    auto wordArray = [&](int i, int player) { return StoredWordArray(block, i, player); };
     for (int a = 0; a < kStoredFloatArrays; ++a)
         for (int p = 0; p < 8; ++p)
             kStoredFloats[a][p] = std::bit_cast<float>(word(a, p));

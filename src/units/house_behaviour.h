@@ -70,6 +70,9 @@ void SavePlayerBuildingValues(TOfStreamMemory& out);
 // All or nothing: false (logged, nothing changed) for a block of another size or a value that is
 // not a finite number.
 bool LoadPlayerBuildingValues(std::span<const std::uint8_t> block);
+// The block as LoadPlayerBuildingValues would take it, changing nothing: false (logged) when it
+// would refuse it.
+bool CheckPlayerBuildingValues(std::span<const std::uint8_t> block);
 
 // The integer power balance the unit walk and the power plants compare: demand / demand scale and
 // supply scale x supply, each truncated.

@@ -158,6 +158,23 @@ bool ReadUnitParamRecord(std::span<const std::uint8_t> record, TUnitParamRecord&
         if (!CheckCount("part sector count", r.parts[i].sectorCount, UNIT_REC_MAX_SECTORS)
             || !CheckCount("part barrel count", r.parts[i].barrelCount, UNIT_REC_MAX_BARRELS))
             return false;
+    // The body size spaces units apart and bounds a random spread (a draw modulo size + 1).
+    if (r.crushSize < 0 || !CheckCount("body size", r.crushSize, UNIT_REC_MAX_BODY_SIZE)) {
+        if (r.crushSize < 0)
+            ReportError("Unit type record: body size " + std::to_string(r.crushSize) + " (at least 0)");
+        return false;
+    }
+    // Speeds, turns, prices and animation paces are finite, and a unit does not move backwards.
+    bool finite = std::isfinite(r.speed) && r.speed >= 0.0f && std::isfinite(r.turnDistance) &&
+                  std::isfinite(r.powerNeed) && std::isfinite(r.turnStep) && std::isfinite(r.turnRadius);
+    for (int i = 0; i < UNIT_REC_RESOURCES; ++i)
+        finite = finite && std::isfinite(r.costs[i]) && std::isfinite(r.upkeep[i]);
+    for (float pace : r.animationSpeed)
+        finite = finite && std::isfinite(pace);
+    if (!finite) {
+        ReportError("Unit type record: a speed, turn, price or pace that is not a finite number");
+        return false;
+    }
     r.name[UNIT_REC_NAME_LENGTH - 1] = 0;
     r.graphicName[UNIT_REC_GRAPHIC_NAME_SIZE - 1] = 0;
     for (TUnitSoundParams& s : r.sounds)

@@ -128,6 +128,9 @@ struct TUnitParamRecord {
     TUnitParamRecord();
 };
 
+// The largest body size a unit type may have, in pixels.
+constexpr int UNIT_REC_MAX_BODY_SIZE = 255;
+
 // Record offsets. The first seven are the ones every reader of these files relies on.
 constexpr std::int32_t UNIT_REC_NAME = 0;
 constexpr std::int32_t UNIT_REC_GRAPHIC_NAME = 208;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -481,6 +482,105 @@ bool ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, TUnit*
         unit->m_PassengerCount = unit->PassengerCapacity();
     links = ReadUnitImageHead(image).links;
     return true;
+}
+
+namespace {
+
+// A point of the simulation: as far off the largest map as its size again, so that the distances
+// and cells worked out from it keep to their integers.
+constexpr float kPointReach = 1 << 20;
+bool InReach(float v)
+{
+    return std::isfinite(v) && v > -kPointReach && v < kPointReach;
+}
+bool InReach(std::int32_t v)
+{
+    return v > -static_cast<std::int32_t>(kPointReach) && v < static_cast<std::int32_t>(kPointReach);
+}
+// Heights, speeds, frame positions, headings and the like: finite and far from the float limits.
+bool Moderate(float v)
+{
+    return std::isfinite(v) && std::fabs(v) <= 65536.0f;
+}
+bool Flag(std::uint8_t v)
+{
+    return v <= 1;
+}
+bool OrientOrNone(std::uint8_t v)
+{
+    return v < UNIT_ORIENTS || v == UNIT_NO_FACE;
+}
+bool PlayerOrNone(std::uint8_t v)
+{
+    return v < 8 || v == UNIT_NO_PLAYER;
+}
+// A unit off the map's edge by more than this is lost (aircraft turn over the frame).
+constexpr float kEdgeMargin = 4096.0f;
+// The most attack points a unit gathers (2 per attacker, at most 7 attackers).
+constexpr std::uint8_t kMostAttackPoints = 14;
+// Hit points far beyond any type's and a dead unit's.
+constexpr float kMostHitPoints = 1.0e7f;
+
+} // namespace
+
+const char* UnitValuesOutOfRange(const TUnitRecord& u, std::uint16_t mapWidth, std::uint16_t mapHeight)
+{
+    const float right = static_cast<float>(mapWidth) * 96.0f + kEdgeMargin;
+    const float bottom = static_cast<float>(mapHeight) * 24.0f + kEdgeMargin;
+    if (!std::isfinite(u.X) || !std::isfinite(u.Y) || u.X < -kEdgeMargin || u.Y < -kEdgeMargin || u.X > right ||
+        u.Y > bottom)
+        return "position";
+    if (u.MapX >= mapWidth || u.MapY >= mapHeight)
+        return "cell";
+    for (float v : {u.StepX, u.StepY, u.GoalX, u.GoalY, u.StartX, u.StartY, u.m_SpareX, u.m_SpareY, u.WorkX, u.WorkY,
+                    u.SavedGoalX, u.SavedGoalY, u.TargetX, u.TargetY, u.m_ShipGoalX, u.m_ShipGoalY})
+        if (!InReach(v))
+            return "a point";
+    if (!InReach(u.m_OrderedX) || !InReach(u.m_OrderedY))
+        return "the ordered point";
+    for (float v : {u.Height, u.GroundHeight, u.VX, u.VY, u.NumSprite, u.Heading, u.m_Experience, u.Ammo})
+        if (!Moderate(v))
+            return "a height, speed, frame, heading, experience or charge";
+    if (!std::isfinite(u.HitPoints) || std::fabs(u.HitPoints) > kMostHitPoints)
+        return "hit points";
+    if (u.NumWork >= UNIT_COUNT_WORK)
+        return "animation";
+    if (u.Work >= UNIT_COUNT_WORK && u.Work != UNIT_NO_WORK)
+        return "work";
+    if (u.NextWork >= UNIT_COUNT_WORK && u.NextWork != UNIT_NO_NEXT_WORK)
+        return "next work";
+    if (u.SavedWork < -1 || u.SavedWork >= UNIT_COUNT_WORK)
+        return "saved work";
+    if (u.Orient < 0 || u.Orient >= UNIT_ORIENTS || !OrientOrNone(u.WantedOrient) || !OrientOrNone(u.FaceOrient))
+        return "orient";
+    if (!Flag(u.Dead) || !Flag(u.Selected) || !Flag(u.m_bOnScreen) || !Flag(u.FiredFlag) || !Flag(u.m_Flag156) ||
+        !Flag(u.m_Flag157) || !Flag(u.Halted) || !Flag(u.StopAtEnd) || !Flag(u.PendingMove) ||
+        !Flag(u.HasSavedOrder) || !Flag(u.EnteringHouse) || !Flag(u.UseTypeSpeed) || !Flag(u.m_bShown) ||
+        !Flag(u.m_bHold) || !Flag(u.m_TurnFlag))
+        return "a flag";
+    if (u.FramePhase >= UNIT_FRAME_STAGGER)
+        return "frame phase";
+    if (!PlayerOrNone(u.PlayerAttack) || !PlayerOrNone(u.PlayerHouseAttack))
+        return "a target's player";
+    if (u.AttackPoints > kMostAttackPoints)
+        return "attack points";
+    if (u.m_StoredGroup < -1 || u.m_StoredGroup > 9)
+        return "stored group";
+    if (u.PathIndex < -1 || u.PathIndex > u.PathLength)
+        return "path index";
+    if (u.Upright > 2)
+        return "motion mode";
+    return nullptr;
+}
+
+const char* UnitImageOutOfRange(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, std::uint16_t mapWidth,
+                                std::uint16_t mapHeight)
+{
+    TUnitRecord values;
+    const TImageReader r(image);
+    TReadValues reader{r};
+    VisitValues(reader, values);
+    return UnitValuesOutOfRange(values, mapWidth, mapHeight);
 }
 
 TUnitImageHead ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image)

@@ -246,6 +246,14 @@ void WriteUnitImage(const TUnit& unit, std::span<std::uint8_t, UNIT_RECORD_SIZE>
 // reads the path bytes into a new array. false for a null unit.
 bool ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, TUnit* unit, TUnitLinks& links);
 
+// The first of the unit's values that no unit can hold on a map of that size (a position or point
+// that is not finite or lies far off the map, a cell beyond it, an orient of 8 or more, a flag past
+// 1, an animation or work code beyond the tables, hit points that are not a number), named; null
+// when every value is in range. The save reader refuses an image of such a unit.
+const char* UnitValuesOutOfRange(const TUnitRecord& unit, std::uint16_t mapWidth, std::uint16_t mapHeight);
+const char* UnitImageOutOfRange(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, std::uint16_t mapWidth,
+                                std::uint16_t mapHeight);
+
 // What the sound code reads of a unit and of its type record.
 struct TUnitSoundFields {
     float x = 0.0f; // map position, pixels

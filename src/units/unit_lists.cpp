@@ -11,10 +11,12 @@
 #include "core/error_log.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/map_scene.h"
 #include "map/ship_grid.h"
 #include "map/site_queries.h"
 #include "map/water.h"
 #include "movement/directions.h"
+#include "movement/group.h"
 #include "movement/house_moves.h"
 #include "movement/passability.h"
 #include "players/house_orders.h"
@@ -579,6 +581,11 @@ void ClearUnitReferences(TUnit* u)
     ForgetTimedEffectShooter(u);
     if ((u->Selected != 0 || u->m_StoredGroup >= 0) && u->Player < UNIT_PLAYERS)
         UnitServices().deselect(u->Player, u);
+    // Its formation group holds it in a slot until it leaves.
+    LeaveGroup(u);
+    // The frame draws from the lists the cycle filed it in after the cycle ends.
+    for (auto* list : {&g_UnitsDrawSorted, &g_UnitsDrawTinted, &g_UnitsDrawLate})
+        std::erase_if(*list, [u](const TUnitDrawRecord& r) { return r.unit == u; });
 }
 
 void ClearHouseReferences(const THouse* houses, std::uint32_t count)

@@ -1,6 +1,8 @@
 #include "combat/craters.h"
 
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,63 @@ TEST_F(CraterTest, TheBlockRoundTripsByteForByteAndRefusesUnknownSets)
     // A block cut inside a picture fails.
     TIfStreamMemory cut(bytes.data(), 2 + ANIMATION_RECORD_SIZE + 10);
     EXPECT_FALSE(d.LoadCraters(cut));
+}
+
+// A stored picture says whether its instance owned its set, but the store's sets are shared by
+// its pictures: a loaded picture never owns one, whatever the byte says, so each set is freed once
+// (by the store). A record whose values no picture can hold is refused with the block.
+TEST_F(CraterTest, ALoadedPictureNeverOwnsTheStoresSetAndOutOfRangeValuesAreRefused)
+{
+    TCraters c;
+    ASSERT_NE(c.AddPicture(300, 200, 0), nullptr);
+    ASSERT_NE(c.AddPicture(700, 400, 0), nullptr);
+    TOfStreamMemory out;
+    c.SaveCraters(out);
+    std::vector<std::uint8_t> bytes(out.Data(), out.Data() + out.Size());
+    constexpr std::size_t kOwnsAt = 7;
+    for (std::size_t record = 0; record < 2; ++record)
+        bytes[2 + record * ANIMATION_RECORD_SIZE + kOwnsAt] = 1;
+    {
+        auto loaded = std::make_unique<TCraters>();
+        TIfStreamMemory in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        ASSERT_TRUE(loaded->LoadCraters(in));
+        ASSERT_EQ(loaded->PictureCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(loaded->Picture(i)->m_bOwnsSprites, 0);
+        loaded->ClearPictures();
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::size_t at;
+        float value;
+    } kFloats[] = {{"x NaN", 24, nan}, {"y far off", 28, 1e30f}, {"speed infinite", 3, inf},
+                   {"a corner NaN", 32 + 12, nan}, {"a corner's height infinite", 32 + 8, -inf}};
+    auto refusals = [this] {
+        const std::string log = Log();
+        const std::string text = "LoadCraters: a picture's values are out of range";
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& k : kFloats) {
+        SCOPED_TRACE(k.name);
+        const std::size_t before = refusals();
+        std::vector<std::uint8_t> bad(out.Data(), out.Data() + out.Size());
+        std::memcpy(&bad[2 + k.at], &k.value, 4);
+        TCraters d;
+        TIfStreamMemory in(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(d.LoadCraters(in));
+        EXPECT_EQ(refusals(), before + 1);
+    }
+    std::vector<std::uint8_t> flag(out.Data(), out.Data() + out.Size());
+    flag[2 + 22] = 2;
+    TCraters d;
+    TIfStreamMemory in(flag.data(), static_cast<std::int32_t>(flag.size()));
+    EXPECT_FALSE(d.LoadCraters(in));
 }
 
 TEST_F(CraterTest, ThePictureFileKeepsTheRectangleAndMovesToTheOrigin)

@@ -472,15 +472,19 @@ TEST_F(GameWorldTest, SavesRefusedOnlyWhileLoadingLeaveNoGameAndNoCrash)
     const std::size_t unitCounts = lastRecord + HOUSE_RECORD_SIZE + unitTypes * 720;
     ASSERT_TRUE(FreeGame());
 
+    // Without a running game the check cannot read the units blocks (the unit types are unknown):
+    // what only they tell is found while loading. A building's cell is told by its record, which
+    // the check reads as the load does.
     const struct {
         const char* name;
         std::size_t at;
         std::uint32_t value;
         int bytes;
         const char* logged;
+        bool refusedByTheCheck;
     } cases[] = {
-        {"building off the map", lastRecord + 8, 30000, 4, "a building whose cell lies outside the map"},
-        {"unit count 65290", unitCounts + 2, 65290, 2, "more units than a player's table holds, player 1"},
+        {"building off the map", lastRecord + 8, 30000, 4, "a building whose cell lies outside the map", true},
+        {"unit count 65290", unitCounts + 2, 65290, 2, "more units than a player's table holds, player 1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,7 +497,8 @@ TEST_F(GameWorldTest, SavesRefusedOnlyWhileLoadingLeaveNoGameAndNoCrash)
         ClearLog();
         EXPECT_FALSE(ReplaceGameFromSave("Save\\bad.svg"));
         EXPECT_TRUE(Logged(c.logged)) << Log();
-        EXPECT_TRUE(Logged("LoadGame FAILED")) << Log();
+        EXPECT_EQ(Logged("LoadGame FAILED"), !c.refusedByTheCheck) << Log();
+        EXPECT_EQ(Logged("the save is refused and the running game stays"), c.refusedByTheCheck) << Log();
         EXPECT_TRUE(FreeGame());
     }
 

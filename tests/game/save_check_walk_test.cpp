@@ -1,22 +1,48 @@
-// A damaged save of a running game is refused before the running game goes: the check walks the
-// blocks of every chunk (the players' state and units blocks, their groups, queued records and
-// pending group orders, and the units' link entries too) without keeping anything. The damage is a
-// chunk cut at each boundary between the blocks its writers wrote (down to each unit image, each
-// queued record, each group and each unit's link entry), the file cut there, and counts raised
-// past the data.
+// The damaged-save kit. A real save of the eight-player sample battle (groups with members and
+// paths, a forming and an order deferred past the group budget, shells in flight, delayed hits,
+// craters) is damaged every way a disk, a cut copy or a hand can damage it: each chunk cut at each
+// boundary between the blocks its writers wrote (down to each unit image, queued record, group and
+// unit's link entry) and the file cut there, each count raised past the data, chunks doubled,
+// swapped and dropped, and a few hundred single fields set to values no game holds or to values a
+// game may hold. Every case is refused by the check that runs before the running game goes, with
+// its reason logged, or it loads into a game whose every value is in range and which plays on; the
+// check of a refused case leaves the running game as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "animations.h"
+#include "battle_save.h"
+#include "core_files.h"
+#include "effects_art.h"
+#include "fog_pictures.h"
+#include "images.h"
+#include "interface_pictures.h"
+#include "land_textures.h"
+#include "maps.h"
+#include "missions.h"
+#include "objects.h"
+#include "parameters.h"
+#include "sample_data.h"
+#include "span_images.h"
+#include "templates.h"
+#include "trench_pictures.h"
+#include "water.h"
+#include "combat/craters.h"
 #include "combat/game_state.h"
 #include "combat/shots.h"
 #include "combat/tower.h"
 #include "core/archive.h"
 #include "core/loader_thread.h"
 #include "core/memory_stream.h"
+#include "core/random_table.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/save_game.h"
@@ -30,6 +56,7 @@
 #include "players/group_manager.h"
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
+#include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_types.h"
 
@@ -38,6 +65,10 @@ namespace {
 // Where the writers of the save's blocks began and ended, as offsets into the raw image.
 struct TBlockMarks {
     std::vector<std::size_t> boundaries;
+    // Where one record of a run ends and the next begins (unit images, queued records, building
+    // records, units' link entries): the file is cut at a deterministic sample of them, the blocks
+    // round them being cut at every boundary.
+    std::vector<std::size_t> records;
     std::size_t timedEffects = 0; // the count of the delayed hits
     std::size_t shots = 0;        // the count of the shots
     std::size_t trenches = 0;     // the trench list's capacity and count
@@ -51,15 +82,29 @@ struct TBlockMarks {
     std::size_t groupCount = 0;
     std::size_t groupOrderQueue = 0;
     std::size_t lastImage = 0;
+    // The records a field change aims at: each unit image, group head, pending group order,
+    // building record, shot record and crater picture; and the building and crater counts.
+    std::vector<std::size_t> units;
+    std::vector<std::size_t> groups;
+    std::vector<std::size_t> pendingOrders;
+    std::vector<std::size_t> houses;
+    std::vector<std::size_t> shotRecords;
+    std::vector<std::size_t> craters;
+    std::size_t houseCounts = 0;
+    std::size_t craterCount = 0;
 };
 
 // Bytes a writer puts down, measured by writing to a scratch stream.
 template <class Write>
 std::size_t WrittenBytes(const Write& write)
 {
-    TOfStreamMemory scratch;
+    // One scratch stream for every measure: a new stream clears a buffer of ten megabytes.
+    static TOfStreamMemory scratch;
+    if (scratch.Pos() > (1 << 20))
+        scratch.Free();
+    const std::int32_t start = scratch.Pos();
     write(scratch);
-    return static_cast<std::size_t>(scratch.Pos());
+    return static_cast<std::size_t>(scratch.Pos() - start);
 }
 
 // A unit's entry of the link blocks: a reference per set link, one per passenger, then "#".
@@ -95,58 +140,108 @@ std::vector<TChunkAt> ChunksOf(const std::vector<std::uint8_t>& raw)
     return chunks;
 }
 
-// The image with one chunk's data ending at the offset: the framing stays sound, so only the walk
-// of the chunk's blocks can tell.
-std::vector<std::uint8_t> CutChunk(const std::vector<std::uint8_t>& raw, const TChunkAt& chunk, std::size_t at)
+const TChunkAt& ChunkOf(const std::vector<TChunkAt>& chunks, std::uint16_t id)
 {
-    std::vector<std::uint8_t> cut(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(at));
+    return *std::find_if(chunks.begin(), chunks.end(), [id](const TChunkAt& c) { return c.id == id; });
+}
+
+// The image with one chunk's data ending at the offset: the framing stays sound, so only the walk
+// of the chunk's blocks can tell. The images are made into one buffer, case after case: a copy of
+// a save each would hold gigabytes.
+void CutChunk(const std::vector<std::uint8_t>& raw, const TChunkAt& chunk, std::size_t at, std::vector<std::uint8_t>& cut)
+{
+    cut.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(at));
     cut.insert(cut.end(), raw.begin() + static_cast<std::ptrdiff_t>(chunk.End()), raw.end());
     plat::WriteU32LE(&cut[chunk.at + 2], static_cast<std::uint32_t>(at - chunk.Data()));
-    return cut;
 }
 
 class SaveCheckWalk : public SampleWorldTest {
 protected:
+    // The sample world without the pictures of units and buildings: a save holds none of them, and
+    // drawing them takes most of the time the whole folder takes.
+    static void SetUpTestSuite()
+    {
+        folder = new testsupport::TempDir;
+        const std::string& out = folder->Path();
+        using namespace sampledata;
+        written = WriteFolderTree(out) && WriteCoreFiles(out) && WriteImages(out) && WriteInterfaceArchive(out) &&
+                  WriteFogPictures(out) && WriteSpanImages(out) && WriteAnimations(out) &&
+                  WriteEffectsArt(out) && WriteWaterFiles(out) && WriteTrenchFiles(out) && WriteParameterFiles(out) &&
+                  WriteAnimationSlots(out) && WriteLandTextures(out) && WriteMapResources(out) && WriteObjects(out) &&
+                  WriteMaps(out) && WriteMissions(out) && WriteTemplates(out);
+    }
     void SetUp() override
     {
         SampleWorldTest::SetUp();
         std::filesystem::create_directories(folder->Path() + "/Save");
         ClearLog();
+        // The loads draw no frame: nothing here looks at one, and a frame costs more than a load.
+        m_SavedLoad = GameLoadServices();
+        GameLoadServices().RenderFrame = [] {};
+        GameLoadServices().RenderMapView = [] {};
     }
     void TearDown() override
     {
+        GameLoadServices() = m_SavedLoad;
         SaveServices() = TSaveServices::Default();
         FreeGame();
         g_Loader.WaitUntilIdleFor(10000);
         MapDeviceTest::TearDown();
     }
 
-    // The coast map's eight computer players a few hundred cycles in: units walk, shots fly.
-    void PlayCoast(int cycles)
+    // The sample battle a little over a hundred cycles in: units walk, groups march, shells fly.
+    void StartBattle()
     {
-        ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr)) << Log();
+        ASSERT_TRUE(sampledata::StartSampleBattle(kBattleCycles)) << Log();
+        std::size_t groups = 0;
         for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
-            g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
-        for (int c = 0; c < cycles; ++c)
-            NetworkFrame();
-        // Every live player gets a marching group, so that each group manager holds a group with
-        // members, slots and a path.
+            groups += PlayerGroups(p).size();
+        ASSERT_GT(groups, 0u) << "no group to damage";
+        ASSERT_NE(g_ShotList, nullptr) << "no shot to damage";
+        ASSERT_GT(g_pCraters != nullptr ? g_pCraters->PictureCount() : 0, 0) << "no crater to damage";
+    }
+
+    // Every value of the running game in range: each unit, building, group, shot and crater
+    // picture of a loaded game holds what a game can hold, and every group holds its owner's
+    // living units only.
+    static void ExpectGameInRange(const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        const std::uint16_t w = g_MapWidth;
+        const std::uint16_t h = g_MapHeight;
         for (std::uint8_t p = 0; p < g_wNumPlayer; ++p) {
-            if (!IsPlayerInGame(p) || !g_Strateg[p]->GroupManager)
-                continue;
-            std::vector<TUnit*> members;
-            for (TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr && members.size() < 4; u = u->m_pNext)
-                if (u->Dead == 0 && u->m_pGroup == nullptr && u->Basic != nullptr && !u->Basic->IsShipUnit())
-                    members.push_back(u);
-            if (members.empty())
-                continue;
-            TGroup* g = g_Strateg[p]->GroupManager->CreateGroup();
-            ASSERT_NE(g, nullptr);
-            g->FormGroup(members.data(), static_cast<std::uint16_t>(members.size()), 1, 1, 0, GROUP_ORDER_GO,
-                         static_cast<std::int32_t>(members[0]->X) + 200, static_cast<std::int32_t>(members[0]->Y) + 100, 0, 0, 1);
+            const TStrateg* s = g_Strateg[p];
+            ASSERT_NE(s, nullptr);
+            for (const TUnit* u = s->FirstUnit; u != nullptr; u = u->m_pNext) {
+                const char* bad = UnitValuesOutOfRange(*u, w, h);
+                EXPECT_EQ(bad, nullptr) << "player " << int{p} << " unit " << u->m_Index << ": " << bad;
+                EXPECT_EQ(u->Player, p);
+                EXPECT_EQ(s->GetUnit(u->m_Index), u);
+            }
+            for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
+                const THouse& house = g_pHouse[p][i];
+                const char* bad = HouseValuesOutOfRange(house);
+                EXPECT_EQ(bad, nullptr) << "player " << int{p} << " building " << i << ": " << bad;
+                EXPECT_TRUE(house.X >= 0 && house.Y >= 0 && house.X < w && house.Y < h);
+            }
+            for (const TGroup* g : PlayerGroups(p)) {
+                const char* bad = GroupValuesOutOfRange(*g);
+                EXPECT_EQ(bad, nullptr) << "player " << int{p} << " group " << g->Id << ": " << bad;
+                for (const TUnit* member : g->Slots)
+                    if (member != nullptr) {
+                        EXPECT_EQ(member->Player, p);
+                        EXPECT_EQ(member->m_pGroup, g);
+                    }
+            }
         }
-        for (int c = 0; c < 5; ++c)
-            NetworkFrame();
+        for (const TShot* shot = g_ShotList; shot != nullptr; shot = shot->next)
+            EXPECT_TRUE(ShotValuesInRange(*shot));
+        for (int i = 0; g_pCraters != nullptr && i < g_pCraters->PictureCount(); ++i) {
+            const TGroundPicture* picture = g_pCraters->Picture(i);
+            EXPECT_EQ(picture->m_bOwnsSprites, 0);
+            EXPECT_TRUE(std::isfinite(picture->m_X) && std::isfinite(picture->m_Y));
+        }
+        EXPECT_LE(g_FrameCounter, 0x7FFFFFFFu);
     }
 
     // The offsets inside a live player's units block just written from start: each unit image,
@@ -159,8 +254,10 @@ protected:
         at += 2 + 2 * std::size_t{plat::ReadU16LE(bytes + at)} + 2;
         marks.unitCount = at;
         at += 4;
+        marks.boundaries.push_back(at);
         for (const TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext) {
-            marks.boundaries.push_back(at);
+            marks.records.push_back(at);
+            marks.units.push_back(at);
             marks.lastImage = at;
             at += UNIT_RECORD_SIZE + u->PathLength;
             for (std::uint8_t t = 0; u->Towers != nullptr && t < u->TowerCount; ++t)
@@ -178,19 +275,30 @@ protected:
         const std::uint32_t records = plat::ReadU32LE(bytes + at);
         at += 4;
         for (std::uint32_t i = 0; i <= records; ++i, at += HEAP_ITEM_SIZE)
-            marks.boundaries.push_back(at);
+            (i == 0 || i == records ? marks.boundaries : marks.records).push_back(at);
         at -= HEAP_ITEM_SIZE;
         marks.groupCount = at + 10;
         at += 12;
         for (const TGroup* g : PlayerGroups(p)) {
             marks.boundaries.push_back(at);
+            marks.groups.push_back(at);
             marks.boundaries.push_back(at + GROUP_HEAD_BYTES);
             marks.groupOrderQueue = at + GROUP_HEAD_BYTES;
             at += WrittenBytes([&](TOfStreamMemory& o) { SaveGroup(*g, o); });
         }
-        // Then the pending group orders, up to the block's end.
+        // Then the pending group orders, up to the block's end: a presence byte, then the record,
+        // the group's id and owner and the units it lists.
         marks.boundaries.push_back(at);
-        EXPECT_LE(at, static_cast<std::size_t>(out.Pos()));
+        for (const std::size_t end = static_cast<std::size_t>(out.Pos()); at < end;) {
+            marks.boundaries.push_back(at);
+            if (bytes[at] == 0) {
+                ++at;
+                continue;
+            }
+            marks.pendingOrders.push_back(at + 1);
+            at += 1 + 28 + 4 + 1 + 3 * std::size_t{plat::ReadU16LE(bytes + at + 1 + 20)};
+        }
+        EXPECT_EQ(at, static_cast<std::size_t>(out.Pos()));
     }
 
     // The save of the running game with the offsets where its writers began and ended.
@@ -203,21 +311,45 @@ protected:
             write();
             marks.boundaries.push_back(static_cast<std::size_t>(out.Pos()));
         };
-        s.saveStrateg = [&](std::uint8_t p, TOfStreamMemory& out) { around(out, [&] { real.saveStrateg(p, out); }); };
+        s.saveStrateg = [&](std::uint8_t p, TOfStreamMemory& out) {
+            around(out, [&] { real.saveStrateg(p, out); });
+            // The building counts and records follow the last state block.
+            marks.houseCounts = static_cast<std::size_t>(out.Pos());
+        };
         s.saveStrategUnits = [&](std::uint8_t p, TOfStreamMemory& out) {
-            if (marks.firstUnits == 0)
+            if (marks.firstUnits == 0) {
                 marks.firstUnits = static_cast<std::size_t>(out.Pos());
+                std::size_t at = marks.houseCounts + 16;
+                marks.boundaries.push_back(at);
+                for (std::uint8_t q = 0; q < g_wNumPlayer; ++q)
+                    for (std::uint16_t i = 0; i < NumHouse[q]; ++i, at += HOUSE_RECORD_SIZE) {
+                        marks.houses.push_back(at);
+                        marks.records.push_back(at);
+                    }
+                marks.boundaries.push_back(at);
+            }
             const std::size_t start = static_cast<std::size_t>(out.Pos());
             around(out, [&] { real.saveStrategUnits(p, out); });
             MarkUnitsBlock(p, out, start, marks);
         };
-        s.saveCraters = [&](TOfStreamMemory& out) { around(out, [&] { real.saveCraters(out); }); };
+        s.saveCraters = [&](TOfStreamMemory& out) {
+            marks.craterCount = static_cast<std::size_t>(out.Pos());
+            around(out, [&] { real.saveCraters(out); });
+            for (std::size_t at = marks.craterCount + 2; at < static_cast<std::size_t>(out.Pos()); at += ANIMATION_RECORD_SIZE)
+                marks.craters.push_back(at);
+        };
         s.saveEditorHouses = [&](TOfStreamMemory& out) { around(out, [&] { real.saveEditorHouses(out); }); };
         s.saveEffects = [&](TOfStreamMemory& out) {
             marks.timedEffects = static_cast<std::size_t>(out.Pos());
             around(out, [&] { SaveTimedEffects(out); });
             marks.shots = static_cast<std::size_t>(out.Pos());
             around(out, [&] { SaveShots(out); });
+            std::size_t at = marks.shots + 4;
+            for (const TShot* shot = g_ShotList; shot != nullptr; shot = shot->next) {
+                marks.shotRecords.push_back(at);
+                marks.boundaries.push_back(at);
+                at += SHOT_RECORD_SIZE + (shot->source.Get() != nullptr ? 3 : 0);
+            }
         };
         s.saveTrenchList = [&](TOfStreamMemory& out) {
             marks.trenches = static_cast<std::size_t>(out.Pos());
@@ -229,23 +361,46 @@ protected:
         const bool built = BuildSaveImage(out);
         s = real;
         EXPECT_TRUE(built) << Log();
-        return {out.Data(), out.Data() + out.Size()};
+        std::vector<std::uint8_t> raw(out.Data(), out.Data() + out.Size());
+        out.Free();
+        return raw;
     }
+
+    static constexpr int kBattleCycles = 30;
+    TGameLoadServices m_SavedLoad;
 };
 
 } // namespace
 
-TEST_F(SaveCheckWalk, DamagedSavesAreRefusedBeforeTheRunningGameGoes)
+
+TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameInRange)
 {
-    PlayCoast(300);
+    StartBattle();
+    if (HasFatalFailure())
+        return;
     TBlockMarks marks;
     const std::vector<std::uint8_t> good = MarkedImage(marks);
     ASSERT_TRUE(CheckSaveImage(good)) << Log();
     const std::vector<TChunkAt> chunks = ChunksOf(good);
+    using TMake = std::function<void(std::vector<std::uint8_t>&)>;
+    struct TCase {
+        std::string name;
+        TMake make;
+        // Damage no game holds: the check must refuse it. Other cases may be taken, and load.
+        bool mustRefuse = true;
+        // A single field changed: the field's place, so that taken changes load together.
+        std::size_t field = 0;
+        // Damage of each kind also goes through the quick load itself.
+        bool quick = false;
+    };
+    std::vector<TCase> cases;
+    auto copy = [&good](std::vector<std::uint8_t>& raw) { raw.assign(good.begin(), good.end()); };
 
-    // Every boundary inside a chunk the load reads: the blocks' own, the map chunk's header and
-    // layers, and the chunks' last bytes.
+    // 1. Every boundary inside a chunk the load reads: the blocks' own, the map chunk's header and
+    // layers, each unit's entry of the link blocks, and the chunks' last bytes; each chunk cut
+    // there, and the file cut there.
     std::vector<std::size_t> cuts = marks.boundaries;
+    std::size_t unitLinks = 0;
     for (const TChunkAt& c : chunks) {
         cuts.push_back(c.Data());
         cuts.push_back(c.End() - 1);
@@ -254,12 +409,6 @@ TEST_F(SaveCheckWalk, DamagedSavesAreRefusedBeforeTheRunningGameGoes)
             cuts.push_back(c.Data() + 18);
             cuts.push_back(c.Data() + 18 + cells * (1 + MAP_CELL_BYTES + 2 + 1));
         }
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    // Where the units' entries of the link blocks begin: after the "Units" tag.
-    std::size_t unitLinks = 0;
-    for (const TChunkAt& c : chunks)
         if (c.id == SAVE_CHUNK_LINKS) {
             const char tag[] = {'U', 'n', 'i', 't', 's'};
             const auto at = std::search(good.begin() + static_cast<std::ptrdiff_t>(c.Data()),
@@ -267,61 +416,57 @@ TEST_F(SaveCheckWalk, DamagedSavesAreRefusedBeforeTheRunningGameGoes)
             unitLinks = static_cast<std::size_t>(at - good.begin()) + sizeof tag;
             cuts.push_back(unitLinks - 1);
         }
+    }
     ASSERT_GT(unitLinks, 0u);
-    // Each unit's entry of the link blocks, in the order the units blocks wrote the units.
     std::size_t entry = unitLinks;
     for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
         for (const TUnit* u = IsPlayerInGame(p) ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
-            cuts.push_back(entry);
+            marks.records.push_back(entry);
             entry += LinkEntryBytes(*u);
         }
+    // Every fifth boundary between records, from the first: a cut inside a run of records is
+    // refused alike wherever it falls, and each check costs a walk of the whole save.
+    std::sort(marks.records.begin(), marks.records.end());
+    for (std::size_t i = 0; i < marks.records.size(); i += 5)
+        cuts.push_back(marks.records[i]);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    // The damage inside the units blocks and the units' link entries, which the check once left to
-    // the load: each of these also goes through the quick load.
-    struct TCase {
-        std::string name;
-        std::vector<std::uint8_t> raw;
-        bool units = false;
-    };
-    std::vector<TCase> cases;
+    int unitsCuts = 0;
     for (std::size_t cut : cuts)
         for (const TChunkAt& c : chunks) {
             // The information and the minimap picture are only shown in the save list.
             if (c.id == SAVE_CHUNK_INFO || c.id == SAVE_CHUNK_MINIMAP || cut < c.Data() || cut >= c.End())
                 continue;
             const std::string where = "chunk " + std::to_string(c.id) + " at " + std::to_string(cut - c.Data());
+            // The damage inside the units blocks and the units' link entries, which the check once
+            // left to the load, goes through the quick load now and then.
             const bool units = (c.id == SAVE_CHUNK_GAME_MAP && cut >= marks.firstUnits) ||
                                (c.id == SAVE_CHUNK_LINKS && cut >= unitLinks);
-            cases.push_back({"cut " + where, CutChunk(good, c, cut), units});
-            // A file cut short fails its framing before any block is walked.
-            cases.push_back({"file ends in " + where, {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)}});
+            cases.push_back({"cut " + where, [&good, c, cut](auto& raw) { CutChunk(good, c, cut, raw); }, true, 0,
+                             units && unitsCuts++ % 40 == 0});
+            cases.push_back({"file ends in " + where,
+                             [&good, cut](auto& raw) { raw.assign(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)); }});
         }
-    auto raised = [&](const char* name, std::size_t at, int bytes, std::uint32_t value, bool units = false) {
-        std::vector<std::uint8_t> raw = good;
-        if (bytes == 4)
-            plat::WriteU32LE(&raw[at], value);
-        else
-            plat::WriteU16LE(&raw[at], static_cast<std::uint16_t>(value));
-        cases.push_back({name, raw, units});
+
+    // 2. Counts raised past their data. The last units block written is followed only by the unit
+    // id counter and the map's own buildings, so each of its counts claims more than the chunk holds.
+    auto raised = [&](const std::string& name, std::size_t at, int bytes, std::uint32_t value, bool quick = false) {
+        cases.push_back({name,
+                         [copy, at, bytes, value](auto& raw) {
+                             copy(raw);
+                             if (bytes == 4)
+                                 plat::WriteU32LE(&raw[at], value);
+                             else
+                                 plat::WriteU16LE(&raw[at], static_cast<std::uint16_t>(value));
+                         },
+                         true, 0, quick});
     };
-    // The last units block written is followed only by the unit id counter and the map's own
-    // buildings, so each of these counts claims more than the chunk holds.
     ASSERT_GT(marks.groupOrderQueue, 0u) << "no group to damage";
-    const struct {
-        const char* name;
-        std::size_t at;
-        int bytes;
-        std::uint32_t value;
-    } kUnitsBlockCounts[] = {
-        {"more unit images than a unit table holds", marks.unitCount, 4, 65001},
-        {"a stored group past the block", marks.storedGroups, 2, 65535},
-        {"queued records past the block", marks.queued, 4, 0x00FFFFFF},
-        {"groups past the block", marks.groupCount, 2, 65535},
-        {"a group's order queue past the block", marks.groupOrderQueue, 4, 0x00FFFFFF},
-    };
-    for (const auto& c : kUnitsBlockCounts)
-        raised(c.name, c.at, c.bytes, c.value, true);
+    raised("more unit images than a unit table holds", marks.unitCount, 4, 65001, true);
+    raised("a stored group past the block", marks.storedGroups, 2, 65535, true);
+    raised("queued records past the block", marks.queued, 4, 0x00FFFFFF, true);
+    raised("groups past the block", marks.groupCount, 2, 65535, true);
+    raised("a group's order queue past the block", marks.groupOrderQueue, 4, 0x00FFFFFF, true);
     // The last unit's entry ends the link blocks: a link its image claims beyond those written
     // runs past the chunk.
     for (const int slot : {208, 244, 252, 332, 336, 344, 356})
@@ -331,47 +476,266 @@ TEST_F(SaveCheckWalk, DamagedSavesAreRefusedBeforeTheRunningGameGoes)
         }
     raised("delayed hits past the block", marks.timedEffects, 4, plat::ReadU32LE(&good[marks.timedEffects]) + 100000);
     raised("one shot more than the block holds", marks.shots, 4, plat::ReadU32LE(&good[marks.shots]) + 1);
-    {
-        std::vector<std::uint8_t> raw = good;
-        plat::WriteU16LE(&raw[marks.trenches], kTrenchListMaxEntries);
-        plat::WriteU16LE(&raw[marks.trenches + 2], kTrenchListMaxEntries);
-        cases.push_back({"trench pieces past the block", raw});
-    }
-    ASSERT_GT(cases.size(), 2u * 2 * 8);
+    cases.push_back({"trench pieces past the block", [copy, at = marks.trenches](auto& raw) {
+                         copy(raw);
+                         plat::WriteU16LE(&raw[at], kTrenchListMaxEntries);
+                         plat::WriteU16LE(&raw[at + 2], kTrenchListMaxEntries);
+                     }});
+    ASSERT_GT(marks.houseCounts, 0u);
+    for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
+        raised("one building more than player " + std::to_string(p) + "'s records", marks.houseCounts + 2 * p, 2,
+               plat::ReadU16LE(&good[marks.houseCounts + 2 * p]) + 1u);
+    raised("buildings past a player's array", marks.houseCounts, 2, HOUSE_PLAYER_CAPACITY + 1);
+    raised("craters past the block", marks.craterCount, 2, 65535);
 
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearLog();
-        EXPECT_FALSE(CheckSaveImage(c.raw));
-        EXPECT_FALSE(Log().empty()) << "refused without a message";
+    // 3. The file cut one byte into each chunk's header, each chunk doubled and each chunk the game
+    // needs dropped; chunks in an order that writes into a map not read yet. The framing stays
+    // sound while the game the save holds does not.
+    auto chunkBytes = [&good](const TChunkAt& c, std::vector<std::uint8_t>& raw) {
+        raw.insert(raw.end(), good.begin() + static_cast<std::ptrdiff_t>(c.at), good.begin() + static_cast<std::ptrdiff_t>(c.End()));
+    };
+    for (const TChunkAt& c : chunks) {
+        const std::string id = std::to_string(c.id);
+        if (c.at > 0)
+            cases.push_back({"file ends one byte into the header of chunk " + id,
+                             [&good, c](auto& raw) { raw.assign(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.at + 1)); }});
+        cases.push_back({"chunk " + id + " twice",
+                         [copy, chunkBytes, c](auto& raw) {
+                             copy(raw);
+                             chunkBytes(c, raw);
+                         },
+                         true, 0, c.id == SAVE_CHUNK_GAME_MAP});
+        const bool optional = c.id == SAVE_CHUNK_INFO || c.id == SAVE_CHUNK_MINIMAP || c.id == SAVE_CHUNK_ADVISORS;
+        if (!optional)
+            cases.push_back({"chunk " + id + " dropped",
+                             [&chunks, chunkBytes, c](auto& raw) {
+                                 raw.clear();
+                                 for (const TChunkAt& other : chunks)
+                                     if (other.id != c.id)
+                                         chunkBytes(other, raw);
+                             },
+                             true, 0, c.id == SAVE_CHUNK_FRAME});
     }
+    auto reordered = [&](std::vector<std::uint16_t> order) {
+        return [&chunks, chunkBytes, order](auto& raw) {
+            raw.clear();
+            for (std::uint16_t id : order)
+                chunkBytes(ChunkOf(chunks, id), raw);
+        };
+    };
+    cases.push_back({"the link blocks before the map", reordered({0, 3, 1, 2, 4, 5, 6, 7, 8, 9}), true, 0, true});
+    cases.push_back({"the trench list before the map", reordered({0, 6, 1, 3, 2, 4, 5, 7, 8, 9})});
+    // The same game in another order, without the chunks only the save list and the advisors read.
+    cases.push_back({"the optional chunks dropped, the others reordered", reordered({1, 0, 3, 4, 2, 6, 9, 8}), false});
 
-    // Through the quick load: the file is refused and the game plays on as it was. The check made
-    // no unit, drew nothing from the random table and numbered nothing.
+    // 4. A few hundred single fields, sampled alike on every run: each record kind's fields in
+    // turn, over its records in turn, each set to a value in turn -- values no field of its width
+    // holds in a game (NaN, infinities, 1e30, all bits set, an orient of 127, a flag of 7) and
+    // values a game may hold.
+    enum TWidth { kU8, kU16, kU32, kF32, kF64 };
+    struct TField {
+        int at;
+        TWidth width;
+        const char* name;
+    };
+    const std::vector<TField> unitFields = {
+        {4, kU8, "animation"},       {5, kU8, "dead"},          {7, kU8, "frame phase"},     {28, kF32, "x"},
+        {32, kF32, "y"},             {36, kF32, "height"},      {40, kF32, "ground height"}, {52, kF32, "speed x"},
+        {60, kU16, "cell x"},        {62, kU16, "cell y"},      {64, kF32, "step x"},        {72, kF32, "goal x"},
+        {96, kU32, "ordered x"},     {104, kF32, "frame"},      {108, kU8, "orient"},        {110, kU8, "wanted orient"},
+        {116, kF32, "heading"},      {120, kU8, "next work"},   {121, kU8, "selected"},      {122, kU8, "owner"},
+        {136, kU16, "type"},         {144, kU16, "index"},      {158, kU8, "halted"},        {172, kU8, "saved work"},
+        {196, kU16, "path length"},  {198, kU16, "path index"}, {200, kU8, "work"},          {204, kU8, "target player"},
+        {208, kU32, "target link"},  {212, kF32, "target x"},   {220, kF32, "hit points"},   {224, kU8, "attack points"},
+        {234, kU8, "stored group"},  {244, kU32, "house link"}, {249, kU8, "target house player"},
+        {280, kF32, "charge"},       {326, kU16, "passengers"}, {336, kU32, "transport link"},
+        {364, kF32, "ship goal x"},  {372, kU32, "motion mode"}, {376, kU8, "face orient"},
+    };
+    const std::vector<TField> houseFields = {
+        {0, kU32, "type index"},     {8, kU32, "cell x"},   {12, kU32, "cell y"},     {16, kF32, "door x"},
+        {32, kU16, "build work"},    {34, kU16, "type"},    {36, kF32, "hit points"}, {40, kU8, "destroyed"},
+        {42, kU16, "inside"},        {60, kU16, "queue"},   {68, kF32, "production"}, {72, kU8, "selected"},
+        {80, kU8, "animations"},     {96, kF32, "upgrade"}, {112, kF32, "output"},    {128, kF32, "range"},
+        {132, kU8, "target player"}, {141, kU8, "phase"},   {142, kU8, "variant"},    {172, kU32, "port side"},
+        {176, kU32, "ship slot"},    {185, kU8, "finished held"},
+    };
+    const std::vector<TField> groupFields = {
+        {28, kU16, "slot count"},   {30, kU16, "capacity"},     {32, kU16, "live count"},     {36, kU8, "formation kind"},
+        {37, kU8, "spacing"},       {38, kU8, "columns"},       {40, kU16, "head"},           {42, kU8, "wanted orient"},
+        {43, kU8, "busy"},          {44, kF32, "target x"},     {52, kF32, "width"},          {58, kU8, "formation mode"},
+        {72, kU8, "owner"},         {73, kU8, "order kind"},    {80, kU32, "order x"},        {92, kF32, "speed"},
+        {96, kF32, "speed factor"}, {100, kU8, "formation orient"}, {101, kU8, "disbanded"}, {104, kF32, "unslowed speed"},
+    };
+    const std::vector<TField> shotFields = {
+        {32, kF64, "gravity"},   {40, kF64, "advance x"},   {72, kF64, "speed"},   {96, kF64, "length"},
+        {156, kF32, "sub-step"}, {164, kF32, "time scale"}, {173, kU8, "owner"},   {180, kU8, "gas"},
+        {184, kU32, "blast"},    {188, kU32, "whistle"},    {196, kU32, "damage"}, {202, kU8, "type"},
+        {203, kU8, "picture"},   {204, kU8, "fragments"},   {212, kU32, "step"},   {240, kF32, "x"},
+    };
+    const std::vector<TField> craterFields = {
+        {0, kU8, "set"},      {3, kF32, "speed"}, {7, kU8, "owns its set"}, {8, kF32, "position"},
+        {22, kU8, "reverse"}, {24, kF32, "x"},    {28, kF32, "y"},          {36, kF32, "corner y"},
+    };
+    const std::vector<TField> orderFields = {
+        {4, kU8, "order kind"},   {8, kU32, "x"},         {18, kU8, "columns"}, {19, kU8, "forming"},
+        {20, kU16, "unit count"}, {28, kU32, "group id"}, {32, kU8, "owner"},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> floatValues = {nan, inf, -inf, 1e30f, -1e30f, 12.5f};
+    const std::vector<std::uint32_t> u8Values = {0xFF, 0x7F, 7, 2, 0};
+    const std::vector<std::uint32_t> u16Values = {0xFFFF, 0x8000, 1};
+    const std::vector<std::uint32_t> u32Values = {0xFFFFFFFFu, 0x40000000u, 1};
+    auto fieldCases = [&](const char* kind, const std::vector<std::size_t>& records, const std::vector<TField>& fields,
+                          int count) {
+        ASSERT_FALSE(records.empty()) << "no " << kind << " to damage";
+        bool first = true;
+        for (int n = 0; n < count; ++n) {
+            const TField& f = fields[static_cast<std::size_t>(n) % fields.size()];
+            const int round = n / static_cast<int>(fields.size()) + n;
+            const std::size_t at = records[static_cast<std::size_t>(n * 7 + round) % records.size()] + static_cast<std::size_t>(f.at);
+            std::uint8_t bytes[8] = {};
+            int width = 1;
+            std::string value;
+            switch (f.width) {
+            case kU8:
+                bytes[0] = static_cast<std::uint8_t>(u8Values[static_cast<std::size_t>(round) % u8Values.size()]);
+                value = std::to_string(bytes[0]);
+                break;
+            case kU16:
+                width = 2;
+                plat::WriteU16LE(bytes, static_cast<std::uint16_t>(u16Values[static_cast<std::size_t>(round) % u16Values.size()]));
+                value = std::to_string(plat::ReadU16LE(bytes));
+                break;
+            case kU32:
+                width = 4;
+                plat::WriteU32LE(bytes, u32Values[static_cast<std::size_t>(round) % u32Values.size()]);
+                value = std::to_string(plat::ReadU32LE(bytes));
+                break;
+            case kF32: {
+                width = 4;
+                const float v = floatValues[static_cast<std::size_t>(round) % floatValues.size()];
+                std::memcpy(bytes, &v, 4);
+                value = std::to_string(v);
+                break;
+            }
+            case kF64: {
+                width = 8;
+                const double v = floatValues[static_cast<std::size_t>(round) % floatValues.size()];
+                std::memcpy(bytes, &v, 8);
+                value = std::to_string(v);
+                break;
+            }
+            }
+            const std::vector<std::uint8_t> set(bytes, bytes + width);
+            cases.push_back({std::string(kind) + " " + f.name + " at " + std::to_string(at) + " = " + value,
+                             [copy, at, set](auto& raw) {
+                                 copy(raw);
+                                 std::copy(set.begin(), set.end(), raw.begin() + static_cast<std::ptrdiff_t>(at));
+                             },
+                             false, at, first});
+            first = false;
+        }
+    };
+    fieldCases("unit", marks.units, unitFields, 110);
+    fieldCases("building", marks.houses, houseFields, 44);
+    fieldCases("group", marks.groups, groupFields, 40);
+    fieldCases("shot", marks.shotRecords, shotFields, 32);
+    fieldCases("crater", marks.craters, craterFields, 16);
+    fieldCases("pending group order", marks.pendingOrders, orderFields, 14);
+    if (HasFatalFailure())
+        return;
+
+    // Every case through the check, as the quick load runs it before it frees the running game: a
+    // refusal is logged, and the check made no unit, drew nothing from the random table and
+    // numbered nothing.
     const std::uint64_t before = SimulationChecksum();
     const std::uint8_t* heights = g_pHeightMap;
     const std::int32_t unitIds = g_UnitIdCounter;
-    const std::size_t firstBlock = marks.boundaries.front();
-    std::vector<const TCase*> quick = {&cases.front(), &cases[cases.size() / 2], &cases.back()};
-    for (const TCase& c : cases)
-        if (c.units)
+    const std::uint16_t randIndex = g_RandIndex;
+    std::vector<const TCase*> taken;
+    std::vector<const TCase*> quick;
+    std::vector<std::uint8_t> raw;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(raw);
+        ClearLog();
+        if (CheckSaveImage(raw)) {
+            EXPECT_FALSE(c.mustRefuse) << "taken by the check";
+            taken.push_back(&c);
+            continue;
+        }
+        EXPECT_FALSE(Log().empty()) << "refused without a message";
+        if (c.quick)
             quick.push_back(&c);
-    ASSERT_GT(quick.size(), 3u + std::size(kUnitsBlockCounts));
+    }
+    EXPECT_EQ(g_pHeightMap, heights);
+    EXPECT_EQ(g_UnitIdCounter, unitIds);
+    EXPECT_EQ(g_RandIndex, randIndex);
+    EXPECT_EQ(SimulationChecksum(), before);
+    EXPECT_GT(cases.size() - taken.size(), 400u);
+
+    // Refused damage of each kind through the quick load itself: the file is refused and the game
+    // plays on as it was.
+    EXPECT_GT(quick.size(), 12u);
     for (const TCase* c : quick) {
         SCOPED_TRACE(c->name);
-        ASSERT_TRUE(SaveCompressedFile("Save\\bad.svg", c->raw.data(), static_cast<std::int32_t>(c->raw.size())));
+        c->make(raw);
+        ASSERT_TRUE(SaveCompressedFile("Save\\bad.svg", raw.data(), static_cast<std::int32_t>(raw.size())));
         ClearLog();
         EXPECT_FALSE(ReplaceGameFromSave("Save\\bad.svg"));
         EXPECT_TRUE(Logged("the running game stays")) << Log();
         EXPECT_FALSE(Logged("LoadGame FAILED")) << Log();
         EXPECT_EQ(g_pHeightMap, heights);
-        EXPECT_EQ(g_UnitIdCounter, unitIds);
         EXPECT_EQ(SimulationChecksum(), before);
     }
-    // The good save passes the check and the running game is still untouched by it.
     ASSERT_TRUE(CheckSaveImage(good)) << Log();
-    EXPECT_EQ(g_UnitIdCounter, unitIds);
     EXPECT_EQ(SimulationChecksum(), before);
-    EXPECT_GT(firstBlock, 0u);
-    EXPECT_GT(marks.firstUnits, firstBlock);
+    EXPECT_GT(marks.firstUnits, marks.boundaries.front());
+
+    // What the check takes loads, into a game whose every value is in range and which plays on.
+    // The single fields taken load together: all at once while the check takes them together,
+    // else in halves (a path index may be taken only with its path's length); every other case
+    // loads alone.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> loads;
+    std::vector<const TCase*> fields;
+    for (const TCase* c : taken) {
+        if (c->field != 0) {
+            fields.push_back(c);
+            continue;
+        }
+        c->make(raw);
+        loads.push_back({c->name, raw});
+    }
+    EXPECT_FALSE(fields.empty()) << "no field change was one a game may hold";
+    std::function<void(std::vector<const TCase*>)> batch = [&](std::vector<const TCase*> set) {
+        std::vector<std::uint8_t> joined = good;
+        std::string names;
+        for (const TCase* c : set) {
+            c->make(raw);
+            for (std::size_t k = c->field; k < c->field + 8 && k < raw.size(); ++k)
+                if (raw[k] != good[k])
+                    joined[k] = raw[k];
+            names += c->name + "; ";
+        }
+        if (set.size() == 1 || CheckSaveImage(joined)) {
+            loads.push_back({names, std::move(joined)});
+            return;
+        }
+        const auto half = set.begin() + static_cast<std::ptrdiff_t>(set.size() / 2);
+        batch({set.begin(), half});
+        batch({half, set.end()});
+    };
+    if (!fields.empty())
+        batch(fields);
+    for (const auto& [name, image] : loads) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SaveCompressedFile("Save\\taken.svg", image.data(), static_cast<std::int32_t>(image.size())));
+        ClearLog();
+        ASSERT_TRUE(ReplaceGameFromSave("Save\\taken.svg")) << Log();
+        ExpectGameInRange("as loaded");
+        for (int c = 0; c < 5; ++c)
+            NetworkFrame();
+        ExpectGameInRange("five cycles on");
+    }
 }

@@ -539,6 +539,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "a chunk is longer than the file, chunk 9"},
         Corruption{"HeaderCutShort", [](std::vector<std::uint8_t>& raw) { raw.insert(raw.end(), {8, 0, 4}); },
                    "a chunk header is cut short"},
+        // A file cut one byte into the header of a chunk that followed.
+        Corruption{"OneByteOfAHeader", [](std::vector<std::uint8_t>& raw) { raw.push_back(8); },
+                   "a chunk header is cut short"},
+        Corruption{"MapChunkTwice",
+                   [](std::vector<std::uint8_t>& raw) {
+                       const ChunkSpan map = Spans(raw)[1];
+                       const std::vector<std::uint8_t> chunk(raw.begin() + static_cast<std::ptrdiff_t>(map.at),
+                                                             raw.begin() + static_cast<std::ptrdiff_t>(map.at + 6 + map.length));
+                       raw.insert(raw.end(), chunk.begin(), chunk.end());
+                   },
+                   "a chunk comes twice, chunk 1"},
+        Corruption{"LinkBlocksMissing", [](std::vector<std::uint8_t>& raw) { raw = WithoutChunk(raw, 3); },
+                   "the save lacks a chunk the game needs, chunk 3"},
+        Corruption{"CycleStateMissing", [](std::vector<std::uint8_t>& raw) { raw = WithoutChunk(raw, 8); },
+                   "the save lacks a chunk the game needs, chunk 8"},
+        Corruption{"FrameCounterPastItsWrap",
+                   [](std::vector<std::uint8_t>& raw) { plat::WriteU32LE(&raw[Spans(raw)[8].at + 6], 0xFFFFFFFFu); },
+                   "Frame counter: a count no game reaches"},
         Corruption{"LastChunkCutShort", [](std::vector<std::uint8_t>& raw) { raw.resize(raw.size() - 2); },
                    "a chunk is longer than the file"},
         Corruption{"GameMapTag",

@@ -1,6 +1,8 @@
 #include "movement/group.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "combat/house_events.h"
 #include "combat/unit_events.h"
 #include "combat/work_states.h"
+#include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "movement/group_orders.h"
 #include "movement/path_world.h"
@@ -16,6 +19,7 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
+#include "units/unit_lists.h"
 #include "support/unit_walker.h"
 
 namespace {
@@ -136,6 +140,108 @@ TEST(Group, AnOrderOverTheBudgetRunsInALaterCycle)
     EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
     EXPECT_GT(g->PathLength(), 0);
     FreeHeapList(queued);
+}
+
+// A forming deferred past the cycle's budget names its units and its group by handles looked up
+// when the record runs: a unit that died meanwhile is left out, and a group destroyed meanwhile
+// runs nothing.
+TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
+{
+    GroupWorld w(60, 160);
+    std::vector<TUnit*> units = w.Riflemen(10, 20, 4, 2);
+    const testworld::TPixel goal = CellCentre(40, 130);
+    const auto gx = static_cast<std::int32_t>(goal.x);
+    const auto gy = static_cast<std::int32_t>(goal.y);
+    TGroup* g = NewGroup(0);
+    g_GroupOrdersUsed = g_GroupOrderBudget;
+    g->FormGroup(units.data(), 4, 1, 0, 0, GROUP_ORDER_GO, gx, gy, 255, 65535, 1);
+    THeapItem* queued = w.Player(0)->TakeCommands();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->id, COMMAND_ID_REPLAY_GROUP_ORDER);
+    TUnit* gone = units[1];
+    gone->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&gone);
+    g_GroupOrdersUsed = 0;
+    ReplayGroupForming(queued->groupOrder);
+    EXPECT_EQ(g->LiveCount, 3);
+    for (TUnit* u : {units[0], units[2], units[3]})
+        EXPECT_EQ(u->m_pGroup, g);
+
+    TUnit* other = w.AddUnit(0, testworld::kRifleman, 30, 20);
+    TGroup* h = NewGroup(0);
+    g_GroupOrdersUsed = g_GroupOrderBudget;
+    h->FormGroup(&other, 1, 1, 0, 0, GROUP_ORDER_GO, gx, gy, 255, 65535, 1);
+    THeapItem* second = w.Player(0)->TakeCommands();
+    ASSERT_NE(second, nullptr);
+    h->Busy = 0;
+    h->Disbanded = 1;
+    UpdateGroups(0);
+    ASSERT_EQ(PlayerGroups(0).size(), 1u) << "the second group is gone";
+    g_GroupOrdersUsed = 0;
+    const std::uint16_t before = g_RandIndex;
+    ReplayGroupForming(second->groupOrder);
+    GiveGroupOrderFromRecord(second->groupOrder);
+    EXPECT_EQ(g_RandIndex, before);
+    EXPECT_EQ(other->m_pGroup, nullptr);
+    FreeHeapList(queued);
+    FreeHeapList(second);
+}
+
+// A group's block whose values no group can hold is refused whole, by the load and by the check
+// alike: no group divides by a column count of 0, faces orient 8 or walks to a point past every map.
+TEST(Group, BlockValuesOutOfRangeAreRefused)
+{
+    GroupWorld w(60, 160);
+    TGroup* g = GroupWorld::Form(w.Riflemen(10, 20, 6, 3));
+    const testworld::TPixel goal = CellCentre(40, 130);
+    g_GroupOrdersUsed = 0;
+    g->GiveOrder(GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535);
+    ASSERT_GT(g->PathLength(), 0);
+    TOfStreamMemory out;
+    SaveGroup(*g, out);
+    const std::vector<std::uint8_t> good(out.Data(), out.Data() + out.Size());
+    out.Free();
+    {
+        TGroup back(0);
+        TIfStreamMemory in(good.data(), static_cast<std::int32_t>(good.size()));
+        ASSERT_TRUE(LoadGroup(back, in));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct TCase {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto f32 = [](float v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    const std::vector<TCase> cases = {
+        {"column count 0", 38, {0}},
+        {"formation kind 0", 36, {0}},
+        {"formation orient 8", 100, {8}},
+        {"busy 2", 43, {2}},
+        {"disbanded 7", 101, {7}},
+        {"order kind 9", 73, {9}},
+        {"head slot past the slots", 40, {0x60, 0xEA}},
+        {"live count past the slots", 32, {0xFF, 0x00}},
+        {"speed NaN", 92, f32(nan)},
+        {"target x infinite", 44, f32(inf)},
+        {"order x far off every map", 80, {0, 0, 0, 0x40}},
+        {"a path orient of 9", good.size() - 1, {9}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bad = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+        TGroup back(0);
+        TIfStreamMemory in(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(LoadGroup(back, in));
+        TIfStreamMemory check(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(CheckGroupBlock(0, check));
+    }
 }
 
 TEST(Group, NearOrdersOnlyStoreTheOrder)

@@ -10,13 +10,18 @@
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
 #include "map/map_grid.h"
+#include "map/landscape.h"
 #include "map/map_scene.h"
+#include "combat/ground_effects.h"
 #include "net/net_events.h"
 #include "players/command.h"
 #include "players/defeat.h"
 #include "combat/unit_events.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
+#include "players/sim_checksum.h"
+#include "movement/group.h"
+#include "movement/passability.h"
 #include "parameters.h"
 #include "sample_strings.h"
 #include "sample_types.h"
@@ -85,6 +90,8 @@ protected:
         DefeatServices() = m_SavedDefeat;
         GameCycleServices() = m_SavedCycle;
         g_UnitsDrawSorted.clear();
+        g_UnitsDrawLate.clear();
+        g_VisibleHouses.clear();
         kadr_now = 0;
         g_FrameCounter = 0;
         GameFolderTest::TearDown();
@@ -219,6 +226,98 @@ TEST_F(DefeatTest, TheDeadPlayersThingsGoAndTheOthersForgetIt)
         }
     EXPECT_EQ(GetObjectFromMap(ref), OBJECT_IRON_POINT) << "the iron maker's ground keeps its iron";
     EXPECT_TRUE(texts.empty()) << "player 1 is still an enemy";
+}
+
+// A formation group of the player's units, formed at once.
+TGroup* FormGroupOf(std::uint8_t player, std::vector<TUnit*> units)
+{
+    TGroup* g = NewGroup(player);
+    g_GroupOrderBudget = 1;
+    g_GroupOrdersUsed = 0;
+    g->FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+    g_GroupOrdersUsed = 0;
+    return g;
+}
+
+// A player put out of the game, by defeat or by its departure, takes its groups along with its
+// units: nothing is left holding a freed unit (the checksum reads every group each cycle, and the
+// groups let go of their members when they go).
+TEST_F(DefeatTest, APlayerOutOfTheGameTakesItsGroupsAlong)
+{
+    MakeWorld({{0, 0}, {1, 0}, {2, 0}});
+    for (std::uint8_t p : {1, 2}) {
+        std::vector<TUnit*> units;
+        for (int i = 0; i < 3; ++i)
+            units.push_back(world->AddUnit(p, testworld::kRifleman, 10 + i, 10 + 10 * p));
+        ASSERT_EQ(FormGroupOf(p, units)->LiveCount, 3);
+    }
+    TGroup* survivor = FormGroupOf(0, {world->AddUnit(0, testworld::kRifleman, 20, 60)});
+
+    StrategDead(world->Player(1));
+    EXPECT_TRUE(PlayerGroups(1).empty());
+    THeapItem* left = MakePlayerLeftRecord(2, 0);
+    EXPECT_TRUE(RunPlayerLeftRecord(*left));
+    FreeHeapList(left);
+    EXPECT_TRUE(PlayerGroups(2).empty());
+    ASSERT_EQ(PlayerGroups(0).size(), 1u);
+    EXPECT_EQ(PlayerGroups(0)[0], survivor);
+    SimulationChecksum();
+    UpdateGroups(1);
+    FreeGroups();
+}
+
+// Units handed to another player leave their old owner's group: it holds none of them once they
+// belong to someone else, so none can die there unseen.
+TEST_F(DefeatTest, HandedOverUnitsLeaveTheirGroup)
+{
+    MakeWorld({{0, 0}, {0, 0}});
+    TUnit* a = world->AddUnit(0, testworld::kRifleman, 10, 10);
+    TUnit* b = world->AddUnit(0, testworld::kRifleman, 11, 10);
+    TGroup* g = FormGroupOf(0, {a, b});
+    ASSERT_EQ(a->m_pGroup, g);
+    world->Player(0)->SendMyUnitsToPLayer(1);
+    EXPECT_EQ(a->m_pGroup, nullptr);
+    EXPECT_EQ(b->m_pGroup, nullptr);
+    for (const TUnit* slot : g->Slots)
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(g->LiveCount, 0);
+    EXPECT_EQ(g->Disbanded, 1);
+    a->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&a);
+    SimulationChecksum();
+    UpdateGroups(0);
+    EXPECT_TRUE(PlayerGroups(0).empty());
+    FreeGroups();
+}
+
+// The frame keeps lists of what it drew, and reads them again before the scene files them anew
+// (the fire pass of damaged buildings runs first): a building or unit freed in a cycle leaves them.
+TEST_F(DefeatTest, TheFramesListsLetGoOfWhatACycleFrees)
+{
+    MakeWorld({{0, 0}, {1, 0}});
+    THouse& burning = Place(1, 20, 40, HOUSE_BARRACKS);
+    burning.HitPoints = burning.MaxHitPoints * 0.2f;
+    THouse& mine = Place(0, 20, 60, HOUSE_BARRACKS);
+    g_VisibleHouses.push_back({&burning, 0});
+    g_VisibleHouses.push_back({&mine, 0});
+    TUnit* shown = world->AddUnit(0, testworld::kRifleman, 10, 10);
+    TUnit* other = world->AddUnit(0, testworld::kRifleman, 12, 10);
+    world->AddUnit(1, testworld::kRifleman, 14, 10);
+    g_UnitsDrawSorted.push_back({shown, 0, 0});
+    g_UnitsDrawLate.push_back({other, 0, 0});
+
+    StrategDead(world->Player(1));
+    ASSERT_EQ(g_VisibleHouses.size(), 1u);
+    EXPECT_EQ(g_VisibleHouses[0].house, &mine);
+    AddDamagedHouseFires();
+
+    shown->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&shown);
+    EXPECT_TRUE(g_UnitsDrawSorted.empty());
+    ASSERT_EQ(g_UnitsDrawLate.size(), 1u);
+    EXPECT_EQ(g_UnitsDrawLate[0].unit, other);
+    g_VisibleHouses.clear();
+    g_UnitsDrawLate.clear();
 }
 
 TEST_F(DefeatTest, ALoaderThatStaysBusyIsWaitedForOnlySoLong)

@@ -3,6 +3,7 @@
 #include "players/player_saves.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,13 @@ Bytes WithoutPlayTime(Bytes state)
 {
     std::fill(state.end() - 93, state.end() - 89, std::uint8_t{0});
     return state;
+}
+
+Bytes FloatBytes(float v)
+{
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
 }
 
 Bytes LinkEntries(std::uint8_t p)
@@ -319,15 +327,15 @@ TEST_F(PlayerSaves, UnitsGroupsAndQueueComeBackRelinked)
     const THeapItem* order = q.HeapHead;
     ASSERT_EQ(order->id, COMMAND_ID_GROUP_ORDER);
     ASSERT_NE(order->groupOrder, nullptr) << "the order keeps its payload";
-    EXPECT_EQ(static_cast<const TGroupOrder*>(order->groupOrder)->group, groups[0]);
+    EXPECT_EQ(FindPlayerGroup(0, static_cast<const TGroupOrder*>(order->groupOrder)->groupId), groups[0]);
     EXPECT_EQ(static_cast<const TGroupOrder*>(order->groupOrder)->x, 5000);
     const THeapItem* forming = order->next;
     ASSERT_EQ(forming->id, COMMAND_ID_REPLAY_GROUP_ORDER);
     const auto* f = static_cast<const TGroupOrder*>(forming->groupOrder);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->group, groups[1]);
+    EXPECT_EQ(FindPlayerGroup(0, f->groupId), groups[1]);
     ASSERT_EQ(f->units.size(), 1u);
-    EXPECT_EQ(f->units[0], v[2]);
+    EXPECT_EQ(f->units[0].Get(), v[2]);
     EXPECT_EQ(forming->next->unit, v[2]) << "queued records point at the loaded units";
 
     const TSavedGame second = SaveBoth();
@@ -395,6 +403,47 @@ TEST_F(PlayerSaves, DamagedUnitsBlocksAreRefused)
         Bytes bad = units;
         bad[c.at] = c.value;
         refused(bad, c.name);
+    }
+    ASSERT_TRUE(LoadBoth(good));
+}
+
+// A unit image whose values no unit holds is refused with its block, so that no loaded unit walks
+// from infinity, turns to orient 127, lies dead as 7 or stands in cell 65,535: the walk turns such
+// values into integers and indexes.
+TEST_F(PlayerSaves, UnitImagesWithValuesNoUnitHoldsAreRefused)
+{
+    TStrateg& p0 = *world->Player(0);
+    p0.GroupManager = std::make_unique<TGroupManager>(0, p0.Nation);
+    world->AddUnit(0, testworld::kRifleman, 5, 20);
+    const TSavedGame good = SaveBoth();
+    // Free count, next index, the u32 count of images, then the image.
+    const std::size_t image = 8;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"hit points NaN", 220, FloatBytes(nan)},
+        {"x infinite", 28, FloatBytes(inf)},
+        {"y far off the map", 32, FloatBytes(1e30f)},
+        {"x minus infinity", 28, FloatBytes(-inf)},
+        {"a goal far off", 72, FloatBytes(-1e30f)},
+        {"orient 127", 108, {127}},
+        {"dead 7", 5, {7}},
+        {"cell 65535", 60, {0xFF, 0xFF}},
+        {"animation 200", 4, {200}},
+        {"work 99", 200, {99}},
+        {"selected 3", 121, {3}},
+        {"height NaN", 36, FloatBytes(nan)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSavedGame s = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), s.units[0].begin() + static_cast<std::ptrdiff_t>(image + c.at));
+        EXPECT_FALSE(LoadBoth(s));
+        EXPECT_TRUE(Logged("a unit's value is out of range")) << Log();
     }
     ASSERT_TRUE(LoadBoth(good));
 }

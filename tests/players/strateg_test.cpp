@@ -6,10 +6,15 @@
 #include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
+#include "movement/group.h"
 #include "players/command.h"
+#include "players/computer_player.h"
+#include "players/group_manager.h"
 #include "players/strateg.h"
 #include "units/house.h"
 #include "units/unit.h"
+#include "units/unit_lists.h"
+#include "movement/passability.h"
 
 namespace {
 
@@ -18,6 +23,12 @@ protected:
     void TearDown() override
     {
         ClearGlobalHeap();
+        FreeGroups();
+        ResetUnitCounters();
+        for (auto& row : g_HouseTypeCount)
+            std::fill(std::begin(row), std::end(row), 0);
+        for (THouseCounters& c : g_HouseCounters)
+            c = THouseCounters{};
         GameFolderTest::TearDown();
     }
 };
@@ -171,6 +182,15 @@ TEST_F(StrategTest, ReleasedPlayerVanishesAndThoseAboveMoveDown)
     g_pHouse[2][0].Owner = 2;
     THouse* movedHouses = g_pHouse[2];
     TStrateg* moved = g_Strateg[2];
+    // What the slot keeps outside the record: groups, counts by type, building counters.
+    TGroup* group = moved->GroupManager->CreateGroup();
+    NewGroup(1);
+    g_UnitTypeCount[1][3] = 9;
+    g_UnitTypeCount[2][3] = 4;
+    g_HouseTypeCount[1][5] = 8;
+    g_HouseTypeCount[2][5] = 2;
+    g_HouseCounters[1].placed = 6;
+    g_HouseCounters[2].placed = 7;
     SetObjectMap(1, 1, 2005); // player 1's house 5
     SetObjectMap(2, 2, 3007); // player 2's house 7
     SetObjectMap(3, 3, 1004); // player 0's house 4
@@ -188,6 +208,22 @@ TEST_F(StrategTest, ReleasedPlayerVanishesAndThoseAboveMoveDown)
     EXPECT_EQ(GetObjectFromMap(2, 2), 2007);
     EXPECT_EQ(GetObjectFromMap(3, 3), 1004);
     EXPECT_EQ(GetObjectFromMap(4, 4), 9500);
+
+    ASSERT_NE(moved->GroupManager, nullptr);
+    ASSERT_NE(moved->Planner, nullptr);
+    EXPECT_EQ(moved->GroupManager->Player, 1);
+    EXPECT_EQ(moved->Planner->Player, 1);
+    ASSERT_EQ(PlayerGroups(1).size(), 1u) << "the released player's group went with it";
+    EXPECT_EQ(PlayerGroups(1)[0], group);
+    EXPECT_EQ(group->Owner, 1);
+    EXPECT_TRUE(PlayerGroups(2).empty());
+    EXPECT_EQ(moved->GroupManager->FindGroupById(group->Id), group);
+    EXPECT_EQ(g_UnitTypeCount[1][3], 4);
+    EXPECT_EQ(g_UnitTypeCount[2][3], 0);
+    EXPECT_EQ(g_HouseTypeCount[1][5], 2);
+    EXPECT_EQ(g_HouseTypeCount[2][5], 0);
+    EXPECT_EQ(g_HouseCounters[1].placed, 7u);
+    EXPECT_EQ(g_HouseCounters[2].placed, 0u);
 }
 
 TEST_F(StrategTest, ClearDetachesAndFreesTheQueue)

@@ -122,7 +122,9 @@ TestWorld::TestWorld(std::uint16_t width, std::uint16_t height, const std::vecto
 
 TestWorld::~TestWorld()
 {
-    // The units go without DeleteUnit: nothing filed may outlive them.
+    // The units go without DeleteUnit: nothing filed may outlive them, and the groups let go of
+    // their members while these still stand.
+    FreeGroups();
     g_TargetGrid.ClearBoth();
     for (std::uint8_t p = 0; p < 8; ++p) {
         if (g_Strateg[p] == nullptr)

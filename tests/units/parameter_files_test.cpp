@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +243,40 @@ TEST_F(ParameterFiles, UnitRecordReadsBackFieldByField)
     TOfStreamMemory again;
     WriteUnitParamRecord(r, again);
     EXPECT_EQ(std::memcmp(again.Data(), b, UNIT_PARAM_RECORD_SIZE), 0);
+}
+
+// A unit record whose body size is below 0 (the spread of a selection draws modulo size + 1) or
+// whose speeds, prices or paces are no finite numbers is refused with its reason.
+TEST_F(ParameterFiles, UnitRecordValuesOutOfRangeAreRefused)
+{
+    const struct {
+        const char* name;
+        void (*change)(TUnitParamRecord&);
+        const char* logged;
+    } kCases[] = {
+        {"body size -1", [](TUnitParamRecord& r) { r.crushSize = -1; }, "body size -1"},
+        {"body size past its limit", [](TUnitParamRecord& r) { r.crushSize = 300; }, "body size 300"},
+        {"speed NaN", [](TUnitParamRecord& r) { r.speed = std::numeric_limits<float>::quiet_NaN(); }, "not a finite number"},
+        {"speed backwards", [](TUnitParamRecord& r) { r.speed = -2.0f; }, "not a finite number"},
+        {"a price infinite", [](TUnitParamRecord& r) { r.costs[3] = std::numeric_limits<float>::infinity(); }, "not a finite number"},
+        {"a pace NaN", [](TUnitParamRecord& r) { r.animationSpeed[2] = std::numeric_limits<float>::quiet_NaN(); }, "not a finite number"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        TUnitParamRecord bad = SampleUnitRecord(0, kSampleUnitTypes[2]);
+        k.change(bad);
+        TOfStreamMemory out;
+        WriteUnitParamRecord(bad, out);
+        TUnitParamRecord r;
+        EXPECT_FALSE(ReadUnitParamRecord({out.Data(), static_cast<std::size_t>(out.Size())}, r));
+        EXPECT_TRUE(Logged(k.logged)) << Log();
+    }
+    TUnitParamRecord zero = SampleUnitRecord(0, kSampleUnitTypes[2]);
+    zero.crushSize = 0;
+    TOfStreamMemory out;
+    WriteUnitParamRecord(zero, out);
+    TUnitParamRecord r;
+    EXPECT_TRUE(ReadUnitParamRecord({out.Data(), static_cast<std::size_t>(out.Size())}, r));
 }
 
 TEST_F(ParameterFiles, LoaderRulesOfTheUnitRecords)
