@@ -412,6 +412,12 @@ std::vector<LesSource> BuildHouseArchiveEntries(const SampleHouseType& type, boo
     return entries;
 }
 
+HousePicture DrawFinishedHouse(const SampleHouseType& type)
+{
+    const Canvas cv = DrawPhase(type, false, 0, 0);
+    return {cv.width, cv.rows, cv.colour.opaque, cv.colour.rgb, cv.mask.opaque};
+}
+
 bool WriteBuildingGraphics(const std::string& outDir)
 {
     for (const SampleHouseType& t : kSampleHouseTypes)

@@ -23,6 +23,17 @@ std::vector<LesSource> BuildHouseArchiveEntries(const SampleHouseType& type, boo
 std::vector<std::uint8_t> EncodeHouseTexture(int width, int rows, const std::vector<std::uint8_t>& opaque,
                                              const std::vector<std::uint8_t>& rgb);
 
+// The finished building of a type as a player's building at its sprite size (width x height):
+// opaque mask, RGB (three bytes a pixel) and the player-colour mask, for the gallery's pictures.
+struct HousePicture {
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> opaque;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> playerMask;
+};
+HousePicture DrawFinishedHouse(const SampleHouseType& type);
+
 bool WriteBuildingGraphics(const std::string& outDir);
 
 } // namespace sampledata

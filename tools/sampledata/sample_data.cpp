@@ -15,6 +15,7 @@
 #include "land_textures.h"
 #include "maps.h"
 #include "menu_pictures.h"
+#include "museum_pictures.h"
 #include "missions.h"
 #include "objects.h"
 #include "fog_pictures.h"
@@ -82,6 +83,7 @@ bool WriteGameFolder(const std::string& outDir)
 {
     return WriteWorldFiles(outDir)
         && WriteMenuFiles(outDir)
+        && WriteMuseumFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);
