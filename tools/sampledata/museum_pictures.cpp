@@ -478,8 +478,9 @@ bool WriteMuseumFiles(const std::string& outDir)
         {"next.bmp", 3, MakeMenuButtonBmp(u"Next", 150, 44)},
         {"combo_2.bmp", 4, WidgetPiece(widgets, "edinthw_cbt.bmp")},
         {"palka.bmp", 5, WidgetPiece(widgets, "sliderbig.bmp")},
-        {"sliderdown.bmp", 6, WidgetPiece(widgets, "downbtn1.bmp")},
-        {"sliderup.bmp", 7, WidgetPiece(widgets, "upbtn1.bmp")},
+        // The list's up piece takes the first name, its down piece (the closed box's drop arrow) the second.
+        {"sliderdown.bmp", 6, WidgetPiece(widgets, "upbtn1.bmp")},
+        {"sliderup.bmp", 7, WidgetPiece(widgets, "downbtn1.bmp")},
         {"scroller.bmp", 8, WidgetPiece(widgets, "scroller.bmp")},
         {"sp_dvizoklist.bmp", 9, WidgetPiece(widgets, "sp_dvizoktel.bmp")},
     };

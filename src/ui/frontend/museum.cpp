@@ -379,6 +379,9 @@ bool ImportMuseumTextFrom(TMuseumList& list, std::span<const std::uint8_t> bytes
         } else {
             ExpectSeparator(in);
             e.text = LinesUpToSeparator(in, true);
+            // Empty lines alone are no text.
+            if (e.text.find_first_not_of(u"\r\n") == std::u16string::npos)
+                e.text.clear();
         }
         ExpectSeparator(in);
     }
