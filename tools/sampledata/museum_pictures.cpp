@@ -299,12 +299,10 @@ std::vector<ExhibitSpec> Exhibits()
          u"Guns killed more men in this war than any other arm. The quick-firing field gun went forward with the "
          u"infantry; heavy guns and howitzers stood miles behind and dropped their shells on trenches they "
          u"never saw, directed by telephone and by observers aloft."},
-        {kArmour, u" armoured cars", {{kArmour, "ArmouredCar"}, {kArmour, "ArmouredLorry"}},
-         u"Armoured cars raced along the roads behind the lines, and armoured lorries carried machine guns where "
-         u"the ground allowed. Off the road they were helpless in the mud."},
-        {kArmour, u" tanks", {{kArmour, "Tank"}},
+        {kArmour, u" armour", {{kArmour, "Tank"}, {kArmour, "ArmouredCar"}},
          u"The tank was built to cross no man's land: tracks over craters, armour against bullets, guns to "
-         u"silence the machine gun posts. The first ones broke down more often than they were hit."},
+         u"silence the machine gun posts. The first ones broke down more often than they were hit.\r\n\r\n"
+         u"Armoured cars raced along the roads behind the lines; off the road they were helpless in the mud."},
         {kAircraft, u" air service", {{kAircraft, "Fighter"}, {kAircraft, "ReconPlane"}, {kAircraft, "Bomber"}},
          u"Aircraft began the war as the army's eyes. Within a year scouts fought each other for the sky above "
          u"the front, and heavy bombers flew at night against depots and railway stations."},
