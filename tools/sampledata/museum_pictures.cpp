@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "archives.h"
 #include "building_graphics.h"
@@ -80,7 +81,7 @@ Image Scene(const Nation& n, std::uint32_t seed, int horizon, bool sea)
             if (y < horizon + static_cast<int>(10.0f * ValueNoise(fx / 90.0f, 0.5f, seed)) || (sea && y < horizon)) {
                 const float t = fy / static_cast<float>(horizon);
                 std::uint32_t c = Lerp(Shade(n.sky, 0.7f), Lerp(n.sky, 0xE8D8C0, 0.35f), t);
-                const float cloud = FractalNoise(fx / 70.0f, fy / 22.0f, seed + 1, 3);
+                const float cloud = ValueNoise(fx / 70.0f, fy / 22.0f, seed + 1) * 0.7f + ValueNoise(fx / 20.0f, fy / 8.0f, seed + 5) * 0.3f;
                 if (cloud > 0.5f)
                     c = Lerp(c, 0xF0F0EC, (cloud - 0.5f) * 1.6f);
                 img.At(x, y) = c;
@@ -90,7 +91,7 @@ Image Scene(const Nation& n, std::uint32_t seed, int horizon, bool sea)
                                     0xA8C0D0, wave > 0.75f ? (wave - 0.75f) * 2.0f : 0.0f);
             } else {
                 const float depth = (fy - static_cast<float>(horizon)) / static_cast<float>(img.h - horizon);
-                const float grain = FractalNoise(fx / 12.0f, fy / 5.0f, seed + 3, 3) * 0.6f + HashUnit(x, y, seed + 4) * 0.4f;
+                const float grain = ValueNoise(fx / 12.0f, fy / 5.0f, seed + 3) * 0.6f + HashUnit(x, y, seed + 4) * 0.4f;
                 img.At(x, y) = Shade(Lerp(Lerp(n.ground, 0xB0A878, 0.25f), Shade(n.ground, 0.7f), depth), 0.8f + 0.4f * grain);
             }
         }
@@ -171,19 +172,35 @@ void Unpack(std::uint16_t v, std::uint32_t& rgb, float& a)
     rgb = Rgb((v >> 8 & 15) * 17, (v >> 4 & 15) * 17, (v & 15) * 17);
 }
 
+// The figures drawn once at their large size and shared by the five nations' pictures.
+class UnitCache {
+public:
+    const UnitFacingImage& Get(const SampleUnitType& base, int targetHeight, int orient)
+    {
+        const std::string key = std::string(base.graphic) + "/" + std::to_string(targetHeight) + "/" + std::to_string(orient);
+        auto it = m_Images.find(key);
+        if (it != m_Images.end())
+            return it->second;
+        SampleUnitType t = base;
+        const double k = std::min(static_cast<double>(targetHeight) / base.height * 2.0, 340.0 / base.width);
+        t.width = static_cast<std::uint16_t>(base.width * k);
+        t.height = static_cast<std::uint16_t>(base.height * k);
+        return m_Images.emplace(key, DrawSampleUnitFacing(t, 3, orient)).first->second;
+    }
+
+private:
+    std::map<std::string, UnitFacingImage> m_Images;
+};
+
 // Lays a figure of the game's own unit art on the picture with its lowest drawn row on `ground`,
 // centred on cx, the player colour tinting its team surfaces.
-void PlaceUnit(Image& img, const SampleUnitType& base, int targetHeight, int cx, int ground, int orient, std::uint32_t colour)
+void PlaceUnit(Image& img, UnitCache& cache, const SampleUnitType& base, int targetHeight, int cx, int ground, int orient,
+               std::uint32_t colour)
 {
-    SampleUnitType t = base;
-    const double k = std::min(static_cast<double>(targetHeight) / base.height * 2.0, 340.0 / base.width);
-    t.width = static_cast<std::uint16_t>(base.width * k);
-    t.height = static_cast<std::uint16_t>(base.height * k);
-    const UnitWorkImages work = DrawSampleUnitWork(t, 3);
-    if (work.layers[0].empty())
+    const UnitFacingImage& figure = cache.Get(base, targetHeight, orient);
+    const UnitFrameImage& body = figure.picture;
+    if (body.pixels.empty())
         return;
-    const std::size_t frame = static_cast<std::size_t>(orient) % work.layers[0].size();
-    const UnitFrameImage& body = work.layers[0][frame];
     int bottom = 0, left = body.width, right = 0;
     for (int y = 0; y < body.height; ++y)
         for (int x = 0; x < body.width; ++x)
@@ -208,11 +225,9 @@ void PlaceUnit(Image& img, const SampleUnitType& base, int targetHeight, int cx,
                 img.Put(ox + f.x + x, oy + f.y + y, c, a);
             }
     };
-    if (work.layers[1].size() > frame)
-        lay(work.layers[1][frame], false, true);
+    lay(figure.shadow, false, true);
     lay(body, false, false);
-    if (work.layers[2].size() > frame)
-        lay(work.layers[2][frame], true, false);
+    lay(figure.overlay, true, false);
 }
 
 // A building of the game's own art, doubled, its player-colour parts in the nation's colour.
@@ -288,14 +303,12 @@ struct ExhibitSpec {
 std::vector<ExhibitSpec> Exhibits()
 {
     return {
-        {kInfantry, u" riflemen", {{kInfantry, "Rifleman"}, {kInfantry, "Grenadier"}, {kInfantry, "Guardsman"}},
+        {kInfantry, u" riflemen", {{kInfantry, "Rifleman"}, {kInfantry, "MachineGunner"}},
          u"The rifleman carried the war. He marched with a bolt-action rifle, a bayonet, a hundred and twenty "
-         u"rounds and a spade, and he dug wherever he stopped.\r\n\r\nGrenadiers threw the hand bombs that cleared "
-         u"a trench bay by bay; the guards regiments were kept for the hardest attacks."},
-        {kInfantry, u" machine gunners", {{kInfantry, "MachineGunner"}},
-         u"A crew of six served one water-cooled machine gun. Firing six hundred rounds a minute from a dug-in "
-         u"post, two guns could hold a front a battalion could not cross."},
-        {kArtillery, u" field artillery", {{kArtillery, "FieldGun"}, {kArtillery, "HeavyGun"}, {kArtillery, "Howitzer"}},
+         u"rounds and a spade, and he dug wherever he stopped.\r\n\r\nA crew of six served one water-cooled "
+         u"machine gun. Firing six hundred rounds a minute from a dug-in post, two guns could hold a front a "
+         u"battalion could not cross."},
+        {kArtillery, u" field artillery", {{kArtillery, "FieldGun"}, {kArtillery, "Howitzer"}},
          u"Guns killed more men in this war than any other arm. The quick-firing field gun went forward with the "
          u"infantry; heavy guns and howitzers stood miles behind and dropped their shells on trenches they "
          u"never saw, directed by telephone and by observers aloft."},
@@ -303,13 +316,13 @@ std::vector<ExhibitSpec> Exhibits()
          u"The tank was built to cross no man's land: tracks over craters, armour against bullets, guns to "
          u"silence the machine gun posts. The first ones broke down more often than they were hit.\r\n\r\n"
          u"Armoured cars raced along the roads behind the lines; off the road they were helpless in the mud."},
-        {kAircraft, u" air service", {{kAircraft, "Fighter"}, {kAircraft, "ReconPlane"}, {kAircraft, "Bomber"}},
+        {kAircraft, u" air service", {{kAircraft, "Fighter"}, {kAircraft, "Bomber"}},
          u"Aircraft began the war as the army's eyes. Within a year scouts fought each other for the sky above "
          u"the front, and heavy bombers flew at night against depots and railway stations."},
         {kShips, u" fleet", {{kShips, "Destroyer"}, {kShips, "Battleship"}},
          u"Destroyers screened the battle line and hunted submarines; the battleships, each costing as much as "
          u"an army corps, spent most of the war in harbour, waiting for the one battle that would decide it."},
-        {kBuildings, u" headquarters", {{kBuildings, "", 3}, {kBuildings, "", 0}},
+        {kBuildings, u" headquarters", {{kBuildings, "", 3}},
          u"Every operation began at a headquarters: the staff, the maps, the telephones. Behind it stood the "
          u"power plants and workshops that kept an army in the field."},
         {kBuildings, u" fortifications", {{kBuildings, "", 1}},
@@ -321,7 +334,8 @@ std::vector<ExhibitSpec> Exhibits()
     };
 }
 
-std::vector<std::uint8_t> DrawPicture(const Nation& n, const PictureSpec& p, std::uint32_t seed, const std::u16string& caption)
+std::vector<std::uint8_t> DrawPicture(UnitCache& cache, const Nation& n, const PictureSpec& p, std::uint32_t seed,
+                                      const std::u16string& caption)
 {
     const bool sea = p.arm == kShips;
     const int horizon = p.arm == kAircraft ? 232 : sea ? 150 : 128;
@@ -338,15 +352,15 @@ std::vector<std::uint8_t> DrawPicture(const Nation& n, const PictureSpec& p, std
         PlaceHouse(img, House(p.house), img.w / 2, 244, n.colour);
         break;
     case kShips:
-        PlaceUnit(img, Unit(p.subject), 150, img.w / 2, 215, 2, n.colour);
+        PlaceUnit(img, cache, Unit(p.subject), 150, img.w / 2, 215, 2, n.colour);
         break;
     case kAircraft:
         Craters(img, seed, horizon, 2);
-        PlaceUnit(img, Unit(p.subject), 130, img.w / 2, 215, 1, n.colour);
+        PlaceUnit(img, cache, Unit(p.subject), 130, img.w / 2, 215, 1, n.colour);
         break;
     default:
         Craters(img, seed, horizon, 4);
-        PlaceUnit(img, Unit(p.subject), 200, img.w / 2, 252, 1, n.colour);
+        PlaceUnit(img, cache, Unit(p.subject), 200, img.w / 2, 252, 1, n.colour);
         break;
     }
     return Mount(img, caption);
@@ -456,13 +470,14 @@ bool WriteMuseumFiles(const std::string& outDir)
 
     const std::vector<ExhibitSpec> exhibits = Exhibits();
     std::vector<LesSource> pictures;
+    UnitCache cache;
     std::uint16_t id = 0;
     for (int nation = 0; nation < kSampleNations; ++nation)
         for (std::size_t e = 0; e < exhibits.size(); ++e)
             for (std::size_t p = 0; p < exhibits[e].pictures.size(); ++p) {
                 const PictureSpec& spec = exhibits[e].pictures[p];
                 pictures.push_back({PictureName(nation, static_cast<int>(e), static_cast<int>(p)), id++,
-                                    DrawPicture(kNations[nation], spec, static_cast<std::uint32_t>(nation * 97 + e * 13 + p),
+                                    DrawPicture(cache, kNations[nation], spec, static_cast<std::uint32_t>(nation * 97 + e * 13 + p),
                                                 PictureCaption(kNations[nation], spec))});
             }
     if (!WriteLesArchive(outDir, "Data/Museum/Pictures.les", pictures))
