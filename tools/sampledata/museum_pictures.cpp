@@ -64,7 +64,7 @@ constexpr Nation kNations[kSampleNations] = {
     {u"Great Britain", u"British", 0xC8A040, 0x8C9CA8, 0x5C6040, u"Somme"},
     {u"France", u"French", 0x3A6AD0, 0xA8B4C4, 0x6A5C3E, u"Verdun"},
     {u"Germany", u"German", 0x808890, 0x98A0A8, 0x5A5238, u"Flanders"},
-    {u"Austria-Hungary", u"Austro-Hungarian", 0xE0D040, 0xB0C0D0, 0x707050, u"Isonzo"},
+    {u"Austria-Hungary", u"Austrian", 0xE0D040, 0xB0C0D0, 0x707050, u"Isonzo"},
 };
 
 enum Arm { kInfantry, kArtillery, kArmour, kAircraft, kShips, kBuildings, kLandscapes, kArmCount };
