@@ -322,6 +322,14 @@ TEST_F(MuseumScreenTest, MatchesAreTheExhibitsOfTheCategoryPairInFileOrder)
     EXPECT_EQ(s->m_Next, nullptr);
     EXPECT_EQ(s->m_ExhibitBox->ItemCount(), 0);
     EXPECT_EQ(s->m_PictureWindow, nullptr) << "no other exhibit's picture is left up";
+
+    // A long list: entries past 127 are chosen by their own index.
+    for (int i = 0; i < 200; ++i)
+        s->m_Categories2Box->AddItem(u"more");
+    s->m_Categories2Box->SetSelected(150);
+    MuseumCategory2Chosen(s->m_Categories2Box, 0, 0);
+    Settle();
+    EXPECT_EQ(s->m_Filter2, 150);
 }
 
 TEST_F(MuseumScreenTest, TheExhibitListIsARowAnExhibitUpToSixThen315)

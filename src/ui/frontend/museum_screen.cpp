@@ -27,6 +27,14 @@ constexpr std::int16_t kPictureX = 625;
 constexpr std::int16_t kPictureY = 369;
 constexpr std::uint8_t kKeyEscape = 27;
 
+// A choice box's selection as an index: its byte read unsigned, as lists hold up to 255 items (0..254),
+// and -1 (the byte 255) when nothing is selected.
+std::int32_t SelectionOf(const TChoiceBox& box)
+{
+    const std::uint8_t selected = box.GetSelected();
+    return selected == 255 ? -1 : static_cast<std::int32_t>(selected);
+}
+
 void SetMainMenuWindow(TContainer* window)
 {
     // The mouse thread tests the front-end window slot.
@@ -324,7 +332,7 @@ void MuseumCategory1Chosen(TChoiceBox* box, std::int32_t, std::int32_t)
     TMuseumScreen* s = g_MuseumScreen;
     if (s == nullptr || box == nullptr)
         return;
-    s->m_Filter1 = box->m_Selected;
+    s->m_Filter1 = SelectionOf(*box);
     s->RebuildMatches();
     ShowLater();
 }
@@ -334,7 +342,7 @@ void MuseumCategory2Chosen(TChoiceBox* box, std::int32_t, std::int32_t)
     TMuseumScreen* s = g_MuseumScreen;
     if (s == nullptr || box == nullptr)
         return;
-    s->m_Filter2 = box->m_Selected;
+    s->m_Filter2 = SelectionOf(*box);
     s->RebuildMatches();
     ShowLater();
 }
@@ -344,7 +352,7 @@ void MuseumExhibitChosen(TChoiceBox* box, std::int32_t, std::int32_t)
     TMuseumScreen* s = g_MuseumScreen;
     if (s == nullptr || box == nullptr)
         return;
-    s->m_Selected = box->m_Selected;
+    s->m_Selected = SelectionOf(*box);
     s->SelectMatch();
     s->m_KeepList = true;
     ShowLater();
