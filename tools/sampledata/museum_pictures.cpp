@@ -287,20 +287,20 @@ const SampleHouseType& House(int type)
     return kSampleHouseTypes[static_cast<std::size_t>(type) % kSampleHouseTypes.size()];
 }
 
-struct PictureSpec {
+struct PictureRecipe {
     Arm arm;
     const char* subject; // a unit graphic, or for buildings a type number, for landscapes a variant
     int house = 0;
 };
 
-struct ExhibitSpec {
+struct ExhibitRecipe {
     Arm arm;
     const char16_t* title; // after the nation's adjective
-    std::vector<PictureSpec> pictures;
+    std::vector<PictureRecipe> pictures;
     const char16_t* text;
 };
 
-std::vector<ExhibitSpec> Exhibits()
+std::vector<ExhibitRecipe> Exhibits()
 {
     return {
         {kInfantry, u" riflemen", {{kInfantry, "Rifleman"}, {kInfantry, "MachineGunner"}},
@@ -334,7 +334,7 @@ std::vector<ExhibitSpec> Exhibits()
     };
 }
 
-std::vector<std::uint8_t> DrawPicture(UnitCache& cache, const Nation& n, const PictureSpec& p, std::uint32_t seed,
+std::vector<std::uint8_t> DrawPicture(UnitCache& cache, const Nation& n, const PictureRecipe& p, std::uint32_t seed,
                                       const std::u16string& caption)
 {
     const bool sea = p.arm == kShips;
@@ -371,7 +371,7 @@ std::string PictureName(int nation, int exhibit, int picture)
     return "n" + std::to_string(nation) + "_e" + std::to_string(exhibit) + "_" + std::to_string(picture) + ".bmp";
 }
 
-std::u16string PictureCaption(const Nation& n, const PictureSpec& p)
+std::u16string PictureCaption(const Nation& n, const PictureRecipe& p)
 {
     if (p.arm == kLandscapes)
         return std::u16string(u"The ") + n.front + (std::string_view(p.subject) == "trench" ? u" front line" : u" woods");
@@ -439,20 +439,20 @@ void FillSampleMuseum(TMuseumList& list)
         list.m_Categories1.emplace_back(n.name);
     for (const char16_t* arm : kArmNames)
         list.m_Categories2.emplace_back(arm);
-    const std::vector<ExhibitSpec> exhibits = Exhibits();
+    const std::vector<ExhibitRecipe> exhibits = Exhibits();
     for (int nation = 0; nation < kSampleNations; ++nation) {
         const Nation& n = kNations[nation];
         for (std::size_t e = 0; e < exhibits.size(); ++e) {
-            const ExhibitSpec& spec = exhibits[e];
+            const ExhibitRecipe& recipe = exhibits[e];
             auto entry = std::make_unique<TMuseumEntry>();
             entry->category1 = static_cast<std::uint8_t>(nation);
-            entry->category2 = static_cast<std::uint8_t>(spec.arm);
-            std::u16string title = spec.arm == kLandscapes ? std::u16string(u"The ") + n.front + spec.title
-                                                           : std::u16string(n.adjective) + spec.title;
+            entry->category2 = static_cast<std::uint8_t>(recipe.arm);
+            std::u16string title = recipe.arm == kLandscapes ? std::u16string(u"The ") + n.front + recipe.title
+                                                           : std::u16string(n.adjective) + recipe.title;
             title[0] = static_cast<char16_t>(title[0] >= u'a' && title[0] <= u'z' ? title[0] - 32 : title[0]);
             entry->SetName(title);
-            entry->text = spec.text;
-            for (std::size_t p = 0; p < spec.pictures.size(); ++p)
+            entry->text = recipe.text;
+            for (std::size_t p = 0; p < recipe.pictures.size(); ++p)
                 entry->pictures.push_back(PictureName(nation, static_cast<int>(e), static_cast<int>(p)));
             list.m_Entries.push_back(std::move(entry));
         }
@@ -468,17 +468,17 @@ bool WriteMuseumFiles(const std::string& outDir)
     if (!list.Write(mus) || !WriteFileBytes(outDir, "Data/Museum/Museum.mus", mus.data(), mus.size()))
         return false;
 
-    const std::vector<ExhibitSpec> exhibits = Exhibits();
+    const std::vector<ExhibitRecipe> exhibits = Exhibits();
     std::vector<LesSource> pictures;
     UnitCache cache;
     std::uint16_t id = 0;
     for (int nation = 0; nation < kSampleNations; ++nation)
         for (std::size_t e = 0; e < exhibits.size(); ++e)
             for (std::size_t p = 0; p < exhibits[e].pictures.size(); ++p) {
-                const PictureSpec& spec = exhibits[e].pictures[p];
+                const PictureRecipe& recipe = exhibits[e].pictures[p];
                 pictures.push_back({PictureName(nation, static_cast<int>(e), static_cast<int>(p)), id++,
-                                    DrawPicture(cache, kNations[nation], spec, static_cast<std::uint32_t>(nation * 97 + e * 13 + p),
-                                                PictureCaption(kNations[nation], spec))});
+                                    DrawPicture(cache, kNations[nation], recipe, static_cast<std::uint32_t>(nation * 97 + e * 13 + p),
+                                                PictureCaption(kNations[nation], recipe))});
             }
     if (!WriteLesArchive(outDir, "Data/Museum/Pictures.les", pictures))
         return false;
