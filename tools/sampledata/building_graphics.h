@@ -23,8 +23,9 @@ std::vector<LesSource> BuildHouseArchiveEntries(const SampleHouseType& type, boo
 std::vector<std::uint8_t> EncodeHouseTexture(int width, int rows, const std::vector<std::uint8_t>& opaque,
                                              const std::vector<std::uint8_t>& rgb);
 
-// The finished building as its first phase shows it: RGB per pixel, where it is drawn, and where
-// the player colour shows, and each pixel's height above the ground.
+// The finished building as its first phase shows it at its sprite size: RGB per pixel, where it is
+// drawn, where the player colour shows, and each pixel's height above the ground (the panel's icons
+// and the gallery's pictures).
 struct HousePortrait {
     int width = 0;
     int rows = 0;

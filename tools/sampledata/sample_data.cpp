@@ -17,6 +17,7 @@
 #include "land_textures.h"
 #include "maps.h"
 #include "menu_pictures.h"
+#include "museum_pictures.h"
 #include "missions.h"
 #include "objects.h"
 #include "fog_pictures.h"
@@ -85,6 +86,7 @@ bool WriteGameFolder(const std::string& outDir)
 {
     return WriteWorldFiles(outDir)
         && WriteMenuFiles(outDir)
+        && WriteMuseumFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);

@@ -642,6 +642,23 @@ UnitWorkImages DrawSampleUnitWork(const SampleUnitType& type, int work)
     return out;
 }
 
+UnitFacingImage DrawSampleUnitFacing(const SampleUnitType& type, int work, int orient)
+{
+    const int width = type.width, height = type.height;
+    const double scale = height / 2.0 / FigureHeight(type.kind) * 0.95;
+    const int pose = PoseWork(type.kind, work);
+    const int frames = std::max(1, SampleUnitWorkFrames(type, work));
+    UnitFacingImage out;
+    for (int layer = 0; layer < 2; ++layer) {
+        Painter p(width, height, orient * kPi / 4, layer == 1, scale);
+        DrawFigure(p, type.type, type.kind, pose, 0, frames);
+        (layer == 0 ? out.picture : out.shadow) = UnitFrameImage{0, 0, width, height, p.To4444()};
+        if (layer == 0 && p.HasTeam())
+            out.overlay = CropToContent(UnitFrameImage{0, 0, width, height, p.OverlayTo4444()});
+    }
+    return out;
+}
+
 std::vector<LesSource> MakeSampleUnitArchive(const SampleUnitType& type)
 {
     std::vector<LesSource> entries;

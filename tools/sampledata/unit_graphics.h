@@ -34,6 +34,12 @@ int SampleUnitWorkFrames(const SampleUnitType& type, int work);
 // Draws a work of a sample type in all five stored facings, in the type's sprite box with the foot
 // point at the box centre (where the game places the unit's position).
 UnitWorkImages DrawSampleUnitWork(const SampleUnitType& type, int work);
+// One facing (0..4) of a work's first frame, drawn as DrawSampleUnitWork draws it: picture, shadow
+// and player-colour overlay (the overlay cropped to its content).
+struct UnitFacingImage {
+    UnitFrameImage picture, shadow, overlay;
+};
+UnitFacingImage DrawSampleUnitFacing(const SampleUnitType& type, int work, int orient);
 // Every work entry of one sample type's archive.
 std::vector<LesSource> MakeSampleUnitArchive(const SampleUnitType& type);
 

@@ -9,12 +9,14 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/video.h"
+#include "game/command_line.h"
 #include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/frontend/menu_file.h"
+#include "ui/frontend/museum_screen.h"
 #include "ui/frontend/options_window.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/panel.h"
@@ -217,7 +219,15 @@ void MenuSinglePlayer(TButton*, std::int32_t, std::int32_t)
 
 void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
 {
-    NotAvailableYet("MenuEditorOrMuseum");
+    g_MainMenuShown = 0;
+    g_bPaused = 0;
+    if (g_bEditorMenu != 0 && g_CtrlDown[MyPlayer] != 0) {
+        NotAvailableYet("MenuEditorOrMuseum (the editor)");
+        return;
+    }
+    // The front menu closes and the gallery opens in its slot once the input step is over.
+    DeferScreenChange([] { OpenMuseumScreen(); });
+    g_CtrlDown[MyPlayer] = 0;
 }
 
 void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
