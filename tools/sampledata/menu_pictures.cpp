@@ -533,7 +533,8 @@ bool WriteConfirmArchive(const std::string& outDir)
     return WriteLesArchive(outDir, "Data/Interface/Confirm.les",
                            {{"back.bmp", 1, c.Bmp()},
                             {"yes.bmp", 2, MakeMenuButtonBmp(u"Yes", 160, 44)},
-                            {"no.bmp", 3, MakeMenuButtonBmp(u"No", 160, 44)}});
+                            {"no.bmp", 3, MakeMenuButtonBmp(u"No", 160, 44)},
+                            {"ok.bmp", 4, MakeMenuButtonBmp(u"OK", 160, 44)}});
 }
 
 bool WriteMenuFiles(const std::string& outDir)

@@ -1,4 +1,5 @@
 #include "sample_data.h"
+#include "save_load_pictures.h"
 
 #include "core/error_log.h"
 #include "animations.h"
@@ -82,6 +83,7 @@ bool WriteGameFolder(const std::string& outDir)
 {
     return WriteWorldFiles(outDir)
         && WriteMenuFiles(outDir)
+        && WriteSaveLoadFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);
