@@ -211,16 +211,23 @@ Picture SaveBackground()
     return c;
 }
 
-// A caption on the colour key, for the labels.
+// A caption engraved on a riveted plaque, for the titles and labels.
 std::vector<std::uint8_t> Label(std::u16string_view text, int height)
 {
     TCaptionStyle style;
     style.height = height;
-    style.colour = 0xE8D090;
-    style.shadow = 0x000000;
-    const int w = CaptionWidth(text, style) + 8, h = height + 8;
+    style.colour = 0xF0DCA0;
+    style.shadow = 0x141008;
+    const int w = CaptionWidth(text, style) + 2 * height + 8, h = height * 3 / 2 + 10;
     Picture c(w, h);
-    DrawCaption(c.px, w, h, 2, 2, text, style);
+    c.Paste(Plate(w, h, 3, 411 + static_cast<std::uint32_t>(height)), w, h, 0, 0);
+    for (int y = 5; y < h - 5; ++y)
+        for (int x = 5; x < w - 5; ++x)
+            c.Put(x, y, 0x2A2010, 0.45f);
+    Sunken(c, 5, 5, w - 10, h - 10, 1);
+    for (int cx : {height / 2 + 2, w - height / 2 - 3})
+        Rivet(c.px, w, cx, h / 2);
+    DrawCaption(c.px, w, h, w / 2, (h - height) / 2 - 2, text, style, true);
     return c.Bmp();
 }
 
