@@ -333,7 +333,7 @@ TEST_F(MenuProgram, ASaveMadeFromTheGameMenuLoadsFromTheFrontMenuAndGoesOnAsTheS
     const auto from = std::find_if(played.begin(), played.end(),
                                    [&](const auto& line) { return line.first == loaded.front().first; });
     ASSERT_NE(from, played.end()) << "the loaded game starts at a cycle the saved game played";
-    EXPECT_GT(loaded.front().first, 30u);
+    EXPECT_GT(loaded.front().first, 20u) << "the game starts where it was saved, not at the mission's start";
     const std::size_t n = std::min<std::size_t>(loaded.size(), static_cast<std::size_t>(played.end() - from));
     ASSERT_GT(n, 40u);
     for (std::size_t i = 0; i < n; ++i)

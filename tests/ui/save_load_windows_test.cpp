@@ -282,7 +282,9 @@ TEST_F(SaveLoadWindows, TheCabinetRevealsTheListWhenItHasOpened)
     ASSERT_NE(CreateLoadGameWindow(), nullptr);
     const TInfPicture* door = Child<TInfPicture>(g_MainMenuWindow, WK_INF_PICTURE);
     ASSERT_NE(door, nullptr);
-    EXPECT_EQ(door->FrameCount(), sampledata::kCabinetFrames);
+    ASSERT_EQ(door->FrameCount(), sampledata::kCabinetFrames);
+    for (int i = 0; i < sampledata::kCabinetFrames; ++i)
+        EXPECT_TRUE(door->Frame(static_cast<std::size_t>(i)) != nullptr) << "frame " << i;
     EXPECT_EQ(door->m_X, 524);
     EXPECT_EQ(door->m_Y, 348);
     int frames = 0;

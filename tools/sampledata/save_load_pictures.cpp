@@ -90,23 +90,6 @@ void Sunken(Picture& c, int x0, int y0, int fw, int fh, int depth)
         }
 }
 
-void PaperField(Picture& c, int x0, int y0, int fw, int fh, std::uint32_t seed, bool ruled)
-{
-    for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x) {
-            std::uint32_t p = Paper(x, y, seed);
-            if (ruled && y % 22 == 21)
-                p = Mix(p, 0x7A6A9A, 0.35f);
-            c.Set(x0 + x, y0 + y, p);
-        }
-    // The page is darker towards its corners, as old paper is.
-    for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x) {
-            const float ex = std::min(x, fw - 1 - x) / 24.0f, ey = std::min(y, fh - 1 - y) / 24.0f;
-            c.Put(x0 + x, y0 + y, 0x5A4020, 0.25f * (1.0f - std::clamp(std::min(ex, ey), 0.0f, 1.0f)));
-        }
-}
-
 // The office wall: big riveted plates with seams, lit from the top left.
 Picture Wall(std::uint32_t seed)
 {
@@ -155,30 +138,41 @@ void MapTable(Picture& c, int x0, int y0, int w, int h)
     }
 }
 
-// The paper slip the save's date and titles are written on.
+// The slate the save's date and titles are chalked on: the screen writes them in pale yellow.
+void Slate(Picture& c, int x0, int y0, int w, int h, std::uint32_t seed)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float n = ValueNoise(x / 7.0f, y / 4.0f, seed) * 0.6f + HashUnit(x, y, seed + 1) * 0.4f;
+            std::uint32_t p = Mix(0x1A1E22, 0x2C3236, n);
+            // Old chalk rubbed out in long strokes.
+            if (ValueNoise(x / 40.0f, y / 3.0f, seed + 2) > 0.78f)
+                p = Mix(p, 0x6A7070, 0.25f);
+            c.Set(x0 + x, y0 + y, p);
+        }
+}
+
 void InfoSlip(Picture& c, int x0, int y0, int w, int h)
 {
     Sunken(c, x0, y0, w, h, 3);
-    PaperField(c, x0, y0, w, h, 311, false);
-    // A faint ruled form: five lines and a red margin.
-    for (int i = 0; i < 5; ++i)
-        for (int x = 6; x < w - 6; ++x)
-            c.Put(x0 + x, y0 + 22 + i * 20, 0x6A6AA0, 0.35f);
-    for (int y = 4; y < h - 4; ++y)
-        c.Put(x0 + 30, y0 + y, 0xB03030, 0.4f);
+    Slate(c, x0, y0, w, h, 311);
 }
 
 // The recess the list of names lies in: ruled paper in a steel frame.
 void ListRecess(Picture& c, int x0, int y0, int w, int h)
 {
     Sunken(c, x0, y0, w, h, 5);
-    PaperField(c, x0, y0, w, h, 321, true);
+    Slate(c, x0, y0, w, h, 321);
+    // Faint rules, one a row of the list.
+    for (int y = 8 + 21; y < h; y += 22)
+        for (int x = 4; x < w - 24; ++x)
+            c.Put(x0 + x, y0 + y, 0x8A9090, 0.18f);
 }
 
 // The load screen: the map table, the info slip, the cabinet's place and the gauge's place.
-Picture LoadBackground()
+Picture LoadBackground(const Picture& wall)
 {
-    Picture c = Wall(331);
+    Picture c = wall;
     MapTable(c, 153, 125, 294, 296);
     InfoSlip(c, 125, 440, 351, 120);
     ListRecess(c, 664, 417, 212, 304);
@@ -189,9 +183,9 @@ Picture LoadBackground()
     return c;
 }
 
-Picture SaveBackground()
+Picture SaveBackground(const Picture& wall)
 {
-    Picture c = Wall(341);
+    Picture c = wall;
     // A dispatch on the table: the map of the running game is not shown, a sealed order is.
     MapTable(c, 153, 125, 294, 296);
     const int ex = 210, ey = 210, ew = 180, eh = 120;
@@ -377,31 +371,36 @@ std::vector<std::uint8_t> NameField()
 
 // One frame of the cabinet: two riveted leaves slide apart from the middle and show the ruled
 // paper inside; its frame stays.
-std::vector<std::uint8_t> CabinetFrame(int i)
+// What every frame shares: the cabinet's body (a thick frame, the inside as the screen shows it,
+// the list lying over it) and the plate of a leaf.
+struct CabinetParts {
+    Picture body{kCabinetWidth, kCabinetHeight};
+    std::vector<std::uint32_t> plate;
+    CabinetParts()
+    {
+        constexpr int w = kCabinetWidth, h = kCabinetHeight;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                body.Set(x, y, Steel(BevelLight(x, y, w, h, 6), ValueNoise(x / 9.0f, y / 1.5f, 391)));
+        ListRecess(body, 140, 69, 212, 304);
+        for (int cx : {14, w - 15})
+            for (int cy : {14, h - 15})
+                Rivet(body.px, w, cx, cy);
+        plate = Plate((212 + 12) / 2, 304 + 12, 3, 393);
+    }
+};
+
+std::vector<std::uint8_t> CabinetFrame(const CabinetParts& parts, int i)
 {
-    constexpr int w = kCabinetWidth, h = kCabinetHeight;
+    constexpr int w = kCabinetWidth;
     const float t = static_cast<float>(i) / (kCabinetFrames - 1);
     const float eased = t * t * (3.0f - 2.0f * t);
-    Picture c(w, h);
-    // The cabinet's body: a thick frame, the inside as the screen shows it (the list lies over it).
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            c.Set(x, y, Steel(BevelLight(x, y, w, h, 6), ValueNoise(x / 9.0f, y / 1.5f, 391)));
+    Picture c = parts.body;
     const int ix = 140 - 6, iy = 69 - 6, iw = 212 + 12, ih = 304 + 12;
-    for (int y = 0; y < ih; ++y)
-        for (int x = 0; x < iw; ++x)
-            c.Set(ix + x, iy + y, Paper(x, y, 321));
-    for (int y = iy; y < iy + ih; ++y)
-        for (int x = ix; x < ix + iw; ++x)
-            if ((y - iy) % 22 == 21)
-                c.Put(x, y, 0x7A6A9A, 0.35f);
-    for (int cx : {14, w - 15})
-        for (int cy : {14, h - 15})
-            Rivet(c.px, w, cx, cy);
     // The leaves.
     const int leaf = static_cast<int>(std::lround((iw / 2) * (1.0f - eased)));
     if (leaf > 0) {
-        const std::vector<std::uint32_t> plate = Plate(iw / 2, ih, 3, 393);
+        const std::vector<std::uint32_t>& plate = parts.plate;
         for (int y = 0; y < ih; ++y)
             for (int x = 0; x < leaf; ++x) {
                 c.Set(ix + x, iy + y, plate[static_cast<std::size_t>(y) * (iw / 2) + (iw / 2 - leaf + x)]);
@@ -430,9 +429,11 @@ std::vector<std::uint8_t> CabinetFrame(int i)
 
 std::vector<LesSource> SaveLoadPictures()
 {
+    // Both screens hang on the same wall.
+    const Picture wall = Wall(331);
     std::vector<LesSource> out{
-        {"sp_fon_p6.bmp", 1, LoadBackground().Bmp()},
-        {"back.bmp", 2, SaveBackground().Bmp()},
+        {"sp_fon_p6.bmp", 1, LoadBackground(wall).Bmp()},
+        {"back.bmp", 2, SaveBackground(wall).Bmp()},
         {"save.bmp", 3, Label(u"SAVE GAME", 44)},
         {"game_name.bmp", 4, Label(u"Name of the save", 20)},
         {"loadmission.bmp", 5, Label(u"LOAD GAME", 44)},
@@ -447,9 +448,11 @@ std::vector<LesSource> SaveLoadPictures()
         {"pb_img1.bmp", 14, GaugeBarPicture()},
         {"edit.bmp", 15, NameField()},
     };
+    const CabinetParts cabinet;
     for (int i = 0; i < kCabinetFrames; ++i)
-        out.push_back({std::string(kCabinetName) + std::to_string(i) + ".bmp", static_cast<std::uint16_t>(20 + i),
-                       CabinetFrame(i)});
+        // Archive entry names are stored in lower case.
+        out.push_back({"door_" + std::to_string(i) + ".bmp", static_cast<std::uint16_t>(20 + i),
+                       CabinetFrame(cabinet, i)});
     return out;
 }
 

@@ -649,7 +649,7 @@ void LoadWindowBack(TButton*, std::int32_t, std::int32_t)
 TContainer* ShowNoticeBox(const char16_t* text)
 {
     TInterfaceArchiveSwap archive(CONFIRM_ARCHIVE_PATH);
-    auto* box = new TContainer(PICTURE_PRIVATE, "back.bmp");
+    auto* box = new TContainer(PICTURE_PRIVATE, "notice.bmp");
     if (PushWindow(box) == nullptr) {
         delete box;
         ReportError("ShowNoticeBox: the window stack is full");
