@@ -488,9 +488,13 @@ bool LoadGameFile(const std::string& path, std::u16string* reason)
             return refuse(u"The save " + plat::Utf8ToUtf16(path) +
                           u" is damaged or is not a save of this game; it cannot be loaded.");
         g_FrameCounter = 0;
+        const std::uint16_t oldWidth = g_ScreenWidth, oldHeight = g_ScreenHeight;
         g_ScreenWidth = static_cast<std::uint16_t>(width);
         g_ScreenHeight = static_cast<std::uint16_t>(height);
         if (!s.loadSave(path)) {
+            // The screen did not change: its size is the one it has.
+            g_ScreenWidth = oldWidth;
+            g_ScreenHeight = oldHeight;
             ReportError("LoadGame FAILED");
             return refuse(u"The save " + plat::Utf8ToUtf16(path) + u" could not be loaded.");
         }
