@@ -28,6 +28,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
@@ -404,7 +405,8 @@ bool GameKeyMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t 
         return false;
     if (!g_bPaused && key >= plat::VK_LEFT && key <= plat::VK_DOWN)
         ArrowKey(key);
-    if (!s.frontMenuOpen())
+    // Letters typed into the save window's name box are no hot keys.
+    if (!s.frontMenuOpen() && !g_bTextEntryOpen)
         GeneralKey(key);
     return false;
 }
@@ -615,7 +617,8 @@ TGameKeyServices TGameKeyServices::Default()
             },
             [](TButton* button, std::int32_t, std::int32_t) { CloseParentWindow(button); });
     };
-    s.loadGameFile = ReplaceGameFromSave;
+    // The quick load takes the load window's way: the save is checked before the game goes.
+    s.loadGameFile = [](const char* path) { return path != nullptr && LoadGameFile(path); };
     s.saveGame = SaveGameData;
     s.pauseGame = [] { ReloadInterface(1); };
     s.closePauseWindow = [] {

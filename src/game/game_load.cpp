@@ -13,6 +13,7 @@
 #include "game/game_main.h"
 #include "game/loader_services.h"
 #include "game/save_game.h"
+#include "ui/frontend/save_load_windows.h"
 #include "core/loader_thread.h"
 #include "game/mission.h"
 #include "core/random_table.h"
@@ -25,6 +26,9 @@
 #include "devices/music.h"
 #include "devices/sound.h"
 #include "editor/editor.h"
+#include "editor/map_writer.h"
+#include "core/memory_stream.h"
+#include "ui/panel.h"
 #include "map/fog.h"
 #include "map/landscape.h"
 #include "map/map_file.h"
@@ -667,4 +671,58 @@ void InstallMenuServices()
     s.currentMissionPath = [] { return g_MissionPath; };
     s.isRandomMapGame = [] { return g_GameType == 6; };
     s.afterModeChange = FullFogPass;
+
+    TSaveLoadServices& sl = SaveLoadServices();
+    sl.gameLoaded = [] { return g_bGameLoaded != 0; };
+    sl.checkSave = [](const std::string& path) { return CheckSaveGameFile(path.c_str()); };
+    sl.loadSave = [](const std::string& path) {
+        if (g_bGameLoaded)
+            FreeGame();
+        SetViewSizeByScreen();
+        if (LoadGame(path.c_str(), true, nullptr))
+            return true;
+        // Nothing half built stays behind a failed load.
+        FreeGame();
+        return false;
+    };
+    sl.loadEditorMap = [](const std::string& path) {
+        if (!LoadMapFile(path.c_str(), nullptr))
+            return false;
+        LoadMinimapFrame();
+        RenderMapView(0);
+        RedrawMiniMap(nullptr);
+        return true;
+    };
+    sl.afterLoad = [] {
+        FullFogPass();
+        UpdateInterfacePanel(0);
+    };
+    sl.saveGame = [](const std::string& path) { return SaveGameData(path.c_str()); };
+    sl.saveEditorMap = [](const std::string& path) { return SaveEditorMap(path.c_str()); };
+    sl.readSaveInfo = [](const std::string& path, std::u16string& name, std::u16string& title,
+                         std::u16string& mapTitle) {
+        constexpr std::int32_t kNameChars = 1000;
+        std::vector<char16_t> nameBuf(kNameChars, 0);
+        char16_t titleBuf[SAVE_TITLE_CHARS + 1] = {};
+        char16_t mapBuf[SAVE_TITLE_CHARS + 1] = {};
+        if (!ReadSaveGameInfo(path.c_str(), nameBuf.data(), kNameChars, titleBuf, mapBuf))
+            return false;
+        name = nameBuf.data();
+        title = titleBuf;
+        mapTitle = mapBuf;
+        return true;
+    };
+    sl.savePreview = [](const std::string& path) { return LoadSaveMiniMap(path.c_str()); };
+    sl.mapPreview = [](const std::string& path) -> plat::Texture* {
+        std::uint32_t size = 0;
+        std::uint8_t* raw = LoadCompressedFile(path.c_str(), &size);
+        if (raw == nullptr)
+            return nullptr;
+        TIfStreamMemory in(raw, static_cast<std::int32_t>(size));
+        plat::Texture* texture = CreateMiniMap(in);
+        FreeCompressedFile(raw);
+        return texture;
+    };
+    sl.hideGroupWindow = [] {};
+    sl.showGroupWindow = ShowGroupWindow;
 }

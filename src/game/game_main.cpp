@@ -279,7 +279,8 @@ std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intp
         break;
     case plat::MSG_KEYDOWN:
     case plat::MSG_KEYUP:
-    case plat::MSG_CHAR:
+        // Only key codes are remapped: a typed character is text, and the numeric pad's codes
+        // (0x60..0x69) are the letters 'a' to 'i' as characters.
         wParam = s.MapKey(static_cast<std::uint32_t>(wParam));
         break;
     default:

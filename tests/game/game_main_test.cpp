@@ -1,4 +1,5 @@
 #include "game/game_main.h"
+#include "ui/widgets/window_stack.h"
 #include "map/map_view.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,23 @@ TEST_F(AppLife, ActivationSyncsModifiersAndCloseRequestsQuit)
     ASSERT_TRUE(plat::PeekAppMessage(m));
     EXPECT_EQ(m.message, plat::MSG_DESTROY);
     g_bAppActive = 0;
+}
+
+TEST_F(AppLife, KeyCodesAreRemappedButTypedCharactersStayAsTyped)
+{
+    std::vector<std::uint32_t> mapped;
+    AppServices().MapKey = [&](std::uint32_t key) {
+        mapped.push_back(key);
+        // The sample table: the numeric pad's codes become digits.
+        return key >= 0x60 && key <= 0x69 ? key - 0x60 + '0' : key;
+    };
+    g_PendingKey = 0;
+    WindowProc(plat::MSG_CHAR, 'a', 0);
+    EXPECT_EQ(g_PendingKeyCode, static_cast<std::uint32_t>('a')) << "a typed 'a' is no numeric-pad 1";
+    WindowProc(plat::MSG_KEYDOWN, 0x61, 0);
+    WindowProc(plat::MSG_KEYUP, 0x61, 0);
+    EXPECT_EQ(mapped, (std::vector<std::uint32_t>{0x61, 0x61}));
+    g_PendingKey = 0;
 }
 
 TEST_F(AppLife, MessagePostedFromAnotherThreadReachesTheWindowProcedure)

@@ -1,7 +1,9 @@
 // The menus as a person uses them: the real program in a sample game folder, driven by a script of
 // clicks and keys. Where to click is read from the same windows built here by the game's own code,
 // so a change of the sample layout moves the clicks with it.
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,13 +16,16 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "platform/paths.h"
 #include "sample_data.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/options_window.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
+#include "ui/widgets/list_box.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
@@ -45,6 +50,10 @@ struct TMenuPoints {
     TPoint resume, restart, backToMenu;            // the in-game menu
     TPoint yes;                                    // the question box
     TPoint musicHigh, resolutionBox, secondMode, apply; // the options window
+    TPoint frontLoad, save, load;                  // the menus' ways to the save and load windows
+    TPoint loadButton, firstRow;                   // the load window
+    std::int32_t rowHeight = 0;
+    TPoint noticeOk;                               // a notice's OK
     std::uint8_t secondModeValue = 0;
 };
 
@@ -95,6 +104,7 @@ protected:
         ASSERT_NE(g_MainMenuWindow, nullptr);
         at.options = CentreOf(g_MainMenuWindow, MenuOptions);
         at.exit = CentreOf(g_MainMenuWindow, MenuExit);
+        at.frontLoad = CentreOf(g_MainMenuWindow, MenuLoadGame);
 
         TOptionsWindow* options = OpenOptionsWindow();
         ASSERT_NE(options, nullptr);
@@ -127,11 +137,54 @@ protected:
         at.resume = CentreOf(g_InGameMenuWindow, MenuResume);
         at.restart = CentreOf(g_InGameMenuWindow, MenuRestart);
         at.backToMenu = CentreOf(g_InGameMenuWindow, MenuBackToMenu);
+        at.save = CentreOf(g_InGameMenuWindow, MenuSaveGame);
+        at.load = CentreOf(g_InGameMenuWindow, MenuLoadInGame);
         TContainer* box = ShowConfirmBox(-1, -1, u"?", BackToMenuConfirmed, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         at.yes = CentreOf(box, BackToMenuConfirmed);
-        for (const TPoint& p : {at.options, at.exit, at.resume, at.restart, at.backToMenu, at.yes, at.apply})
+        CloseWindow(box);
+
+        // The load window as it stands with a save in its list: its Load button (Enter's) and
+        // the rows of the list.
+        std::filesystem::create_directories(dir / "Save");
+        testsupport::WriteText(dir / "Save/probe.svg", "x");
+        plat::InvalidatePathCache();
+        TContainer* load = CreateLoadGameWindow();
+        ASSERT_NE(load, nullptr);
+        for (int i = 0; i < load->m_ChildCount; ++i) {
+            TWindow* child = load->m_Children[i];
+            if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
+                at.loadButton = Centre(*child);
+            if (child->m_Kind == WK_LIST_BOX) {
+                const auto* list = static_cast<const TListBox*>(child);
+                at.rowHeight = list->m_RowHeight;
+                at.firstRow = {list->ScreenX() + 40, list->ScreenY() + list->m_TextY + list->m_RowHeight / 2};
+            }
+        }
+        std::filesystem::remove(dir / "Save/probe.svg");
+        plat::InvalidatePathCache();
+        TContainer* notice = ShowNoticeBox(u"?");
+        ASSERT_NE(notice, nullptr);
+        for (int i = 0; i < notice->m_ChildCount; ++i)
+            if (notice->m_Children[i]->m_Kind == WK_BUTTON)
+                at.noticeOk = Centre(*notice->m_Children[i]);
+        for (const TPoint& p : {at.options, at.exit, at.resume, at.restart, at.backToMenu, at.yes, at.apply, at.frontLoad,
+                                at.save, at.load, at.loadButton, at.firstRow, at.noticeOk})
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
+    }
+
+    TPoint Row(int i) const { return {at.firstRow.x, at.firstRow.y + i * at.rowHeight}; }
+
+    // The checksum trail's lines, one a game cycle: the frame counter and the checksum.
+    std::vector<std::pair<unsigned, std::string>> Trail(const std::string& file) const
+    {
+        std::istringstream in(testsupport::ReadText(dir / file));
+        std::vector<std::pair<unsigned, std::string>> out;
+        unsigned cycle = 0;
+        std::string hash;
+        while (in >> cycle >> hash)
+            out.emplace_back(cycle, hash);
+        return out;
     }
 
     // A left click at p: the press and the release in frames of their own after the pointer came.
@@ -232,6 +285,59 @@ TEST_F(MenuProgram, BackToMenuFreesTheGameAndShowsTheFrontMenu)
     ASSERT_FALSE(cycles.empty());
     EXPECT_LT(cycles.back(), 90u) << "no game cycle ran after the game was left";
     EXPECT_EQ(testsupport::ReadText(dir / "units.txt"), "") << "no game stands at the end";
+}
+
+TEST_F(MenuProgram, ASaveMadeFromTheGameMenuLoadsFromTheFrontMenuAndGoesOnAsTheSavedGame)
+{
+    // In the mission: Escape, Save game, the proposed name rubbed out, a name typed, Enter. The
+    // game goes on after the save.
+    std::string save = "30 key Escape\n" + Click(40, at.save);
+    for (int i = 0; i < 7; ++i)
+        save += std::to_string(70 + 2 * i) + " key Backspace\n";
+    // One character a frame, as hands type.
+    const std::string name = "Marne1";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        save += std::to_string(90 + 2 * i) + " text " + name[i] + "\n";
+    save += "110 key Return\n";
+    const std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                            "' KORVELA_TEST_SEED=3 KORVELA_TEST_HASH=played.txt KORVELA_TEST_FRAMES=260";
+    ASSERT_EQ(RunProgram(save, env), 0) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Save/Marne1.svg")) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    const auto played = Trail("played.txt");
+    ASSERT_GT(played.size(), 100u);
+
+    // A damaged copy beside it, listed in the folder's own order.
+    std::string bytes = testsupport::ReadText(dir / "Save/Marne1.svg");
+    ASSERT_GT(bytes.size(), 64u);
+    bytes.resize(bytes.size() / 2);
+    testsupport::WriteText(dir / "Save/Marne1_damaged.svg", bytes);
+    plat::InvalidatePathCache();
+    const std::vector<std::u16string> names = ListSaveNames(false);
+    ASSERT_EQ(names.size(), 2u);
+    const int good = names[0] == u"Marne1" ? 0 : 1;
+
+    // From the front menu: Load game; when the cabinet has opened, the damaged row and Load: a
+    // notice says no and the window stays; OK, the good row, Load: the game comes back.
+    const std::string load = Click(20, at.frontLoad) + Click(90, Row(1 - good)) + Click(100, at.loadButton) +
+                             Click(130, at.noticeOk) + Click(150, Row(good)) + Click(160, at.loadButton);
+    std::filesystem::remove(dir / "ReportError.log");
+    ASSERT_EQ(RunProgram(load, "KORVELA_TEST_HASH=loaded.txt KORVELA_TEST_UNITS=units.txt KORVELA_TEST_FRAMES=260"), 0)
+        << Log();
+    EXPECT_TRUE(Logged("Marne1_damaged.svg")) << Log();
+    EXPECT_EQ(Log().find("LoadGame FAILED"), std::string::npos) << Log();
+    const auto loaded = Trail("loaded.txt");
+    ASSERT_GT(loaded.size(), 40u) << Log();
+    EXPECT_NE(testsupport::ReadText(dir / "units.txt"), "") << "a game stands at the end";
+    // The loaded game's trail is the saved game's from the cycle after the save on.
+    const auto from = std::find_if(played.begin(), played.end(),
+                                   [&](const auto& line) { return line.first == loaded.front().first; });
+    ASSERT_NE(from, played.end()) << "the loaded game starts at a cycle the saved game played";
+    EXPECT_GT(loaded.front().first, 20u) << "the game starts where it was saved, not at the mission's start";
+    const std::size_t n = std::min<std::size_t>(loaded.size(), static_cast<std::size_t>(played.end() - from));
+    ASSERT_GT(n, 40u);
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(loaded[i], *(from + static_cast<std::ptrdiff_t>(i))) << "line " << i;
 }
 
 } // namespace

@@ -524,16 +524,21 @@ bool WriteConfirmArchive(const std::string& outDir)
 {
     // The question box: a panel with a sunk paper field for the text and two answer buttons.
     constexpr int w = kConfirmWidth, h = kConfirmHeight;
-    Canvas c(w, h);
-    c.px = MakePanelPixels(w, h, 40, 151);
-    TCaptionStyle title;
-    title.height = 20;
-    title.colour = 0xE8D090;
-    DrawCaption(c.px, w, h, w / 2, 10, u"QUESTION", title, true);
+    const auto panel = [](std::u16string_view caption) {
+        Canvas c(w, h);
+        c.px = MakePanelPixels(w, h, 40, 151);
+        TCaptionStyle title;
+        title.height = 20;
+        title.colour = 0xE8D090;
+        DrawCaption(c.px, w, h, w / 2, 10, caption, title, true);
+        return c.Bmp();
+    };
     return WriteLesArchive(outDir, "Data/Interface/Confirm.les",
-                           {{"back.bmp", 1, c.Bmp()},
+                           {{"back.bmp", 1, panel(u"QUESTION")},
+                            {"notice.bmp", 5, panel(u"NOTICE")},
                             {"yes.bmp", 2, MakeMenuButtonBmp(u"Yes", 160, 44)},
-                            {"no.bmp", 3, MakeMenuButtonBmp(u"No", 160, 44)}});
+                            {"no.bmp", 3, MakeMenuButtonBmp(u"No", 160, 44)},
+                            {"ok.bmp", 4, MakeMenuButtonBmp(u"OK", 160, 44)}});
 }
 
 bool WriteMenuFiles(const std::string& outDir)

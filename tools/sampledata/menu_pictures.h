@@ -66,7 +66,7 @@ std::vector<std::uint8_t> MakeDropButtonBmp();
 constexpr const char* kMenuArchive = "Data/Interface/Menu/Menus.les";
 bool WriteMenuArchive(const std::string& outDir);
 bool WriteOptionsArchive(const std::string& outDir);
-// Data\Interface\Confirm.les: the question box and its two answers.
+// Data\Interface\Confirm.les: the question box with its two answers, and the notice with its OK.
 bool WriteConfirmArchive(const std::string& outDir);
 // Data\Menu.txt (with comments, CR LF) and Data\Interface\Menu\smoke.inf.
 std::string SampleMenuTxt();

@@ -1,6 +1,7 @@
 #include "sample_data.h"
 
 #include "panel_icons.h"
+#include "save_load_pictures.h"
 
 #include "core/error_log.h"
 #include "animations.h"
@@ -87,6 +88,7 @@ bool WriteGameFolder(const std::string& outDir)
     return WriteWorldFiles(outDir)
         && WriteMenuFiles(outDir)
         && WriteMuseumFiles(outDir)
+        && WriteSaveLoadFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);

@@ -18,6 +18,7 @@
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/museum_screen.h"
 #include "ui/frontend/options_window.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/panel.h"
 #include "ui/widgets/button.h"
@@ -237,7 +238,7 @@ void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
 
 void MenuLoadGame(TButton*, std::int32_t, std::int32_t)
 {
-    NotAvailableYet("MenuLoadGame");
+    DeferScreenChange([] { CreateLoadGameWindow(); });
 }
 
 void MenuClose(TButton*, std::int32_t, std::int32_t)
@@ -313,14 +314,29 @@ void MenuSaveGame(TButton*, std::int32_t, std::int32_t)
 {
     if (IsNetGame())
         return;
-    NotAvailableYet("MenuSaveGame");
+    // Every front-end screen is drawn at 1024 x 768; leaving it restores the player's mode.
+    DeferScreenChange([] {
+        SaveLoadServices().hideGroupWindow();
+        CloseWindow(g_InGameMenuWindow);
+        g_InGameMenuWindow = nullptr;
+        MakeSaveGameMenu();
+        MenuServices().changeScreenMode(0);
+    });
 }
 
 void MenuLoadInGame(TButton*, std::int32_t, std::int32_t)
 {
     if (IsNetGame())
         return;
-    NotAvailableYet("MenuLoadInGame");
+    DeferScreenChange([] {
+        SaveLoadServices().hideGroupWindow();
+        CloseWindow(g_InGameMenuWindow);
+        g_InGameMenuWindow = nullptr;
+        ClearSelection(MyPlayer);
+        UpdateInterfacePanel(1);
+        CreateLoadGameWindow();
+        MenuServices().changeScreenMode(0);
+    });
 }
 
 void MenuBackToMenu(TButton*, std::int32_t, std::int32_t)
@@ -347,7 +363,7 @@ void BackToMenuConfirmed(TButton* button, std::int32_t, std::int32_t)
 
 void MenuLoadSelected(TButton*, std::int32_t, std::int32_t)
 {
-    NotAvailableYet("MenuLoadSelected");
+    MenuLoadSelectedRow();
 }
 
 void MenuToMainMenu(TButton*, std::int32_t, std::int32_t)
