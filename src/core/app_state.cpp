@@ -6,6 +6,7 @@ std::uint8_t g_bPlayVideo = 1;
 std::uint8_t g_bNetStart = 0;
 std::uint8_t MyPlayer = 0;
 std::uint8_t g_bEditorMode = 0;
+std::uint8_t g_bEditorMenu = 0;
 std::atomic<std::uint8_t> g_bPaused{0};
 std::uint32_t g_FrameCounter = 0;
 float g_Fps = 0;

@@ -16,6 +16,8 @@ extern std::uint8_t g_bNetStart;
 extern std::uint8_t MyPlayer;
 // The map editor runs in place of a game.
 extern std::uint8_t g_bEditorMode;
+// The front menu's editor/gallery entry opens the editor (a command-line option).
+extern std::uint8_t g_bEditorMenu;
 // Atomic: the mouse thread tests it.
 extern std::atomic<std::uint8_t> g_bPaused;
 // The game's frame counter that staggered periodic tasks read; 0 at every game load.

@@ -13,7 +13,6 @@
 #include "platform/text.h"
 
 TNetStartInfo* g_pNetStart = nullptr;
-std::uint8_t g_bEditorMenu = 0;
 std::uint8_t g_HardLevel = 0;
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app_state.h"
+
 constexpr int CMDLINE_MAX_PAIRS = 20;
 constexpr std::size_t CMDLINE_MAX_PART = 199; // longest name or value
 constexpr std::uint16_t DEFAULT_NET_PORT = 20005;
@@ -16,7 +18,6 @@ struct TNetStartInfo {
 };
 
 extern TNetStartInfo* g_pNetStart;
-extern std::uint8_t g_bEditorMenu;  // the main menu's editor/gallery entry opens the editor
 extern std::uint8_t g_HardLevel;    // difficulty override 0..3
 // "+zbufclear", "+radeon" and "+trench" set the map's own options (map/static_layer.h,
 // map/trench_pieces.h).

@@ -9,7 +9,6 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/video.h"
-#include "game/command_line.h"
 #include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
