@@ -97,6 +97,8 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
             m_HandOverTag = migrate->lastGrantMs;
             m_Expected = migrate->players;
             m_SessionValue = migrate->sessionValue;
+            if (setup.turnIntervalMs != 0)
+                m_Timings.turnIntervalMs = setup.turnIntervalMs;
         }
         m_ResumeStart = m_Options.clock();
     }

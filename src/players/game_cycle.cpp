@@ -466,7 +466,10 @@ TGameCycleServices TGameCycleServices::Default()
     s.netCycleGate = ::NetCycleGate;
     s.netSendCommand = ::NetSendCommand;
     s.takeReceivedMessages = ::TakeReceivedMessages;
-    s.handleNetMessage = [](THeapItem& item) { ::HandleNetMessage(item.params[0], static_cast<std::intptr_t>(item.params[1])); };
+    // The heap carries no network record but departures; its numbers are never taken for a record.
+    s.handleNetMessage = [](THeapItem& item) {
+        ReportErrorInt("GlobalHeapExecute: a network record of an unknown type:", item.params[0]);
+    };
     s.sendBlocked = [] { return g_bPaused != 0 || g_MainMenuWindow != nullptr; };
     s.executeCommand = ::ExecuteCommand;
     s.strategDead = ::StrategDead;
