@@ -25,7 +25,12 @@ mission='Data\Campaigns\multiplay\Coast.mis'
 port=$(( 21000 + ($$ % 4000) ))
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvela-lockstep.XXXXXX")
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-"$build/tools/sampledata/korvela-sampledata" "$work/base" >/dev/null || { echo "lockstep: no sample data"; exit 1; }
+# KORVELA_SAMPLE_DIR: a game folder written before, taken instead of writing one.
+if [ -n "${KORVELA_SAMPLE_DIR:-}" ]; then
+  cp -r "$KORVELA_SAMPLE_DIR" "$work/base"
+else
+  "$build/tools/sampledata/korvela-sampledata" "$work/base" >/dev/null || { echo "lockstep: no sample data"; exit 1; }
+fi
 
 start=$(date +%s.%N)
 pids=()

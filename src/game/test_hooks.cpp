@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
+#include "devices/video.h"
 #include "map/map_file.h"
 #include "map/map_view.h"
 #include "net/net_game.h"
@@ -215,14 +216,14 @@ struct TTestNet {
     std::uint32_t die = 0;    // the program ends abruptly at this cycle (0: never)
     std::uint8_t step = 1;
     std::uint16_t interval = 30;
-    int phase = 0;            // 0 searching, 1 connecting, 2 in the lobby, 3 started, 4 ending
+    int phase = 0;            // -1 the film, 0 searching, 1 connecting, 2 in the lobby, 3 started, 4 ending
     std::uint32_t phaseStart = 0;
     bool phaseStartSet = false;
 };
 TTestNet s_TestNet;
 
 // A lobby, a connection or an ending is given this long before the test start gives up.
-constexpr std::uint32_t kTestNetWaitMs = 120000;
+constexpr std::uint32_t kTestNetWaitMs = 60000;
 
 std::u16string Widen(const std::string& text)
 {
@@ -269,14 +270,15 @@ bool StartNetMission()
             setup.Level(i) = static_cast<std::uint8_t>(std::clamp<int>(slot.state, 1, 3));
         setup.SetName(i, slot.name);
     }
-    if (g_MainMenuWindow != nullptr)
-        CloseWindow(g_MainMenuWindow);
-    g_MainMenuShown = 0;
     g_GameType = 0;
     g_MissionPath = g_NetGame.missionPath;
     g_RandSeed = g_NetGame.sessionValue;
+    // A change of the display's mode makes the front menu again: it is closed afterwards.
     ChangeScreenMode(g_ScreenMode);
     SetViewSizeByScreen();
+    if (g_MainMenuWindow != nullptr)
+        CloseWindow(g_MainMenuWindow);
+    g_MainMenuShown = 0;
     if (!LoadGame(g_NetGame.missionPath.c_str(), false, &setup)) {
         ReportError("LoadGame FAILED");
         return false;
@@ -348,14 +350,11 @@ bool StartTestNetGame()
     g_NetGame.turnStep = t.step;
     NetGameServices().startSelectedMission = StartNetMission;
     NetGameServices().leaveGame = [] { EndTestNet(nullptr); };
-    if (t.host && !StartNetHost(NET_PHASE_LOBBY, nullptr)) {
-        EndTestNet("KORVELA_TEST_NET: the host did not start");
-        return false;
-    }
-    if (!StartNetClient()) {
-        EndTestNet("KORVELA_TEST_NET: the client did not start");
-        return false;
-    }
+    // The opening film is skipped; the session starts once it is gone, since its end makes the
+    // front menu again.
+    if (g_VideoPlaying)
+        SkipVideo();
+    s_TestNet.phase = -1;
     return true;
 }
 
@@ -375,8 +374,22 @@ void TestNetGameTurn(std::uint32_t now)
     const bool late = now - t.phaseStart >= kTestNetWaitMs;
     Cl_Client* client = g_pClient.load();
     switch (t.phase) {
+    case -1:
+        if (g_VideoPlaying != 0)
+            SkipVideo();
+        if (g_VideoPlaying != 0 || g_VideoState != 0) {
+            if (late)
+                EndTestNet("KORVELA_TEST_NET: the opening film did not end");
+            return;
+        }
+        if (t.host && !StartNetHost(NET_PHASE_LOBBY, nullptr))
+            return EndTestNet("KORVELA_TEST_NET: the host did not start");
+        if (!StartNetClient())
+            return EndTestNet("KORVELA_TEST_NET: the client did not start");
+        next(0);
+        return;
     case 0:
-        if (client != nullptr && client->IsHostFound()) {
+        if (client != nullptr && client->IsHostFound() && TakeSessionOf(g_NetGame.sessionName)) {
             if (!client->JoinSelectedGame(t.host ? 1 : 0))
                 return EndTestNet("KORVELA_TEST_NET: the join failed");
             next(1);

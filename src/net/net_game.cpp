@@ -1,6 +1,7 @@
 #include "net/net_game.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -285,6 +286,7 @@ void CloseNetwork()
 {
     if (g_pClient.load() != nullptr || g_pServer.load() != nullptr)
         ShutdownNetSession();
+    g_NetMode = 0;
     FreeReceived();
 }
 

@@ -97,9 +97,13 @@ bool StartNetClient()
         ReportError("Client IniDP False");
         return false;
     }
-    client->SetSessionValue(g_NetGame.sessionValue);
-    client->SetWantedSession(g_NetGame.sessionName, g_NetGame.missionTitle, g_NetGame.maxPlayers,
-                             g_NetGame.handOverTag);
+    // A first join knows no session value yet: it looks for any host, and the join takes the
+    // chosen one's value (TakeSessionOf).
+    if (g_NetGame.sessionValue != 0) {
+        client->SetSessionValue(g_NetGame.sessionValue);
+        client->SetWantedSession(g_NetGame.sessionName, g_NetGame.missionTitle, g_NetGame.maxPlayers,
+                                 g_NetGame.handOverTag);
+    }
     Cl_Client* raw = client.release();
     g_pClient = raw;
     if (!raw->RestartEnumHosts()) {
@@ -384,4 +388,22 @@ std::uint32_t NetCheckEnoughPlayers()
         return 1;
     }
     return 0;
+}
+
+bool TakeSessionOf(const std::u16string& sessionName)
+{
+    Cl_Client* client = g_pClient.load();
+    if (client == nullptr)
+        return false;
+    for (const THostEntry& e : client->Hosts()) {
+        if (e.answer.sessionName != sessionName)
+            continue;
+        g_NetGame.sessionValue = e.block.sessionValue;
+        g_NetGame.handOverTag = e.block.handOverTag;
+        client->SetSessionValue(g_NetGame.sessionValue);
+        client->SetWantedSession(g_NetGame.sessionName, g_NetGame.missionTitle, g_NetGame.maxPlayers,
+                                 g_NetGame.handOverTag);
+        return true;
+    }
+    return false;
 }

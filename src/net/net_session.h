@@ -33,6 +33,9 @@ bool StartNetClient();
 // Makes the host of the current setup in phase (0 a new lobby, 1 a host resumed after a
 // hand-over with that block). False (logged "Server IniDP False", network mode 0).
 bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate);
+// The client's search found a session of that name: its value and tag become the wanted ones.
+// False when none of the answers is of that name.
+bool TakeSessionOf(const std::u16string& sessionName);
 // Network mode 0; the client and the host are destroyed.
 void ShutdownNetSession();
 

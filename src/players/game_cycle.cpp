@@ -375,7 +375,9 @@ void StrategTurn(TStrateg* p)
     if (lowest == me && g_FrameCounter % 10 == 0) {
         // Taken before this turn's own draws, in the same turn on every machine.
         g_SyncSnapshot = RandSyncValue();
-        if (s.isNetConnected()) {
+        // Only the machine that owns the player speaks for it: the host refuses an order for
+        // another machine's player.
+        if (s.isNetConnected() && me == MyPlayer) {
             TNetData* sync = NewPlayerMessage(me, COMMAND_ID_SYNC);
             sync->params[0] = g_RandIndex;
             SendCommand(sync);

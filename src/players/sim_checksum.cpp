@@ -95,7 +95,9 @@ void HashQueue(TSimHash& h, const THeapItem* item)
 void HashPlayer(TSimHash& h, const TStrateg& p)
 {
     h.Value(p.Number);
-    h.Value(p.Kind);
+    // Local and remote are one machine's view of the same person: the checksum takes only whether
+    // the player is a person or a computer player, which every machine agrees on.
+    h.Value(static_cast<std::uint8_t>(p.Kind == PLAYER_KIND_LOCAL ? PLAYER_KIND_REMOTE : p.Kind));
     h.Value(p.Dead);
     h.Value(p.OutOfGame);
     h.Value(p.NotPlaying);
