@@ -85,7 +85,13 @@ void HashQueue(TSimHash& h, const THeapItem* item)
 {
     std::uint8_t bytes[HEAP_ITEM_SIZE];
     std::uint32_t count = 0;
-    for (; item != nullptr; item = item->next, ++count) {
+    for (; item != nullptr; item = item->next) {
+        // Orders on their way between machines (sent, or received ahead of their cycle) arrive at
+        // each machine's own time; only what the simulation queued itself is alike everywhere.
+        // Received orders count once they run.
+        if (item->kind == HEAP_KIND_OUTGOING || item->kind == HEAP_KIND_RECEIVED)
+            continue;
+        ++count;
         WriteHeapItem(*item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
         h.Bytes(bytes);
     }
