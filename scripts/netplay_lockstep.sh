@@ -5,8 +5,10 @@
 # cycle: the others' trails stay equal), and the host too (a new host is elected and the others
 # play on to the end).
 #
-#   scripts/netplay_lockstep.sh BUILD_DIR [PROCESSES] [CYCLES] [CLIENT_DIES_AT] [HOST_DIES_AT]
+#   scripts/netplay_lockstep.sh BUILD_DIR [PROCESSES] [CYCLES] [CLIENT_DIES_AT] [HOST_DIES_AT] [HOSTILE]
 #
+# HOSTILE 1 makes the last client hostile: every 50 cycles it sends orders for another player,
+# orders with wild values and malformed frames; the host refuses them and the trails stay equal.
 # Defaults: 8 processes, 40000 cycles, a client dies at 5000, the host at 10000 (0: nobody dies).
 # Half of the players beyond the persons are computer players. Prints the cycles per second and
 # the turn latency; exits 0 when every survivor's trail is equal and reaches the last cycle.
@@ -17,6 +19,7 @@ procs=${2:-8}
 cycles=${3:-40000}
 client_dies=${4:-5000}
 host_dies=${5:-10000}
+hostile=${6:-0}
 persons=$procs
 computers=$(( 8 - procs < 0 ? 0 : (8 - procs) ))
 [ "$computers" -gt 4 ] && computers=4
@@ -41,8 +44,10 @@ for ((i = 0; i < procs; ++i)); do
     net="host,port=$port,name=Host,mission=$mission,persons=$persons,computers=$computers,step=1,interval=1,speed=1,cycles=$cycles"
     [ "$host_dies" -gt 0 ] && net="$net,die=$host_dies"
   else
-    net="join,port=$port,name=Player$i,mission=$mission,speed=1,cycles=$cycles"
+    # A client that becomes the host after a hand-over runs the same turn.
+    net="join,port=$port,name=Player$i,mission=$mission,step=1,interval=1,speed=1,cycles=$cycles"
     [ "$i" -eq 1 ] && [ "$client_dies" -gt 0 ] && net="$net,die=$client_dies"
+    [ "$i" -eq $((procs - 1)) ] && [ "$hostile" -eq 1 ] && net="$net,hostile"
   fi
   ( cd "$dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR="$dir" \
       KORVELA_TEST_NET="$net" KORVELA_TEST_HASH="$dir/trail.txt" \

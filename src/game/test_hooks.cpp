@@ -1,6 +1,8 @@
 #include "game/test_hooks.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +216,8 @@ struct TTestNet {
     int computers = 0;
     std::uint32_t cycles = 0; // the program ends at this cycle (0: never by itself)
     std::uint32_t die = 0;    // the program ends abruptly at this cycle (0: never)
+    bool hostile = false;     // sends orders for others, wild values and malformed frames
+    std::uint32_t lastHostile = 0;
     std::uint8_t step = 1;
     std::uint16_t interval = 30;
     int phase = 0;            // -1 the film, 0 searching, 1 connecting, 2 in the lobby, 3 started, 4 ending
@@ -249,6 +253,37 @@ int PersonsAtHost()
         if (!p.IsComputer())
             ++n;
     return n;
+}
+
+// What a hostile machine sends: orders for another player and with wild values, and frames the
+// host must refuse. The host counts every order it receives, so this machine's own grants go on.
+void SendHostileMessages(Cl_Client& client)
+{
+    TNetData other;
+    other.PlayerSend = static_cast<std::uint8_t>((MyPlayer + 1) % 8);
+    other.commandClass = 3;
+    other.id = 70;
+    other.cycle = kadr_now;
+    client.SendCommandMessage(other);
+    TNetData wild;
+    wild.PlayerSend = 200;
+    wild.commandClass = 0xFF;
+    wild.id = 0xFFFF;
+    wild.x = INT32_MIN;
+    wild.y = INT32_MAX;
+    wild.houseRef = 0xFFFE;
+    wild.unitIndex = 0xFFFE;
+    wild.unitPlayer = 0xFE;
+    wild.cycle = kadr_now - 1000;
+    for (auto& p : wild.params)
+        p = 0xFFFFFFFFu;
+    client.SendCommandMessage(wild);
+    const std::uint8_t junk[7] = {0xFF, 0, 0x80, 1, 2, 3, 4};
+    client.SendGameMessage(99, junk);
+    client.SendGameMessage(NET_GAME_TURN, std::span<const std::uint8_t>(junk, 3));
+    client.SendGameMessage(NET_GAME_LOBBY_ROW, junk);
+    client.SendGameMessage(NET_GAME_START, junk);
+    client.SendGameMessage(NET_GAME_ADD_COMPUTER, junk);
 }
 
 } // namespace
@@ -322,6 +357,8 @@ bool StartTestNetGame()
             t.computers = static_cast<int>(std::min<unsigned long>(number, NET_LAST_COMPUTER_ID - 1));
         else if (key == "cycles")
             t.cycles = static_cast<std::uint32_t>(number);
+        else if (key == "hostile")
+            t.hostile = true;
         else if (key == "die")
             t.die = static_cast<std::uint32_t>(number);
         else if (key == "step")
@@ -433,6 +470,10 @@ void TestNetGameTurn(std::uint32_t now)
             // A machine that crashes: no goodbye, no closing of anything.
             std::fflush(nullptr);
             std::raise(SIGKILL);
+        }
+        if (t.hostile && client != nullptr && g_NetMode == 3 && kadr_now >= t.lastHostile + 50) {
+            t.lastHostile = kadr_now;
+            SendHostileMessages(*client);
         }
         if (t.cycles != 0 && kadr_now >= t.cycles) {
             if (g_IsHost == 0 || g_NetMode != 3)
