@@ -379,6 +379,10 @@ std::uint64_t SimulationChecksum()
         h.Value(g_bNetDragging[p]);
     }
     ForEachGlobalHeapItem([&h](const THeapItem& item) {
+        // A network record (a departure) is queued when its message reaches this machine, at the
+        // machine's own time; it counts once it runs on its agreed cycle.
+        if (item.id == COMMAND_ID_NET_MESSAGE)
+            return;
         std::uint8_t bytes[HEAP_ITEM_SIZE];
         WriteHeapItem(item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
         h.Bytes(bytes);
