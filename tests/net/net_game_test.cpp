@@ -366,3 +366,49 @@ TEST_F(NetGameTest, ALeavingHostHandsOverOnlyWithTwoPersonsInARunningGame)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetGameTest, ALostHostIsReplacedAndAFailedReconnectEndsBoundedWithTheFatalText)
+{
+    int left = 0;
+    NetGameServices().leaveGame = [&left] { ++left; };
+    // Three persons and a computer player; this machine holds slot 1, the host slot 0. The host
+    // is lost without handing over: slot 3 is elected, and nobody hosts there.
+    g_NetMode = 3;
+    MyPlayer = 1;
+    TNetGameState& st = NetGameState();
+    st.slots = Slots({100, 101, 2, 102});
+    st.slots[0].isHost = 1;
+    st.slotCount = 4;
+    st.slots[3].name = u"Carl";
+    g_NetGame = {};
+    // Loopback, at a port nobody listens on.
+    g_NetGame.profile = {u"Me", 1, u"127.0.0.1", 9};
+    g_NetGame.sessionValue = 77;
+    TNetPost lost;
+    lost.code = NET_POST_LEFT;
+    lost.left.id = 101;
+    lost.left.own = 1;
+    lost.left.reason = NET_LEFT_CONNECTION_LOST;
+    HandleNetPost(std::move(lost));
+    EXPECT_EQ(g_NetMode.load(), 4) << "the persons left reconnect";
+    EXPECT_EQ(st.slots[0].id, 0u);
+    EXPECT_EQ(st.slots[3].isHost, 1);
+    EXPECT_EQ(st.pendingLeaver, 0) << "the lost host's player leaves once the new host grants";
+    EXPECT_EQ(g_IsHost, 0u);
+    // The search is bounded: past its limit the reconnect gives up, whatever the clock said before.
+    NetReconnectStep(1000);
+    EXPECT_EQ(g_NetMode.load(), 4);
+    NetReconnectStep(1000 + NET_RECONNECT_SEARCH_MS);
+    EXPECT_EQ(g_NetMode.load(), 0);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(g_pClient.load(), nullptr);
+    bool fatal = false;
+    for (const auto& t : rec.texts)
+        fatal = fatal || t == u"Fatal error. Cannot connect to new server.";
+    EXPECT_TRUE(fatal);
+    MyPlayer = 0;
+}
+
+} // namespace
