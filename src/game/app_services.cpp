@@ -29,6 +29,7 @@
 #include "editor/editor.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
+#include "net/net_game.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
@@ -169,7 +170,15 @@ TAppServices DefaultAppServices()
         return ::JoinGameFromCommandLine(name, address, port, 1);
     };
     s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
-    s.StartTestGame = ::StartTestGame;
+    s.StartTestGame = [] {
+        NetGameServices().startSelectedMission = StartNetMission;
+        if (std::getenv("KORVELA_TEST_NET") != nullptr) {
+            if (!StartTestNetGame())
+                plat::PostAppMessage(plat::MSG_CLOSE);
+            return;
+        }
+        ::StartTestGame();
+    };
     s.EndRunningGame = [] {
         WriteTestShot();
         WriteTestUnits();
@@ -264,6 +273,10 @@ TAppServices DefaultAppServices()
     s.LoopTurn = [] {
         // A script's input for the next frame goes into the event queue before the loop pumps it.
         FeedTestInput(s_TestFrames + 1);
+        // The network's records and timers are the main thread's, once a turn.
+        const std::uint32_t now = plat::GetTickCountMs();
+        NetMainLoopTurn(now);
+        TestNetGameTurn(now);
         plat::SyncMouseCapture();
         PresentFrontIfCursorMoved();
     };

@@ -1,5 +1,9 @@
 #include "game/test_hooks.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +17,15 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
+#include "devices/video.h"
 #include "map/map_file.h"
 #include "map/map_view.h"
+#include "net/net_game.h"
+#include "net/net_messages.h"
+#include "net/net_server.h"
+#include "net/net_session.h"
+#include "platform/events.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/surface.h"
 #include "players/sim_checksum.h"
@@ -191,4 +202,293 @@ void WriteTestUnits()
     const std::string text = TestUnitsText();
     if (!plat::WriteFileAtomic(path, text.data(), text.size()))
         ReportError(std::string("KORVELA_TEST_UNITS: cannot write ") + path);
+}
+
+// ---- the network start without screens ----------------------------------------------------------
+
+namespace {
+
+// What KORVELA_TEST_NET asked for. Main thread only.
+struct TTestNet {
+    bool active = false;
+    bool host = false;
+    int persons = 1;
+    int computers = 0;
+    std::uint32_t cycles = 0; // the program ends at this cycle (0: never by itself)
+    std::uint32_t die = 0;    // the program ends abruptly at this cycle (0: never)
+    bool hostile = false;     // sends orders for others, wild values and malformed frames
+    std::uint32_t lastHostile = 0;
+    std::uint8_t step = 1;
+    std::uint16_t interval = 30;
+    int phase = 0;            // -1 the film, 0 searching, 1 connecting, 2 in the lobby, 3 started, 4 ending
+    std::uint32_t phaseStart = 0;
+    bool phaseStartSet = false;
+};
+TTestNet s_TestNet;
+
+// A lobby, a connection or an ending is given this long before the test start gives up.
+constexpr std::uint32_t kTestNetWaitMs = 60000;
+
+std::u16string Widen(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+void EndTestNet(const char* why)
+{
+    if (why != nullptr)
+        ReportError(why);
+    CloseNetwork();
+    s_TestNet.phase = 4;
+    plat::PostAppMessage(plat::MSG_CLOSE);
+}
+
+int PersonsAtHost()
+{
+    TServer* server = g_pServer.load();
+    if (server == nullptr)
+        return 0;
+    int n = 0;
+    for (const TServerPlayer& p : server->Players())
+        if (!p.IsComputer())
+            ++n;
+    return n;
+}
+
+// What a hostile machine sends: orders for another player and with wild values, and frames the
+// host must refuse. The host counts every order it receives, so this machine's own grants go on.
+void SendHostileMessages(Cl_Client& client)
+{
+    TNetData other;
+    other.PlayerSend = static_cast<std::uint8_t>((MyPlayer + 1) % 8);
+    other.commandClass = 3;
+    other.id = 70;
+    other.cycle = kadr_now;
+    client.SendCommandMessage(other);
+    TNetData wild;
+    wild.PlayerSend = 200;
+    wild.commandClass = 0xFF;
+    wild.id = 0xFFFF;
+    wild.x = INT32_MIN;
+    wild.y = INT32_MAX;
+    wild.houseRef = 0xFFFE;
+    wild.unitIndex = 0xFFFE;
+    wild.unitPlayer = 0xFE;
+    wild.cycle = kadr_now - 1000;
+    for (auto& p : wild.params)
+        p = 0xFFFFFFFFu;
+    client.SendCommandMessage(wild);
+    const std::uint8_t junk[7] = {0xFF, 0, 0x80, 1, 2, 3, 4};
+    client.SendGameMessage(99, junk);
+    client.SendGameMessage(NET_GAME_TURN, std::span<const std::uint8_t>(junk, 3));
+    client.SendGameMessage(NET_GAME_LOBBY_ROW, junk);
+    client.SendGameMessage(NET_GAME_START, junk);
+    client.SendGameMessage(NET_GAME_ADD_COMPUTER, junk);
+}
+
+} // namespace
+
+bool StartNetMission()
+{
+    const TNetGameState& st = NetGameState();
+    TGameSetup setup;
+    setup.SlotCount() = 8;
+    setup.PlayerCount() = st.slotCount;
+    for (int i = 0; i < st.slotCount; ++i) {
+        const TNetLobbySlot& slot = st.slots[static_cast<std::size_t>(i)];
+        setup.Nation(i) = slot.nation <= NET_LAST_NATION ? slot.nation : 0;
+        setup.Colour(i) = slot.colour & 7;
+        setup.Team(i) = slot.team;
+        if (slot.state == 4 || slot.state == 5)
+            setup.Level(i) = slot.state;
+        else
+            setup.Level(i) = static_cast<std::uint8_t>(std::clamp<int>(slot.state, 1, 3));
+        setup.SetName(i, slot.name);
+    }
+    g_GameType = 0;
+    g_MissionPath = g_NetGame.missionPath;
+    g_RandSeed = g_NetGame.sessionValue;
+    // A change of the display's mode makes the front menu again: it is closed afterwards.
+    ChangeScreenMode(g_ScreenMode);
+    SetViewSizeByScreen();
+    if (g_MainMenuWindow != nullptr)
+        CloseWindow(g_MainMenuWindow);
+    g_MainMenuShown = 0;
+    if (!LoadGame(g_NetGame.missionPath.c_str(), false, &setup)) {
+        ReportError("LoadGame FAILED");
+        return false;
+    }
+    return true;
+}
+
+bool StartTestNetGame()
+{
+    const char* spec = std::getenv("KORVELA_TEST_NET");
+    if (spec == nullptr || *spec == 0)
+        return false;
+    TTestNet t;
+    t.active = true;
+    std::string name = "Player";
+    std::string mission;
+    unsigned long port = 0;
+    std::string text = spec;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        const unsigned long number = std::strtoul(value.c_str(), nullptr, 10);
+        if (key == "host" || key == "join")
+            t.host = key == "host";
+        else if (key == "port")
+            port = number;
+        else if (key == "name")
+            name = value.substr(0, NET_NAME_UNITS - 1);
+        else if (key == "mission")
+            mission = value;
+        else if (key == "persons")
+            t.persons = static_cast<int>(std::min<unsigned long>(number, NET_MAX_PLAYERS));
+        else if (key == "computers")
+            t.computers = static_cast<int>(std::min<unsigned long>(number, NET_LAST_COMPUTER_ID - 1));
+        else if (key == "cycles")
+            t.cycles = static_cast<std::uint32_t>(number);
+        else if (key == "hostile")
+            t.hostile = true;
+        else if (key == "die")
+            t.die = static_cast<std::uint32_t>(number);
+        else if (key == "step")
+            t.step = static_cast<std::uint8_t>(std::clamp<unsigned long>(number, 1, 50));
+        else if (key == "interval")
+            t.interval = static_cast<std::uint16_t>(std::clamp<unsigned long>(number, 1, 1000));
+        else if (key == "speed")
+            g_GameSpeed = g_GameSpeedSetting = static_cast<std::uint8_t>(std::min<unsigned long>(number, 255));
+        else if (!key.empty()) {
+            ReportError("KORVELA_TEST_NET: an unknown key: " + key);
+            return false;
+        }
+    }
+    if (port == 0 || port > 65535 || mission.empty()) {
+        ReportError("KORVELA_TEST_NET: a port and a mission are needed");
+        return false;
+    }
+    s_TestNet = t;
+    ResetNetGameState();
+    g_NetGame = {};
+    // Loopback by address and port: the tests never leave the machine.
+    g_NetGame.profile = {Widen(name), 1, u"127.0.0.1", static_cast<std::uint16_t>(port)};
+    g_NetGame.sessionName = Widen(mission).substr(0, NET_SESSION_NAME_UNITS - 1);
+    g_NetGame.missionPath = mission;
+    g_NetGame.turnIntervalMs = t.interval;
+    g_NetGame.turnStep = t.step;
+    NetGameServices().startSelectedMission = StartNetMission;
+    NetGameServices().leaveGame = [] { EndTestNet(nullptr); };
+    // The opening film is skipped; the session starts once it is gone, since its end makes the
+    // front menu again.
+    if (g_VideoPlaying)
+        SkipVideo();
+    s_TestNet.phase = -1;
+    return true;
+}
+
+void TestNetGameTurn(std::uint32_t now)
+{
+    TTestNet& t = s_TestNet;
+    if (!t.active)
+        return;
+    if (!t.phaseStartSet) {
+        t.phaseStart = now;
+        t.phaseStartSet = true;
+    }
+    const auto next = [&](int phase) {
+        t.phase = phase;
+        t.phaseStart = now;
+    };
+    const bool late = now - t.phaseStart >= kTestNetWaitMs;
+    Cl_Client* client = g_pClient.load();
+    switch (t.phase) {
+    case -1:
+        if (g_VideoPlaying != 0)
+            SkipVideo();
+        if (g_VideoPlaying != 0 || g_VideoState != 0) {
+            if (late)
+                EndTestNet("KORVELA_TEST_NET: the opening film did not end");
+            return;
+        }
+        if (t.host && !StartNetHost(NET_PHASE_LOBBY, nullptr))
+            return EndTestNet("KORVELA_TEST_NET: the host did not start");
+        if (!StartNetClient())
+            return EndTestNet("KORVELA_TEST_NET: the client did not start");
+        next(0);
+        return;
+    case 0:
+        if (client != nullptr && client->IsHostFound() && TakeSessionOf(g_NetGame.sessionName)) {
+            if (!client->JoinSelectedGame(t.host ? 1 : 0))
+                return EndTestNet("KORVELA_TEST_NET: the join failed");
+            next(1);
+        } else if (late) {
+            EndTestNet("KORVELA_TEST_NET: no host was found");
+        }
+        return;
+    case 1:
+        if (client != nullptr && client->IsConnected() && client->OwnId() != 0) {
+            if (t.host) {
+                // Computer players take the first numbers after the host's own player.
+                for (int i = 0; i < t.computers; ++i) {
+                    std::vector<std::uint8_t> payload;
+                    const auto id = static_cast<std::uint8_t>(i + 1);
+                    WriteComputerPlayer({id, static_cast<std::uint8_t>((i + 1) % 5), 0,
+                                         static_cast<std::uint8_t>(i + 2), 2},
+                                        payload);
+                    client->SendGameMessage(NET_GAME_ADD_COMPUTER, payload);
+                }
+            }
+            next(2);
+        } else if (late) {
+            EndTestNet("KORVELA_TEST_NET: the connection was not taken");
+        }
+        return;
+    case 2:
+        if (g_NetMode == 3) {
+            next(3);
+        } else if (t.host && client != nullptr && g_NetMode == 1 && PersonsAtHost() >= t.persons &&
+                   g_pServer.load()->PlayerCount() >= t.persons + t.computers) {
+            std::vector<std::uint8_t> payload;
+            WriteStartRequest({client->OwnId(), t.step, t.interval}, payload);
+            client->SendGameMessage(NET_GAME_START, payload);
+            g_NetMode = 2;
+        } else if (late) {
+            EndTestNet("KORVELA_TEST_NET: the game did not start");
+        }
+        return;
+    case 3:
+        if (t.die != 0 && kadr_now >= t.die) {
+            // A machine that crashes: no goodbye, no closing of anything.
+            std::fflush(nullptr);
+            std::raise(SIGKILL);
+        }
+        if (t.hostile && client != nullptr && g_NetMode == 3 && kadr_now >= t.lastHostile + 50) {
+            t.lastHostile = kadr_now;
+            SendHostileMessages(*client);
+        }
+        if (t.cycles != 0 && kadr_now >= t.cycles) {
+            if (g_IsHost == 0 || g_NetMode != 3)
+                return EndTestNet(nullptr);
+            // The host stays until the others have gone, so none of them loses it before its end.
+            next(5);
+        } else if (g_NetMode == 0) {
+            EndTestNet("KORVELA_TEST_NET: the network game ended before its last cycle");
+        }
+        return;
+    case 5:
+        if (PersonsAtHost() <= 1 || now - t.phaseStart >= 30000)
+            EndTestNet(nullptr);
+        return;
+    default:
+        return;
+    }
 }

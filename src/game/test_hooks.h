@@ -5,6 +5,7 @@
 // writes the last presented frame as a BMP when the program ends; KORVELA_TEST_UNITS writes where
 // the players' units stand when the program ends. With KORVELA_TEST_FRAMES they
 // let tests run the real program into a game.
+#include <cstdint>
 #include <string>
 
 // Loads the mission (or, for a path under Maps\, that map as a random map with the sample setup)
@@ -25,3 +26,16 @@ std::string FrontImageBmp();
 void WriteTestUnits();
 // Those lines.
 std::string TestUnitsText();
+
+// KORVELA_TEST_NET starts a network game on loopback without the screens: a list of key=value
+// items separated by commas: "host" or "join", port, name (the player's), mission (the mission
+// file, the session's name), and for the host persons (people expected, the host included),
+// computers (computer players it adds), step and interval (the turn); for all cycles (the program
+// ends at that cycle), die (the program kills itself at that cycle, as a crashing machine would)
+// and speed (the frame's pacing budget in ms). False (logged) when it is absent or malformed.
+bool StartTestNetGame();
+// Its work of each main-loop turn: the join, the start when the expected players are in, the end.
+void TestNetGameTurn(std::uint32_t now);
+// Starts the mission of the network game's start message for its slots (the front end's mission
+// start).
+bool StartNetMission();

@@ -13,7 +13,8 @@ std::vector<TNetPlayer> g_NetPlayers;
 TNetLobbySetup g_NetLobby;
 std::uint32_t g_NetTurnGranted = 0;
 std::uint8_t g_NetTurnPending = 0;
-TMigrateInfo g_MigrateInfo{};
+// Reason 0 while no hand-over block was received.
+TMigrateInfo g_MigrateInfo{0};
 bool g_MigrateAsked = false;
 
 namespace {
@@ -524,7 +525,7 @@ void Cl_Client::OnPlayerRemoved(std::span<const std::uint8_t> data)
     }
     TNetPost post;
     post.code = NET_POST_LEFT;
-    post.left = {r.id, r.reason, static_cast<std::uint8_t>(own ? 1 : 0), p != nullptr ? p->row : nullptr};
+    post.left = {r.id, r.reason, static_cast<std::uint8_t>(own ? 1 : 0), p != nullptr ? p->row : nullptr, r.cycle};
     if (p != nullptr) {
         if (r.id >= 1 && r.id <= NET_LAST_COMPUTER_ID)
             m_ComputerSlots[r.id - 1] = 0;
@@ -558,7 +559,7 @@ void Cl_Client::OnTerminateSession(TTerminateReason reason, std::span<const std:
     TNetPlayer* own = FindPlayer(m_OwnId);
     TNetPost post;
     post.code = NET_POST_LEFT;
-    post.left = {m_OwnId, code, 1, own != nullptr ? own->row : nullptr};
+    post.left = {m_OwnId, code, 1, own != nullptr ? own->row : nullptr, g_NetTurnGranted};
     std::erase_if(g_NetPlayers, [&](const TNetPlayer& q) { return q.id == m_OwnId; });
     Post(std::move(post));
 }

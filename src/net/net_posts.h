@@ -42,6 +42,8 @@ struct TNetLeft {
     std::uint32_t reason = 0;
     std::uint8_t own = 0; // 1: it is this machine's own player
     TLobbyRowWindow* row = nullptr;
+    // The host's cycle stamp of a removal: its last granted turn, which no machine has passed.
+    std::uint32_t cycle = 0;
 };
 
 struct TNetPost {

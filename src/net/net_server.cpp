@@ -97,6 +97,8 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
             m_HandOverTag = migrate->lastGrantMs;
             m_Expected = migrate->players;
             m_SessionValue = migrate->sessionValue;
+            if (setup.turnIntervalMs != 0)
+                m_Timings.turnIntervalMs = setup.turnIntervalMs;
         }
         m_ResumeStart = m_Options.clock();
     }
@@ -551,6 +553,11 @@ void TServer::CheckAllLoaded(std::uint32_t now)
 
 void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> payload, std::uint32_t now)
 {
+    // Every order the player sent counts as received, refused or not: the grant's count must
+    // match what the player's machine counts as sent, or an honest machine would never take a
+    // grant again after one refused order.
+    ++sender.received;
+    sender.lastTime = now;
     TNetData order;
     if (!ReadOrder(payload, order))
         return;
@@ -578,10 +585,6 @@ void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> pa
     for (auto& p : m_Players) {
         if (p.IsComputer())
             continue;
-        if (p.id == sender.id) {
-            p.lastTime = now;
-            ++p.received;
-        }
         m_Transport->SendTo(p.id, message);
         p.acknowledged = 0;
         p.resendCount = 0;

@@ -99,6 +99,9 @@ struct THostSetup {
     std::u16string sessionName; // the mission file name
     std::uint8_t maxPlayers = NET_MAX_PLAYERS;
     std::uint16_t port = 0;
+    // A resumed host's turn interval (the start request set the first host's); 0 keeps the
+    // built-in value of the connection kind.
+    std::uint32_t turnIntervalMs = 0;
 };
 
 class TServer : public TSessionServerHandler {

@@ -375,7 +375,9 @@ void StrategTurn(TStrateg* p)
     if (lowest == me && g_FrameCounter % 10 == 0) {
         // Taken before this turn's own draws, in the same turn on every machine.
         g_SyncSnapshot = RandSyncValue();
-        if (s.isNetConnected()) {
+        // Only the machine that owns the player speaks for it: the host refuses an order for
+        // another machine's player.
+        if (s.isNetConnected() && me == MyPlayer) {
             TNetData* sync = NewPlayerMessage(me, COMMAND_ID_SYNC);
             sync->params[0] = g_RandIndex;
             SendCommand(sync);
@@ -466,7 +468,10 @@ TGameCycleServices TGameCycleServices::Default()
     s.netCycleGate = ::NetCycleGate;
     s.netSendCommand = ::NetSendCommand;
     s.takeReceivedMessages = ::TakeReceivedMessages;
-    s.handleNetMessage = [](THeapItem& item) { ::HandleNetMessage(item.params[0], static_cast<std::intptr_t>(item.params[1])); };
+    // The heap carries no network record but departures; its numbers are never taken for a record.
+    s.handleNetMessage = [](THeapItem& item) {
+        ReportErrorInt("GlobalHeapExecute: a network record of an unknown type:", item.params[0]);
+    };
     s.sendBlocked = [] { return g_bPaused != 0 || g_MainMenuWindow != nullptr; };
     s.executeCommand = ::ExecuteCommand;
     s.strategDead = ::StrategDead;

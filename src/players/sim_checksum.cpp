@@ -85,7 +85,13 @@ void HashQueue(TSimHash& h, const THeapItem* item)
 {
     std::uint8_t bytes[HEAP_ITEM_SIZE];
     std::uint32_t count = 0;
-    for (; item != nullptr; item = item->next, ++count) {
+    for (; item != nullptr; item = item->next) {
+        // Orders on their way between machines (sent, or received ahead of their cycle) arrive at
+        // each machine's own time; only what the simulation queued itself is alike everywhere.
+        // Received orders count once they run.
+        if (item->kind == HEAP_KIND_OUTGOING || item->kind == HEAP_KIND_RECEIVED)
+            continue;
+        ++count;
         WriteHeapItem(*item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
         h.Bytes(bytes);
     }
@@ -95,7 +101,9 @@ void HashQueue(TSimHash& h, const THeapItem* item)
 void HashPlayer(TSimHash& h, const TStrateg& p)
 {
     h.Value(p.Number);
-    h.Value(p.Kind);
+    // Local and remote are one machine's view of the same person: the checksum takes only whether
+    // the player is a person or a computer player, which every machine agrees on.
+    h.Value(static_cast<std::uint8_t>(p.Kind == PLAYER_KIND_LOCAL ? PLAYER_KIND_REMOTE : p.Kind));
     h.Value(p.Dead);
     h.Value(p.OutOfGame);
     h.Value(p.NotPlaying);
@@ -371,6 +379,10 @@ std::uint64_t SimulationChecksum()
         h.Value(g_bNetDragging[p]);
     }
     ForEachGlobalHeapItem([&h](const THeapItem& item) {
+        // A network record (a departure) is queued when its message reaches this machine, at the
+        // machine's own time; it counts once it runs on its agreed cycle.
+        if (item.id == COMMAND_ID_NET_MESSAGE)
+            return;
         std::uint8_t bytes[HEAP_ITEM_SIZE];
         WriteHeapItem(item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
         h.Bytes(bytes);

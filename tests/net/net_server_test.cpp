@@ -431,6 +431,22 @@ TEST_F(ServerTest, OrdersActOnlyForTheSendersOwnPlayer)
     EXPECT_TRUE(fake->sent.empty());
     Send(kAnna, NET_GAME_ORDER, Order(1, 1));
     EXPECT_EQ(fake->OfType(kHost, NET_GAME_ORDER).size(), 1u);
+    // A malformed order is not relayed either.
+    Send(kAnna, NET_GAME_ORDER, std::vector<std::uint8_t>(NET_DATA_WIRE_SIZE - 1, 0xFF));
+    EXPECT_EQ(fake->OfType(kHost, NET_GAME_ORDER).size(), 1u);
+    // Every order Anna sent counts as received, refused or not, so her machine's count (five
+    // sent) still matches the grant's and her game goes on; the others' counts are untouched.
+    for (auto id : {kHost, kAnna, kBert})
+        Ack(id, 0);
+    now += 30;
+    server->Pass(now);
+    now += 30;
+    server->Pass(now);
+    ASSERT_FALSE(Grants(kAnna).empty());
+    EXPECT_EQ(Grants(kAnna).back().received, 5u);
+    EXPECT_EQ(Grants(kAnna).back().relayed, 1u);
+    EXPECT_EQ(Grants(kBert).back().received, 0u);
+    EXPECT_EQ(Grants(kBert).back().relayed, 1u);
 }
 
 TEST_F(ServerTest, GameOfTheHostAndComputersGrantsEveryInterval)

@@ -310,6 +310,7 @@ TEST_F(GameCycleTest, TheLowestLivePlayerTakesTheSyncSnapshotEveryTenthCycle)
     net = true;
     MakePlayers({4, 5});
     g_Strateg[0]->Dead = 1;
+    MyPlayer = 1; // this machine owns player 1
     g_RandIndex = 1234;
     kadr_now = 9;
     Run(1); // cycle 10
@@ -322,6 +323,23 @@ TEST_F(GameCycleTest, TheLowestLivePlayerTakesTheSyncSnapshotEveryTenthCycle)
     g_RandIndex = 99;
     Run(1);
     EXPECT_EQ(g_SyncSnapshot, 1234) << "only every tenth cycle";
+    MyPlayer = 0;
+}
+
+TEST_F(GameCycleTest, OnlyTheMachineOwningTheLowestPlayerSendsItsSync)
+{
+    net = true;
+    MakePlayers({4, 5});
+    for (const std::uint8_t me : {0, 1}) {
+        MyPlayer = me;
+        sent.clear();
+        kadr_now = 19 + 10 * me;
+        Run(1);
+        // Player 0 is the lowest live player: the host refuses an order for a player of another
+        // machine, so only player 0's own machine speaks for it.
+        EXPECT_EQ(sent.size(), me == 0 ? 1u : 0u) << int(me);
+    }
+    MyPlayer = 0;
 }
 
 } // namespace
