@@ -24,7 +24,6 @@ void SaveCampaignProgress(const std::u16string&, const std::string&) {}
 void LoadCampaignList(int, int, int) {}
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
-void LoadInterfaceGraphics() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 

@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
+#include "core/fonts.h"
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
@@ -25,6 +26,7 @@
 #include "ui/panel.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/text_renderer.h"
+#include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
 
@@ -97,9 +99,14 @@ plat::Surface* LoadFromSlot(int slot, const char* name)
 
 void LoadFramePictures()
 {
-    for (int i = 0; i < FRAME_PICTURE_COUNT; ++i)
-        if (kPictureFiles[i].source == FROM_INTERFACE && g_FramePictures[i] == nullptr)
-            g_FramePictures[i] = LoadFromSlot(LES_SLOT_INTERFACE, kPictureFiles[i].name);
+    {
+        // The interface slot may hold another archive (or none, after the windows were closed):
+        // the frame's pictures come from the interface archive itself.
+        TInterfaceArchiveSwap interface(LES_PATH_INTERFACE);
+        for (int i = 0; i < FRAME_PICTURE_COUNT; ++i)
+            if (kPictureFiles[i].source == FROM_INTERFACE && g_FramePictures[i] == nullptr)
+                g_FramePictures[i] = LoadFromSlot(LES_SLOT_INTERFACE, kPictureFiles[i].name);
+    }
     if (Load_LesHeader(LES_SLOT_STAINS, LES_PATH_MAP_BEVELS)) {
         for (int i = 0; i < FRAME_PICTURE_COUNT; ++i) {
             if (kPictureFiles[i].source != FROM_BEVELS || g_FramePictures[i] != nullptr)
@@ -365,6 +372,34 @@ void CreateInGameButtonBar()
 }
 
 // ---- the frame's load and layout ----------------------------------------------------------------
+
+TTextView* g_MissionLog = nullptr;
+
+void LoadInterfaceGraphics()
+{
+    FreeMissionLog();
+    g_MissionLog = new TTextView;
+    g_MissionLog->m_X = 37;
+    g_MissionLog->m_Y = 75;
+    g_MissionLog->m_W = 409;
+    g_MissionLog->m_H = 216;
+    g_MissionLog->SetFont(g_hFont2, 0);
+    const std::int32_t view[4] = {5, 0, 352, 207};
+    g_MissionLog->SetViewRect(view);
+    const std::int32_t up[4] = {386, 0, 408, 11};
+    const std::int32_t down[4] = {388, 207, 408, 217};
+    g_MissionLog->SetScrollRects(up, down);
+    // The thumb comes from the group archive; the interface archive stands in the slot afterwards
+    // (the frame's and minimap's pictures are read from it next).
+    TInterfaceArchiveSwap group(LES_PATH_INTERFACE_GROUP);
+    g_MissionLog->SetScrollChild(new TStaticText(PICTURE_PRIVATE, "sp_dvizoklist.bmp"));
+}
+
+void FreeMissionLog()
+{
+    delete g_MissionLog;
+    g_MissionLog = nullptr;
+}
 
 void LayoutBottomPanel()
 {
