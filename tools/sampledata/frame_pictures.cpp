@@ -324,17 +324,17 @@ std::vector<std::uint8_t> GameOptionsBack()
             p.At(x1, y) = Scale(kBrass, 1.1f);
         }
     };
-    frame(40, 120, 540, 350);
-    frame(555, 120, 990, 650);
+    frame(40, 120, 566, 350);
+    frame(576, 120, 990, 650);
     // Dark bands behind the light labels, so they read on the paper.
     for (int y = 128; y < 345; ++y)
         for (int x = 48; x < 290; ++x)
             Blend(p.At(x, y), 0x2A2418, 0.8f);
     for (int y = 128; y < 645; ++y)
-        for (int x = 563; x < 915; ++x)
+        for (int x = 584; x < 915; ++x)
             Blend(p.At(x, y), 0x2A2418, 0.8f);
     for (int y = 160; y < 380; y += 34)
-        for (int x = 563; x < 982; ++x)
+        for (int x = 584; x < 982; ++x)
             Blend(p.At(x, y), 0x6A5A3A, 0.5f);
     return p.Bmp();
 }
