@@ -27,6 +27,7 @@
 #include "map/minimap.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
+#include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/group_window.h"
 #include "ui/panel.h"
@@ -54,6 +55,7 @@ TFrameServices DefaultFrameServices()
     s.DrawTextEntries = [] { g_TextRenderer.DrawEntries(); };
     s.DrawMiniMap = ::DrawMiniMap;
     s.DrawResourceBar = ::DrawResourceBar;
+    s.DrawButtonBar = ::CreateInGameButtonBar;
     s.DrawSelection = ::DrawSelectionFrame;
     s.DrawSelectedHouseRing = ::DrawSelectedHouseRing;
     s.DrawShipSelectionRings = ::DrawShipSelectionRings;

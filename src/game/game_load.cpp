@@ -337,6 +337,7 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         }
     }
     // 21 - 25
+    g_bNewGameStarted = fromSave ? 0 : 1;
     if (!s.LoadMinimapFrame())
         return Fail("InterfaceGPInit() FAILED");
     s.RenderMapView();

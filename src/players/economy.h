@@ -66,5 +66,9 @@ void DrawResourceBar();
 extern std::uint8_t g_CompAssist[8];
 extern std::uint8_t g_WarAssist[8];
 
+// The four economy factors of a player that the frame's thermometer shows as its balance
+// 2 x (f[0] x f[1] - f[2] / f[3]).
+void GetEconomyFactors(std::uint8_t player, double factors[4]);
+
 // The cycle clears the upkeep marker before the players' turns.
 void ClearUpkeepMarker();

@@ -34,3 +34,14 @@ std::uint8_t g_WarAssist[8] = {};
 // Advisers come with the players' subsystem.
 void SendKeyCommand(int, std::uint8_t, std::uint32_t) {}
 
+
+// The economy factors are not kept yet: every player's balance stands at the middle.
+#include "players/economy.h"
+
+void GetEconomyFactors(std::uint8_t, double factors[4])
+{
+    factors[0] = 0.0;
+    factors[1] = 0.0;
+    factors[2] = 0.0;
+    factors[3] = 1.0;
+}

@@ -6,11 +6,6 @@
 
 
 
-#include "ui/panel.h"
-
-// No bottom panel yet: its top lies below every screen, so no point is inside it.
-std::uint16_t g_PanelTop = 0xFFFF;
-void LayoutBottomPanel() {}
 
 
 // The setup screens and the in-game interface are not built yet: the setup holds no players, and
@@ -29,12 +24,6 @@ void SaveCampaignProgress(const std::u16string&, const std::string&) {}
 void LoadCampaignList(int, int, int) {}
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
-void LoadInterfaceGraphics() {}
-bool LoadMinimapFrame()
-{
-    return true;
-}
-void FreeMinimapFrame() {}
 void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 

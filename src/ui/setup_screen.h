@@ -38,7 +38,12 @@ void ShowBriefingText(const std::u16string& text);
 // The in-game interface's share of a game's load and teardown.
 void ResetInterfaceGameState();
 void LoadInterfaceGraphics();
+// Loads the frame's pictures and hints and lays out its buttons; true. Shows the hint window when
+// g_bNewGameStarted is set (a new game, not a loaded one) and the player wants hints at start.
 bool LoadMinimapFrame();
+// Set by the game's load before LoadMinimapFrame for a new game; LoadMinimapFrame clears it.
+// Main thread only.
+extern std::uint8_t g_bNewGameStarted;
 void FreeMinimapFrame();
 void ClearPanelIcons();
 void FreeMessageQueue();

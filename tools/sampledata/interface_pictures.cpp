@@ -2,6 +2,7 @@
 
 #include "archives.h"
 #include "images.h"
+#include "frame_pictures.h"
 #include "interface_art.h"
 
 namespace sampledata {
@@ -30,15 +31,28 @@ std::vector<std::uint8_t> MakeMiniMapBevelLeftBmp()
     return MakeBmp24(w, h, px);
 }
 
+namespace {
+
+std::vector<LesSource> GroupAndFramePictures()
+{
+    std::vector<LesSource> entries = GroupPictures();
+    for (LesSource& s : FrameGroupPictures())
+        entries.push_back(std::move(s));
+    return entries;
+}
+
+} // namespace
+
 bool WriteInterfaceArchive(const std::string& outDir)
 {
     // Names in lower case: the game looks entries up lower-cased.
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
-    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures()})
+    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures()})
         entries.insert(entries.end(), more.begin(), more.end());
     return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
-           WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupPictures());
+           WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupAndFramePictures()) &&
+           WriteFrameFiles(outDir);
 }
 
 } // namespace sampledata

@@ -8,6 +8,7 @@
 #include "devices/music.h"
 #include "devices/sound.h"
 #include "net/net_events.h"
+#include "ui/frontend/game_options_window.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
@@ -242,5 +243,5 @@ void OptionsCancel(TButton* button, std::int32_t, std::int32_t)
 
 void OpenGameOptionsFromOptions(TButton*, std::int32_t, std::int32_t)
 {
-    ReportError("OpenGameOptionsFromOptions: the game options window is not part of the game yet");
+    ShowGameOptionsWindow();
 }

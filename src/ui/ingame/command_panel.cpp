@@ -21,6 +21,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/command_handlers.h"
+#include "ui/ingame/button_bar.h"
 #include "ui/ingame/house_panel.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
@@ -585,6 +586,7 @@ void ClearPanelIcons()
 {
     ClosePanel();
     g_PanelRebuildWanted = 0;
+    FreeMissionLog();
 }
 
 void ForgetPanelUnit(TUnit* unit)

@@ -35,6 +35,8 @@ struct TInputRect {
     std::int32_t x, y, w, h;
 };
 std::vector<TInputRect> g_InputRects;
+// Under g_InputLock.
+std::vector<TInterfaceRect> g_FrameRects;
 
 // Main thread only.
 std::vector<std::function<void()>> g_DeferredChanges;
@@ -344,8 +346,18 @@ bool IsCursorOverInterface()
     if (g_bMiniMapShown != 0 && g_MiniMapLeft < x && x < g_ScreenWidth - 12 && g_MiniMapTop - 44 < y &&
         y < g_ScreenHeight - 12)
         return true;
+    if (std::any_of(g_FrameRects.begin(), g_FrameRects.end(), [&](const TInterfaceRect& r) {
+            return r.left < x && x < r.right && r.top < y && y < r.bottom;
+        }))
+        return true;
     return std::any_of(g_InputRects.begin(), g_InputRects.end(),
                        [&](const TInputRect& r) { return Inside(x, y, r.x, r.y, r.w, r.h); });
+}
+
+void SetFrameInterfaceRects(std::span<const TInterfaceRect> rects)
+{
+    std::lock_guard lock(g_InputLock);
+    g_FrameRects.assign(rects.begin(), rects.end());
 }
 
 int WindowsHandleInput()

@@ -4,6 +4,7 @@
 // into one window event and keeps a click a window took from the map, and the drawing of every
 // window. Main thread, except IsCursorOverInterface, which the mouse thread calls too.
 #include <cstdint>
+#include <span>
 #include <functional>
 
 class TContainer;
@@ -52,6 +53,15 @@ TContainer* FindWindowAt(std::int32_t x, std::int32_t y);
 // True when the pointer lies over the minimap frame or a window that takes input. Any thread:
 // answers from the rectangles the main thread published under g_InputLock.
 bool IsCursorOverInterface();
+// Rectangles drawn straight onto the screen that take the pointer like windows (the frame's
+// buttons); a point strictly inside one is over the interface. Kept under g_InputLock.
+struct TInterfaceRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+void SetFrameInterfaceRects(std::span<const TInterfaceRect> rects);
 // The frame's window input; its result carries no meaning.
 int WindowsHandleInput();
 

@@ -1,0 +1,136 @@
+// The game options window in the real program: opened from the front menu's options window, the
+// mouse scrolling slider pulled to its left end and the first economy option switched, Apply
+// writes Data\GameInf.txt; the next start reads the file back and shows the same values.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
+#include "sample_data.h"
+#include "ui/frontend/game_options_window.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/frontend/options_window.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/slider.h"
+#include "ui/widgets/window_stack.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct TPoint {
+    std::int32_t x = -1, y = -1;
+};
+
+TPoint Centre(const TWindow& w)
+{
+    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
+}
+
+TPoint CentreOf(TContainer* w, TButtonCallback handler)
+{
+    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+        if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
+            return Centre(*w->m_Children[i]);
+    return {};
+}
+
+std::string Click(int frame, TPoint p)
+{
+    std::ostringstream s;
+    s << frame << " move " << p.x << ' ' << p.y << '\n'
+      << frame + 2 << " press left\n"
+      << frame + 4 << " release left\n";
+    return s.str();
+}
+
+class GameOptionsProgram : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        m_Mouse = g_MouseScrollSpeed;
+        m_Economy = g_AdvisorOptions[0][0];
+        LoadGameInfo();
+        m_StartEconomy = g_AdvisorOptions[0][0];
+        ASSERT_GT(LoadResStrings(), 0u);
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+        ASSERT_TRUE(InitWindows());
+        ReadMenuTxt();
+        MakeMenu(0, &g_MainMenuWindow);
+        ASSERT_NE(g_MainMenuWindow, nullptr);
+        options = CentreOf(g_MainMenuWindow, MenuOptions);
+        exit = CentreOf(g_MainMenuWindow, MenuExit);
+        TOptionsWindow* o = OpenOptionsWindow();
+        ASSERT_NE(o, nullptr);
+        gameOptions = CentreOf(o, OpenGameOptionsFromOptions);
+        cancelOptions = CentreOf(o, OptionsCancel);
+        TGameOptionsWindow* g = ShowGameOptionsWindow();
+        ASSERT_NE(g, nullptr);
+        ASSERT_FALSE(g->m_InGame);
+        ASSERT_NE(g->m_MouseScroll, nullptr);
+        mouseLeft = {g->ScreenX() + g->m_MouseScroll->m_X + 1, Centre(*g->m_MouseScroll).y};
+        economy = Centre(*g->m_Economy[0]);
+        apply = CentreOf(g, OnGameOptionsApply);
+        for (const TPoint& p : {options, exit, gameOptions, cancelOptions, apply})
+            ASSERT_GE(p.x, 0) << "every button the scripts click was found";
+        CloseAllWindows();
+        FreeInterfaceSlots();
+        FreeMenuTxt();
+        DirectDrawFree();
+    }
+    void TearDown() override
+    {
+        g_MouseScrollSpeed = m_Mouse;
+        g_AdvisorOptions[0][0] = m_Economy;
+        GameFolderTest::TearDown();
+    }
+    int RunProgram(const std::string& script)
+    {
+        testsupport::WriteText(dir / "script.txt", script);
+        const std::string cmd = "cd '" + dir.Path() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
+                                dir.Path() + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=100000 timeout 600 '" +
+                                std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TPoint options, exit, gameOptions, cancelOptions, mouseLeft, economy, apply;
+    std::uint8_t m_Mouse = 0, m_Economy = 0, m_StartEconomy = 0;
+};
+
+TEST_F(GameOptionsProgram, ApplyWritesTheSettingsFileAndTheNextStartReadsItBack)
+{
+    // Options, Game options, the slider's left end, the first economy box, Apply, Cancel, Exit.
+    ASSERT_EQ(RunProgram(Click(20, options) + Click(40, gameOptions) + Click(60, mouseLeft) + Click(80, economy) +
+                         Click(100, apply) + Click(120, cancelOptions) + Click(140, exit)),
+              0)
+        << Log();
+    EXPECT_EQ(Log().find("KORVELA_TEST_INPUT"), std::string::npos) << Log();
+    g_MouseScrollSpeed = 50;
+    g_AdvisorOptions[0][0] = m_StartEconomy;
+    ASSERT_TRUE(LoadGameInfoFrom("Data\\GameInf.txt"));
+    EXPECT_EQ(g_MouseScrollSpeed, 1) << "a slider at its left end stores 1";
+    EXPECT_NE(g_AdvisorOptions[0][0], m_StartEconomy) << "the settings' own row took the box";
+
+    // The next start: the window shows what the file holds, and Apply writes it back unchanged.
+    ASSERT_EQ(RunProgram(Click(20, options) + Click(40, gameOptions) + Click(60, apply) + Click(80, cancelOptions) +
+                         Click(100, exit)),
+              0)
+        << Log();
+    g_MouseScrollSpeed = 50;
+    g_AdvisorOptions[0][0] = m_StartEconomy;
+    ASSERT_TRUE(LoadGameInfoFrom("Data\\GameInf.txt"));
+    EXPECT_EQ(g_MouseScrollSpeed, 1);
+    EXPECT_NE(g_AdvisorOptions[0][0], m_StartEconomy);
+}
+
+} // namespace
