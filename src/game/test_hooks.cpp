@@ -323,15 +323,15 @@ bool StartNetMission()
 
 bool StartTestNetGame()
 {
-    const char* spec = std::getenv("KORVELA_TEST_NET");
-    if (spec == nullptr || *spec == 0)
+    const char* setting = std::getenv("KORVELA_TEST_NET");
+    if (setting == nullptr || *setting == 0)
         return false;
     TTestNet t;
     t.active = true;
     std::string name = "Player";
     std::string mission;
     unsigned long port = 0;
-    std::string text = spec;
+    std::string text = setting;
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t end = text.find(',', at);
