@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "battle_save.h"
 #include "combat/craters.h"
 #include "combat/game_state.h"
 #include "combat/shots.h"
@@ -87,30 +88,6 @@ void FreeWorld()
 constexpr std::uint8_t kBattlePlayers = 4;
 constexpr std::uint16_t kRifleman = 2;
 
-// A shell from the unit toward a point beside it.
-void FireShell(TUnit* from, float dx, float dy, std::uint8_t type)
-{
-    TShotParams params;
-    params.startX = from->X;
-    params.startY = from->Y;
-    params.startZ = 20.0f;
-    params.aimX = from->X + dx;
-    params.aimY = from->Y + dy;
-    params.aimZ = 20.0f;
-    params.maxRange = 2000.0f;
-    params.owner = from->Player;
-    params.source = from;
-    params.type = type;
-    auto* shot = new TShot;
-    if (!BuildShot(params, *shot)) {
-        delete shot;
-        return;
-    }
-    shot->next = g_ShotList;
-    if (g_ShotList != nullptr)
-        g_ShotList->prev = shot;
-    g_ShotList = shot;
-}
 
 // The save of a small battle made once: four players with buildings and riflemen on a 60 x 120
 // map, each player's riflemen in a group on the march, a forming and an order deferred, shells in
@@ -169,8 +146,8 @@ const std::vector<std::uint8_t>& RealSave()
             TGroup* waiting = manager.CreateGroup();
             waiting->FormGroup(riflemen.data() + 4, 2, 2, 1, 0, GROUP_ORDER_GO, 1800, 300 + 620 * p, 0, 0, 1);
             g_GroupOrdersUsed = 0;
-            FireShell(riflemen[0], 500.0f, 200.0f, static_cast<std::uint8_t>(p));
-            FireShell(riflemen[1], -300.0f, 300.0f, 9);
+            sampledata::FireSampleShell(riflemen[0], 500.0f, 200.0f, static_cast<std::uint8_t>(p), 2000.0f);
+            sampledata::FireSampleShell(riflemen[1], -300.0f, 300.0f, 9, 2000.0f);
             TTimedEffect hit;
             hit.X = riflemen[2]->X + 40.0f;
             hit.Y = riflemen[2]->Y + 20.0f;

@@ -1,11 +1,14 @@
 #pragma once
 // Shared helpers of the test programs.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace testsupport {
 
@@ -57,5 +60,20 @@ inline TempDir::~TempDir()
     if (!m_Path.empty())
         std::filesystem::remove_all(m_Path, ec);
 }
+
+#ifdef KORVELA_BINARY_DIR
+// The real program of this build run headless in a game folder, with its own runtime folder (so
+// programs of tests running side by side never meet) and the environment settings given before it
+// (`KORVELA_TEST_FRAMES=100 ...`); its exit code, or -1 when it did not end by itself. The time-out
+// only guards against a program that never ends.
+inline int RunGameProgram(const std::string& folder, const std::string& env, const std::string& args = "+video 0")
+{
+    const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
+                            folder + "' " + env + " timeout 900 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' " + args +
+                            " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 } // namespace testsupport

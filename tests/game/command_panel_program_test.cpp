@@ -157,12 +157,8 @@ protected:
 
     int RunProgram(const std::string& env)
     {
-        const std::string cmd = "cd '" + dir.Path() +
-                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                                dir.Path() + "' KORVELA_TEST_MISSION='" + kMission + "' KORVELA_TEST_SEED=3 " + env +
-                                " '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                                                           "' KORVELA_TEST_SEED=3 " + env);
     }
 
     // A drag round the points, each press and release in a frame of its own.

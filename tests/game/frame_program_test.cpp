@@ -50,12 +50,8 @@ protected:
 
     int RunProgram(const std::string& env)
     {
-        const std::string cmd = "cd '" + dir.Path() +
-                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                                dir.Path() + "' KORVELA_TEST_MISSION='" + kMission + "' KORVELA_TEST_SEED=3 " + env +
-                                " '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                                                           "' KORVELA_TEST_SEED=3 " + env);
     }
 
     static std::string Click(int frame, std::int32_t x, std::int32_t y)

@@ -299,11 +299,7 @@ protected:
     // The real program in the game folder; its exit code.
     int RunProgram(const std::string& env)
     {
-        const std::string cmd = "cd '" + dir.Path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                                dir.Path() + "' " + env + " '" + std::string(KORVELA_BINARY_DIR) +
-                                "/korvela' +video 0 >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::RunGameProgram(dir.Path(), env);
     }
 
     // Unique id -> position of the player's units, from the lines of KORVELA_TEST_UNITS.

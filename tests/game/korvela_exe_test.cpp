@@ -25,11 +25,7 @@ protected:
 
     int Run(const std::string& args, const std::string& env = "")
     {
-        const std::string cmd = "cd '" + game.Path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                                game.Path() + "' " +
-                                env + " '" + std::string(KORVELA_BINARY_DIR) + "/korvela' " + args + " >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::RunGameProgram(game.Path(), env, args);
     }
     std::string Log() { return testsupport::ReadText(game / "ReportError.log"); }
 

@@ -95,12 +95,7 @@ protected:
     int RunProgram(const std::string& script)
     {
         testsupport::WriteText(dir / "script.txt", script);
-        const std::string cmd = "cd '" + dir.Path() +
-                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                                dir.Path() + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=100000 timeout 600 '" +
-                                std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=100000");
     }
 
     TPoint options, exit, gameOptions, cancelOptions, mouseLeft, economy, apply;

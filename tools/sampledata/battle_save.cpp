@@ -35,8 +35,11 @@ std::vector<TUnit*> FreeWalkers(std::uint8_t p, std::size_t count)
     return units;
 }
 
+
+} // namespace
+
 // A shell from the unit toward a point beside it, owned by the unit's player.
-void FireShell(TUnit* from, float dx, float dy, std::uint8_t type)
+void FireSampleShell(TUnit* from, float dx, float dy, std::uint8_t type, float maxRange)
 {
     TShotParams params;
     params.startX = from->X;
@@ -45,7 +48,7 @@ void FireShell(TUnit* from, float dx, float dy, std::uint8_t type)
     params.aimX = from->X + dx;
     params.aimY = from->Y + dy;
     params.aimZ = 20.0f;
-    params.maxRange = 3000.0f;
+    params.maxRange = maxRange;
     params.owner = from->Player;
     params.source = from;
     params.type = type;
@@ -59,8 +62,6 @@ void FireShell(TUnit* from, float dx, float dy, std::uint8_t type)
         g_ShotList->prev = shot;
     g_ShotList = shot;
 }
-
-} // namespace
 
 bool StartSampleBattle(int cycles)
 {
@@ -110,8 +111,8 @@ bool StartSampleBattle(int cycles)
         // Shells of the player's first unit in flight, a delayed hit, and the craters of the
         // shells that fell before.
         if (TUnit* u = g_Strateg[p]->FirstUnit) {
-            FireShell(u, 500.0f, 200.0f, static_cast<std::uint8_t>(p % 6));
-            FireShell(u, -300.0f, 400.0f, 9);
+            FireSampleShell(u, 500.0f, 200.0f, static_cast<std::uint8_t>(p % 6), 3000.0f);
+            FireSampleShell(u, -300.0f, 400.0f, 9, 3000.0f);
             TTimedEffect hit;
             hit.X = u->X + 40.0f;
             hit.Y = u->Y + 20.0f;

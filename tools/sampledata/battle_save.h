@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class TUnit;
+
 namespace sampledata {
 
 // The mission the battle is fought on.
@@ -17,6 +19,10 @@ constexpr const char* kBattleMission = "Data\\Campaigns\\Sample\\Coast.mis";
 // cycles and adds what the battle lacks. The battle is the running game; FreeGame ends it. false
 // when the mission does not load.
 bool StartSampleBattle(int cycles);
+
+// A shell of the type from the unit toward the point (dx, dy) beside it, owned by the unit's player
+// and put on the running game's shot list.
+void FireSampleShell(TUnit* from, float dx, float dy, std::uint8_t type, float maxRange);
 
 // The raw content (the chunk sequence) of a save of the running game; empty when it cannot be
 // built.
