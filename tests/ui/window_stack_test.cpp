@@ -331,6 +331,19 @@ TEST_F(WindowStack, TheMouseThreadSeesThePublishedRectangles)
     EXPECT_FALSE(overFromAnotherThread(900, 500));
 }
 
+TEST_F(WindowStack, InitWindowsAgainClosesTheWindowsStillOpen)
+{
+    static TContainer* mine = nullptr;
+    mine = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(mine, nullptr);
+    TrackWindowPointer(&mine);
+    ASSERT_TRUE(InitWindows());
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(g_WindowCount, 0);
+    EXPECT_EQ(g_WindowTop, nullptr);
+    UntrackWindowPointer(&mine);
+}
+
 TEST_F(WindowStack, InitWindowsFailsWithoutTheInterfaceArchive)
 {
     CloseAllWindows();

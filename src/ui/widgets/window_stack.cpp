@@ -222,6 +222,10 @@ void UntrackWindowPointer(TContainer** slot)
 
 bool InitWindows()
 {
+    // Windows still open from before are closed, never dropped from the list: dropped, nothing
+    // would free them and the screen pointers to them would dangle.
+    if (g_WindowTop != nullptr)
+        CloseAllWindows();
     for (int i = 0; i < PICTURE_CACHE_SLOTS; ++i) {
         g_PictureCache[i].reset();
         g_PictureRefCount[i] = 0;
