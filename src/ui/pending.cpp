@@ -101,3 +101,16 @@ TContainer* OpenHousePanel(THouse*)
 {
     return nullptr;
 }
+
+// The market, diplomacy and the statistics come with their own modules: the market building shows
+// an empty page, no diplomacy window opens and a game's end shows no statistics.
+#include "ui/ingame/diplomacy_window.h"
+#include "ui/ingame/market_window.h"
+#include "ui/ingame/statistics_screen.h"
+
+void CreateMarketWindow(THouse*) {}
+void ShowDiplomacyWindow() {}
+TContainer* MakeStatisticsMenu()
+{
+    return nullptr;
+}
