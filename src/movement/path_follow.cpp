@@ -288,6 +288,9 @@ std::int8_t SendUnitToCell(TUnit* unit, float x, float y, bool mayDefer)
                 return SEND_FAILED;
             unit->PendingMove = 1;
             THeapItem* item = NewCommandForObjects(COMMAND_CLASS_SELECTION, COMMAND_ID_PATH_MOVE, x, y, nullptr, unit, nullptr);
+            // The player's records of this cycle have run: the move is searched in the next one
+            // (a network game drops a record whose cycle has passed).
+            ++item->cikl;
             unit->m_pOrderObject = item;
             owner->AddCommand(item);
             unit->m_OrderedX = static_cast<std::int32_t>(x);

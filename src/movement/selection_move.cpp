@@ -197,13 +197,16 @@ void BoardTransport(std::uint8_t player, const std::vector<TUnit*>& units, TUnit
     const std::int32_t places =
         transport->Type == UNIT_TYPE_CARRIER ? UNIT_CARRIER_PASSENGERS : UNIT_SHIP_PASSENGERS;
     std::int32_t room = places - static_cast<std::int32_t>(transport->m_PassengerCount);
+    const bool person = player < 8 && g_Strateg[player] != nullptr && g_Strateg[player]->Kind != PLAYER_KIND_COMPUTER;
     for (TUnit* u : units) {
         if (room <= 0)
             break;
         if (u == transport)
             continue;
         --room;
-        if (GoToTransport(u, transport, player == MyPlayer ? 1 : 0) && u->Selected != 0)
+        // A person's order keeps far units from a transport on every machine alike; only the
+        // machine of that person shows the refusal.
+        if (GoToTransport(u, transport, person ? 1 : 0) && u->Selected != 0)
             DeleteSelection(player, u);
     }
 }
@@ -227,8 +230,10 @@ void SelectedUnitsGo(std::uint8_t player, std::int32_t x, std::int32_t y)
     PlayGroupSelectSound(player);
     if (player == MyPlayer && target.cls == TTargetClass::Ground) {
         // The arrows that mark the goal stand on the ground there (edge height near the map's edge).
+        // Only the machine of the player who gave the order shows them, so they are not counted
+        // among the explosions the game makes.
         const std::int32_t z = GetLandHeight(static_cast<float>(x), static_cast<float>(y));
-        AddExplosion(EXPLOSION_ATTACHED, nullptr, x, y, z, kArrowExplosion, 0, 0, 0);
+        AddVisualExplosion(EXPLOSION_ATTACHED, x, y, z, kArrowExplosion);
     }
     const bool engage = target.cls == TTargetClass::EnemyHouse || target.cls == TTargetClass::EnemyUnit;
     // The selection is walked first and acted on after: orders may change the selection (boarding

@@ -270,9 +270,9 @@ void HashTimedSigns(TSimHash& h)
 }
 
 // The unit groups: their members by index, slots, path, order and counters.
+// (The alarm's countdown is left out: it paces the local player's announcements only.)
 void HashGroups(TSimHash& h)
 {
-    h.Value(GroupAlarmCountdown());
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));

@@ -8,6 +8,7 @@
 #include "combat/work_states.h"
 #include "core/random_table.h"
 #include "movement/path_world.h"
+#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
@@ -136,6 +137,9 @@ TEST(PathFollow, ALongMoveOverThePathBudgetIsDeferredAsACommandOfItsOwner)
     EXPECT_EQ(queued->unitIndex, u->m_Index);
     EXPECT_EQ(queued->x, goal.x);
     EXPECT_EQ(u->m_pOrderObject, queued);
+    // The records of this cycle have run when the walk defers a move: it belongs to the next one,
+    // or a network game would drop it as past and the unit would never go.
+    EXPECT_EQ(queued->cikl, kadr_now + 1);
     // Inside AddBasicPath a vehicle's deferred move leaves it standing until its command runs.
     TUnit* tank = w.AddUnit(0, testworld::kTank, 10, 22);
     AddBasicPath(tank, goal.x, goal.y, false);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/explosions.h"
 #include "combat/unit_events.h"
 #include "combat/work_states.h"
 #include "core/app_state.h"
@@ -14,6 +15,7 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/selection.h"
+#include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/house.h"
 #include "units/house_types.h"
@@ -142,3 +144,31 @@ TEST(SelectedUnitsGo, ABuildingIsAttackedOnlyWhenItsOwnerIsAnEnemy)
 }
 
 } // namespace
+
+namespace {
+
+// The game after a move order to open ground, with the given machine's player as the local one.
+std::uint64_t GameAfterAGroundOrder(std::uint8_t localPlayer)
+{
+    SelectionWorld w;
+    ini_explo();
+    MyPlayer = localPlayer;
+    w.Select(10, 20, 4, 2);
+    const testworld::TPixel goal = CellCentre(30, 100);
+    SelectedUnitsGo(0, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y));
+    const std::uint64_t sum = SimulationChecksum();
+    ExplosionsFree();
+    MyPlayer = 0;
+    return sum;
+}
+
+} // namespace
+
+// Every machine of a network game runs the order; only the one whose player gave it shows the
+// goal's arrows, and the game must be the same on all of them.
+TEST(SelectedUnitsGo, TheGameIsTheSameWhicheverPlayerIsLocal)
+{
+    const std::uint64_t given = GameAfterAGroundOrder(0);
+    EXPECT_EQ(GameAfterAGroundOrder(1), given);
+    EXPECT_EQ(GameAfterAGroundOrder(5), given);
+}
