@@ -15,6 +15,7 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/strateg.h"
+#include "ui/frontend/net_profiles.h"
 #include "ui/setup_screen.h"
 
 std::u16string g_MissionTitle;
@@ -356,7 +357,8 @@ TMissionServices DefaultMissionServices()
     s.LoadMap = [](const char* name, const TMapStartRecord* start) { return ::LoadMap(name, true, start); };
     s.ShowBriefing = ShowBriefingText;
     s.PrepareMissionPath = ::PrepareMissionPath;
-    s.ProfileName = NetProfileName;
+    // The local player plays under the profile chosen on the profile screens.
+    s.ProfileName = [] { return NetProfileText(g_NetProfile.name); };
     s.CalendarSeconds = [] { return static_cast<std::uint32_t>(plat::GetCalendarTime()); };
     return s;
 }

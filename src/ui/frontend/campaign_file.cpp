@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "core/error_log.h"
+#include "core/file_bytes.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -14,6 +12,8 @@ namespace {
 
 // A progress file only grows by two short lines a won mission; anything near this size is not one.
 constexpr std::size_t kMaxProgressFileSize = 4u << 20;
+// Larger than any campaign file, so that the reader can say what is wrong with one too long.
+constexpr std::size_t kMaxCampaignFileRead = 1u << 20;
 
 std::u16string WideField(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t chars)
 {
@@ -38,18 +38,10 @@ std::string NarrowField(std::span<const std::uint8_t> bytes, std::size_t offset,
 // The whole file at a game path, when it exists and is at most maxSize bytes.
 bool ReadWholeFile(const std::string& gamePath, std::size_t maxSize, std::string& out)
 {
-    std::ifstream in(plat::ResolvePath(gamePath), std::ios::binary);
-    if (!in)
+    std::vector<std::uint8_t> bytes;
+    if (!ReadGameFile(gamePath.c_str(), bytes, maxSize))
         return false;
-    out.clear();
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        out.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (out.size() > maxSize) {
-            ReportError2("The file is too large to be read: ", gamePath);
-            return false;
-        }
-    }
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -108,7 +100,7 @@ bool ParseCampaignFile(std::span<const std::uint8_t> bytes, TCampaign& out, cons
 bool ReadCampaignFile(const std::string& gamePath, TCampaign& out)
 {
     std::string bytes;
-    if (!ReadWholeFile(gamePath, CAMPAIGN_MAX_FILE_SIZE, bytes)) {
+    if (!ReadWholeFile(gamePath, kMaxCampaignFileRead, bytes)) {
         ReportError2("Cannot read the campaign file ", gamePath);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/app_state.h"
+#include "devices/cursor_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
