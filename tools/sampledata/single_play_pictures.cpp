@@ -202,8 +202,8 @@ std::vector<std::uint8_t> GameTypeBackground()
 
 std::vector<std::uint8_t> MissionBackground()
 {
+    // The screen's title is the label the load screen shares.
     Canvas c = FrontScene(1024, 768, 250, 31);
-    Title(c, u"MISSIONS");
     PlatePanel(c, 155, 128, 290, 293, 32, 0x283020);
     PlatePanel(c, 75, 448, 450, 220, 33);
     PlatePanel(c, 664, 417, 212, 304, 34);

@@ -149,7 +149,8 @@ void BuildSlotRows()
             slot.level = kStatePlayer;
             if (auto* name = window->AddOwnedChild(new TTextButton(PICTURE_NONE, {}, slot.name, 70, 275), "rows")) {
                 name->m_ObjectMode = RowTag(0, kRowLevel);
-                name->m_TextColor = kLabelColour;
+                name->SetFont(g_hFont2, kLabelColour);
+                name->m_W = 150;
             }
         } else if (TChoiceBox* level = AddChoice(window, 60, y, 135, 120, 30, 10, 6)) {
             level->m_ObjectMode = RowTag(s, kRowLevel);
@@ -367,8 +368,8 @@ void OpenRandomMapScreen()
     for (const auto& l : labels)
         if (auto* label = window->AddOwnedChild(new TTextButton(PICTURE_NONE, {}, GetResString(l.id), 650, l.y),
                                                 "OpenRandomMapScreen")) {
+            label->SetFont(g_hFont2, kLabelColour);
             label->m_W = l.w;
-            label->m_TextColor = kLabelColour;
         }
     if (TChoiceBox* count = AddChoice(window, 800, 220, 100, 175, 25, 20, 4)) {
         count->m_ObjectMode = kTagCount;
