@@ -13,7 +13,6 @@
 #include "core/random_table.h"
 #include "map/map_file.h"
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/strateg.h"
 #include "ui/frontend/net_profiles.h"
 #include "ui/setup_screen.h"
@@ -359,6 +358,8 @@ TMissionServices DefaultMissionServices()
     s.PrepareMissionPath = ::PrepareMissionPath;
     // The local player plays under the profile chosen on the profile screens.
     s.ProfileName = [] { return NetProfileText(g_NetProfile.name); };
-    s.CalendarSeconds = [] { return static_cast<std::uint32_t>(plat::GetCalendarTime()); };
+    // A random map's table comes from the seed the program was given (drawn from the clock once at
+    // start-up, or the test seed), never from the clock while a game loads.
+    s.CalendarSeconds = [] { return g_RandSeed; };
     return s;
 }
