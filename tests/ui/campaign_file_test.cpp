@@ -201,7 +201,8 @@ TEST_F(CampaignFileTest, RandomMapIndexReadsWhatItWritesAndPagesByPlayers)
     EXPECT_EQ(RandomMapOfPage(maps, 2, 2)->file, "Two.dat");
 
     // A damaged count is skipped with its name; a name without a count ends the list.
-    const std::vector<TRandomMapEntry> damaged = ParseRandomMapIndex("x\nBad.dat\n4\nFour.dat\n5");
+    const std::vector<TRandomMapEntry> damaged =
+        ParseRandomMapIndex("x\nBad.dat\n2222222222222\nHuge.dat\n4\nFour.dat\n5");
     ASSERT_EQ(damaged.size(), 1u);
     EXPECT_EQ(damaged[0].file, "Four.dat");
 }

@@ -324,7 +324,7 @@ TEST_F(SinglePlayerScreens, WinningACampaignMissionOpensTheNextOnes)
     RunDeferredScreenChanges();
     ASSERT_EQ(g_SpScreen, SP_SCREEN_CAMPAIGN_MISSIONS);
     EXPECT_EQ(Rows(MissionTitleList()),
-              (std::vector<std::u16string>{u"1. Crossing at the mill", u"2. The ridge"}));
+              (std::vector<std::u16string>{u"1. At the mill", u"2. The ridge"}));
     EXPECT_EQ(MissionTitleList()->m_Selected, 1) << "the last mission not done";
 
     // The game of the first mission was won: its progress is stored and the list comes back.
@@ -339,7 +339,7 @@ TEST_F(SinglePlayerScreens, WinningACampaignMissionOpensTheNextOnes)
     LoadCampaignList(0, 0, 0);
     ASSERT_EQ(g_SpScreen, SP_SCREEN_CAMPAIGN_MISSIONS);
     const TListBox* titles = MissionTitleList();
-    EXPECT_EQ(Rows(titles), (std::vector<std::u16string>{u"1. Crossing at the mill", u"2. The ridge", u"3. Guns at dawn",
+    EXPECT_EQ(Rows(titles), (std::vector<std::u16string>{u"1. At the mill", u"2. The ridge", u"3. Guns at dawn",
                                                          u"4. The coast road"}));
     EXPECT_EQ(titles->ItemColor(0), CAMPAIGN_DONE_ROW_COLOUR);
     EXPECT_NE(titles->ItemColor(1), CAMPAIGN_DONE_ROW_COLOUR);

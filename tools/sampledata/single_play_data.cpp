@@ -51,7 +51,7 @@ const SpMission kSingleMissions[] = {
 };
 
 const SpMission kCampaignMissions[] = {
-    {"Data\\Campaigns\\Western\\Crossing.mis", u"1. Crossing at the mill",
+    {"Data\\Campaigns\\Western\\Crossing.mis", u"1. At the mill",
      u"August 1914. Our first task: hold the crossing at the mill so that the corps can come up "
      u"behind us.",
      "Test.dat", 2},

@@ -236,23 +236,45 @@ std::vector<std::uint8_t> RandomMapBackground()
     return c.Bmp();
 }
 
-// The sample campaign's picture: a biplane over the trenches at dusk.
+// The sample campaign's picture: a biplane over the trenches at dusk, its wings shaded from the
+// sky's glow below, roundels on the upper wing.
 std::vector<std::uint8_t> CampaignPicture()
 {
-    Canvas c = FrontScene(225, 225, 130, 61);
-    const int cx = 110, cy = 60;
-    for (int x = -38; x <= 38; ++x)
-        for (int t = -2; t <= 2; ++t)
-            c.Set(cx + x, cy - 8 + t, 0x141210), c.Set(cx + x, cy + 8 + t, 0x141210);
-    for (int x = -30; x <= 22; ++x)
-        for (int t = -3; t <= 3; ++t)
-            c.Set(cx + x, cy + t, 0x1A1612);
-    for (int y = -8; y <= 8; ++y)
-        c.Set(cx - 20, cy + y, 0x141210), c.Set(cx + 16, cy + y, 0x141210);
-    for (int y = -10; y <= 4; ++y)
-        c.Set(cx - 30, cy + y, 0x1A1612), c.Set(cx - 31, cy + y, 0x1A1612);
-    for (int r = 0; r < 5; ++r)
-        c.Put(cx - 12, cy - 8, 0xC03020, 1.0f), c.Put(cx - 12 + r % 2, cy - 8, 0xC03020, 1.0f);
+    Canvas c = FrontScene(225, 225, 140, 61);
+    const float cx = 112.0f, cy = 62.0f;
+    const auto wing = [&](float y0, float half, float thick) {
+        for (int y = static_cast<int>(y0 - thick); y <= static_cast<int>(y0 + thick); ++y)
+            for (int x = static_cast<int>(cx - half); x <= static_cast<int>(cx + half); ++x) {
+                const float t = (y - (y0 - thick)) / (2.0f * thick);
+                c.Set(x, y, Mix(0x4A4030, 0x1A1610, t));
+            }
+    };
+    wing(cy - 14, 62, 3);
+    wing(cy + 6, 56, 3);
+    // Struts between the wings.
+    for (float sx : {-44.0f, -20.0f, 20.0f, 44.0f})
+        for (int y = static_cast<int>(cy - 12); y <= static_cast<int>(cy + 4); ++y)
+            c.Set(static_cast<int>(cx + sx), y, 0x1A1612);
+    // The fuselage tapering to the tail, the engine cowling and the propeller's blur.
+    for (int x = -20; x <= 60; ++x) {
+        const float half = x < 0 ? 6.0f : 6.0f - 4.0f * x / 60.0f;
+        for (int y = static_cast<int>(-half); y <= static_cast<int>(half); ++y)
+            c.Set(static_cast<int>(cx + x), static_cast<int>(cy - 2 + y), Mix(0x5A4C34, 0x201A12, (y + half) / (2 * half)));
+    }
+    for (int y = -10; y <= 6; ++y)
+        for (int x = 52; x <= 60; ++x)
+            if (x - 52 < 10 + y)
+                c.Set(static_cast<int>(cx + x), static_cast<int>(cy - 8 + y), 0x2A2418);
+    for (int y = -12; y <= 12; ++y)
+        c.Put(static_cast<int>(cx - 24), static_cast<int>(cy - 2 + y), 0xC8C0B0, 0.45f);
+    for (float rx : {-40.0f, 40.0f})
+        for (int y = -3; y <= 3; ++y)
+            for (int x = -5; x <= 5; ++x) {
+                const float d = std::hypot(static_cast<float>(x), y * 1.6f);
+                if (d <= 5.0f)
+                    c.Set(static_cast<int>(cx + rx + x), static_cast<int>(cy - 14 + y),
+                          d < 1.8f ? 0xC02820 : d < 3.6f ? 0xE8E0D0 : 0x2848A0);
+            }
     return c.Bmp();
 }
 
@@ -281,7 +303,8 @@ std::vector<std::uint8_t> SkyFrame(int frame, bool left)
     for (int y = 0; y < kSkyH; ++y)
         for (int x = 0; x < kSkyW; ++x) {
             const float n = FractalNoise((x + shift) / 70.0f, y / 26.0f, left ? 71 : 72, 4);
-            const float edge = std::min({1.0f, y / 20.0f, (kSkyH - y) / 20.0f});
+            // The clouds thin out towards every edge, so that no frame shows its border.
+            const float edge = std::min({1.0f, y / 30.0f, (kSkyH - y) / 30.0f, x / 60.0f, (kSkyW - x) / 60.0f});
             if (n * edge > 0.42f)
                 c.Set(x, y, Mix(0x3A3A44, 0xE8B070, (y / static_cast<float>(kSkyH)) * 0.6f + (n - 0.42f)));
         }

@@ -241,13 +241,14 @@ std::vector<TRandomMapEntry> ParseRandomMapIndex(std::string_view text)
         const std::string_view name = NextWord(text, pos);
         if (count.empty() || name.empty())
             break;
+        // A map holds at most a few players: a count of more than three digits is no count.
         int players = 0;
         bool number = count.size() <= 3;
-        for (char c : count) {
-            if (c < '0' || c > '9')
+        for (std::size_t i = 0; number && i < count.size(); ++i) {
+            if (count[i] < '0' || count[i] > '9')
                 number = false;
             else
-                players = players * 10 + (c - '0');
+                players = players * 10 + (count[i] - '0');
         }
         // A damaged line is skipped, not read as a map of some other count.
         if (number)
