@@ -170,9 +170,16 @@ void Caption(Canvas& c, int x, int y, std::u16string_view text, int height = 20,
     DrawCaption(c.px, c.w, c.h, x, y, text, style, centred);
 }
 
+// Every screen stands over the same front; it is drawn once for all of them.
+const Canvas& Front()
+{
+    static const Canvas front = FrontScene(1024, 768, 330, 11);
+    return front;
+}
+
 std::vector<std::uint8_t> ProfileBackground()
 {
-    Canvas c = FrontScene(1024, 768, 330, 11);
+    Canvas c = Front();
     Title(c, u"PLAYER PROFILE");
     PlatePanel(c, 300, 130, 440, 48, 12, 0x20242A);
     Caption(c, 320, 144, u"Name:");
@@ -183,7 +190,7 @@ std::vector<std::uint8_t> ProfileBackground()
 
 std::vector<std::uint8_t> GameTypeBackground()
 {
-    Canvas c = FrontScene(1024, 768, 420, 21);
+    Canvas c = Front();
     Title(c, u"SINGLE PLAYER");
     PlatePanel(c, 590, 130, 360, 260, 22, 0x2A2E34);
     // A field map pinned on the left: the front line between two colours of hatching.
@@ -203,7 +210,7 @@ std::vector<std::uint8_t> GameTypeBackground()
 std::vector<std::uint8_t> MissionBackground()
 {
     // The screen's title is the label the load screen shares.
-    Canvas c = FrontScene(1024, 768, 250, 31);
+    Canvas c = Front();
     PlatePanel(c, 155, 128, 290, 293, 32, 0x283020);
     PlatePanel(c, 75, 448, 450, 220, 33);
     PlatePanel(c, 664, 417, 212, 304, 34);
@@ -212,7 +219,7 @@ std::vector<std::uint8_t> MissionBackground()
 
 std::vector<std::uint8_t> CampaignBackground()
 {
-    Canvas c = FrontScene(1024, 768, 200, 41);
+    Canvas c = Front();
     Title(c, u"CAMPAIGNS");
     PlatePanel(c, 44, 237, 419, 329, 42);
     PlatePanel(c, 629, 213, 225, 225, 43, 0x283020);
@@ -222,7 +229,7 @@ std::vector<std::uint8_t> CampaignBackground()
 
 std::vector<std::uint8_t> RandomMapBackground()
 {
-    Canvas c = FrontScene(1024, 768, 160, 51);
+    Canvas c = Front();
     Title(c, u"RANDOM MAP");
     PlatePanel(c, 40, 230, 600, 360, 52, 0x22262C);
     const struct {
