@@ -42,7 +42,8 @@ constexpr std::uint32_t kTagPicture = 234;
 // The music of the first eight rows of the campaign list.
 constexpr int kRowMusic[8] = {0, 20, 17, 18, 19, 16, 0, 0};
 
-std::string g_CampaignName;
+// The chosen campaign's file name without ".cmp" (at most 40 bytes).
+std::string s_CampaignFile;
 
 TWindow* ChildTagged(TContainer* window, std::uint32_t tag)
 {
@@ -105,7 +106,7 @@ void ForgetCampaignPicture()
 
 std::string CurrentCampaignName()
 {
-    return g_CampaignName;
+    return s_CampaignFile;
 }
 
 void ClearCurrentCampaign()
@@ -209,7 +210,7 @@ void SelectCampaign(TListBox* list, std::int32_t, std::int32_t)
     TCampaign campaign;
     if (!ReadCampaignFile(kCampaignFolder + name + ".cmp", campaign))
         return;
-    g_CampaignName = name;
+    s_CampaignFile = name;
     g_CampaignHeader = campaign;
     g_CampaignMissionDone.assign(campaign.missions.size(), 0);
     if (auto* view = Tagged<TTextView>(kTagDescription, WK_TEXT_VIEW))
@@ -232,13 +233,13 @@ void CampaignApplyButton(TButton*, std::int32_t, std::int32_t)
 
 void LoadCampaignList(int, int, int)
 {
-    if (g_CampaignName.empty())
-        g_CampaignName = SinglePlayerServices().currentCampaign();
+    if (s_CampaignFile.empty())
+        s_CampaignFile = SinglePlayerServices().currentCampaign();
     TCampaign campaign;
-    if (!g_CampaignName.empty() && ReadCampaignFile(kCampaignFolder + g_CampaignName + ".cmp", campaign))
+    if (!s_CampaignFile.empty() && ReadCampaignFile(kCampaignFolder + s_CampaignFile + ".cmp", campaign))
         g_CampaignHeader = campaign;
-    g_MissionPattern = kCampaignFolder + g_CampaignName + "\\*.mis";
-    ReadCampaignProgress(ProfileName(), g_CampaignName);
+    g_MissionPattern = kCampaignFolder + s_CampaignFile + "\\*.mis";
+    ReadCampaignProgress(ProfileName(), s_CampaignFile);
     OpenCampaignMissionScreen();
 }
 
@@ -249,7 +250,7 @@ bool ReadCampaignProgress(const std::u16string& player, const std::string& campa
 
 void SaveCampaignProgress(const std::u16string& player, const std::string& mission)
 {
-    std::string campaign = g_CampaignName;
+    std::string campaign = s_CampaignFile;
     if (campaign.empty())
         campaign = SinglePlayerServices().currentCampaign();
     AppendCampaignProgress(player, campaign, mission);

@@ -270,8 +270,6 @@ void SinglePlayerBackNow()
         ReportError("Load_LesHeader(Interface.les) FAILED");
     switch (g_SpScreen) {
     case SP_SCREEN_PROFILES:
-        if (g_NetProfileControls.name != nullptr)
-            SelectNetProfileRecord(ReadNetProfileFields(), -1);
         g_NetProfileControls = {};
         if (!CommitNetProfiles())
             ReportError("SinglePlayerBack: the profiles could not be written");
