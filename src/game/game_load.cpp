@@ -18,6 +18,7 @@
 #include "game/mission.h"
 #include "core/random_table.h"
 #include "core/settings.h"
+#include "core/string_table.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
@@ -47,6 +48,8 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/frontend/menus.h"
+#include "ui/frontend/random_map_screen.h"
+#include "ui/frontend/single_player.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/picture_windows.h"
 #include "ui/widgets/text_renderer.h"
@@ -658,10 +661,7 @@ void InstallMenuServices()
     s.freeGame = [] { FreeGame(); };
     s.exitToMenu = [] { ExitToMenu(); };
     s.changeScreenMode = ::ChangeScreenMode;
-    s.restartRandomMap = [] {
-        ReportError("StartRandomMapGame: the random-map screen is not part of the game yet");
-        return false;
-    };
+    s.restartRandomMap = [] { return StartRandomMapGame(false); };
     s.afterRestart = [] {
         FreeMinimapFrame();
         LoadMinimapFrame();
@@ -672,6 +672,45 @@ void InstallMenuServices()
     s.currentMissionPath = [] { return g_MissionPath; };
     s.isRandomMapGame = [] { return g_GameType == 6; };
     s.afterModeChange = FullFogPass;
+
+    TSinglePlayerServices& sp = SinglePlayerServices();
+    sp.loadGame = [](const std::string& path, TSpGameKind kind, const std::string& campaign) {
+        g_GameType = kind == TSpGameKind::RandomMap ? GAME_TYPE_RANDOM_MAP : 0;
+        g_MissionPath = kind == TSpGameKind::RandomMap ? std::string() : path;
+        g_CampaignMode = kind == TSpGameKind::CampaignMission ? 1 : 0;
+        if (kind == TSpGameKind::CampaignMission)
+            g_CampaignName = campaign;
+        if (g_bGameLoaded)
+            FreeGame();
+        SetViewSizeByScreen();
+        if (LoadGame(path.c_str(), false, nullptr))
+            return true;
+        // Nothing half built stays behind a failed load.
+        FreeGame();
+        return false;
+    };
+    sp.afterStart = [] {
+        ChangeScreenMode(g_ScreenMode);
+        if (g_ViewX == 3 && g_ViewY == 3 && MyStrateg != nullptr && MyStrateg->FirstUnit != nullptr)
+            CenterViewOnUnit(MyStrateg->FirstUnit);
+        FullFogPass();
+    };
+    sp.afterRandomMapStart = [] {
+        g_MissionBriefing = GetResString(u"IDS_RANDOM_ZADANIE");
+        ShowBriefingText(g_MissionBriefing);
+        // On a map of open water the computer players keep their sea-going way of war.
+        if (g_bLandMap == 0)
+            return;
+        const std::uint8_t warTemplate = g_PortPoints.empty() ? 4 : 5;
+        for (std::uint16_t i = 0; i < g_wNumPlayer && i < 8; ++i)
+            if (TStrateg* player = g_Strateg[i]) {
+                player->WarTemplate = warTemplate;
+                if (player->GroupManager)
+                    player->GroupManager->WarTemplate = warTemplate;
+            }
+    };
+    sp.currentCampaign = [] { return g_CampaignName; };
+    sp.gameLoaded = [] { return g_bGameLoaded != 0; };
 
     TSaveLoadServices& sl = SaveLoadServices();
     sl.gameLoaded = [] { return g_bGameLoaded != 0; };

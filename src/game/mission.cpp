@@ -13,8 +13,8 @@
 #include "core/random_table.h"
 #include "map/map_file.h"
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/strateg.h"
+#include "ui/frontend/net_profiles.h"
 #include "ui/setup_screen.h"
 
 std::u16string g_MissionTitle;
@@ -356,7 +356,10 @@ TMissionServices DefaultMissionServices()
     s.LoadMap = [](const char* name, const TMapStartRecord* start) { return ::LoadMap(name, true, start); };
     s.ShowBriefing = ShowBriefingText;
     s.PrepareMissionPath = ::PrepareMissionPath;
-    s.ProfileName = NetProfileName;
-    s.CalendarSeconds = [] { return static_cast<std::uint32_t>(plat::GetCalendarTime()); };
+    // The local player plays under the profile chosen on the profile screens.
+    s.ProfileName = [] { return NetProfileText(g_NetProfile.name); };
+    // A random map's table comes from the seed the program was given (drawn from the clock once at
+    // start-up, or the test seed), never from the clock while a game loads.
+    s.CalendarSeconds = [] { return g_RandSeed; };
     return s;
 }

@@ -87,6 +87,9 @@ void PrepareTestGame(const char* path)
 
 void StartTestGame()
 {
+    // The test seed also feeds a random map started from the menus.
+    if (const char* seed = std::getenv("KORVELA_TEST_SEED"); seed != nullptr && *seed != 0)
+        g_RandSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
     const char* path = std::getenv("KORVELA_TEST_MISSION");
     if (path == nullptr || *path == 0)
         return;

@@ -12,16 +12,8 @@
 // the game's interface has nothing to load, show or free.
 #include "ui/setup_screen.h"
 
-TSetupPlayer g_SetupPlayers[8];
-std::uint8_t g_SetupPlayerCount = 0;
-char g_RandomMapName[256] = {};
-std::uint8_t g_StartResources = 1;
 std::uint32_t g_GameMode = 0;
-std::uint8_t g_bRandomMapGame = 0;
 
-void PrepareMissionPath(TGameSetup&) {}
-void SaveCampaignProgress(const std::u16string&, const std::string&) {}
-void LoadCampaignList(int, int, int) {}
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
 void FreeMessageQueue() {}

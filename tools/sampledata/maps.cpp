@@ -428,6 +428,19 @@ SampleMap MakeCoastMap()
     return Generate(r);
 }
 
+SampleMap MakeFieldsMap()
+{
+    Recipe r;
+    r.width = 96;
+    r.height = 288;
+    r.players = 4;
+    r.seed = 44;
+    r.hillHeight = 45;
+    r.rivers = 1;
+    r.forest = 0.35f;
+    return Generate(r);
+}
+
 SampleMap MakeBattleMap()
 {
     Recipe r;
@@ -545,7 +558,7 @@ bool WriteMaps(const std::string& outDir)
     const struct {
         const char* path;
         std::function<SampleMap()> make;
-    } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap},
+    } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap}, {"Maps/Fields.dat", MakeFieldsMap},
                  {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap}};
     for (const auto& entry : maps) {
         const SampleMap m = entry.make();

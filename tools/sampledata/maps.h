@@ -32,6 +32,9 @@ struct SampleMap {
 SampleMap MakeTestMap();
 SampleMap MakeHillsMap();
 SampleMap MakeCoastMap();
+// "Fields.dat": four players on open farmland cut by a river, for the random maps of three and
+// four players.
+SampleMap MakeFieldsMap();
 // "Battle.dat": two players whose mortars stand in each other's reach before the first
 // headquarters, so a game on it opens with shells in flight.
 SampleMap MakeBattleMap();

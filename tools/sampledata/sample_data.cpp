@@ -20,6 +20,7 @@
 #include "menu_pictures.h"
 #include "museum_pictures.h"
 #include "missions.h"
+#include "single_play_data.h"
 #include "objects.h"
 #include "fog_pictures.h"
 #include "sounds.h"
@@ -80,7 +81,7 @@ bool WriteWorldFiles(const std::string& outDir)
         && WriteTrenchFiles(outDir)
         && WriteParameterFiles(outDir) && WriteAnimationSlots(outDir)
         && WriteLandTextures(outDir) && WriteMapResources(outDir) && WriteObjects(outDir) && WriteMaps(outDir)
-        && WriteMissions(outDir) && WriteTemplates(outDir);
+        && WriteMissions(outDir) && WriteSinglePlayData(outDir) && WriteTemplates(outDir);
 }
 
 bool WriteGameFolder(const std::string& outDir)

@@ -13,6 +13,7 @@
 #include "images.h"
 #include "interface_art.h"
 #include "sample_data.h"
+#include "single_play_pictures.h"
 #include "terrain_noise.h"
 
 namespace sampledata {
@@ -466,7 +467,11 @@ std::string CabinetDescription()
 bool WriteSaveLoadFiles(const std::string& outDir)
 {
     const std::string inf = CabinetDescription();
-    return WriteLesArchive(outDir, kSinglePlayArchive, SaveLoadPictures()) &&
+    // The single-player screens share the archive.
+    std::vector<LesSource> pictures = SaveLoadPictures();
+    for (LesSource& entry : SinglePlayPictures())
+        pictures.push_back(std::move(entry));
+    return WriteLesArchive(outDir, kSinglePlayArchive, pictures) &&
            WriteFileBytes(outDir, std::string("Data/Interface/Menu/") + kCabinetName + ".inf", inf.data(), inf.size());
 }
 

@@ -16,6 +16,8 @@
 #include "players/strateg.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/museum_screen.h"
+#include "ui/frontend/net_profiles.h"
+#include "ui/frontend/single_player.h"
 #include "ui/frontend/options_window.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/ingame/message_dialogs.h"
@@ -214,7 +216,11 @@ void MenuOptions(TButton*, std::int32_t, std::int32_t)
 
 void MenuSinglePlayer(TButton*, std::int32_t, std::int32_t)
 {
-    NotAvailableYet("MenuSinglePlayer");
+    g_MainMenuShown = 0;
+    DeferScreenChange([] {
+        LoadNetProfiles();
+        OpenProfileScreen();
+    });
 }
 
 void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)

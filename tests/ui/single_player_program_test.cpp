@@ -1,0 +1,235 @@
+// Single play as a person plays it: the real program in a sample game folder, driven by a script
+// of clicks and keys from the front menu through the profile and game-type screens into a single
+// mission and into a random map. The click points are read from the same screens built here by
+// the game's own code.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
+#include "platform/paths.h"
+#include "sample_data.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/frontend/net_profiles.h"
+#include "ui/frontend/random_map_screen.h"
+#include "ui/frontend/single_player.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/drop_downs.h"
+#include "ui/widgets/window_stack.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct TPoint {
+    std::int32_t x = -1, y = -1;
+};
+
+TPoint Centre(const TWindow& w)
+{
+    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
+}
+
+TWindow* ChildWhere(TContainer* w, const std::function<bool(TWindow*)>& match)
+{
+    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+        if (match(w->m_Children[i]))
+            return w->m_Children[i];
+    return nullptr;
+}
+
+TPoint ButtonCentre(TButtonCallback handler)
+{
+    TWindow* b = ChildWhere(g_MainMenuWindow, [handler](TWindow* c) {
+        return c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == handler;
+    });
+    return b != nullptr ? Centre(*b) : TPoint{};
+}
+
+TPoint NthButtonCentre(int n)
+{
+    TWindow* b = ChildWhere(g_MainMenuWindow, [&n](TWindow* c) { return c->m_Kind == WK_BUTTON && n-- == 0; });
+    return b != nullptr ? Centre(*b) : TPoint{};
+}
+
+TWindow* Tagged(std::uint32_t tag)
+{
+    return ChildWhere(g_MainMenuWindow, [tag](TWindow* c) { return c->m_ObjectMode == tag; });
+}
+
+// Where a press on a drop-down opens it, and where its row k is chosen before the release.
+struct TDropDown {
+    TPoint box, row;
+};
+
+TDropDown ChoiceRow(const TChoiceBox& box, int k)
+{
+    const std::int32_t x = box.ScreenX() + 20;
+    return {{x, box.ScreenY() + box.m_RowHeight / 2}, {x, box.ScreenY() + box.m_RowHeight * (k + 1) + box.m_RowHeight / 2}};
+}
+
+TDropDown SelectorRow(const TSelector& selector, int k)
+{
+    const std::int32_t x = selector.ScreenX() + 20;
+    const std::int32_t ih = selector.ItemHeight();
+    return {{x, selector.ScreenY() + ih / 2}, {x, selector.ScreenY() + ih * (k + 1) + ih / 2}};
+}
+
+struct TSpPoints {
+    TPoint single, continueButton, missions, randomMaps, load, start;
+    TDropDown fourPlayers, slot2Level, slot3Level, slot3Colour;
+};
+
+class SinglePlayerProgram : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        LoadGameInfo();
+        ASSERT_GT(LoadResStrings(), 0u);
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+        ASSERT_TRUE(InitWindows());
+        ReadMenuTxt();
+        FindPoints();
+        RunDeferredScreenChanges();
+        g_NetProfileControls = {};
+        g_NetProfiles.clear();
+        g_pCurNetProfile = nullptr;
+        CloseAllWindows();
+        FreeInterfaceSlots();
+        FreeMenuTxt();
+        DirectDrawFree();
+        g_SpScreen = SP_SCREEN_NONE;
+        // What the screens wrote while they were measured is not the program's.
+        std::filesystem::remove_all(dir / "Save");
+        std::filesystem::remove(dir / "Maps/random.ind");
+        std::filesystem::create_directories(dir / "Save");
+        plat::InvalidatePathCache();
+    }
+
+    void FindPoints()
+    {
+        MakeMenu(0, &g_MainMenuWindow);
+        at.single = ButtonCentre(MenuSinglePlayer);
+        ASSERT_TRUE(LoadNetProfiles());
+        OpenProfileScreen();
+        at.continueButton = ButtonCentre(ProfileContinue);
+        OpenGameTypeScreen();
+        at.missions = NthButtonCentre(1);
+        at.randomMaps = NthButtonCentre(2);
+        OpenMissionScreen();
+        at.load = ButtonCentre(StartMissionButton);
+        OpenRandomMapScreen();
+        at.start = ButtonCentre(RandomMapStartButton);
+        auto* count = static_cast<TChoiceBox*>(Tagged(255));
+        ASSERT_NE(count, nullptr);
+        at.fourPlayers = ChoiceRow(*count, 2);
+        ApplyRandomMapPlayerCount(4);
+        auto* level2 = static_cast<TChoiceBox*>(Tagged(300 + 2 * 4));
+        auto* level3 = static_cast<TChoiceBox*>(Tagged(300 + 3 * 4));
+        ASSERT_NE(level2, nullptr);
+        ASSERT_NE(level3, nullptr);
+        at.slot2Level = ChoiceRow(*level2, 2);
+        at.slot3Level = ChoiceRow(*level3, 3);
+        ApplyRandomMapSlot(3, 3, 5, -1, 0);
+        auto* colour3 = static_cast<TSelector*>(Tagged(300 + 3 * 4 + 2));
+        ASSERT_NE(colour3, nullptr);
+        at.slot3Colour = SelectorRow(*colour3, 5);
+        for (const TPoint& p : {at.single, at.continueButton, at.missions, at.randomMaps, at.load, at.start})
+            ASSERT_GE(p.x, 0) << "every button the scripts click was found";
+    }
+
+    static std::string Click(int frame, TPoint p)
+    {
+        std::ostringstream s;
+        s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
+        return s.str();
+    }
+    // A drop-down's row chosen with the button held, as hands choose it.
+    static std::string Choose(int frame, const TDropDown& d)
+    {
+        std::ostringstream s;
+        s << frame << " move " << d.box.x << ' ' << d.box.y << '\n'
+          << frame + 2 << " press left\n"
+          << frame + 4 << " move " << d.row.x << ' ' << d.row.y - 1 << '\n'
+          << frame + 6 << " move " << d.row.x + 1 << ' ' << d.row.y << '\n'
+          << frame + 8 << " release left\n";
+        return s.str();
+    }
+    // Up to the profile screen, a new profile typed one character a frame, Continue.
+    std::string ToGameType(const std::string& name) const
+    {
+        std::string s = Click(20, at.single);
+        for (int i = 0; i < 8; ++i)
+            s += std::to_string(40 + 2 * i) + " key Backspace\n";
+        for (std::size_t i = 0; i < name.size(); ++i)
+            s += std::to_string(60 + 2 * i) + " text " + name[i] + "\n";
+        return s + Click(80, at.continueButton);
+    }
+    int Run(const std::string& script, const std::string& env)
+    {
+        testsupport::WriteText(dir / "script.txt", script);
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env);
+    }
+    // Units per player in the units file.
+    std::map<int, int> UnitsByPlayer() const
+    {
+        std::istringstream in(testsupport::ReadText(dir / "units.txt"));
+        std::map<int, int> out;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            int player = -1;
+            if (fields >> player)
+                ++out[player];
+        }
+        return out;
+    }
+
+    TSpPoints at;
+};
+
+TEST_F(SinglePlayerProgram, ANewProfileStartsTheCoastMission)
+{
+    // The coast is the first of the single missions and comes selected.
+    const std::string script = ToGameType("Marta") + Click(110, at.missions) + Click(180, at.load);
+    ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=3 KORVELA_TEST_HASH=hash.txt KORVELA_TEST_UNITS=units.txt "
+                          "KORVELA_TEST_SHOT=shot.bmp KORVELA_TEST_FRAMES=320"),
+              0)
+        << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    ASSERT_TRUE(LoadNetProfiles());
+    ASSERT_FALSE(g_NetProfiles.empty());
+    EXPECT_EQ(NetProfileText(g_NetProfiles[0].name), u"Marta");
+    g_NetProfiles.clear();
+    g_pCurNetProfile = nullptr;
+    EXPECT_FALSE(testsupport::ReadText(dir / "hash.txt").empty()) << "the game ran";
+    EXPECT_EQ(UnitsByPlayer().size(), 8u) << "the eight players of the coast";
+}
+
+TEST_F(SinglePlayerProgram, ARandomMapStartsWithTheFourPlayersChosen)
+{
+    // Four players; the third and fourth slots opened as computers; the fourth one's colour
+    // chosen; Start.
+    const std::string script = ToGameType("Ida") + Click(110, at.randomMaps) + Choose(140, at.fourPlayers) +
+                               Choose(170, at.slot2Level) + Choose(200, at.slot3Level) +
+                               Choose(230, at.slot3Colour) + Click(260, at.start);
+    ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=5 KORVELA_TEST_HASH=hash.txt KORVELA_TEST_UNITS=units.txt "
+                          "KORVELA_TEST_SHOT=shot.bmp KORVELA_TEST_FRAMES=700"),
+              0)
+        << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    EXPECT_TRUE(std::filesystem::exists(dir / "Maps/random.ind"));
+    const std::map<int, int> units = UnitsByPlayer();
+    EXPECT_EQ(units.size(), 4u) << testsupport::ReadText(dir / "units.txt");
+    EXPECT_FALSE(testsupport::ReadText(dir / "hash.txt").empty()) << "the game ran";
+}
+
+} // namespace
