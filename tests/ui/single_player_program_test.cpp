@@ -15,6 +15,7 @@
 #include "devices/display.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/net_profiles.h"
@@ -91,7 +92,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         LoadGameInfo();
         ASSERT_GT(LoadResStrings(), 0u);
         ASSERT_TRUE(DirectDrawInit(nullptr, 0));
