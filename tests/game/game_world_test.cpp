@@ -186,9 +186,22 @@ TEST_F(GameWorldTest, RandomMapStartsTheSetupScreensPlayers)
         EXPECT_EQ(g_Strateg[p]->NotPlaying, p >= 3 ? 1 : 0) << p;
         EXPECT_EQ(NumHouse[p], p >= 3 ? 0 : 1) << p;
     }
-    EXPECT_EQ(g_Strateg[2]->Nation, 2);
-    EXPECT_EQ(g_Strateg[1]->Team, 1);
-    EXPECT_EQ(g_SetupPlayers[1].colour, 0) << "colour 9 becomes 0 and is written back";
+    // The three rows were dealt to the three places by the shared table; each place holds its
+    // row's nation and team, and the rows are written back in their new places.
+    auto placeOfNation = [](std::uint8_t nation) {
+        for (int p = 0; p < 3; ++p)
+            if (g_SetupPlayers[p].nation == nation)
+                return p;
+        return -1;
+    };
+    for (std::uint8_t row = 0; row < 3; ++row) {
+        const int p = placeOfNation(row);
+        ASSERT_GE(p, 0) << "row " << int(row) << " has a place";
+        EXPECT_EQ(g_Strateg[p]->Nation, row);
+        EXPECT_EQ(g_Strateg[p]->Team, row) << "the 1-based team of the row";
+    }
+    EXPECT_EQ(g_SetupPlayers[placeOfNation(1)].colour, 0) << "colour 9 becomes 0 and is written back";
+    EXPECT_EQ(g_Strateg[MyPlayer]->Nation, 0) << "the local player follows its row";
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     g_GameType = 0;
 }
