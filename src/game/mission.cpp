@@ -14,6 +14,7 @@
 #include "map/map_file.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "players/player_statistics.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
 
@@ -36,6 +37,7 @@ void SetResources(TStrateg& player, const double (&amounts)[STRATEG_RESOURCES])
         player.Res[k].recorded = amounts[k];
         player.Res[k].spendable = amounts[k];
     }
+    RecordStartingAmounts(player);
 }
 
 void NameLocalPlayer()
