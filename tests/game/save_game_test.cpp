@@ -25,6 +25,8 @@
 #include "combat/explosions.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
+#include "players/market.h"
+#include "players/sim_checksum.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "players/strateg.h"
@@ -310,6 +312,35 @@ TEST_F(SaveWorld, ResearchAndPerPlayerBuildingValuesSurviveTheRoundTrip)
     EXPECT_FLOAT_EQ(g_AirDamageFactor[1], 0.75f);
     InitUpgrades();
     InitResourceMultipliers();
+}
+
+TEST_F(SaveWorld, MarketStateSurvivesTheRoundTripWithTheChecksum)
+{
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ClearMarketState();
+    ASSERT_TRUE(SaveGameData("Save\\plain.svg"));
+    ASSERT_TRUE(LoadGameData("Save\\plain.svg"));
+    g_Market[0].offer[GOOD_WOOD] = 300.0f;
+    g_Market[0].target = GOOD_IRON;
+    g_Market[0].value = 100.0f;
+    g_Market[0].autoTrade = 1;
+    g_Market[1].bought[GOOD_GOLD] = 12.5f;
+    g_Market[1].sold[GOOD_OIL] = 40.0f;
+    g_Market[1].offer[GOOD_FOOD] = 700.0f;
+    const std::uint64_t before = SimulationChecksum();
+    ASSERT_TRUE(SaveGameData("Save\\market.svg"));
+    ClearMarketState();
+    ASSERT_NE(SimulationChecksum(), before);
+    ASSERT_TRUE(LoadGameData("Save\\market.svg"));
+    EXPECT_EQ(SimulationChecksum(), before);
+    EXPECT_EQ(g_Market[0].autoTrade, 1);
+    EXPECT_EQ(g_Market[0].target, GOOD_IRON);
+    EXPECT_FLOAT_EQ(g_Market[0].offer[GOOD_WOOD], 300.0f);
+    EXPECT_FLOAT_EQ(g_Market[1].bought[GOOD_GOLD], 12.5f);
+    EXPECT_FLOAT_EQ(g_Market[1].sold[GOOD_OIL], 40.0f);
+    // The page's offer without automatic trade is kept too, for the next opening of the page.
+    EXPECT_FLOAT_EQ(g_Market[1].offer[GOOD_FOOD], 700.0f);
+    ClearMarketState();
 }
 
 TEST_F(SaveWorld, TheMapsOwnStandingBuildingsComeBackFromTheSave)
