@@ -335,4 +335,5 @@ TEST_F(MarketScreens, TheMarketPageTradesFoodForGold)
     g_ElectricitySupply[0] = 0.0f;
 }
 
+
 } // namespace

@@ -11,7 +11,7 @@
 namespace sampledata {
 
 constexpr int kGoodIconSize = 40;
-constexpr int kMarketButtonWidth = 118; // one frame of three
+constexpr int kMarketButtonWidth = 110; // one frame of three
 constexpr int kMarketButtonHeight = 24;
 constexpr int kPlayerListWidth = 104;
 constexpr int kPlayerListHeight = 188;

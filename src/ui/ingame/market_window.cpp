@@ -98,13 +98,14 @@ void AddPageButton(TContainer* panel, const char* picture, std::int16_t x, std::
 
 void AddPlayerList(TContainer* panel)
 {
-    auto* list = panel->AddOwnedChild(new TListBox(62, "IconsUnderPlayers.bmp"), "CreateMarketWindow");
+    auto* list = panel->AddOwnedChild(new TListBox(), "CreateMarketWindow");
     if (list == nullptr)
         return;
+    list->m_Background = new TStaticText(62, "IconsUnderPlayers.bmp");
     list->m_X = 621;
     list->m_Y = 5;
-    list->m_W = static_cast<std::int16_t>(list->m_PictureWidth);
-    list->m_H = static_cast<std::int16_t>(list->m_PictureHeight);
+    list->m_W = static_cast<std::int16_t>(list->m_Background->m_PictureWidth);
+    list->m_H = static_cast<std::int16_t>(list->m_Background->m_PictureHeight);
     list->SetFont(g_hFont1, kListColour);
     list->m_NewItemColor = kListColour;
     list->m_SelectedColor = kListSelectedColour;

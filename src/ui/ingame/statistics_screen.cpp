@@ -128,7 +128,9 @@ TStatisticsWindow::TStatisticsWindow()
     m_W = static_cast<std::int16_t>(g_pDDSBack ? g_pDDSBack->Width() : 1024);
     m_H = static_cast<std::int16_t>(g_pDDSBack ? g_pDDSBack->Height() : 768);
     m_Modal = 1;
-    m_OnAfterDraw = DrawStatistics;
+    // Before the children: the captions lie on the background and the labels show this frame's
+    // values.
+    m_OnBeforeDraw = DrawStatistics;
 
     for (int c = 0; c < 5; ++c) {
         AddLabel(this, Text(kColumnIds[c]), kHeaderX[c], 142);
