@@ -335,5 +335,4 @@ TEST_F(MarketScreens, TheMarketPageTradesFoodForGold)
     g_ElectricitySupply[0] = 0.0f;
 }
 
-
 } // namespace
