@@ -13,6 +13,7 @@
 #include "core/random_table.h"
 #include "map/map_file.h"
 #include "net/network.h"
+#include "players/player_statistics.h"
 #include "players/strateg.h"
 #include "ui/frontend/net_profiles.h"
 #include "ui/setup_screen.h"
@@ -36,6 +37,7 @@ void SetResources(TStrateg& player, const double (&amounts)[STRATEG_RESOURCES])
         player.Res[k].recorded = amounts[k];
         player.Res[k].spendable = amounts[k];
     }
+    RecordStartingAmounts(player);
 }
 
 void NameLocalPlayer()

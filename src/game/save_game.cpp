@@ -40,6 +40,7 @@
 #include "players/computer_player.h"
 #include "players/dispatcher.h"
 #include "players/game_cycle.h"
+#include "players/market.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "players/player_saves.h"
@@ -581,6 +582,9 @@ struct TGameStat {
     std::uint8_t myPlayer = 0;
     std::vector<std::uint8_t> research;
     std::vector<std::uint8_t> playerValues;
+    // The market's block; a save made before the market was kept has none.
+    bool hasMarket = false;
+    std::array<TMarketState, 8> market{};
 };
 
 void WriteSetupRow(TOfStreamMemory& out, const TSetupPlayer& row)
@@ -656,6 +660,7 @@ void WriteGameStat(TOfStreamMemory& out)
     out.WriteU8(g_SetupPlayerCount);
     WriteTextField(out, g_RandomMapName, kRandomMapNameBytes);
     out.WriteU8(MyPlayer);
+    WriteMarketState(out);
 }
 
 // Reads the whole block without changing the game; false (logged) when it is malformed.
@@ -718,6 +723,11 @@ bool ReadGameStat(TIfStreamMemory& in, TGameStat& s)
         ReportError("GameStat: the block is cut short or names no local player");
         return false;
     }
+    s.hasMarket = in.Remaining() > 0;
+    if (s.hasMarket && !ReadMarketState(in, s.market)) {
+        ReportError("GameStat: the market block is bad");
+        return false;
+    }
     return true;
 }
 
@@ -750,6 +760,10 @@ bool ApplyGameStat(const TGameStat& s)
     g_bRandomMapGame = s.randomMapGame;
     std::copy(std::begin(s.setup), std::end(s.setup), g_SetupPlayers);
     g_SetupPlayerCount = s.setupCount;
+    if (s.hasMarket)
+        std::copy(s.market.begin(), s.market.end(), g_Market);
+    else
+        ClearMarketState();
     std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", s.randomMapName.c_str());
     // The local player's record is taken once every chunk is in, when the players are known.
     std::lock_guard lock(g_InputLock);

@@ -9,11 +9,9 @@
 
 
 
-// The extracted totals of the statistics and the assistants' switches come with the statistics
-// and the dispatcher: nothing is counted.
+// The assistants' switches come with the dispatcher.
 #include "players/economy.h"
 
-void AddExtractedResource(std::uint8_t, std::uint8_t, double) {}
 std::uint8_t g_CompAssist[8] = {};
 std::uint8_t g_WarAssist[8] = {};
 

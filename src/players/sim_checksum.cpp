@@ -22,6 +22,7 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/map_mouse.h"
+#include "players/market.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "units/house.h"
@@ -441,6 +442,22 @@ std::uint64_t SimulationChecksum()
             for (std::uint16_t x = 0; x < g_MapWidth; ++x)
                 h.Value(GetObjectFromMap(x, y));
     HashGroups(h);
+    // The market: the traded totals, and automatic trading with the offer it trades. An offer
+    // without automatic trading is the local player's choice on the page, which the other machines
+    // of a network game never see (their trades travel as orders).
+    for (const TMarketState& m : g_Market) {
+        h.Value(m.autoTrade);
+        if (m.autoTrade != 0) {
+            for (float v : m.offer)
+                h.Value(v);
+            h.Value(m.target);
+            h.Value(m.value);
+        }
+        for (float v : m.bought)
+            h.Value(v);
+        for (float v : m.sold)
+            h.Value(v);
+    }
     return h.Result();
 }
 

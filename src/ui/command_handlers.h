@@ -40,8 +40,10 @@ void FinishHouseUpgrade(THouse* house);
 void ToggleHouseFireMode(THouse* house);
 void PlaceStructureAndPay(THouse* house);
 
-// The market: a sale of one resource and an exchange between two, amounts as floats.
-void MarketSell(std::uint8_t player, float kind, float a, float b, float c, float d, std::int32_t amount, float price);
-void MarketExchange(std::uint8_t player, std::int32_t from, float a, float b, float c, float d, float e);
+// The market (players/market.h): a trade of the player's offered goods for the target good, and a
+// gift of goods to another player; false when refused.
+bool MarketSell(std::uint8_t player, float gold, float wood, float food, float oil, float iron, std::int32_t target,
+                float value);
+bool MarketExchange(std::uint8_t from, std::int32_t to, float gold, float wood, float food, float oil, float iron);
 // The player's eight relation bytes from the diplomacy window.
 void SetDiplomacy(std::uint8_t player, const std::uint8_t relations[8]);

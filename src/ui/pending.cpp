@@ -28,36 +28,16 @@ bool LoadGameFile(const char*)
     return false;
 }
 void ReloadInterface(int) {}
-void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
 
-// No mission goals or market exist yet.
+// No mission goals exist yet.
 #include "ui/player_services.h"
 
 bool MissionTimerDialog(std::uint8_t)
 {
     return false;
 }
-void MarketTick(std::uint8_t) {}
 
-// The market page's rate table and totals come with the page: the rates are its fixed table, no
-// totals are kept and nothing is shown.
-#include "players/computer_player.h"
-
-float MarketRate(int given, int received)
-{
-    static const float rates[6][6] = {
-        {1.0f, 1.0f / 3, 1.0f / 9, 1.0f / 21, 1.0f / 9, 1.0f / 99},
-        {3.0f, 1.0f, 1.0f / 3, 1.0f / 7, 1.0f / 3, 1.0f / 33},
-        {7.5f, 2.5f, 1.0f, 0.4f, 0.9f, 0.075f},
-        {15.0f, 5.0f, 2.0f, 1.0f, 2.0f, 0.15f},
-        {7.5f, 2.5f, 0.9f, 0.4f, 1.0f, 0.075f},
-        {90.0f, 30.0f, 12.0f, 6.0f, 12.0f, 1.0f},
-    };
-    return given >= 0 && given < 6 && received >= 0 && received < 6 ? rates[given][received] : 0.0f;
-}
-void AddMarketTotals(std::uint8_t, int, float, int, float) {}
-void RefreshMarketPage() {}
 void ResetPlayerMission(std::uint8_t) {}
 
 // The building panel's buttons, the academies, the market and the diplomacy window are not built
@@ -77,9 +57,6 @@ void HouseTransferResources(THouse*, const std::uint32_t*) {}
 void FinishHouseUpgrade(THouse*) {}
 void ToggleHouseFireMode(THouse*) {}
 void PlaceStructureAndPay(THouse*) {}
-void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
-void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
-void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
 // No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
 
@@ -94,15 +71,3 @@ TContainer* OpenHousePanel(THouse*)
     return nullptr;
 }
 
-// The market, diplomacy and the statistics come with their own modules: the market building shows
-// an empty page, no diplomacy window opens and a game's end shows no statistics.
-#include "ui/ingame/diplomacy_window.h"
-#include "ui/ingame/market_window.h"
-#include "ui/ingame/statistics_screen.h"
-
-void CreateMarketWindow(THouse*) {}
-void ShowDiplomacyWindow() {}
-TContainer* MakeStatisticsMenu()
-{
-    return nullptr;
-}

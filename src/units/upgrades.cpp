@@ -7,6 +7,7 @@
 #include "core/memory_stream.h"
 #include "map/map_file.h"
 #include "players/economy.h"
+#include "players/market.h"
 #include "players/strateg.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
@@ -237,6 +238,7 @@ void InitUpgrades()
     for (float* factor : {g_AccuracyFactor, g_WarResearchFactorB, g_ShelterFactor, g_UnitArmourFactor,
                           g_AirDamageFactor, g_GasFactor, g_ShotAccuracyFactor, g_HealRate})
         std::fill(factor, factor + 8, 1.0f);
+    ClearMarketState();
 }
 
 namespace {

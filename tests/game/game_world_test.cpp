@@ -31,6 +31,7 @@
 #include "map/water.h"
 #include "missions.h"
 #include "platform/bytes.h"
+#include "players/market.h"
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "ui/setup_screen.h"
@@ -402,7 +403,8 @@ TEST_F(GameWorldTest, DamagedSavesAreRefusedWithTheirReasonAndTheRunningGameStay
         {"local player 5 of 2",
          [&] {
              std::vector<std::uint8_t> raw = good;
-             raw[stat.at + 6 + stat.length - 1] = 5;
+             // MyPlayer, the byte before the market's block at the block's end.
+             raw[stat.at + 6 + stat.length - MARKET_STATE_BYTES - 1] = 5;
              return raw;
          }(),
          "the local player is not among the players, player 5"},

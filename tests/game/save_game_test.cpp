@@ -25,6 +25,8 @@
 #include "combat/explosions.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
+#include "players/market.h"
+#include "players/sim_checksum.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "players/strateg.h"
@@ -312,6 +314,35 @@ TEST_F(SaveWorld, ResearchAndPerPlayerBuildingValuesSurviveTheRoundTrip)
     InitResourceMultipliers();
 }
 
+TEST_F(SaveWorld, MarketStateSurvivesTheRoundTripWithTheChecksum)
+{
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ClearMarketState();
+    ASSERT_TRUE(SaveGameData("Save\\plain.svg"));
+    ASSERT_TRUE(LoadGameData("Save\\plain.svg"));
+    g_Market[0].offer[GOOD_WOOD] = 300.0f;
+    g_Market[0].target = GOOD_IRON;
+    g_Market[0].value = 100.0f;
+    g_Market[0].autoTrade = 1;
+    g_Market[1].bought[GOOD_GOLD] = 12.5f;
+    g_Market[1].sold[GOOD_OIL] = 40.0f;
+    g_Market[1].offer[GOOD_FOOD] = 700.0f;
+    const std::uint64_t before = SimulationChecksum();
+    ASSERT_TRUE(SaveGameData("Save\\market.svg"));
+    ClearMarketState();
+    ASSERT_NE(SimulationChecksum(), before);
+    ASSERT_TRUE(LoadGameData("Save\\market.svg"));
+    EXPECT_EQ(SimulationChecksum(), before);
+    EXPECT_EQ(g_Market[0].autoTrade, 1);
+    EXPECT_EQ(g_Market[0].target, GOOD_IRON);
+    EXPECT_FLOAT_EQ(g_Market[0].offer[GOOD_WOOD], 300.0f);
+    EXPECT_FLOAT_EQ(g_Market[1].bought[GOOD_GOLD], 12.5f);
+    EXPECT_FLOAT_EQ(g_Market[1].sold[GOOD_OIL], 40.0f);
+    // The page's offer without automatic trade is kept too, for the next opening of the page.
+    EXPECT_FLOAT_EQ(g_Market[1].offer[GOOD_FOOD], 700.0f);
+    ClearMarketState();
+}
+
 TEST_F(SaveWorld, TheMapsOwnStandingBuildingsComeBackFromTheSave)
 {
     const std::uint16_t well = AddNeutralHouseAt(30, 30, 1, false);
@@ -577,9 +608,9 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"GameStatPortCount",
                    [](std::vector<std::uint8_t>& raw) {
                        const ChunkSpan stat = Spans(raw)[4];
-                       // From the block's end: MyPlayer, the setup screen's 1091 bytes, the two
-                       // port points, then their count.
-                       const std::size_t end = stat.at + 6 + stat.length;
+                       // From the block's end: the market, MyPlayer, the setup screen's 1091
+                       // bytes, the two port points, then their count.
+                       const std::size_t end = stat.at + 6 + stat.length - MARKET_STATE_BYTES;
                        const std::size_t count = end - 1 - 1091 - 8 - 4;
                        plat::WriteU32LE(&raw[count], 1000000);
                    },

@@ -4,6 +4,7 @@
 #include "images.h"
 #include "frame_pictures.h"
 #include "interface_art.h"
+#include "market_pictures.h"
 
 namespace sampledata {
 
@@ -48,7 +49,7 @@ bool WriteInterfaceArchive(const std::string& outDir)
     // Names in lower case: the game looks entries up lower-cased.
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
-    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures()})
+    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures(), MarketInterfacePictures()})
         entries.insert(entries.end(), more.begin(), more.end());
     return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
            WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupAndFramePictures()) &&

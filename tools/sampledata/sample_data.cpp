@@ -17,6 +17,7 @@
 #include "parameters.h"
 #include "land_textures.h"
 #include "maps.h"
+#include "market_pictures.h"
 #include "menu_pictures.h"
 #include "museum_pictures.h"
 #include "missions.h"
@@ -69,7 +70,7 @@ bool WriteWorldFiles(const std::string& outDir)
     return WriteFolderTree(outDir)
         && WriteCoreFiles(outDir)
         && WriteImages(outDir)
-        && WriteInterfaceArchive(outDir)
+        && WriteInterfaceArchive(outDir) && WriteMarketFiles(outDir)
         && WriteFogPictures(outDir)
         && WriteSpanImages(outDir)
         && WriteBuildingGraphics(outDir)

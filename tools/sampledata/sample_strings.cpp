@@ -93,6 +93,41 @@ const SampleString kStrings[] = {
     {u"IDS_WOOD", "wood "},
     {u"IDS_IRON", "iron "},
     {u"IDS_OIL", "oil "},
+    // The market's messages and tooltips, the diplomacy window and the statistics screen.
+    {u"IDS_SELL", "Sold: "},
+    {u"IDS_BUY", "Bought: "},
+    {u"IDS_CHANGE_AUTO", "The market trades the offer every 20 turns"},
+    {u"IDS_SEND_TO_PLAYER", "Sent to "},
+    {u"IDS_RECEIVE_FROM_PLAYER", "Received from "},
+    {u"IDS_MARKET_SELL_FOOD", "Offer food (Shift: 1000, Ctrl: 10000; right click: less)"},
+    {u"IDS_MARKET_SELL_GOLD", "Offer gold (Shift: 1000, Ctrl: 10000; right click: less)"},
+    {u"IDS_MARKET_SELL_IRON", "Offer iron (Shift: 1000, Ctrl: 10000; right click: less)"},
+    {u"IDS_MARKET_SELL_WOOD", "Offer wood (Shift: 1000, Ctrl: 10000; right click: less)"},
+    {u"IDS_MARKET_SELL_OIL", "Offer oil (Shift: 1000, Ctrl: 10000; right click: less)"},
+    {u"IDS_MARKET_BUY_FOOD", "Buy food (right click: clear the offer)"},
+    {u"IDS_MARKET_BUY_GOLD", "Buy gold (right click: clear the offer)"},
+    {u"IDS_MARKET_BUY_IRON", "Buy iron (right click: clear the offer)"},
+    {u"IDS_MARKET_BUY_WOOD", "Buy wood (right click: clear the offer)"},
+    {u"IDS_MARKET_BUY_OIL", "Buy oil (right click: clear the offer)"},
+    {u"IDS_MARKET_CHANGE", "Trade the offer now"},
+    {u"IDS_MARKET_CHANGEALWAYS", "Trade the offer every 20 turns"},
+    {u"IDS_MARKET_SENDTOPLAYER", "Send the offer to the chosen player"},
+    {u"IDS_DIPLOMACY_PLAYERNAME", "Player"},
+    {u"IDS_DIPLOMACY_PLAERS_RELATION", "Relations"},
+    {u"IDS_DIPLOMACY_OUR", "Ours"},
+    {u"IDS_DIPLOMACY_TO_US", "Theirs"},
+    {u"IDS_STAT_TOTAL", "Total"},
+    {u"IDS_STAT_LOSSES", "Lost"},
+    {u"IDS_STAT_KILLED", "Destroyed"},
+    {u"IDS_STAT_EXTRACTED_RESOURCES", "Extracted"},
+    {u"IDS_STAT_SPENDED_RESOURCES", "Spent"},
+    {u"IDS_STAT_BUIED_RESOURCES", "Bought"},
+    {u"IDS_STAT_SOLD_RESOURCES", "Sold"},
+    {u"IDS_STAT_UNITS", "Units"},
+    {u"IDS_STAT_HOUSES", "Buildings"},
+    {u"IDS_STAT_NATION", "Nation"},
+    {u"IDS_STAT_DURATION", "Time played"},
+    {u"IDS_STAT_POINTS", "Score"},
     {u"IDS_HOUSE_REQUIRE_FOR_BUILD", "Needs first: "},
     {u"IDS_STROKE", ", "},
     {u"IDS_PONTON", "Pontoon bridge"},
@@ -149,6 +184,7 @@ void FillStringTable(TResStrings& table)
 {
     for (const SampleString& s : SampleStrings())
         table.SetString(s.id, plat::Utf8ToUtf16(s.text));
+
 }
 
 bool WriteStringTable(const std::string& outDir)
