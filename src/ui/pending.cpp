@@ -37,7 +37,6 @@ bool LoadGameFile(const char*)
 }
 void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
-void LocalOrNetPlayerAction(int, int, int) {}
 
 // No mission goals or market exist yet.
 #include "ui/player_services.h"
@@ -68,23 +67,9 @@ void AddMarketTotals(std::uint8_t, int, float, int, float) {}
 void RefreshMarketPage() {}
 void ResetPlayerMission(std::uint8_t) {}
 
-// The building panel's buttons, the academies, the market and the diplomacy window are not built
-// yet: the commands they send change nothing.
+// The market and the diplomacy window are not built yet: the commands they send change nothing.
 #include "ui/command_handlers.h"
 
-void SetHouseOption(std::uint8_t, std::int32_t) {}
-void GroupCommandOn(THouse*) {}
-void GroupCommandOff(THouse*) {}
-void CreateUnitsInHouse(std::uint8_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
-void AddUnitsToQueue(std::uint8_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
-void HouseCommandA(THouse*, TUnit*) {}
-void HouseCommandB(THouse*, TUnit*) {}
-void AcademyFinishWarUpgrade(THouse*, const std::uint32_t*) {}
-void AcademyFinishScienceUpgrade(THouse*, const std::uint32_t*) {}
-void HouseTransferResources(THouse*, const std::uint32_t*) {}
-void FinishHouseUpgrade(THouse*) {}
-void ToggleHouseFireMode(THouse*) {}
-void PlaceStructureAndPay(THouse*) {}
 void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
 void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
 void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
@@ -93,14 +78,6 @@ void DrawCenteredText(const char16_t*, int) {}
 
 // The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}
-
-// The building panel is not built yet: a selected building opens no panel.
-#include "ui/ingame/house_panel.h"
-
-TContainer* OpenHousePanel(THouse*)
-{
-    return nullptr;
-}
 
 // The market, diplomacy and the statistics come with their own modules: the market building shows
 // an empty page, no diplomacy window opens and a game's end shows no statistics.
