@@ -25,6 +25,7 @@
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/house_pages.h"
 #include "ui/ingame/upgrade_texts.h"
+#include "ui/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/window_stack.h"
 #include "units/house.h"
@@ -87,8 +88,8 @@ TEST_F(ResearchState, SciencePageOffersByTakenAndDoneMarksAndMapKind)
             g_ScienceDone[0][i] = 1;
         EXPECT_EQ(ScienceOffered(0, c.mapKind), c.offered);
         // Nothing of another player's marks shows.
-        EXPECT_EQ(ScienceOffered(1, c.mapKind), c.mapKind == 3 ? std::vector<int>{3, 5, 8, 9, 10, 11, 12, 15, 16, 17, 18}
-                                                                  : fresh);
+        const std::vector<int> special = {3, 5, 8, 9, 10, 11, 12, 15, 16, 17, 18};
+        EXPECT_EQ(ScienceOffered(1, c.mapKind), c.mapKind == 3 ? special : fresh);
     }
 }
 

@@ -314,7 +314,7 @@ const SampleString kPanelStrings[] = {
     {u"IDS_UPACADNAUKHELP16", "Special shells"},
     {u"IDS_UPACADNAUKHELP17", "Field hygiene"},
     {u"IDS_UPACADNAUKHELP18", "Banking: more gold"},
-    {u"IDS_UPACADNAUKHELP19", ""},
+    {u"IDS_UPACADNAUKHELP19", "Reserved"},
     // War.
     {u"IDS_UPACADWARHELP1", "Marksmanship"},
     {u"IDS_UPACADWARHELP2", "Gunnery drill"},

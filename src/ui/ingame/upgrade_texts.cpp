@@ -26,31 +26,14 @@ std::u16string HelpText(std::u16string_view id, const TUpgradeCost* row, std::si
 {
     char16_t buffer[UPGRADE_HELP_CHARS] = {};
     max = std::min(max, UPGRADE_HELP_CHARS);
-    My_LoadStringW(id, buffer, max);
+    // A help text that does not fit is logged and left empty; the cost line still follows.
+    My_LoadStringW(id, buffer, static_cast<int>(max));
     if (row != nullptr)
         AppendCostText(buffer, max, *row);
     return std::u16string(buffer, Length(buffer, max));
 }
 
 } // namespace
-
-bool My_LoadStringW(std::u16string_view id, char16_t* buffer, std::size_t max)
-{
-    if (buffer == nullptr || max == 0)
-        return false;
-    buffer[0] = u'\0';
-    const char16_t* text = GetResString(id);
-    if (text == nullptr)
-        return false;
-    const std::u16string_view t(text);
-    if (t.size() >= max) {
-        ReportErrorInt(" - too long string in My_LoadStringW", static_cast<std::int32_t>(t.size()));
-        return false;
-    }
-    std::copy(t.begin(), t.end(), buffer);
-    buffer[t.size()] = u'\0';
-    return true;
-}
 
 void AppendCostText(char16_t* text, std::size_t max, const TUpgradeCost& row)
 {

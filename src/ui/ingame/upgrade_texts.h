@@ -14,9 +14,6 @@
 constexpr std::size_t UPGRADE_HELP_CHARS = 200;
 constexpr std::size_t BASIC_HELP_CHARS = 100;
 
-// Copies the text of a string-table id into the buffer of max characters when it is shorter than
-// max; otherwise the buffer is left empty, the length logged, and false returned.
-bool My_LoadStringW(std::u16string_view id, char16_t* buffer, std::size_t max);
 // Appends the cost line of a row (the text of "IDS_COST", then each non-zero cost of food, gold,
 // wood, iron, oil as name(amount), separated by ", ") to the zero-terminated text in a buffer of
 // max characters. What does not fit is cut: the buffer always ends in a zero within max.
