@@ -487,7 +487,9 @@ std::int16_t InsideUnitX(int index, int count)
 
 TContainer* OpenHousePanel(THouse* house)
 {
-    if (house == nullptr || house->TypeRecord == nullptr || house->Owner >= 8)
+    // A demolished or cancelled building stays selected until the selection notices; it has no
+    // panel any more.
+    if (house == nullptr || house->TypeRecord == nullptr || house->Owner >= 8 || house->Destroyed != 0)
         return nullptr;
     const TStrateg* s = PlayerOf(house->Owner);
     if (s == nullptr)
