@@ -28,6 +28,7 @@
 #include "players/house_orders.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/ingame/command_panel.h"
 #include "units/build_site.h"
 #include "units/house.h"
@@ -89,7 +90,7 @@ protected:
         }
         const std::uint8_t speed = g_GameSpeed;
         g_GameSpeed = 1;
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         g_GameSpeed = speed;
         plat::InvalidatePathCache();
         SetViewSizeByScreen();
