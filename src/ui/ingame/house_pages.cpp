@@ -199,9 +199,8 @@ void AddMintPage(TContainer* panel, THouse* house)
     }
     const bool busy = house->UpgradeRunning != 0;
     const bool disabled = busy || !UpgradeAffordable(p, g_MintUpgrade.cost);
-    TButton* b = AddUpgradeButton(panel, house, "MintBefore.bmp", kSlotMintBefore, {195, 5}, kMintPageIndex,
-                                  g_MintUpgrade.duration, disabled, false);
-    (void)b;
+    AddUpgradeButton(panel, house, "MintBefore.bmp", kSlotMintBefore, {195, 5}, kMintPageIndex, g_MintUpgrade.duration,
+                     disabled, false);
     if (Running(*house))
         AddProgressIcon(panel, house, 195, 45);
 }

@@ -197,7 +197,7 @@ int OrdinalOf(const THouse& h)
     return n;
 }
 
-std::u16string UnitCostTip(const TBasicUnit& type, std::uint8_t nation)
+std::u16string UnitCostTip(const TBasicUnit& type)
 {
     std::u16string tip = type.m_Name;
     tip += Text(u"IDS_COST");
@@ -212,7 +212,6 @@ std::u16string UnitCostTip(const TBasicUnit& type, std::uint8_t nation)
         tip += Text(kNames[i]) + u" (" + Number(amount) + u"), ";
         any = true;
     }
-    (void)nation;
     if (any)
         tip.resize(tip.size() - 2);
     return tip;
@@ -238,7 +237,7 @@ void AddProductionRow(TContainer* panel, THouse* house, const TStrateg& s)
                 slot = static_cast<std::uint16_t>(kNationalIconSlots[k] + s.Nation);
                 picture = static_cast<std::uint16_t>(u + 100 * s.Nation);
             }
-        const std::u16string tip = UnitCostTip(type, s.Nation);
+        const std::u16string tip = UnitCostTip(type);
         const int queued = QueuedOfType(*house, u);
         const bool continuous = house->QueueCount == HOUSE_QUEUE_ENDLESS && house->Queue != nullptr &&
                                 house->Queue[0] == u;
