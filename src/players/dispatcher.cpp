@@ -176,25 +176,16 @@ void StartHouseWork(const TCommand& c)
         Refuse("ExecuteCommand: a building's work of impossible length, cycles ", c.iy);
         return;
     }
-    // The costs are unsigned: a hostile record cannot make a payment that gives resources.
-    static constexpr std::uint8_t kCostResource[5] = {RESOURCE_FOOD, RESOURCE_WOOD, RESOURCE_IRON, RESOURCE_GOLD,
-                                                      RESOURCE_OIL};
-    for (int k = 0; k < 5; ++k)
-        s.addResourceAmount(c.p, kCostResource[k], -static_cast<double>(c.item.params[k]));
-    const auto duration = static_cast<std::uint16_t>(c.iy);
-    const auto id = static_cast<std::uint8_t>(c.ix);
-    if (house->HouseType == HOUSE_SCIENCE_ACADEMY)
-        s.startScienceUpgrade(house, duration, id);
-    else if (house->HouseType == HOUSE_WAR_ACADEMY)
-        s.startWarUpgrade(house, duration, id);
-    else
-        s.setHouseTimer(house, duration, id);
+    // The price, the duration and whether the owner can pay come from the building's own tables
+    // and state as they stand on this cycle; the amounts a record carries are never read, so a
+    // stale or altered record cannot buy below the price.
+    s.startPaidUpgrade(house, static_cast<std::uint8_t>(c.ix));
 }
 
 void FinishHouseWork(const TCommand& c)
 {
     TDispatcherServices& s = DispatcherServices();
-    THouse* house = NeedHouse(c);
+    THouse* house = NeedOwnHouse(c);
     if (house == nullptr)
         return;
     if (house->HouseType == HOUSE_WAR_ACADEMY)
@@ -394,7 +385,7 @@ void ObjectCommand(const TCommand& c)
         break;
     case 15:
     case 16:
-        if (THouse* house = NeedHouse(c))
+        if (THouse* house = NeedOwnHouse(c))
             (c.item.id == 15 ? s.groupCommandOn : s.groupCommandOff)(house);
         break;
     case COMMAND_ID_CREATE_UNITS:
@@ -411,7 +402,7 @@ void ObjectCommand(const TCommand& c)
     }
     case 19:
     case 24:
-        if (THouse* house = NeedHouse(c))
+        if (THouse* house = NeedOwnHouse(c))
             (c.item.id == 19 ? s.houseCommandB : s.houseCommandA)(house, c.item.unit);
         break;
     case COMMAND_ID_CREATE_UPGRADE:
@@ -435,7 +426,7 @@ void ObjectCommand(const TCommand& c)
         // The idle command of a building: it does nothing.
         break;
     case 35:
-        if (THouse* house = NeedHouse(c))
+        if (THouse* house = NeedOwnHouse(c))
             s.finishHouseUpgrade(house);
         break;
     case 50:
@@ -736,6 +727,7 @@ TDispatcherServices TDispatcherServices::Default()
     s.applyUpgrade = THouse::ApplyUpgrade;
     s.addResourceAmount = AddResourceAmount;
     s.startScienceUpgrade = StartScienceUpgrade;
+    s.startPaidUpgrade = StartPaidUpgrade;
     s.startWarUpgrade = StartWarUpgrade;
     s.setHouseTimer = SetHouseTimer;
     s.academyFinishWarUpgrade = AcademyFinishWarUpgrade;

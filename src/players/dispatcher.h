@@ -87,6 +87,8 @@ struct TDispatcherServices {
     std::function<bool(THouse* house, std::uint16_t duration, std::uint8_t id)> startScienceUpgrade;
     std::function<bool(THouse* house, std::uint16_t duration, std::uint8_t id)> startWarUpgrade;
     std::function<bool(THouse* house, std::uint16_t duration, std::uint8_t id)> setHouseTimer;
+    // Tests the price against the building's tables, pays and starts (order 2/21).
+    std::function<bool(THouse* house, std::uint8_t id)> startPaidUpgrade;
     std::function<void(THouse* house, const std::uint32_t* params)> academyFinishWarUpgrade;
     std::function<void(THouse* house, const std::uint32_t* params)> academyFinishScienceUpgrade;
     std::function<void(THouse* house, const std::uint32_t* params)> houseTransferResources;

@@ -28,7 +28,6 @@ bool LoadGameFile(const char*)
     return false;
 }
 void ReloadInterface(int) {}
-void LocalOrNetPlayerAction(int, int, int) {}
 
 // No mission goals exist yet.
 #include "ui/player_services.h"
@@ -37,37 +36,11 @@ bool MissionTimerDialog(std::uint8_t)
 {
     return false;
 }
-
 void ResetPlayerMission(std::uint8_t) {}
 
-// The building panel's buttons, the academies, the market and the diplomacy window are not built
-// yet: the commands they send change nothing.
-#include "ui/command_handlers.h"
-
-void SetHouseOption(std::uint8_t, std::int32_t) {}
-void GroupCommandOn(THouse*) {}
-void GroupCommandOff(THouse*) {}
-void CreateUnitsInHouse(std::uint8_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
-void AddUnitsToQueue(std::uint8_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
-void HouseCommandA(THouse*, TUnit*) {}
-void HouseCommandB(THouse*, TUnit*) {}
-void AcademyFinishWarUpgrade(THouse*, const std::uint32_t*) {}
-void AcademyFinishScienceUpgrade(THouse*, const std::uint32_t*) {}
-void HouseTransferResources(THouse*, const std::uint32_t*) {}
-void FinishHouseUpgrade(THouse*) {}
-void ToggleHouseFireMode(THouse*) {}
-void PlaceStructureAndPay(THouse*) {}
 // No message windows exist yet: the centred texts are not shown.
 void DrawCenteredText(const char16_t*, int) {}
 
 // The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}
-
-// The building panel is not built yet: a selected building opens no panel.
-#include "ui/ingame/house_panel.h"
-
-TContainer* OpenHousePanel(THouse*)
-{
-    return nullptr;
-}
 

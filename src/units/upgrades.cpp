@@ -404,10 +404,10 @@ void CancelBasicUpgrade(THouse* h)
         return;
     THouseType& t = h->Type();
     const TUpgradeCost& row = g_BasicUpgrades[std::min<int>(t.m_NoCapacity, BASIC_UPGRADE_ROWS - 1)];
-    // The running flag stays as it was: only the timer, the refund and the mark change.
-    const std::uint8_t flag = h->UpgradeFlag;
+    // Like every cancellation it stops the countdown and the running flag with the refund, so the
+    // upgrade cannot complete after it was paid back.
     Refund(h, row);
-    h->UpgradeFlag = flag;
+    h->UpgradeCountdown = 0.0f;
     t.m_Upgrade2 = 0;
     g_PowerDemand[h->Owner] -= static_cast<float>(row[5]);
     h->UpgradeInProgress = 2;
@@ -492,4 +492,77 @@ bool LevelStartUpgrade(THouse* h)
     else
         S().subtractCost(h->Owner, row.cost.data());
     return true;
+}
+
+// ---- the orders' start and cancellation -------------------------------------------------------
+
+const TUpgradeRow* HouseUpgradeRow(const THouse* h, std::uint8_t id)
+{
+    if (!ValidHouse(h) || id < UPGRADE_ID_FIRST)
+        return nullptr;
+    const int index = id - UPGRADE_ID_FIRST;
+    switch (h->HouseType) {
+    case HOUSE_SCIENCE_ACADEMY:
+        return index < SCIENCE_UPGRADES ? &g_ScienceUpgrades[static_cast<std::size_t>(index)] : nullptr;
+    case HOUSE_WAR_ACADEMY:
+        return index < WAR_UPGRADES ? &g_WarUpgrades[static_cast<std::size_t>(index)] : nullptr;
+    case HOUSE_MINT:
+        return id == UPGRADE_ID_FIRST || id == MINT_PAGE_UPGRADE_ID ? &g_MintUpgrade : nullptr;
+    default: {
+        const std::span<const TUpgradeRow> rows = LevelFamily(h->HouseType);
+        if (index >= static_cast<int>(rows.size()))
+            return nullptr;
+        return &rows[static_cast<std::size_t>(index)];
+    }
+    }
+}
+
+bool StartPaidUpgrade(THouse* h, std::uint8_t id)
+{
+    if (!ValidHouse(h) || h->BuildWork != 0 || h->UpgradeFlag != 0 || h->UpgradeRunning != 0)
+        return false;
+    const TUpgradeRow* row = HouseUpgradeRow(h, id);
+    if (row == nullptr)
+        return false;
+    const int index = id - UPGRADE_ID_FIRST;
+    const std::uint8_t p = h->Owner;
+    switch (h->HouseType) {
+    case HOUSE_SCIENCE_ACADEMY:
+        // Index 19 is a placeholder no page offers; taken or done research is not bought twice.
+        if (index == SCIENCE_UPGRADES - 1 || ScienceTaken(p, index) || ScienceDone(p, index))
+            return false;
+        break;
+    case HOUSE_WAR_ACADEMY:
+        if (index >= WAR_OFFERED_UPGRADES || g_WarTaken[p][index] != 0 || g_WarDone[p][index] != 0)
+            return false;
+        break;
+    case HOUSE_MINT:
+        if (g_MintUpgraded[p] != 0)
+            return false;
+        break;
+    default:
+        // A stale order for another level would buy this level at that level's price.
+        if (index != h->UpgradeLevel)
+            return false;
+        break;
+    }
+    if (!UpgradeAffordable(p, row->cost))
+        return false;
+    PayUpgradeRow(p, row->cost);
+    return StartHouseUpgrade(h, row->duration, id);
+}
+
+void CancelRunningUpgrade(THouse* h)
+{
+    if (!ValidHouse(h) || h->UpgradeRunning == 0)
+        return;
+    const TUpgradeRow* row = HouseUpgradeRow(h, h->UpgradeInProgress);
+    if (row == nullptr) {
+        ReportErrorInt("CancelRunningUpgrade: no row for the running upgrade, id ", h->UpgradeInProgress);
+        return;
+    }
+    if (h->HouseType == HOUSE_SCIENCE_ACADEMY || h->HouseType == HOUSE_WAR_ACADEMY)
+        CancelAcademyUpgrade(h, row->cost);
+    else
+        CancelHouseUpgrade(h, row->cost);
 }

@@ -27,6 +27,8 @@ struct TUpgradeRow {
 constexpr std::uint8_t UPGRADE_ID_FIRST = 3;
 constexpr int SCIENCE_UPGRADES = 20;
 constexpr int WAR_UPGRADES = 30;
+// War research past this index is a placeholder no page offers.
+constexpr int WAR_OFFERED_UPGRADES = 26;
 constexpr int SCIENCE_SINGLE_FLAGS = 12;
 constexpr int BASIC_UPGRADE_ROWS = 6;
 // Science indices whose marks are cleared again on completion, so they can be researched again.
@@ -125,3 +127,18 @@ bool MintStartUpgrade(std::uint8_t player);
 // The level family's test and start for a building at its current level.
 bool LevelCanUpgrade(const THouse* house);
 bool LevelStartUpgrade(THouse* house);
+
+// The id the mint's page starts its upgrade with (the computer player's start uses
+// UPGRADE_ID_FIRST).
+constexpr std::uint8_t MINT_PAGE_UPGRADE_ID = UPGRADE_ID_FIRST + 3;
+// The row an upgrade id names at this building, from its own tables: the academy's research, the
+// mint's one upgrade, or the level family's row of the building's current level (an id naming any
+// other level names nothing). Null when the building has no such upgrade.
+const TUpgradeRow* HouseUpgradeRow(const THouse* house, std::uint8_t id);
+// The start an order or a page click makes: only on an idle building, for an upgrade its tables
+// hold at its current level, research not yet taken or done, and only when the owner can pay the
+// row now. Pays the row and starts it with the row's duration; false (nothing paid) otherwise.
+bool StartPaidUpgrade(THouse* house, std::uint8_t id);
+// Cancels the building's running upgrade with the refund of the row it was started with (the
+// academies also free the research mark); nothing when none runs.
+void CancelRunningUpgrade(THouse* house);

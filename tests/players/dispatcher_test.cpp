@@ -194,6 +194,7 @@ protected:
         RECORD(startScienceUpgrade);
         RECORD(startWarUpgrade);
         RECORD(setHouseTimer);
+        RECORD(startPaidUpgrade);
         RECORD(academyFinishWarUpgrade);
         RECORD(academyFinishScienceUpgrade);
         RECORD(houseTransferResources);
@@ -445,25 +446,23 @@ TEST_F(DispatcherTest, PlacementKeepsTheBuildingOnTheCursorWithShiftAndShowsTheR
     EXPECT_EQ(Run(Record(2, 7, 480, 240, {4})), V({"addHouseToPointFull 1 480 240 4"}));
 }
 
-TEST_F(DispatcherTest, PaidStartTakesTheCostsAndStartsResearchAtTheRightAcademy)
+TEST_F(DispatcherTest, PaidStartGoesToTheBuildingsOwnPriceAndFinishingToTheAcademysKind)
 {
     THouse* science = AddHouse(0, HOUSE_SCIENCE_ACADEMY);
     THouse* war = AddHouse(0, HOUSE_WAR_ACADEMY);
     const std::vector<std::uint32_t> cost = {10, 20, 30, 40, 50};
-    const V paid = {"addResourceAmount 0 4 -10", "addResourceAmount 0 1 -20", "addResourceAmount 0 2 -30",
-                    "addResourceAmount 0 0 -40", "addResourceAmount 0 3 -50"};
-    auto expect = [&](THouse* h, std::int32_t id, const std::string& start) {
-        V want = paid;
-        want.push_back(start);
-        EXPECT_EQ(Run(WithHouse(Record(2, 21, static_cast<float>(id), 300, cost), 0, h->Index)), want) << start;
+    auto expect = [&](THouse* h, std::int32_t id) {
+        EXPECT_EQ(Run(WithHouse(Record(2, 21, static_cast<float>(id), 300, cost), 0, h->Index)),
+                  V{"startPaidUpgrade H0." + std::to_string(h->Index) + " " + std::to_string(id)})
+            << id;
     };
-    expect(science, 3 + 19, "startScienceUpgrade H0." + std::to_string(science->Index) + " 300 22");
-    expect(war, 3 + 29, "startWarUpgrade H0." + std::to_string(war->Index) + " 300 32");
-    expect(HouseAt(g_pHouse[0], 0), 7, "setHouseTimer H0.0 300 7");
-    // A research the academy does not have is refused before anything is paid.
+    expect(science, 3 + 19);
+    expect(war, 3 + 29);
+    expect(HouseAt(g_pHouse[0], 0), 7);
+    // A research the academy does not have is refused before the start is asked for.
     EXPECT_EQ(Run(WithHouse(Record(2, 21, 3 + 20, 300, cost), 0, science->Index)), V{});
     EXPECT_EQ(Run(WithHouse(Record(2, 21, 2, 300, cost), 0, war->Index)), V{});
-    // A busy building starts nothing and takes nothing.
+    // A busy building starts nothing.
     science->UpgradeFlag = 1;
     EXPECT_EQ(Run(WithHouse(Record(2, 21, 5, 300, cost), 0, science->Index)), V{});
     // Finishing goes to the academy's own kind of research.
@@ -471,13 +470,13 @@ TEST_F(DispatcherTest, PaidStartTakesTheCostsAndStartsResearchAtTheRightAcademy)
     EXPECT_EQ(Run(WithHouse(Record(2, 22), 0, science->Index)), V{"academyFinishScienceUpgrade H0.1 P0"});
 }
 
-TEST_F(DispatcherTest, PaidStartCostsAreUnsignedSoNoRecordPaysTheActingPlayer)
+TEST_F(DispatcherTest, PaidStartNeverReadsTheAmountsTheRecordCarries)
 {
-    // Taking more than the spendable amount is the resources' own rule (spendable kept at 0); what
-    // the dispatcher owes it is the amounts as they stand, never a negative cost turned into a gift.
+    // Neither a false price nor a false duration reaches the start: the handler takes both from
+    // the building's tables, so no resource changes here.
     EXPECT_EQ(Run(WithHouse(Record(2, 21, 7, 300, {150, 0, 0, 0, 4294967295u}), 0, 0)),
-              V({"addResourceAmount 0 4 -150", "addResourceAmount 0 1 0", "addResourceAmount 0 2 0",
-                 "addResourceAmount 0 0 0", "addResourceAmount 0 3 -4294967295", "setHouseTimer H0.0 300 7"}));
+              V({"startPaidUpgrade H0.0 7"}));
+    EXPECT_EQ(Run(WithHouse(Record(2, 21, 7, 1, {0, 0, 0, 0, 0}), 0, 0)), V({"startPaidUpgrade H0.0 7"}));
 }
 
 // The four ways of a deferred path move against the cycle's path budget.

@@ -1,6 +1,7 @@
 #include "interface_pictures.h"
 
 #include "archives.h"
+#include "building_panel_pictures.h"
 #include "images.h"
 #include "frame_pictures.h"
 #include "interface_art.h"
@@ -39,6 +40,8 @@ std::vector<LesSource> GroupAndFramePictures()
     std::vector<LesSource> entries = GroupPictures();
     for (LesSource& s : FrameGroupPictures())
         entries.push_back(std::move(s));
+    for (LesSource& s : BuildingPanelGroupPictures())
+        entries.push_back(std::move(s));
     return entries;
 }
 
@@ -49,11 +52,12 @@ bool WriteInterfaceArchive(const std::string& outDir)
     // Names in lower case: the game looks entries up lower-cased.
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
-    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures(), MarketInterfacePictures()})
+    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures(), MarketInterfacePictures(),
+                        BuildingPanelPictures()})
         entries.insert(entries.end(), more.begin(), more.end());
     return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
            WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupAndFramePictures()) &&
-           WriteFrameFiles(outDir);
+           WriteFrameFiles(outDir) && WriteResearchArchives(outDir);
 }
 
 } // namespace sampledata

@@ -1,5 +1,7 @@
 #include "sample_strings.h"
 
+#include "building_panel_pictures.h"
+
 #include "platform/text.h"
 #include "sample_data.h"
 
@@ -177,7 +179,14 @@ const SampleString kStrings[] = {
 
 std::span<const SampleString> SampleStrings()
 {
-    return kStrings;
+    // The modules' own tables follow the common one.
+    static const std::vector<SampleString> all = [] {
+        std::vector<SampleString> v(std::begin(kStrings), std::end(kStrings));
+        for (const SampleString& s : BuildingPanelStrings())
+            v.push_back(s);
+        return v;
+    }();
+    return all;
 }
 
 void FillStringTable(TResStrings& table)

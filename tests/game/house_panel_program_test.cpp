@@ -1,0 +1,305 @@
+// The building panel in the real program, played by an input script on the sample mission with a
+// barracks, a science academy and a pillbox still under construction added beside the
+// headquarters: the barracks' panel and five riflemen queued with Shift that come out of its door,
+// research started, shown running and cancelled with its refund, and a construction cancelled and
+// refunded once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/game_folder_fixture.h"
+#include "core/loader_thread.h"
+#include "core/settings.h"
+#include "devices/display.h"
+#include "game/game_load.h"
+#include "map/map_device_fixture.h"
+#include "map/map_file.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
+#include "maps.h"
+#include "platform/paths.h"
+#include "players/economy.h"
+#include "players/house_orders.h"
+#include "players/strateg.h"
+#include "sample_data.h"
+#include "sample_game.h"
+#include "ui/ingame/command_panel.h"
+#include "units/build_site.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/upgrades.h"
+
+namespace {
+
+constexpr std::uint16_t kRifleman = 2;
+// A dwelling beside them gives room for the new soldiers.
+constexpr std::uint16_t kSiteTypes[4] = {HOUSE_BARRACKS, HOUSE_SCIENCE_ACADEMY, HOUSE_PILLBOX, HOUSE_DWELLING};
+constexpr int kFrameGap = 213;
+
+struct TPoint {
+    std::int32_t x = 0, y = 0;
+};
+
+// Where a building's reference cell shows on the screen at the mission's opening view.
+TPoint ScreenOf(std::int32_t cx, std::int32_t cy)
+{
+    const std::int32_t px = (2 * cx - ((cy & 1) ? 0 : 1)) * 48 + 48;
+    const std::int32_t py = cy * 24;
+    return {px - g_ViewPixelX, py - g_ViewPixelY};
+}
+
+struct TState {
+    double res[5] = {}; // spendable, by resource index
+    int siteLeft = 0;
+    int scienceRunning = -1;
+    std::uint16_t queued = 0;
+};
+
+class HousePanelGame : public MapDeviceTest {
+protected:
+    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
+
+    // The game folder with its sites is made once for the suite (it takes most of a test's time)
+    // and copied into each test's own folder.
+    static void SetUpTestSuite() { s_Folder = new testsupport::TempDir; }
+    static void TearDownTestSuite()
+    {
+        delete s_Folder;
+        s_Folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        MapDeviceTest::SetUp();
+        g_GameType = 0;
+        MyPlayer = 0;
+        if (std::filesystem::exists(*s_Folder / "Data")) {
+            std::filesystem::copy(s_Folder->Path(), dir.Path(),
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+            plat::InvalidatePathCache();
+            SetViewSizeByScreen();
+            return;
+        }
+        const std::uint8_t speed = g_GameSpeed;
+        g_GameSpeed = 1;
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
+        g_GameSpeed = speed;
+        plat::InvalidatePathCache();
+        SetViewSizeByScreen();
+        // Sites for the three buildings in the opening view, apart from each other and the units.
+        ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+        const std::uint8_t nation = MyStrateg->Nation;
+        std::vector<TPoint> units;
+        for (const TUnit* u = MyStrateg->FirstUnit; u != nullptr; u = u->m_pNext)
+            units.push_back({static_cast<std::int32_t>(u->X) - g_ViewPixelX, static_cast<std::int32_t>(u->Y) - g_ViewPixelY});
+        for (std::uint16_t i = 0; i < NumHouse[0]; ++i) {
+            const THouse* h = HouseAt(g_pHouse[0], i);
+            units.push_back(ScreenOf(h->X, h->Y));
+        }
+        const std::int32_t width = g_ScreenWidth, height = g_ScreenHeight;
+        for (std::uint16_t type : kSiteTypes) {
+            bool found = false;
+            for (std::int32_t sy = 200; sy < height - 260 && !found; sy += 24)
+                for (std::int32_t sx = 100; sx < width - 120 && !found; sx += 48) {
+                    bool free = true;
+                    for (const TPoint& u : units)
+                        free = free && std::hypot(u.x - sx, u.y - sy) > 120.0;
+                    plat::Point c;
+                    GetCellFromPoint(static_cast<float>(g_ViewPixelX + sx), static_cast<float>(g_ViewPixelY + sy), c);
+                    if (!free || !CanBuildHouseAt(0, c.x, c.y, type, nation))
+                        continue;
+                    TMapHouseRecord h;
+                    h.x = c.x;
+                    h.y = c.y;
+                    h.type = type;
+                    h.strength = HouseType(nation, type).m_HitPoints;
+                    if (type == HOUSE_PILLBOX) {
+                        total = HouseType(nation, type).m_BuildWork;
+                        h.state = static_cast<std::uint16_t>(total / 2);
+                        h.strength = 1.0f;
+                    }
+                    sites.push_back(h);
+                    screen.push_back(ScreenOf(c.x, c.y));
+                    units.push_back(screen.back());
+                    found = true;
+                }
+            ASSERT_TRUE(found) << "a site for building type " << type;
+        }
+        siteCost = HouseType(nation, HOUSE_PILLBOX).m_Costs[2];
+        FreeGame();
+        sampledata::SampleMap map = sampledata::MakeTestMap();
+        for (const TMapHouseRecord& h : sites)
+            map.data.houses[0].push_back(h);
+        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
+        ASSERT_TRUE(sampledata::WriteFileBytes(dir.Path(), "Maps/Test.dat", file.data(), file.size()));
+        ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+        // A screen point over each building: its cell under the pointer holds the building.
+        for (std::size_t k = 0; k < sites.size(); ++k) {
+            std::uint16_t index = HOUSE_NONE;
+            for (std::uint16_t i = 0; i < NumHouse[0]; ++i) {
+                const THouse* h = HouseAt(g_pHouse[0], i);
+                if (h->X == sites[k].x && h->Y == sites[k].y)
+                    index = i;
+            }
+            ASSERT_NE(index, HOUSE_NONE);
+            const TPoint ref = ScreenOf(sites[k].x, sites[k].y);
+            bool hit = false;
+            for (std::int32_t dy = 0; dy <= 72 && !hit; dy += 4)
+                for (std::int32_t sign : {-1, 1})
+                    for (std::int32_t dx = -24; dx <= 24 && !hit; dx += 8) {
+                        plat::Point c;
+                        const TPoint p{ref.x + dx, ref.y + sign * dy};
+                        GetCellFromPoint(static_cast<float>(g_ViewPixelX + p.x), static_cast<float>(g_ViewPixelY + p.y), c);
+                        if (CellPointInMap(c) && GetObjectFromMap(c) == PlayerHouseCode(0, index)) {
+                            screen[k] = p;
+                            hit = true;
+                        }
+                    }
+            ASSERT_TRUE(hit) << "a point over building " << k;
+        }
+        start = Snapshot();
+        riflemenAtStart = Riflemen();
+        roomAtStart = GetPopulationCap(0) - GetPopulation(0);
+        riflemanAffordable = CanAffordUnit(0, kRifleman);
+        FreeGame();
+        std::filesystem::copy(dir.Path(), s_Folder->Path(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override
+    {
+        FreeGame();
+        g_Loader.WaitUntilIdleFor(10000);
+        MapDeviceTest::TearDown();
+    }
+
+    static TState Snapshot()
+    {
+        TState s;
+        for (int r = 0; r < 5; ++r)
+            s.res[r] = MyStrateg->Res[r].spendable;
+        for (std::uint16_t i = 0; i < NumHouse[0]; ++i) {
+            const THouse* h = HouseAt(g_pHouse[0], i);
+            if (h->HouseType == HOUSE_PILLBOX && h->Destroyed == 0)
+                ++s.siteLeft;
+            if (h->HouseType == HOUSE_SCIENCE_ACADEMY && h->UpgradeRunning != 0)
+                s.scienceRunning = h->UpgradeInProgress - UPGRADE_ID_FIRST;
+            if (h->HouseType == HOUSE_BARRACKS && h->BuildWork == 0)
+                s.queued = h->QueueCount;
+        }
+        return s;
+    }
+    static int Riflemen()
+    {
+        int n = 0;
+        for (const TUnit* u = MyStrateg->FirstUnit; u != nullptr; u = u->m_pNext)
+            n += u->Type == kRifleman ? 1 : 0;
+        return n;
+    }
+
+    int Run(const std::string& script, int frames, const std::string& shot)
+    {
+        testsupport::WriteText(dir / "input.txt", script);
+        std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) + "' KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=" +
+                          std::to_string(frames) + " KORVELA_TEST_INPUT=input.txt";
+        if (!shot.empty())
+            env += " KORVELA_TEST_SHOT=" + shot;
+        return testsupport::RunGameProgram(dir.Path(), env);
+    }
+    static std::string Click(int frame, TPoint p, const char* button = "left")
+    {
+        std::ostringstream s;
+        s << frame << " move " << p.x << ' ' << p.y << "\n"
+          << frame + 2 << " press " << button << "\n"
+          << frame + 4 << " release " << button << "\n";
+        return s.str();
+    }
+    TState Saved()
+    {
+        EXPECT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+        return MyStrateg != nullptr ? Snapshot() : TState{};
+    }
+    TPoint Panel(std::int32_t x, std::int32_t y) const
+    {
+        return {PANEL_X + x + 20, g_ScreenHeight - kFrameGap + y + 20};
+    }
+
+    static inline std::vector<TMapHouseRecord> sites;
+    static inline std::vector<TPoint> screen;
+    static inline std::uint16_t total = 0;
+    static inline float siteCost = 0.0f;
+    static inline TState start;
+    static inline int riflemenAtStart = 0;
+    static inline int roomAtStart = 0;
+    static inline bool riflemanAffordable = false;
+    static testsupport::TempDir* s_Folder;
+};
+
+testsupport::TempDir* HousePanelGame::s_Folder = nullptr;
+
+TEST_F(HousePanelGame, ShiftClickQueuesFiveRiflemenThatComeOutOfTheBarracks)
+{
+    ASSERT_EQ(sites.size(), 4u);
+    // The rifleman is the second entry of the barracks' production row.
+    const TPoint barracks = screen[0];
+    std::ostringstream script;
+    script << Click(20, barracks) << "34 keydown Shift\n"
+           << Click(36, Panel(195 + 42, 7)) << "44 keyup Shift\n"
+           << "60 key F5\n";
+    ASSERT_EQ(Run(script.str(), 64, "barracks.bmp"), 0) << Log();
+    const TState queued = Saved();
+    EXPECT_EQ(queued.queued, 5) << "Shift asked for five; room " << roomAtStart << ", affordable " << riflemanAffordable;
+    FreeGame();
+    // Long enough for the five to be trained and walk out.
+    std::ostringstream later;
+    later << Click(20, barracks) << "34 keydown Shift\n"
+          << Click(36, Panel(195 + 42, 7)) << "44 keyup Shift\n"
+          << "2390 key F5\n";
+    ASSERT_EQ(Run(later.str(), 2400, "riflemen.bmp"), 0) << Log();
+    ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+    // The first ones have come out of the door and the rest of the five are still queued (the
+    // opening's power shortage slows the training).
+    const int out = Riflemen() - riflemenAtStart;
+    EXPECT_GE(out, 2) << "riflemen came out";
+    EXPECT_EQ(out + Snapshot().queued, 5);
+}
+
+TEST_F(HousePanelGame, ResearchStartsShowsItsProgressAndIsCancelledWithItsRefund)
+{
+    ASSERT_EQ(sites.size(), 4u);
+    const TPoint academy = screen[1];
+    const TUpgradeRow& first = g_ScienceUpgrades[0];
+    std::ostringstream begin;
+    begin << Click(20, academy) << Click(36, Panel(195, 5)) << "300 key F5\n";
+    ASSERT_EQ(Run(begin.str(), 304, "research.bmp"), 0) << Log();
+    const TState running = Saved();
+    EXPECT_EQ(running.scienceRunning, 0);
+    EXPECT_LT(running.res[RESOURCE_FOOD], start.res[RESOURCE_FOOD] - first.cost[0] * 0.9);
+    FreeGame();
+
+    std::ostringstream cancel;
+    cancel << begin.str().substr(0, begin.str().rfind("300 key F5")) << Click(300, Panel(195, 5), "right")
+           << Click(330, screen[2]) << Click(346, Panel(5, 200 - 45)) << "380 key F5\n";
+    ASSERT_EQ(Run(cancel.str(), 384, "cancelled.bmp"), 0) << Log();
+    const TState after = Saved();
+    EXPECT_EQ(after.scienceRunning, -1) << "the right click cancelled the research";
+    // The unused share of the price came back: most of it (the research had only begun), never
+    // more than was paid.
+    EXPECT_GT(after.res[RESOURCE_FOOD], running.res[RESOURCE_FOOD] + first.cost[0] * 0.6);
+    EXPECT_LE(after.res[RESOURCE_FOOD], start.res[RESOURCE_FOOD]);
+    // The pillbox's site is gone and its unbuilt half of the iron came back once; iron is not
+    // gathered in the opening, so the amount is exact.
+    EXPECT_EQ(after.siteLeft, 0);
+    const double refund = std::trunc(static_cast<double>(total / 2) * siteCost / total);
+    EXPECT_GT(refund, 0.0);
+    EXPECT_DOUBLE_EQ(after.res[RESOURCE_IRON], start.res[RESOURCE_IRON] + refund);
+}
+
+} // namespace
