@@ -188,24 +188,6 @@ std::vector<std::uint8_t> SliderButton(bool down)
     return strip.Bmp();
 }
 
-std::vector<std::uint8_t> SliderTrack()
-{
-    Canvas c(14, kPlayerListHeight - 4);
-    for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < 14; ++x)
-            c.Set(x, y, Steel(x < 3 ? 0.5f : x > 10 ? 1.3f : 0.75f, HashUnit(x, y, 94)));
-    return c.Bmp();
-}
-
-std::vector<std::uint8_t> SliderThumb()
-{
-    Canvas c(14, 20);
-    c.Box(0, 0, 14, 20, 0xA08850);
-    for (int x = 3; x < 11; ++x)
-        c.Set(x, 10, 0x504020);
-    return c.Bmp();
-}
-
 // A brass-rimmed plate button with a stencilled caption, in three frames.
 std::vector<std::uint8_t> CaptionButton(int w, int h, std::u16string_view caption, std::uint32_t seed, int textHeight)
 {
@@ -366,8 +348,6 @@ std::vector<LesSource> MarketInterfacePictures()
         {"iconsunderplayers.bmp", 766, ListBack()},
         {"sliderbtndown.bmp", 767, SliderButton(true)},
         {"sliderbtnup.bmp", 768, SliderButton(false)},
-        {"sliderback.bmp", 769, SliderTrack()},
-        {"slider.bmp", 770, SliderThumb()},
     };
 }
 
