@@ -5,9 +5,3 @@
 
 void NetSendPlayerValue(std::uintptr_t, std::intptr_t) {}
 
-// No profiles exist yet.
-std::u16string NetProfileName()
-{
-    return {};
-}
-

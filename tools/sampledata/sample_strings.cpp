@@ -1,6 +1,7 @@
 #include "sample_strings.h"
 
 #include "platform/text.h"
+#include "net_screen_data.h"
 #include "sample_data.h"
 
 namespace sampledata {
@@ -120,6 +121,8 @@ std::span<const SampleString> SampleStrings()
 void FillStringTable(TResStrings& table)
 {
     for (const SampleString& s : SampleStrings())
+        table.SetString(s.id, plat::Utf8ToUtf16(s.text));
+    for (const SampleString& s : NetScreenStrings())
         table.SetString(s.id, plat::Utf8ToUtf16(s.text));
 }
 

@@ -6,6 +6,7 @@
 #include "core/fonts.h"
 #include "net/net_game.h"
 #include "net/net_session.h"
+#include "net/network.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/net_profiles.h"
 #include "ui/frontend/net_screens.h"
@@ -84,6 +85,11 @@ void Continue()
 }
 
 } // namespace
+
+std::u16string NetProfileName()
+{
+    return NetProfileText(g_NetProfile.name);
+}
 
 void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
 {
