@@ -131,10 +131,10 @@ std::vector<std::uint8_t> Field(int w, int h)
     return p.Bmp();
 }
 
-std::vector<std::uint8_t> Arrow(bool up, int s)
+std::vector<std::uint8_t> Arrow(bool up, int s, int frames = 3)
 {
-    Pic p(3 * s, s);
-    for (int f = 0; f < 3; ++f) {
+    Pic p(frames * s, s);
+    for (int f = 0; f < frames; ++f) {
         const std::vector<std::uint32_t> plate = Plate(s, s, 2, 40 + static_cast<std::uint32_t>(f));
         p.Paste(plate, s, s, f * s, 0);
         for (int y = 0; y < s / 2; ++y)
@@ -257,8 +257,8 @@ std::vector<LesSource> NetScreenPictures()
         {"mp_rubin_btn3.bmp", 8, Arrow(false, 22)},
         {"downbtn3.bmp", 9, Arrow(false, 20)},
         {"upbtn3.bmp", 10, Arrow(true, 20)},
-        {"downbtn1.bmp", 11, Arrow(false, 18)},
-        {"upbtn1.bmp", 12, Arrow(true, 18)},
+        {"downbtn1.bmp", 11, Arrow(false, 18, 1)},
+        {"upbtn1.bmp", 12, Arrow(true, 18, 1)},
         {"mp_dvizoklist.bmp", 13, Field(20, 30)},
         {"mp_addbtn3.bmp", 14, Button(u"Add", 180, 44, 61)},
         {"mp_delbtn3.bmp", 15, Button(u"Delete", 180, 44, 62)},

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
+#include "ui/frontend/net_screens.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text_windows.h"
@@ -28,7 +29,6 @@ constexpr std::uint32_t kChatColour = 0xC8E4F6;
 constexpr std::uint32_t kChatSelectedColour = 0x0FADFF;
 constexpr std::uint32_t kKeyTab = 9;
 constexpr std::uint32_t kKeyEscape = 27;
-constexpr const char* kMultiplayArchive = "Data\\Interface\\Menu\\multiplay.les";
 
 // The lobby's chat controls; owned by the lobby's window. Main thread only.
 TEditBox* s_LobbyLine = nullptr;
@@ -169,13 +169,13 @@ void CreateLobbyChat(TContainer* window)
 {
     if (window == nullptr)
         return;
-    if (auto* line = window->AddOwnedChild(new TEditBox(), "CreateLobbyChat")) {
+    if (auto* line = window->AddOwnedChild(new TEditBox(PICTURE_PRIVATE, "mp_player14.bmp"), "CreateLobbyChat")) {
         line->m_X = 570;
         line->m_Y = 597;
         line->m_W = 400;
         line->m_H = 25;
-        line->m_TextX = 4;
-        line->m_TextY = 4;
+        line->m_TextX = 8;
+        line->m_TextY = 5;
         line->m_TextAreaW = 400;
         line->m_TextAreaH = 25;
         line->m_MaxLength = LOBBY_CHAT_CHARS;
@@ -263,7 +263,7 @@ void ToggleSendMessageWindow()
         CloseSendMessageWindow();
         return;
     }
-    TInterfaceArchiveSwap archive(kMultiplayArchive);
+    TMultiplayArchive archive;
     TContainer* window = OpenWindow(PICTURE_PRIVATE, TPictureEntry("sendmesback.bmp"));
     if (window == nullptr)
         return;

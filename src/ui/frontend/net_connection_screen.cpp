@@ -100,6 +100,7 @@ void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
 
 void ShowConnectionScreen()
 {
+    TMultiplayArchive archive;
     g_NetScreen = 1;
     if (!LoadNetProfiles())
         ReportError("ShowConnectionScreen: the profiles can neither be read nor created");

@@ -6,6 +6,7 @@
 
 #include "core/error_log.h"
 #include "core/fonts.h"
+#include "core/settings.h"
 #include "core/string_table.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
@@ -527,11 +528,14 @@ void LobbyFrameTurn(std::uint32_t now)
 
 void ShowLobbyScreen()
 {
+    TMultiplayArchive archive;
     ForgetLobbyControls();
     TContainer* window = OpenNetScreen(4);
     if (window == nullptr)
         return;
     s_Lobby.window = window;
+    // The player's own setting is what this machine's rows carry.
+    g_GameSpeedSetting = g_GameSpeed;
     s_Lobby.caption = MakeText(LOBBY_X0 + 120, LOBBY_Y0 + 10, u"", kLabelColour);
     if (s_Lobby.caption != nullptr)
         s_Lobby.caption->m_W = 230;
@@ -653,6 +657,7 @@ void OnLobbyStartClicked(TButton*, std::int32_t, std::int32_t)
 
 void OnLobbyPlayerAdded(std::uint32_t id)
 {
+    TMultiplayArchive archive;
     if (s_Lobby.window == nullptr)
         return;
     RebuildCaption();
@@ -675,6 +680,7 @@ void OnLobbyPlayerAdded(std::uint32_t id)
 
 void OnLobbyPlayerRemoved(TLobbyRowWindow* row)
 {
+    TMultiplayArchive archive;
     const auto it = std::find(s_Lobby.rows.begin(), s_Lobby.rows.end(), row);
     if (it == s_Lobby.rows.end())
         return;
@@ -698,6 +704,7 @@ void OnLobbyPlayerRemoved(TLobbyRowWindow* row)
 
 void RefreshLobby()
 {
+    TMultiplayArchive archive;
     if (s_Lobby.window == nullptr)
         return;
     RebuildCaption();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/app_state.h"
+#include "core/archive.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/string_table.h"
@@ -66,7 +67,8 @@ void ForgetScreens(TContainer*)
 {
     s_Join = {};
     s_Create = {};
-    ForgetLobbyChat();
+    // The lobby's rows go with the window that holds their controls.
+    ForgetLobbyControls();
 }
 
 TButton* AddButton(TContainer* window, const char* picture, std::int16_t x, std::int16_t y, std::uint32_t hotkey,
@@ -216,7 +218,28 @@ bool StartClientForScreens(bool search)
     return StartNetClient();
 }
 
+// Nested holds of the multiplay archive. Main thread only.
+int s_ArchiveDepth = 0;
+
 } // namespace
+
+TMultiplayArchive::TMultiplayArchive()
+{
+    if (s_ArchiveDepth++ == 0) {
+        CloseLes(INTERFACE_ARCHIVE_SLOT);
+        if (!Load_LesHeader(INTERFACE_ARCHIVE_SLOT, MULTIPLAY_ARCHIVE_PATH))
+            ReportError("Load_LesHeader(multiplay.les) FAILED");
+    }
+}
+
+TMultiplayArchive::~TMultiplayArchive()
+{
+    if (--s_ArchiveDepth == 0) {
+        CloseLes(INTERFACE_ARCHIVE_SLOT);
+        if (!Load_LesHeader(INTERFACE_ARCHIVE_SLOT, INTERFACE_ARCHIVE_PATH))
+            ReportError("Load_LesHeader(Interface.les) FAILED");
+    }
+}
 
 const char16_t* JoinRefusalTextId(std::uint32_t reason)
 {
@@ -252,7 +275,7 @@ TContainer* OpenNetScreen(std::uint8_t n)
     MenuServices().changeScreenMode(0);
     ResetNetPlayerList();
     g_NetGame.turnIntervalMs = 30;
-    TInterfaceArchiveSwap archive(MULTIPLAY_ARCHIVE_PATH);
+    TMultiplayArchive archive;
     TContainer* window = OpenWindow(PICTURE_PRIVATE, TPictureEntry(kBackgrounds[n - 1]));
     if (window == nullptr)
         return nullptr;
@@ -304,7 +327,7 @@ void CloseMessageBox(TButton* button, std::int32_t, std::int32_t)
 
 void ShowNetMessageBox(const char16_t* textId)
 {
-    TInterfaceArchiveSwap archive(MULTIPLAY_ARCHIVE_PATH);
+    TMultiplayArchive archive;
     TContainer* box = OpenWindow(PICTURE_PRIVATE, TPictureEntry("MP_MessageBox.bmp"));
     if (box == nullptr)
         return;
@@ -344,6 +367,7 @@ void StartJoinScreen()
 
 void ShowJoinScreen()
 {
+    TMultiplayArchive archive;
     TContainer* window = OpenNetScreen(2);
     g_NetScreen = 2;
     if (window == nullptr)
@@ -563,6 +587,7 @@ bool HostGameFromCommandLine(const std::u16string& name, std::uint16_t port, int
 
 void ShowCreateScreen()
 {
+    TMultiplayArchive archive;
     TContainer* window = OpenNetScreen(3);
     g_NetScreen = 3;
     if (window == nullptr)

@@ -19,6 +19,16 @@ constexpr const char* MULTIPLAY_ARCHIVE_PATH = "Data\\Interface\\Menu\\multiplay
 // The text id a refused or failed join shows; null for reason 9, which shows nothing.
 const char16_t* JoinRefusalTextId(std::uint32_t reason);
 
+// Holds multiplay.les in the interface slot while the screens build their windows (nested holds
+// share the outermost one); the interface archive goes back when the last one ends.
+class TMultiplayArchive {
+public:
+    TMultiplayArchive();
+    ~TMultiplayArchive();
+    TMultiplayArchive(const TMultiplayArchive&) = delete;
+    TMultiplayArchive& operator=(const TMultiplayArchive&) = delete;
+};
+
 // Opens network screen n (1..4) in place of whatever screen is shown; null when it cannot.
 TContainer* OpenNetScreen(std::uint8_t n);
 // The open network screen's window, or null.
