@@ -42,6 +42,7 @@
 #include "players/hot_keys.h"
 #include "core/fonts.h"
 #include "players/strateg.h"
+#include "net/net_transport.h"
 #include "ui/frontend/net_screens.h"
 #include "ui/windows.h"
 #include "units/unit_types.h"
@@ -283,7 +284,8 @@ TAppServices DefaultAppServices()
         FeedTestInput(s_TestFrames + 1);
         // The network's records and timers are the main thread's, once a turn.
         const std::uint32_t now = plat::GetTickCountMs();
-        NetMainLoopTurn(now);
+        // The client's timers run on the network clock, whose origin is not the program's.
+        NetMainLoopTurn(NetTickMs());
         NetScreensFrameTurn(now);
         TestNetGameTurn(now);
         plat::SyncMouseCapture();

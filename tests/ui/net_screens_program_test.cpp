@@ -39,7 +39,9 @@ constexpr TPoint kStart = {249 + 90, 688 + 25};
 // The third row's level choice (the host's and the guest's rows come first), and the item of
 // the second level in its open list (one row for the box, then its items).
 constexpr TPoint kThirdRowLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 12};
-constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24 + 12};
+constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24};
+// The lobby's chat line.
+constexpr TPoint kChatLine = {570 + 200, 597 + 12};
 constexpr std::size_t kCycles = 2000;
 
 std::string Click(int frame, TPoint p)
@@ -128,7 +130,7 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     std::string guest = Click(20, multiplayer) + Click(50, kContinue);
     for (int f = 600; f < 2400; f += 150)
         guest += Click(f, kFirstHost) + Click(f + 20, kJoin) + std::to_string(f + 40) + " key Return\n";
-    guest += "3300 text Hello from the guest\n3320 key Return\n" + Click(4000, kStart);
+    guest += Click(3250, kChatLine) + "3300 text Hello from the guest\n3320 key Return\n" + Click(4000, kStart);
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
 
@@ -138,13 +140,13 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
                folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
-               "exec timeout 600 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
+               "exec timeout 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
     }("host") + "h=$!; sleep 1; " + [&](const std::string& name) {
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
                folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
-               "exec timeout 600 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
-    }("guest") + "g=$!; for i in $(seq 1 1200); do "
+               "exec timeout 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
+    }("guest") + "g=$!; for i in $(seq 1 600); do "
                  "a=$(wc -l < '" + (dir / "host/trail.txt") + "' 2>/dev/null || echo 0); "
                  "b=$(wc -l < '" + (dir / "guest/trail.txt") + "' 2>/dev/null || echo 0); "
                  "[ \"$a\" -ge " + std::to_string(kCycles) + " ] && [ \"$b\" -ge " + std::to_string(kCycles) + " ] && break; "

@@ -8,6 +8,8 @@
 #include "core/fonts.h"
 #include "core/settings.h"
 #include "core/string_table.h"
+#include "devices/display.h"
+#include "platform/types.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
 #include "net/net_server.h"
@@ -52,6 +54,19 @@ struct TLobbyScreen {
     std::uint32_t joinDeadline = 0;
 };
 TLobbyScreen s_Lobby;
+
+// A colour flag as the selector shows it: the left, unlit half of its picture, at `width`.
+class TFlagPicture : public TStaticText {
+public:
+    using TStaticText::TStaticText;
+    void Draw() override
+    {
+        if (!m_Picture || g_pDDSBack == nullptr)
+            return;
+        const plat::Rect half{0, 0, m_PictureWidth / 2, m_PictureHeight};
+        DrawPictureStretched(g_pDDSBack, *m_Picture, half, ScreenX(), ScreenY(), m_W, m_H, true);
+    }
+};
 
 std::u16string Text(const char16_t* id)
 {
@@ -248,7 +263,15 @@ void LayoutLobbyRow(std::size_t n, TNetPlayer& p)
         // A person's colour picture follows the colour: made anew each time.
         DestroyControl(c[LOBBY_COLOUR]);
         const std::string picture = "mp_color" + std::to_string((p.colour & 7) + 1) + ".bmp";
-        c[LOBBY_COLOUR] = MakePicture(x(LOBBY_COLOUR), y, picture.c_str(), p.state == 5 && host ? 46 : 0);
+        if (s_Lobby.window != nullptr) {
+            if (auto* flag = s_Lobby.window->AddOwnedChild(new TFlagPicture(PICTURE_PRIVATE, picture.c_str()), "Lobby")) {
+                // The host's view of another person shows the flag at half width.
+                flag->m_W = static_cast<std::int16_t>(flag->m_PictureWidth / (p.state == 5 && host ? 4 : 2));
+                flag->m_H = static_cast<std::int16_t>(flag->m_PictureHeight);
+                flag->m_ReleasePicture = 1;
+                c[LOBBY_COLOUR] = flag;
+            }
+        }
     }
     if (c[LOBBY_TEAM] == nullptr)
         c[LOBBY_TEAM] = editable ? static_cast<TWindow*>(MakeChoice(x(LOBBY_TEAM), y, 60, kTeams, 9))
