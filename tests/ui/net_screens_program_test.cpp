@@ -39,7 +39,7 @@ constexpr TPoint kStart = {249 + 90, 688 + 25};
 // The third row's level choice (the host's and the guest's rows come first), and the item of
 // the second level in its open list (one row for the box, then its items).
 constexpr TPoint kThirdRowLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 12};
-constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24};
+constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24 + 12};
 // The lobby's chat line.
 constexpr TPoint kChatLine = {570 + 200, 597 + 12};
 constexpr std::size_t kCycles = 2000;
@@ -121,7 +121,11 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     // later a computer player of the second level in the third row, and Start until it starts
     // (the button is hidden until the guest is ready).
     std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
-    host += Click(3000, kThirdRowLevel) + Click(3020, kSecondLevel);
+    // A drop-down opens on the press and takes the row the pointer is over at the release.
+    host += "3000 move " + std::to_string(kThirdRowLevel.x) + ' ' + std::to_string(kThirdRowLevel.y) +
+            "\n3002 press left\n3006 move " + std::to_string(kSecondLevel.x) + ' ' + std::to_string(kSecondLevel.y) +
+            "\n3008 move " + std::to_string(kSecondLevel.x + 1) + ' ' + std::to_string(kSecondLevel.y) +
+            "\n3012 release left\n";
     for (int f = 4600; f < 12000; f += 200)
         host += Click(f, kStart);
     // The guest: Multiplayer, Continue; then the first game listed and Join, again and again
@@ -130,7 +134,12 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     std::string guest = Click(20, multiplayer) + Click(50, kContinue);
     for (int f = 600; f < 2400; f += 150)
         guest += Click(f, kFirstHost) + Click(f + 20, kJoin) + std::to_string(f + 40) + " key Return\n";
-    guest += Click(3250, kChatLine) + "3300 text Hello from the guest\n3320 key Return\n" + Click(4000, kStart);
+    // The line is typed a character a frame, as hands type it.
+    guest += Click(3250, kChatLine);
+    const std::string line = "Hello!";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        guest += std::to_string(3300 + 2 * i) + " text " + line[i] + '\n';
+    guest += "3340 key Return\n" + Click(4000, kStart);
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
 
