@@ -187,13 +187,10 @@ TSelector* MakeColourSelector(std::int32_t x, std::int32_t y)
     sel->m_Y = static_cast<std::int16_t>(y);
     sel->m_W = 93;
     sel->m_H = 30;
-    for (int c = 1; c <= 8; ++c) {
-        const std::string name = "mp_color" + std::to_string(c) + ".bmp";
-        // The selector keeps the entry's name pointer: the names live as long as the program.
-        static std::string names[8];
-        names[c - 1] = name;
-        sel->AddItem(PICTURE_PRIVATE, TPictureEntry(names[c - 1].c_str()));
-    }
+    static const char* const kFlags[8] = {"mp_color1.bmp", "mp_color2.bmp", "mp_color3.bmp", "mp_color4.bmp",
+                                          "mp_color5.bmp", "mp_color6.bmp", "mp_color7.bmp", "mp_color8.bmp"};
+    for (const char* flag : kFlags)
+        sel->AddItem(PICTURE_PRIVATE, TPictureEntry(flag));
     sel->MakeSelectorButton(PICTURE_PRIVATE, "MP_RUBIN_BTN3.bmp");
     sel->MarkPicturesForRelease();
     return sel;
