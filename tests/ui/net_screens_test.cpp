@@ -9,6 +9,7 @@
 #include "core/string_table.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
+#include "net/net_server.h"
 #include "net/net_session.h"
 #include "net_screen_data.h"
 #include "sample_data.h"
@@ -307,6 +308,19 @@ TEST(NetJoin, ApplicationIdentifier)
     const TSessionGuid wide = DeriveNetApplicationGuid(u"\u0141");
     EXPECT_EQ(wide[8], static_cast<std::uint8_t>(0xBF + 0x41 + 'v'));
     EXPECT_EQ(std::vector<std::uint8_t>(wide.begin() + 9, wide.end()), std::vector<std::uint8_t>(base.begin() + 9, base.end()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(NetJoin, HostingFromTheCommandLineWithoutANameFailsAtOnce)
+{
+    // The program ends with exit code 3 on this false; nothing was started.
+    EXPECT_FALSE(HostGameFromCommandLine(u"", 20005, 2));
+    EXPECT_EQ(g_pClient.load(), nullptr);
+    EXPECT_EQ(g_pServer.load(), nullptr);
+    EXPECT_EQ(g_NetMode.load(), 0);
 }
 
 } // namespace
