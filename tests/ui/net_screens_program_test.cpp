@@ -15,6 +15,7 @@
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/net_lobby.h"
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir / "base"));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir / "base"));
         // The main menu's Multiplayer button, found on the menu the program builds.
         const std::uint8_t savedMode = g_ScreenMode;
         plat::SetGameRoot(dir / "base");
