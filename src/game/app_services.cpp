@@ -42,6 +42,8 @@
 #include "players/hot_keys.h"
 #include "core/fonts.h"
 #include "players/strateg.h"
+#include "net/net_transport.h"
+#include "ui/frontend/net_screens.h"
 #include "ui/windows.h"
 #include "units/unit_types.h"
 
@@ -164,12 +166,19 @@ TAppServices DefaultAppServices()
         return ::DirectInputInit(plat::MainWindow());
     };
     s.HostGameFromCommandLine = [](const std::u16string& name, std::uint16_t port) {
+        NetGameServices().startSelectedMission = StartNetMission;
         return ::HostGameFromCommandLine(name, port, 2);
     };
     s.JoinGameFromCommandLine = [](const std::u16string& name, const std::u16string& address, std::uint16_t port) {
+        NetGameServices().startSelectedMission = StartNetMission;
         return ::JoinGameFromCommandLine(name, address, port, 1);
     };
-    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
+    s.MakeMainMenu = [] {
+        // The network screens start their games the way the test start does.
+        NetGameServices().startSelectedMission = StartNetMission;
+        InstallNetScreenServices();
+        ::MakeMenu(0, &g_MainMenuWindow);
+    };
     s.StartTestGame = [] {
         NetGameServices().startSelectedMission = StartNetMission;
         if (std::getenv("KORVELA_TEST_NET") != nullptr) {
@@ -275,7 +284,9 @@ TAppServices DefaultAppServices()
         FeedTestInput(s_TestFrames + 1);
         // The network's records and timers are the main thread's, once a turn.
         const std::uint32_t now = plat::GetTickCountMs();
-        NetMainLoopTurn(now);
+        // The client's timers run on the network clock, whose origin is not the program's.
+        NetMainLoopTurn(NetTickMs());
+        NetScreensFrameTurn(now);
         TestNetGameTurn(now);
         plat::SyncMouseCapture();
         PresentFrontIfCursorMoved();

@@ -11,6 +11,7 @@
 #include "players/strateg.h"
 
 TNetGameSetup g_NetGame;
+TNetLobbyView* g_NetLobbyView = nullptr;
 const char16_t NET_APPLICATION_NAME[] = u"Korvela";
 
 namespace {
@@ -74,10 +75,24 @@ void FailReconnect(const char* why)
 
 } // namespace
 
+TSessionGuid DeriveNetApplicationGuid(std::u16string_view comp1)
+{
+    TSessionGuid g = {0x8E, 0xA3, 0xF2, 0xDD, 0x39, 0x89, 0x19, 0x45, 0xBF, 0x9D, 0x79, 0xA0, 0x32, 0x5A, 0x88, 0x40};
+    static constexpr char kVersion[] = "v 1.3";
+    for (std::size_t i = 0; i < 8 && i < comp1.size(); ++i) {
+        int add = comp1[i] & 0xFF;
+        if (i < 5)
+            add += kVersion[i];
+        g[8 + i] = static_cast<std::uint8_t>(g[8 + i] + add);
+    }
+    return g;
+}
+
 const TSessionGuid& NetApplicationGuid()
 {
-    static const TSessionGuid guid = {0x4B, 0x6F, 0x72, 0x76, 0x65, 0x6C, 0x61, 0x2D,
-                                      0x57, 0x57, 0x31, 0x2D, 0x6E, 0x65, 0x74, 0x01};
+    // Main thread only: the string table is read at each start of a client or host.
+    static TSessionGuid guid;
+    guid = DeriveNetApplicationGuid(GetResString(u"IDS_COMP1"));
     return guid;
 }
 
@@ -90,7 +105,9 @@ bool StartNetClient()
     for (std::uint8_t i = 0; i < st.slotCount; ++i)
         if (st.slots[i].isHost != 0 && !st.slots[i].machineName.empty())
             profile.address = st.slots[i].machineName;
-    auto client = std::make_unique<Cl_Client>(NET_APPLICATION_NAME, NetApplicationGuid());
+    TClientOptions options;
+    options.view = g_NetLobbyView;
+    auto client = std::make_unique<Cl_Client>(NET_APPLICATION_NAME, NetApplicationGuid(), std::move(options));
     client->Init(profile, true);
     if (!client->CreateClient()) {
         g_NetMode = 0;

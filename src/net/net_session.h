@@ -23,9 +23,16 @@ struct TNetGameSetup {
 };
 extern TNetGameSetup g_NetGame;
 
+// The view of the screens the client hands its host list and lobby lines to; null without screens.
+// Main thread only.
+extern TNetLobbyView* g_NetLobbyView;
+
 // The application's name and identifier the client and host announce.
 extern const char16_t NET_APPLICATION_NAME[];
 const TSessionGuid& NetApplicationGuid();
+// The identifier: the game's GUID with its last eight bytes moved by the text of the first
+// computer player's name and the version text.
+TSessionGuid DeriveNetApplicationGuid(std::u16string_view comp1);
 
 // Makes the client for the current setup and starts the search. False (logged "Client IniDP
 // False" or "Find Server Errror", network mode 0) when it cannot.

@@ -544,6 +544,49 @@ TEST_F(ServerTest, ChatIsBoundedAndTeamChatReachesTheTeam)
     EXPECT_EQ(fake->OfType(kHost, NET_GAME_CHAT).size(), 1u);
 }
 
+TEST_F(ServerTest, ChatRoutingOverTeamsAndModes)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(kBert, u"Bert");
+    AddComputer(1);
+    // Host and Anna in team 2, Bert without a team.
+    for (const auto& [id, colour, team] : {std::tuple{kHost, 5, 2}, std::tuple{kAnna, 6, 2}, std::tuple{kBert, 7, 0}}) {
+        std::vector<std::uint8_t> row;
+        WriteLobbyRow({id, 1, static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(team), 5, 0, 0, 0}, row);
+        Send(id, NET_GAME_LOBBY_ROW, row);
+    }
+    struct Case {
+        std::uint32_t sender;
+        std::uint8_t mode;
+        bool host, anna, bert;
+    };
+    const Case cases[] = {
+        {kAnna, 10, true, true, false}, // to the team, the sender included
+        {kAnna, 13, true, true, true},
+        {kBert, 10, true, true, true},  // a sender without a team reaches all
+        {kBert, 13, true, true, true},
+        {kAnna, 27, false, false, false}, // other modes are dropped
+        {kHost, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        fake->sent.clear();
+        std::vector<std::uint8_t> p;
+        ASSERT_TRUE(WriteChatSent({c.mode, 0, u"+T hi"}, p));
+        Send(c.sender, NET_GAME_CHAT, p);
+        EXPECT_EQ(fake->OfType(kHost, NET_GAME_CHAT).size(), c.host ? 1u : 0u) << int(c.mode);
+        EXPECT_EQ(fake->OfType(kAnna, NET_GAME_CHAT).size(), c.anna ? 1u : 0u) << int(c.mode);
+        EXPECT_EQ(fake->OfType(kBert, NET_GAME_CHAT).size(), c.bert ? 1u : 0u) << int(c.mode);
+        if (c.anna) {
+            TNetChatRelayed r;
+            ASSERT_TRUE(ReadChatRelayed(fake->OfType(kAnna, NET_GAME_CHAT)[0].Payload(), r));
+            EXPECT_EQ(r.senderId, c.sender) << "the host names the sender, whatever the placeholder said";
+            EXPECT_EQ(r.text, u"+T hi");
+        }
+    }
+}
+
 TEST_F(ServerTest, LobbyPingsReportEveryPersonAndMeasureTheAnswer)
 {
     Make();

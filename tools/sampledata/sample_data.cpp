@@ -1,6 +1,7 @@
 #include "sample_data.h"
 
 #include "panel_icons.h"
+#include "net_screen_data.h"
 #include "save_load_pictures.h"
 
 #include "core/error_log.h"
@@ -91,6 +92,7 @@ bool WriteGameFolder(const std::string& outDir)
         && WriteMenuFiles(outDir)
         && WriteMuseumFiles(outDir)
         && WriteSaveLoadFiles(outDir)
+        && WriteNetScreenFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);

@@ -1,7 +1,7 @@
 #include "sample_strings.h"
 
 #include "building_panel_pictures.h"
-
+#include "net_screen_data.h"
 #include "platform/text.h"
 #include "sample_data.h"
 
@@ -193,7 +193,8 @@ void FillStringTable(TResStrings& table)
 {
     for (const SampleString& s : SampleStrings())
         table.SetString(s.id, plat::Utf8ToUtf16(s.text));
-
+    for (const SampleString& s : NetScreenStrings())
+        table.SetString(s.id, plat::Utf8ToUtf16(s.text));
 }
 
 bool WriteStringTable(const std::string& outDir)

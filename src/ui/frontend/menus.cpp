@@ -236,11 +236,6 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
     g_CtrlDown[MyPlayer] = 0;
 }
 
-void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
-{
-    NotAvailableYet("MenuMultiplayer");
-}
-
 void MenuLoadGame(TButton*, std::int32_t, std::int32_t)
 {
     DeferScreenChange([] { CreateLoadGameWindow(); });

@@ -1,0 +1,189 @@
+// The network screens as two people use them: two real programs on loopback, driven by scripts of
+// clicks and keys. One creates a game over a network mission, the other finds it on its join
+// screen and joins; the host adds a computer player, the guest says something in the lobby and
+// declares itself ready, the host starts, and both play the same game.
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
+#include "sample_data.h"
+#include "sample_game.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/frontend/net_lobby.h"
+#include "ui/frontend/net_profiles.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/window_stack.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct TPoint {
+    std::int32_t x = -1, y = -1;
+};
+
+// Points of the network screens: every one of them is a full screen at the origin.
+constexpr TPoint kContinue = {249 + 90, 687 + 25};
+constexpr TPoint kJoinCreate = {247 + 90, 689 + 25};
+constexpr TPoint kCreate = {247 + 90, 689 + 25};
+constexpr TPoint kFirstHost = {141 + 40, 215 + 6 + 11};
+constexpr TPoint kJoin = {148 + 90, 647 + 18};
+constexpr TPoint kStart = {249 + 90, 688 + 25};
+// The third row's level choice (the host's and the guest's rows come first), and the item of
+// the second level in its open list (one row for the box, then its items).
+constexpr TPoint kThirdRowLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 12};
+constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24 + 12};
+// The lobby's chat line.
+constexpr TPoint kChatLine = {570 + 200, 597 + 12};
+constexpr std::size_t kCycles = 2000;
+
+std::string Click(int frame, TPoint p)
+{
+    std::ostringstream s;
+    s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
+    return s.str();
+}
+
+class NetScreensProgram : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir / "base"));
+        // The main menu's Multiplayer button, found on the menu the program builds.
+        const std::uint8_t savedMode = g_ScreenMode;
+        plat::SetGameRoot(dir / "base");
+        LoadGameInfo();
+        ASSERT_GT(LoadResStrings(), 0u);
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+        ASSERT_TRUE(InitWindows());
+        ReadMenuTxt();
+        MakeMenu(0, &g_MainMenuWindow);
+        ASSERT_NE(g_MainMenuWindow, nullptr);
+        for (int i = 0; i < g_MainMenuWindow->m_ChildCount; ++i) {
+            TWindow* w = g_MainMenuWindow->m_Children[i];
+            if (w->m_Kind == WK_BUTTON && static_cast<TButton*>(w)->m_OnClick == MenuMultiplayer)
+                multiplayer = {w->ScreenX() + w->m_W / 2, w->ScreenY() + w->m_H / 2};
+        }
+        CloseAllWindows();
+        FreeInterfaceSlots();
+        FreeMenuTxt();
+        DirectDrawFree();
+        // Both machines pace their game frames as fast as they may; the host's clock sets the pace.
+        const std::uint8_t savedSpeed = g_GameSpeed;
+        g_GameSpeed = 1;
+        ASSERT_TRUE(SaveGameInfoAs((dir / "base/Data/GameInf.txt").c_str()));
+        g_GameSpeed = savedSpeed;
+        g_ScreenMode = savedMode;
+        plat::SetGameRoot(dir.Path());
+        ASSERT_GE(multiplayer.x, 0);
+    }
+
+    // A copy of the game folder with a profile of that name over loopback at the test's port.
+    void MakeMachine(const std::string& name, const std::u16string& player, std::uint16_t port)
+    {
+        std::filesystem::copy(dir / "base", dir / name, std::filesystem::copy_options::recursive);
+        TNetProfile p = DefaultNetProfile();
+        SetNetProfileText(p.name, player);
+        SetNetProfileText(p.address, u"127.0.0.1");
+        p.connection = NET_CONNECTION_INTERNET;
+        p.port = port;
+        const std::vector<std::uint8_t> bytes = SerializeNetProfiles({p}, 0);
+        ASSERT_TRUE(sampledata::WriteFileBytes(dir / name, "Save/splayers.dat", bytes.data(), bytes.size()));
+    }
+
+    std::size_t TrailLines(const std::string& file) const
+    {
+        std::istringstream in(testsupport::ReadText(dir / file));
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+
+    TPoint multiplayer;
+};
+
+TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
+{
+    const auto port = static_cast<std::uint16_t>(23000 + getpid() % 4000);
+    MakeMachine("host", u"Host", port);
+    MakeMachine("guest", u"Guest", port);
+
+    // The host: Multiplayer, Continue, Create on the join screen, Create on the first mission;
+    // later a computer player of the second level in the third row, and Start until it starts
+    // (the button is hidden until the guest is ready).
+    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
+    // A drop-down opens on the press and takes the row the pointer is over at the release.
+    host += "3000 move " + std::to_string(kThirdRowLevel.x) + ' ' + std::to_string(kThirdRowLevel.y) +
+            "\n3002 press left\n3006 move " + std::to_string(kSecondLevel.x) + ' ' + std::to_string(kSecondLevel.y) +
+            "\n3008 move " + std::to_string(kSecondLevel.x + 1) + ' ' + std::to_string(kSecondLevel.y) +
+            "\n3012 release left\n";
+    for (int f = 4600; f < 12000; f += 200)
+        host += Click(f, kStart);
+    // The guest: Multiplayer, Continue; then the first game listed and Join, again and again
+    // until it is in the lobby (a join with nothing listed shows a box that Enter closes; in the
+    // lobby the same clicks touch nothing and Enter sends no empty line); a line of chat; Ready.
+    std::string guest = Click(20, multiplayer) + Click(50, kContinue);
+    for (int f = 600; f < 2400; f += 150)
+        guest += Click(f, kFirstHost) + Click(f + 20, kJoin) + std::to_string(f + 40) + " key Return\n";
+    // The line is typed a character a frame, as hands type it.
+    guest += Click(3250, kChatLine);
+    const std::string line = "Hello!";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        guest += std::to_string(3300 + 2 * i) + " text " + line[i] + '\n';
+    guest += "3340 key Return\n" + Click(4000, kStart);
+    testsupport::WriteText(dir / "host/script.txt", host);
+    testsupport::WriteText(dir / "guest/script.txt", guest);
+
+    // Both run in the background; the trails are watched until both hold the cycles asked for or
+    // the guard runs out, then both are ended.
+    const std::string run = [&](const std::string& name) {
+        const std::string folder = dir / name;
+        return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
+               folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
+    }("host") + "h=$!; sleep 1; " + [&](const std::string& name) {
+        const std::string folder = dir / name;
+        return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
+               folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
+    }("guest") + "g=$!; for i in $(seq 1 600); do "
+                 "a=$(wc -l < '" + (dir / "host/trail.txt") + "' 2>/dev/null || echo 0); "
+                 "b=$(wc -l < '" + (dir / "guest/trail.txt") + "' 2>/dev/null || echo 0); "
+                 "[ \"$a\" -ge " + std::to_string(kCycles) + " ] && [ \"$b\" -ge " + std::to_string(kCycles) + " ] && break; "
+                 "kill -0 $h 2>/dev/null || kill -0 $g 2>/dev/null || break; sleep 0.5; done; "
+                 "kill $h $g 2>/dev/null; wait";
+    std::system(("bash -c \"" + [&] {
+        std::string escaped;
+        for (char c : run) {
+            if (c == '"' || c == '$' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    }() + "\"").c_str());
+
+    const std::string hostLog = testsupport::ReadText(dir / "host/ReportError.log");
+    const std::string guestLog = testsupport::ReadText(dir / "guest/ReportError.log");
+    ASSERT_GE(TrailLines("host/trail.txt"), kCycles) << hostLog;
+    ASSERT_GE(TrailLines("guest/trail.txt"), kCycles) << guestLog;
+    std::istringstream a(testsupport::ReadText(dir / "host/trail.txt"));
+    std::istringstream b(testsupport::ReadText(dir / "guest/trail.txt"));
+    std::string la, lb;
+    for (std::size_t i = 0; i < kCycles; ++i) {
+        ASSERT_TRUE(std::getline(a, la));
+        ASSERT_TRUE(std::getline(b, lb));
+        ASSERT_EQ(la, lb) << "cycle " << i + 1;
+    }
+}
+
+} // namespace
