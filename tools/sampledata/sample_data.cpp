@@ -1,6 +1,7 @@
 #include "sample_data.h"
 
 #include "panel_icons.h"
+#include "editor_pictures.h"
 #include "save_load_pictures.h"
 
 #include "core/error_log.h"
@@ -89,6 +90,7 @@ bool WriteGameFolder(const std::string& outDir)
         && WriteMenuFiles(outDir)
         && WriteMuseumFiles(outDir)
         && WriteSaveLoadFiles(outDir)
+        && WriteEditorFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);
