@@ -217,8 +217,8 @@ TEST_F(EditorClipboard, PasteTakesTreesStonesAndObjectsButNoHousesTrenchesOrEmpt
         g_pObjectMap[10 * kW + 2] = c.copied;
         const std::vector<std::uint8_t> clip = Clip(2, 10, 3, 11);
         ASSERT_TRUE(Paste(clip, 10, 20));
-        // Centre (10, 20), 2 x 2: first column 9 -> 10, first row 19 -> 18.
-        EXPECT_EQ(g_pObjectMap[18 * kW + 10], c.expected) << c.copied;
+        // Centre (10, 20), 2 x 2 cells: the first column and row are the centre's.
+        EXPECT_EQ(g_pObjectMap[20 * kW + 10], c.expected) << c.copied;
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(EditorKeys, EveryBlockedKeyDoesNothingWhileThePlayersWindowIsOpen)
     g_bEditorPlayersWindowOpen = 1;
     Down(16);
     Down(17);
-    for (std::uint32_t key : {46u, 'A', 'C', 'D', 'F', 'H', 'J', 'M', 'N', 'Q', 'U', 'W', 107u, 109u}) {
+    for (std::uint32_t key : {46u, 65u, 67u, 68u, 70u, 72u, 74u, 77u, 78u, 81u, 85u, 87u, 107u, 109u}) {
         SCOPED_TRACE(key);
         Down(key);
         Up(key);
