@@ -534,7 +534,7 @@ bool EditorInit()
     if (g_pWater == nullptr)
         return Fail("Water initialization FAILED");
     // 8
-    if (!LoadMapFile(EDITOR_START_MAP, nullptr))
+    if (!LoadMap(EDITOR_START_MAP, true, nullptr))
         return Fail("MapInit() FAILED");
     TrenchesInit();
     g_EditorClipRect[0] = 2;
@@ -565,6 +565,8 @@ bool EditorInit()
     RedrawMiniMap(nullptr);
     DrawLoadingBar(100);
     ToggleEditorToolbar();
+    // The first frame draws the view again, over what the front menu left in the back buffer.
+    g_bEditorRedraw = 1;
     return true;
 }
 
@@ -896,9 +898,10 @@ void EditorFrame()
     }
     // 2
     PollLoaderResult();
-    if (g_bEditorRedraw) {
+    if (g_bEditorRedraw || g_bMapViewDirty) {
         RenderMapView(0);
         g_bEditorRedraw = 0;
+        g_bMapViewDirty = 0;
     }
     if (!menu) {
         // 3
