@@ -26,7 +26,9 @@
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/ingame/message_dialogs.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 
@@ -77,6 +79,31 @@ protected:
         ASSERT_TRUE(ToggleEditorToolbar());
         save = CentreOf(g_EditorToolbar, OnEditorSave);
         exit = CentreOf(g_EditorToolbar, OnEditorExit);
+        load = CentreOf(g_EditorToolbar, OnEditorLoad);
+        // The load window as the editor opens it, over the maps: its Load button (Enter's) and the
+        // row of the sample map with players and woods.
+        g_bEditorMode = 1;
+        const std::vector<std::u16string> names = ListSaveNames(true);
+        TContainer* window = CreateLoadGameWindow();
+        g_bEditorMode = 0;
+        ASSERT_NE(window, nullptr);
+        int hills = -1;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == u"Hills")
+                hills = static_cast<int>(i);
+        ASSERT_GE(hills, 0);
+        for (int i = 0; i < window->m_ChildCount; ++i) {
+            TWindow* child = window->m_Children[i];
+            if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
+                loadButton = Centre(*child);
+            if (child->m_Kind == WK_LIST_BOX) {
+                const auto* list = static_cast<const TListBox*>(child);
+                hillsRow = {list->ScreenX() + 40,
+                            list->ScreenY() + list->m_TextY + list->m_RowHeight / 2 + hills * list->m_RowHeight};
+            }
+        }
+        CloseWindow(window);
+        g_MainMenuWindow = nullptr;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         for (int i = 0; i < box->m_ChildCount; ++i)
@@ -86,7 +113,7 @@ protected:
         FreeInterfaceSlots();
         FreeMenuTxt();
         DirectDrawFree();
-        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes})
+        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
     }
     void TearDown() override
@@ -123,26 +150,28 @@ protected:
         return m;
     }
 
-    TPoint editorEntry, frontExit, save, exit, yes;
+    TPoint editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow;
     std::uint8_t savedMode = 0;
 };
 
-TEST_F(EditorProgram, NewMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
+TEST_F(EditorProgram, NewMapThenALoadedMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
 {
-    // Ctrl held on the front menu's gallery entry starts the editor; four steps right and two
-    // down; Ctrl+Shift with A and D marks a rectangle and copies it, Ctrl+Shift+C pastes it.
+    // Ctrl held on the front menu's gallery entry starts the editor on the new map; its Load
+    // button brings a sample map with players and woods into it; four steps right and two down;
+    // Ctrl+Shift with A and D marks a rectangle and copies it, Ctrl+Shift+C pastes it lower down.
     std::ostringstream s;
-    s << "20 keydown Ctrl\n" << Click(22, editorEntry) << "30 keyup Ctrl\n";
+    s << "20 keydown Ctrl\n" << Click(22, editorEntry) << "30 keyup Ctrl\n" << Click(50, load)
+      << Click(130, hillsRow) << Click(140, loadButton);
     for (int i = 0; i < 4; ++i)
-        s << 60 + 2 * i << " key Right\n";
+        s << 170 + 2 * i << " key Right\n";
     for (int i = 0; i < 2; ++i)
-        s << 70 + 2 * i << " key Down\n";
-    s << "90 keydown Shift\n91 keydown Ctrl\n92 move 200 200\n94 key A\n96 move 520 440\n98 key D\n"
-         "100 move 640 520\n102 key C\n104 keyup Ctrl\n105 keyup Shift\n";
+        s << 180 + 2 * i << " key Down\n";
+    s << "200 keydown Shift\n201 keydown Ctrl\n202 move 200 200\n204 key A\n206 move 520 440\n208 key D\n"
+         "210 move 600 700\n212 key C\n214 keyup Ctrl\n215 keyup Shift\n";
     const std::string editing = s.str();
 
     // The editor with the toolbar and the pasted piece, as a shot.
-    ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=130 KORVELA_TEST_SHOT=editor.bmp"), 0) << Log();
+    ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=240 KORVELA_TEST_SHOT=editor.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "editor.bmp"));
     ASSERT_TRUE(std::filesystem::exists(dir / "temp_land.tmp")) << Log();
@@ -150,13 +179,13 @@ TEST_F(EditorProgram, NewMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
     // The same again, then Save, the proposed name rubbed out, "Verdun" typed, Return; Exit, Yes;
     // the front menu's Exit ends the program.
     std::ostringstream more;
-    more << editing << Click(140, save);
+    more << editing << Click(250, save);
     for (int i = 0; i < 16; ++i)
-        more << 170 + 2 * i << " key Backspace\n";
+        more << 280 + 2 * i << " key Backspace\n";
     const std::string name = "Verdun";
     for (std::size_t i = 0; i < name.size(); ++i)
-        more << 210 + 2 * i << " text " << name[i] << "\n";
-    more << "230 key Return\n" << Click(260, exit) << Click(290, yes) << Click(330, frontExit);
+        more << 320 + 2 * i << " text " << name[i] << "\n";
+    more << "340 key Return\n" << Click(370, exit) << Click(400, yes) << Click(440, frontExit);
     std::filesystem::remove(dir / "ReportError.log");
     std::filesystem::remove(dir / "temp_land.tmp");
     ASSERT_EQ(RunProgram(more.str(), "KORVELA_TEST_FRAMES=100000 KORVELA_TEST_SHOT=menu.bmp"), 0) << Log();
@@ -175,8 +204,9 @@ TEST_F(EditorProgram, NewMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
     ASSERT_LT(l, r);
     ASSERT_LT(t, b);
     const TMapCells map = ReadMap("Maps\\Verdun.dat");
-    ASSERT_EQ(map.w, 64);
-    ASSERT_EQ(map.h, 192);
+    ASSERT_GT(map.w, 0);
+    ASSERT_GT(map.bytes.size(), 10 + 25u * map.w * map.h);
+    EXPECT_GT(plat::ReadU16LE(&map.bytes[8 + 25u * map.w * map.h]), 0) << "the map keeps its players";
     const auto same = [&](int x0, int y0) {
         std::size_t n = 0;
         for (int x = 0; x <= r - l; ++x)
@@ -195,7 +225,7 @@ TEST_F(EditorProgram, NewMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
     for (int y0 = 0; y0 < map.h; ++y0)
         for (int x0 = 0; x0 < map.w; x0 += 2)
             copies += same(x0, y0) ? 1 : 0;
-    EXPECT_EQ(copies, 2) << "the original and the pasted piece";
+    EXPECT_GE(copies, 2) << "the original and the pasted piece";
 
     // Computer players play the saved map for 5,000 cycles.
     const std::string cmd = "cd '" + dir.Path() + "' && timeout 900 '" + std::string(KORVELA_BINARY_DIR) +

@@ -17,6 +17,7 @@
 #include "map/water.h"
 #include "players/strateg.h"
 #include "ui/frontend/menus.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
@@ -245,6 +246,23 @@ TEST_F(EditorStart, StartsOnTheNewMapWithTheToolbarAndEndsClean)
     EXPECT_EQ(g_EditorToolbar, nullptr);
     EXPECT_EQ(g_pWater, nullptr);
     EXPECT_EQ(g_WindowCount, 0);
+}
+
+TEST_F(EditorStart, TheLoadWindowsBackButtonReturnsToTheEditor)
+{
+    StartEditor();
+    ASSERT_EQ(g_bEditorMode, 1);
+    OnEditorLoad(nullptr, 0, 0);
+    RunDeferredScreenChanges();
+    ASSERT_NE(g_MainMenuWindow, nullptr);
+    LoadWindowBack(nullptr, 0, 0);
+    RunDeferredScreenChanges();
+    DrawAllWindows();
+    EXPECT_EQ(g_MainMenuWindow, nullptr);
+    EXPECT_EQ(g_bEditorMode, 1);
+    EXPECT_EQ(exits, 0);
+    EXPECT_NE(g_EditorToolbar, nullptr);
+    EXPECT_NE(g_pHeightMap, nullptr);
 }
 
 TEST_F(EditorStart, AFailedStartFreesWhatItMadeAndGoesBackToTheMenu)
