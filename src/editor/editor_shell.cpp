@@ -545,10 +545,11 @@ bool EditorInit()
     // 9: the editor works on odd view rows and columns.
     {
         std::lock_guard lock(g_InputLock);
-        if (g_ViewX % 2 == 0 && g_ViewX > 0)
-            --g_ViewX;
-        if (g_ViewY % 2 == 0 && g_ViewY > 0)
-            --g_ViewY;
+        // An even origin steps back one, or forward from the map's first column or row.
+        if (g_ViewX % 2 == 0)
+            g_ViewX = static_cast<std::uint16_t>(g_ViewX > 0 ? g_ViewX - 1 : 1);
+        if (g_ViewY % 2 == 0)
+            g_ViewY = static_cast<std::uint16_t>(g_ViewY > 0 ? g_ViewY - 1 : 1);
     }
     ScrollMap(0, 0);
     UpdateCursor();
@@ -785,10 +786,6 @@ void ExitConfirmed(TButton* button, std::int32_t x, std::int32_t y)
 {
     CloseParentWindow(button, x, y);
     DeferScreenChange([] {
-        {
-            std::lock_guard lock(g_InputLock);
-            g_bCursorVisible = 0;
-        }
         CloseTracked(g_EditorToolbar);
         for (TContainer** w : {&g_EditorTextureWindow, &g_EditorHeightsWindow, &g_EditorObjectsWindow,
                                &g_EditorUnitsWindow, &g_EditorWaterWindow, &g_EditorGroundPictureWindow})

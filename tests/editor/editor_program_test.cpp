@@ -23,6 +23,7 @@
 #include "map/map_file.h"
 #include "platform/bytes.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/ingame/message_dialogs.h"
@@ -63,7 +64,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
         LoadGameInfo();
         ASSERT_GT(LoadResStrings(), 0u);
