@@ -464,6 +464,16 @@ bool EditorPointOverWindow(std::int32_t x, std::int32_t y)
     return FindWindowAt(x, y) != nullptr;
 }
 
+plat::Point EditorCurrentMapPoint()
+{
+    return g_EditorCursorPoint;
+}
+
+plat::Point EditorCurrentTile()
+{
+    return g_EditorCursorCell;
+}
+
 // ---- life -------------------------------------------------------------------------------------------
 
 void StartEditor()

@@ -1,20 +1,11 @@
 // Least bodies of editor services that built modules call before their own module exists.
 // The module that builds the real service deletes its entry here.
 #include "editor/editor.h"
-#include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
 
 bool EditorWaterEraseOn()
 {
     return false;
-}
-plat::Point EditorCurrentMapPoint()
-{
-    return g_EditorCursorPoint;
-}
-plat::Point EditorCurrentTile()
-{
-    return g_EditorCursorCell;
 }
 
 void DrawEditorBrush() {}
