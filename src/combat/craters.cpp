@@ -231,9 +231,8 @@ bool TCraters::LoadCraters(TIfStreamMemory& in)
     return true;
 }
 
-bool TCraters::SavePictures(const std::string& path, const plat::Rect& rect) const
+void TCraters::SavePictures(TOfStreamMemory& out, const plat::Rect& rect) const
 {
-    TOfStreamMemory out;
     std::uint16_t n = 0;
     auto inside = [&](const TGroundPicture* p) {
         return p->m_X >= rect.left && p->m_X < rect.right && p->m_Y >= rect.top && p->m_Y < rect.bottom;
@@ -248,28 +247,43 @@ bool TCraters::SavePictures(const std::string& path, const plat::Rect& rect) con
         out.WriteF32(p->m_Y - static_cast<float>(rect.top));
         out.WriteU8(p->set);
     }
+}
+
+bool TCraters::SavePictures(const std::string& path, const plat::Rect& rect) const
+{
+    TOfStreamMemory out;
+    SavePictures(out, rect);
     return plat::WriteFileAtomic(plat::ResolvePath(path), out.Data(), static_cast<std::size_t>(out.Size()));
 }
 
-bool TCraters::LoadPictures(const std::string& path, const plat::Point& origin)
+bool TCraters::LoadPictures(TIfStreamMemory& in, const plat::Point& origin)
 {
-    TIfStreamMemory in(path.c_str());
     std::uint16_t n = 0;
     if (!in.ReadU16(n)) {
-        ReportError2("LoadPictures: cannot read ", path);
+        ReportError("LoadPictures: the picture block is missing");
         return false;
     }
     for (std::uint16_t i = 0; i < n; ++i) {
         float x = 0, y = 0;
         std::uint8_t set = 0;
         if (!in.ReadF32(x) || !in.ReadF32(y) || !in.ReadU8(set)) {
-            ReportError2("LoadPictures: the file ends inside a picture: ", path);
+            ReportError("LoadPictures: the block ends inside a picture");
             return false;
         }
         const double px = origin.x + static_cast<double>(x), py = origin.y + static_cast<double>(y);
         if (!std::isfinite(px) || !std::isfinite(py) || px < 0.0 || py < 0.0 || px > 4.0e9 || py > 4.0e9)
             continue;
         AddPicture(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py), set);
+    }
+    return true;
+}
+
+bool TCraters::LoadPictures(const std::string& path, const plat::Point& origin)
+{
+    TIfStreamMemory in(path.c_str());
+    if (!LoadPictures(in, origin)) {
+        ReportError2("LoadPictures: cannot read ", path);
+        return false;
     }
     return true;
 }

@@ -49,6 +49,10 @@ public:
     // The pictures inside rect (map pixels), as offsets from its top-left corner.
     bool SavePictures(const std::string& path, const plat::Rect& rect) const;
     bool LoadPictures(const std::string& path, const plat::Point& origin);
+    // The same block inside a larger file (the editor's clipboard): u16 count, then per picture
+    // f32 x, f32 y (offsets) and u8 set. False (logged) when the block is cut short.
+    void SavePictures(TOfStreamMemory& out, const plat::Rect& rect) const;
+    bool LoadPictures(TIfStreamMemory& in, const plat::Point& origin);
     // Editor helpers.
     bool DeleteNearest(float x, float y);
     void RemoveInvisible();

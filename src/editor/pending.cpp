@@ -1,28 +1,64 @@
 // Least bodies of editor services that built modules call before their own module exists.
 // The module that builds the real service deletes its entry here.
 #include "editor/editor.h"
-
-bool EditorHandleMessage(std::uint32_t, std::uintptr_t, std::intptr_t)
-{
-    return true;
-}
-void EditorBuildUnitDrawLists() {}
-void EditorFrame() {}
+#include "editor/editor_tools.h"
 
 bool EditorWaterEraseOn()
 {
     return false;
 }
-plat::Point EditorCurrentMapPoint()
-{
-    return {};
-}
-plat::Point EditorCurrentTile()
-{
-    return {};
-}
 
 void DrawEditorBrush() {}
 
-void EditorFree() {}
-
+TContainer* OpenTextureWindow()
+{
+    return nullptr;
+}
+TContainer* OpenHeightsWindow()
+{
+    return nullptr;
+}
+TContainer* OpenObjectsWindow()
+{
+    return nullptr;
+}
+TContainer* EditorOpenUnitsWindow()
+{
+    return nullptr;
+}
+TContainer* EditorOpenWaterWindow()
+{
+    return nullptr;
+}
+TContainer* OpenGroundPictureWindow()
+{
+    return nullptr;
+}
+void TogglePlayersWindow() {}
+bool LoadEditorBrush()
+{
+    return true;
+}
+void FreeEditorBrush() {}
+bool BuildBrushOutline(std::uint8_t size)
+{
+    return size >= 1 && size <= 7;
+}
+void PaintTextureBrush(std::uint16_t) {}
+void CycleTextureTool() {}
+void ApplyHeightsTool() {}
+void ObjectsModeMouse(bool, bool, bool) {}
+void DrawUnitsPreview() {}
+std::uint8_t EditorWaterTool()
+{
+    return 0;
+}
+bool RandomFillFromFile(const char*)
+{
+    return false;
+}
+void EditorDeleteAllUnits() {}
+std::uint8_t EditorGroundPicture()
+{
+    return 255;
+}

@@ -191,7 +191,9 @@ TAppServices DefaultAppServices()
     s.EndRunningGame = [] {
         WriteTestShot();
         WriteTestUnits();
-        if (g_bGameLoaded)
+        if (g_bEditorMode)
+            ::EditorFree();
+        else if (g_bGameLoaded)
             FreeGame();
     };
 
@@ -271,7 +273,10 @@ TAppServices DefaultAppServices()
         if (g_FrameCounter != before)
             WriteTestHashLine();
     };
-    s.EditorFrame = ::EditorFrame;
+    s.EditorFrame = [] {
+        ::EditorFrame();
+        CountTestFrames();
+    };
     s.RenderFrame = [] {
         ::RenderFrame();
         CountTestFrames();

@@ -13,6 +13,7 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
+#include "editor/editor_shell.h"
 #include "devices/sound.h"
 #include "map/fog.h"
 #include "map/map_objects.h"
@@ -52,6 +53,7 @@ TFrameServices DefaultFrameServices()
     s.PanelWantsUpdate = ::PanelWantsUpdate;
     s.HideShowGroupWindow = ::ReshowGroupWindow;
     s.DrawAllWindows = ::DrawAllWindows;
+    s.PlaceEditorToolbar = ::PlaceEditorToolbar;
     s.DrawTextEntries = [] { g_TextRenderer.DrawEntries(); };
     s.DrawMiniMap = ::DrawMiniMap;
     s.DrawResourceBar = ::DrawResourceBar;

@@ -27,6 +27,7 @@
 #include "devices/music.h"
 #include "devices/sound.h"
 #include "editor/editor.h"
+#include "editor/editor_shell.h"
 #include "editor/map_writer.h"
 #include "core/memory_stream.h"
 #include "ui/panel.h"
@@ -726,6 +727,8 @@ void InstallMenuServices()
         return false;
     };
     sl.loadEditorMap = [](const std::string& path) {
+        // The tool window of the current mode belongs to the map it was opened on.
+        EditorCloseWindow();
         if (!LoadMapFile(path.c_str(), nullptr))
             return false;
         LoadMinimapFrame();

@@ -286,8 +286,10 @@ std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intp
     default:
         break;
     }
-    const bool passOn = g_bEditorMode ? s.EditorHandleMessage(message, wParam, lParam)
-                                      : GameWndHandler(message, wParam, lParam);
+    // The editor takes the keys; closing the window and the rest stay the game's.
+    const bool key = message == plat::MSG_KEYDOWN || message == plat::MSG_KEYUP || message == plat::MSG_CHAR;
+    const bool passOn = g_bEditorMode && key ? s.EditorHandleMessage(message, wParam, lParam)
+                                             : GameWndHandler(message, wParam, lParam);
     if (passOn)
         DefaultWindowProc(message);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "panel_icons.h"
 #include "net_screen_data.h"
+#include "editor_pictures.h"
 #include "save_load_pictures.h"
 
 #include "core/error_log.h"
@@ -93,6 +94,7 @@ bool WriteGameFolder(const std::string& outDir)
         && WriteMuseumFiles(outDir)
         && WriteSaveLoadFiles(outDir)
         && WriteNetScreenFiles(outDir)
+        && WriteEditorFiles(outDir)
         && WriteCursors(outDir)
         && WriteSoundFiles(outDir) && WriteMusicFiles(outDir)
         && WriteFilms(outDir);

@@ -9,6 +9,7 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/video.h"
+#include "editor/editor_shell.h"
 #include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
@@ -228,7 +229,8 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
     g_MainMenuShown = 0;
     g_bPaused = 0;
     if (g_bEditorMenu != 0 && g_CtrlDown[MyPlayer] != 0) {
-        NotAvailableYet("MenuEditorOrMuseum (the editor)");
+        // The menu closes and the editor starts once the input step is over.
+        DeferScreenChange(StartEditor);
         return;
     }
     // The front menu closes and the gallery opens in its slot once the input step is over.

@@ -1,0 +1,242 @@
+// The map editor as a person uses it: the real program in a sample game folder, driven by a script
+// of clicks and keys, from the front menu into the editor, over the map, copying and pasting a
+// piece of it, saving it under a new name and back to the front menu; then the saved map is played
+// as a random map by computer players in the simulation runner. Where to click is read from the
+// same windows built here by the game's own code.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.h"
+#include "core/archive.h"
+#include "core/game_folder_fixture.h"
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
+#include "editor/clipboard.h"
+#include "editor/editor_shell.h"
+#include "map/map_file.h"
+#include "platform/bytes.h"
+#include "sample_data.h"
+#include "sample_game.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
+#include "ui/ingame/message_dialogs.h"
+#include "ui/frontend/save_load_windows.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/window.h"
+#include "ui/widgets/window_stack.h"
+
+namespace {
+
+struct TPoint {
+    std::int32_t x = -1, y = -1;
+};
+
+TPoint Centre(const TWindow& w)
+{
+    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
+}
+
+TPoint CentreOf(TContainer* w, TButtonCallback handler)
+{
+    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+        if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
+            return Centre(*w->m_Children[i]);
+    return {};
+}
+
+std::string Click(int frame, TPoint p)
+{
+    std::ostringstream s;
+    s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
+    return s.str();
+}
+
+class EditorProgram : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
+        savedMode = g_ScreenMode;
+        LoadGameInfo();
+        ASSERT_GT(LoadResStrings(), 0u);
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+        ASSERT_TRUE(InitWindows());
+        ReadMenuTxt();
+        MakeMenu(0, &g_MainMenuWindow);
+        ASSERT_NE(g_MainMenuWindow, nullptr);
+        editorEntry = CentreOf(g_MainMenuWindow, MenuEditorOrMuseum);
+        frontExit = CentreOf(g_MainMenuWindow, MenuExit);
+        CloseWindow(g_MainMenuWindow);
+        g_MainMenuWindow = nullptr;
+        ASSERT_TRUE(ToggleEditorToolbar());
+        save = CentreOf(g_EditorToolbar, OnEditorSave);
+        exit = CentreOf(g_EditorToolbar, OnEditorExit);
+        load = CentreOf(g_EditorToolbar, OnEditorLoad);
+        // The load window as the editor opens it, over the maps: its Load button (Enter's) and the
+        // row of the sample map with players and woods.
+        g_bEditorMode = 1;
+        const std::vector<std::u16string> names = ListSaveNames(true);
+        TContainer* window = CreateLoadGameWindow();
+        g_bEditorMode = 0;
+        ASSERT_NE(window, nullptr);
+        int hills = -1;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == u"Hills")
+                hills = static_cast<int>(i);
+        ASSERT_GE(hills, 0);
+        for (int i = 0; i < window->m_ChildCount; ++i) {
+            TWindow* child = window->m_Children[i];
+            if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
+                loadButton = Centre(*child);
+            if (child->m_Kind == WK_LIST_BOX) {
+                const auto* list = static_cast<const TListBox*>(child);
+                hillsRow = {list->ScreenX() + 40,
+                            list->ScreenY() + list->m_TextY + list->m_RowHeight / 2 + hills * list->m_RowHeight};
+            }
+        }
+        CloseWindow(window);
+        g_MainMenuWindow = nullptr;
+        TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < box->m_ChildCount; ++i)
+            if (box->m_Children[i]->m_Kind == WK_BUTTON && box->m_Children[i]->m_Hotkey == 13)
+                yes = Centre(*box->m_Children[i]);
+        CloseAllWindows();
+        FreeInterfaceSlots();
+        FreeMenuTxt();
+        DirectDrawFree();
+        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow})
+            ASSERT_GE(p.x, 0) << "every button the script clicks was found";
+    }
+    void TearDown() override
+    {
+        g_ScreenMode = savedMode;
+        GameFolderTest::TearDown();
+    }
+
+    int RunProgram(const std::string& script, const std::string& env)
+    {
+        testsupport::WriteText(dir / "script.txt", script);
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env, "+video 0 +editor 1");
+    }
+
+    // The map file's content: W, H and the 25-byte cells.
+    struct TMapCells {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> bytes;
+        const std::uint8_t* Cell(int x, int y) const { return &bytes[8 + 25 * (static_cast<std::size_t>(y) * w + x)]; }
+    };
+    TMapCells ReadMap(const std::string& path) const
+    {
+        TMapCells m;
+        std::uint32_t size = 0;
+        std::uint8_t* raw = LoadCompressedFile(path.c_str(), &size);
+        if (raw == nullptr)
+            return m;
+        m.bytes.assign(raw, raw + size);
+        FreeCompressedFile(raw);
+        if (m.bytes.size() >= 8 && m.bytes[0] == '~' && m.bytes[1] == 'A' && m.bytes[2] == 'M') {
+            m.w = plat::ReadU16LE(&m.bytes[4]);
+            m.h = plat::ReadU16LE(&m.bytes[6]);
+        }
+        return m;
+    }
+
+    TPoint editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow;
+    std::uint8_t savedMode = 0;
+};
+
+TEST_F(EditorProgram, NewMapThenALoadedMapScrollCopyPasteSaveAsANewNameThenPlayedByComputers)
+{
+    // Ctrl held on the front menu's gallery entry starts the editor on the new map; its Load
+    // button brings a sample map with players and woods into it; four steps right and two down;
+    // Ctrl+Shift with A and D marks a rectangle and copies it, Ctrl+Shift+C pastes it lower down.
+    std::ostringstream s;
+    s << "20 keydown Ctrl\n" << Click(22, editorEntry) << "30 keyup Ctrl\n" << Click(50, load)
+      << Click(130, hillsRow) << Click(140, loadButton);
+    for (int i = 0; i < 4; ++i)
+        s << 170 + 2 * i << " key Right\n";
+    for (int i = 0; i < 2; ++i)
+        s << 180 + 2 * i << " key Down\n";
+    s << "200 keydown Shift\n201 keydown Ctrl\n202 move 200 200\n204 key A\n206 move 520 440\n208 key D\n"
+         "210 move 600 700\n212 key C\n214 keyup Ctrl\n215 keyup Shift\n";
+    const std::string editing = s.str();
+
+    // The editor with the toolbar and the pasted piece, as a shot.
+    ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=240 KORVELA_TEST_SHOT=editor.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    EXPECT_TRUE(std::filesystem::exists(dir / "editor.bmp"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "temp_land.tmp")) << Log();
+
+    // The same again, then Save, the proposed name rubbed out, "Verdun" typed, Return; Exit, Yes;
+    // the front menu's Exit ends the program.
+    std::ostringstream more;
+    more << editing << Click(250, save);
+    for (int i = 0; i < 16; ++i)
+        more << 280 + 2 * i << " key Backspace\n";
+    const std::string name = "Verdun";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        more << 320 + 2 * i << " text " << name[i] << "\n";
+    more << "340 key Return\n" << Click(370, exit) << Click(400, yes) << Click(440, frontExit);
+    std::filesystem::remove(dir / "ReportError.log");
+    std::filesystem::remove(dir / "temp_land.tmp");
+    ASSERT_EQ(RunProgram(more.str(), "KORVELA_TEST_FRAMES=100000 KORVELA_TEST_SHOT=menu.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Verdun.dat")) << Log();
+    EXPECT_TRUE(std::filesystem::exists(dir / "Maps/Verdun_m.min"));
+
+    // The saved map holds the copied cells a second time, where they were pasted (the shade is
+    // the pasted cells' own).
+    const std::vector<std::uint8_t> clip = testsupport::ReadAll(dir / "temp_land.tmp");
+    ASSERT_GE(clip.size(), 16u);
+    const std::int32_t l = static_cast<std::int32_t>(plat::ReadU32LE(&clip[0]));
+    const std::int32_t t = static_cast<std::int32_t>(plat::ReadU32LE(&clip[4]));
+    const std::int32_t r = static_cast<std::int32_t>(plat::ReadU32LE(&clip[8]));
+    const std::int32_t b = static_cast<std::int32_t>(plat::ReadU32LE(&clip[12]));
+    ASSERT_LT(l, r);
+    ASSERT_LT(t, b);
+    const TMapCells map = ReadMap("Maps\\Verdun.dat");
+    ASSERT_GT(map.w, 0);
+    ASSERT_GT(map.bytes.size(), 10 + 25u * map.w * map.h);
+    EXPECT_GT(plat::ReadU16LE(&map.bytes[8 + 25u * map.w * map.h]), 0) << "the map keeps its players";
+    const auto same = [&](int x0, int y0) {
+        std::size_t n = 0;
+        for (int x = 0; x <= r - l; ++x)
+            for (int y = 0; y <= b - t; ++y, ++n) {
+                if (x0 + x >= map.w - 2 || y0 + y >= map.h)
+                    return false;
+                const std::uint8_t* want = &clip[16 + 25 * n];
+                const std::uint8_t* got = map.Cell(x0 + x, y0 + y);
+                // Base texture and the overlays.
+                if (std::memcmp(want + 1, got + 1, 2) != 0 || std::memcmp(want + 5, got + 5, 18) != 0)
+                    return false;
+            }
+        return true;
+    };
+    int copies = 0;
+    for (int y0 = 0; y0 < map.h; ++y0)
+        for (int x0 = 0; x0 < map.w; x0 += 2)
+            copies += same(x0, y0) ? 1 : 0;
+    EXPECT_GE(copies, 2) << "the original and the pasted piece";
+
+    // Computer players play the saved map for 5,000 cycles.
+    const std::string cmd = "cd '" + dir.Path() + "' && timeout 900 '" + std::string(KORVELA_BINARY_DIR) +
+                            "/tools/simrun/korvela-simrun' . 'Maps\\Verdun.dat' 5000 --computer 0,1 > trail.txt 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Log();
+    std::istringstream trail(testsupport::ReadText(dir / "trail.txt"));
+    int lines = 0;
+    for (std::string line; std::getline(trail, line);)
+        ++lines;
+    EXPECT_GE(lines, 5000);
+}
+
+} // namespace
