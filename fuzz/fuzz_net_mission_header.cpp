@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/frontend/net_chat.h"
-#include "ui/frontend/net_missions.h"
+#include "net/net_chat.h"
+#include "net/net_missions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

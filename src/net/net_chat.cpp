@@ -1,4 +1,4 @@
-#include "ui/frontend/net_chat.h"
+#include "net/net_chat.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,10 +10,10 @@
 #include "net/net_client.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
+#include "net/net_screens.h"
 #include "platform/paths.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
-#include "ui/frontend/net_screens.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text_windows.h"

@@ -7,16 +7,16 @@
 
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
+#include "net/net_chat.h"
 #include "net/net_game.h"
+#include "net/net_lobby.h"
 #include "net/net_messages.h"
+#include "net/net_missions.h"
+#include "net/net_screens.h"
 #include "net/net_server.h"
 #include "net/net_session.h"
 #include "net_screen_data.h"
 #include "sample_data.h"
-#include "ui/frontend/net_chat.h"
-#include "ui/frontend/net_lobby.h"
-#include "ui/frontend/net_missions.h"
-#include "ui/frontend/net_screens.h"
 
 namespace {
 

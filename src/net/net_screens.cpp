@@ -1,4 +1,4 @@
-#include "ui/frontend/net_screens.h"
+#include "net/net_screens.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,13 +12,13 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
+#include "net/net_chat.h"
 #include "net/net_game.h"
+#include "net/net_lobby.h"
+#include "net/net_missions.h"
 #include "net/net_server.h"
 #include "platform/text.h"
 #include "ui/frontend/menus.h"
-#include "ui/frontend/net_chat.h"
-#include "ui/frontend/net_lobby.h"
-#include "ui/frontend/net_missions.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"

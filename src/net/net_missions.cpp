@@ -1,4 +1,4 @@
-#include "ui/frontend/net_missions.h"
+#include "net/net_missions.h"
 
 #include <algorithm>
 #include <filesystem>

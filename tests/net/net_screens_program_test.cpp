@@ -14,15 +14,15 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "net/net_lobby.h"
 #include "sample_data.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
-#include "ui/frontend/net_lobby.h"
 #include "ui/frontend/net_profiles.h"
+#include "ui/ui_fixture.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/window_stack.h"
-#include "ui_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/frontend/net_lobby.h"
+#include "net/net_lobby.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "platform/types.h"
+#include "net/net_chat.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
+#include "net/net_screens.h"
 #include "net/net_server.h"
 #include "net/net_session.h"
-#include "ui/frontend/net_chat.h"
-#include "ui/frontend/net_screens.h"
+#include "platform/types.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
