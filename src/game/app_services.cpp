@@ -144,7 +144,10 @@ TAppServices DefaultAppServices()
     s.ShowMessageBox = [](const char* text) { plat::ShowMessageBox("Error", text); };
     s.InitApp = InitApp;
     s.ini_unpack = ::ini_unpack;
-    s.LoadGameInfo = ::LoadGameInfo;
+    s.LoadGameInfo = [] {
+        ::LoadGameInfo();
+        ApplyTestNetSettings();
+    };
     s.DirectDrawInit = [] { return ::DirectDrawInit(plat::MainWindow(), 0); };
     s.Direct3DInit = ::Direct3DInit;
     s.IniDirectSound = [] { return ::IniDirectSound(plat::MainWindow()); };

@@ -85,6 +85,17 @@ void PrepareTestGame(const char* path)
     }
 }
 
+void ApplyTestNetSettings()
+{
+    const char* loopback = std::getenv("KORVELA_TEST_LOOPBACK");
+    const char* net = std::getenv("KORVELA_TEST_NET");
+    if ((loopback == nullptr || *loopback == 0) && (net == nullptr || *net == 0))
+        return;
+    g_NetSessionConfig.bindAddress = "127.0.0.1";
+    g_NetSessionConfig.discoveryBindAddress = "127.255.255.255";
+    g_NetSessionConfig.broadcastAddress = "127.255.255.255";
+}
+
 void StartTestGame()
 {
     // The test seed also feeds a random map started from the menus.

@@ -27,6 +27,10 @@ void WriteTestUnits();
 // Those lines.
 std::string TestUnitsText();
 
+// KORVELA_TEST_LOOPBACK (and KORVELA_TEST_NET) keep the game's network to loopback: hosts listen on
+// 127.0.0.1 and searches go to 127.255.255.255, so a test never reaches another machine. Called
+// once at start-up, before any client or host exists.
+void ApplyTestNetSettings();
 // KORVELA_TEST_NET starts a network game on loopback without the screens: a list of key=value
 // items separated by commas: "host" or "join", port, name (the player's), mission (the mission
 // file, the session's name), and for the host persons (people expected, the host included),

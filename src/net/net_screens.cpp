@@ -17,6 +17,7 @@
 #include "net/net_lobby.h"
 #include "net/net_missions.h"
 #include "net/net_server.h"
+#include "net/net_session.h"
 #include "platform/text.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
@@ -206,7 +207,7 @@ bool StartClientForScreens(bool search)
     g_NetLobbyView = &s_View;
     if (!search) {
         auto client = std::make_unique<Cl_Client>(NET_APPLICATION_NAME, NetApplicationGuid(),
-                                                  TClientOptions{.view = &s_View});
+                                                  TClientOptions{.config = g_NetSessionConfig, .view = &s_View});
         client->Init(g_NetGame.profile, true);
         if (!client->CreateClient()) {
             g_NetMode = 0;

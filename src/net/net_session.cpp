@@ -12,6 +12,7 @@
 
 TNetGameSetup g_NetGame;
 TNetLobbyView* g_NetLobbyView = nullptr;
+TSessionConfig g_NetSessionConfig;
 const char16_t NET_APPLICATION_NAME[] = u"Korvela";
 
 namespace {
@@ -106,6 +107,7 @@ bool StartNetClient()
         if (st.slots[i].isHost != 0 && !st.slots[i].machineName.empty())
             profile.address = st.slots[i].machineName;
     TClientOptions options;
+    options.config = g_NetSessionConfig;
     options.view = g_NetLobbyView;
     auto client = std::make_unique<Cl_Client>(NET_APPLICATION_NAME, NetApplicationGuid(), std::move(options));
     client->Init(profile, true);
@@ -134,6 +136,7 @@ bool StartNetClient()
 bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate)
 {
     TServerOptions options;
+    options.config = g_NetSessionConfig;
     options.services.playersInGame = PlayersInGame;
     auto server = std::make_unique<TServer>(g_NetGame.profile.name, NetApplicationGuid(), phase,
                                             g_NetGame.profile.connectionKind, std::move(options));

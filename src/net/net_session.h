@@ -22,6 +22,9 @@ struct TNetGameSetup {
     std::uint8_t turnStep = 1;
 };
 extern TNetGameSetup g_NetGame;
+// The session layer's settings for the game's clients and hosts (addresses, ports, intervals); the
+// tests' loopback hook narrows them. Main thread only, set before any client or host starts.
+extern TSessionConfig g_NetSessionConfig;
 
 // The view of the screens the client hands its host list and lobby lines to; null without screens.
 // Main thread only.

@@ -102,12 +102,22 @@ private:
 
 } // namespace
 
-TEST_F(Program, HostingOnATakenPortEndsWithCode3)
+// The command line's host only searches and opens the create screen: the port is taken when the
+// game is created there, so one held by another program does not stop the start. A join names a
+// host to connect to; without one the start fails with code 3.
+TEST_F(Program, TheCommandLineHostOpensTheCreateScreenAndAJoinWithoutAHostEndsWithCode3)
 {
     const TakenPort taken;
     ASSERT_NE(taken.port, 0);
-    // The frame limit ends the program should the start ever get as far as the loop.
-    EXPECT_EQ(Run("+host x +name me +port " + std::to_string(taken.port), "KORVELA_TEST_FRAMES=20"), 3);
+    EXPECT_EQ(Run("+host x +name me +port " + std::to_string(taken.port),
+                  "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_FRAMES=20"),
+              0);
+    EXPECT_EQ(Log().find("IniDP"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Find Server"), std::string::npos) << Log();
+    EXPECT_EQ(Run("+join +name me +port " + std::to_string(taken.port),
+                  "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_FRAMES=20"),
+              3);
+    EXPECT_NE(Log().find("Client cannot join to game"), std::string::npos) << Log();
 }
 
 TEST_F(Program, RunsFramesAndQuitsCleanly)

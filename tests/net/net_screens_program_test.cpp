@@ -149,12 +149,12 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     const std::string run = [&](const std::string& name) {
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
                "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
     }("host") + "h=$!; sleep 1; " + [&](const std::string& name) {
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
                "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
     }("guest") + "g=$!; for i in $(seq 1 600); do "
                  "a=$(wc -l < '" + (dir / "host/trail.txt") + "' 2>/dev/null || echo 0); "

@@ -75,10 +75,10 @@ const SampleString kStrings[] = {
     {u"SP_RES_0", "Few"},
     {u"SP_RES_1", "Normal"},
     {u"SP_RES_2", "Many"},
-    {u"MP_LEVEL0", "Closed"},
-    {u"MP_LEVEL1", "Easy"},
-    {u"MP_LEVEL2", "Normal"},
-    {u"MP_LEVEL3", "Hard"},
+    {u"MP_LEVEL0", "Empty"},
+    {u"MP_LEVEL1", "Computer: easy"},
+    {u"MP_LEVEL2", "Computer: normal"},
+    {u"MP_LEVEL3", "Computer: hard"},
     {u"MP_KOMMAND0", "-"},
     {u"MP_KOMMAND1", "1"},
     {u"MP_KOMMAND2", "2"},
@@ -182,8 +182,8 @@ std::span<const SampleString> SampleStrings()
     // The modules' own tables follow the common one.
     static const std::vector<SampleString> all = [] {
         std::vector<SampleString> v(std::begin(kStrings), std::end(kStrings));
-        for (const SampleString& s : BuildingPanelStrings())
-            v.push_back(s);
+        for (auto more : {BuildingPanelStrings(), NetScreenStrings()})
+            v.insert(v.end(), more.begin(), more.end());
         return v;
     }();
     return all;
@@ -192,8 +192,6 @@ std::span<const SampleString> SampleStrings()
 void FillStringTable(TResStrings& table)
 {
     for (const SampleString& s : SampleStrings())
-        table.SetString(s.id, plat::Utf8ToUtf16(s.text));
-    for (const SampleString& s : NetScreenStrings())
         table.SetString(s.id, plat::Utf8ToUtf16(s.text));
 }
 
