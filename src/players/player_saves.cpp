@@ -1,4 +1,5 @@
 #include "players/player_saves.h"
+#include "ui/ingame/mission_goals.h"
 
 #include <algorithm>
 #include <mutex>
@@ -261,6 +262,9 @@ void SaveStrateg(std::uint8_t n, TOfStreamMemory& out)
     out.Write(p->BlockB, sizeof p->BlockB);
     out.Write(p->Relations, sizeof p->Relations);
     out.WriteU8(p->OutOfGame);
+    out.WriteU8(p->MissionEvents);
+    out.WriteU16(p->LastUnitType);
+    out.WriteU16(p->LastHouseType);
 }
 
 namespace {
@@ -324,6 +328,8 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
     p->Conditions.assign(conditions * MISSION_CONDITION_SIZE, 0);
     if (conditions != 0)
         in.Read(p->Conditions.data(), static_cast<std::int32_t>(p->Conditions.size()));
+    if (!CheckMissionGoals(p->Conditions, conditions, STRATEG_MAX_PLAYERS, "save game"))
+        return Refuse("mission records");
     if (in.Remaining() <= 1) {
         ReportError(kUnexpectedEnd);
         return false;
@@ -359,6 +365,9 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
     in.Read(p->Relations, sizeof p->Relations);
     std::uint8_t empty = 0;
     in.ReadU8(empty);
+    in.ReadU8(p->MissionEvents);
+    in.ReadU16(p->LastUnitType);
+    in.ReadU16(p->LastHouseType);
     if (in.Failed()) {
         ReportError(kUnexpectedEnd);
         return false;

@@ -127,6 +127,9 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
     h.Value(p.MissionStage);
     h.Value(p.ConditionCount);
     h.Bytes(p.Conditions);
+    h.Value(p.MissionEvents);
+    h.Value(p.LastUnitType);
+    h.Value(p.LastHouseType);
     h.Bytes(p.BlockA);
     h.Bytes(p.BlockB);
     h.Value(p.StatFlag);

@@ -24,13 +24,10 @@ void SaveCampaignProgress(const std::u16string&, const std::string&) {}
 void LoadCampaignList(int, int, int) {}
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
-void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-TContainer* g_PauseWindow = nullptr;
-void ShowMissionInfo() {}
 bool LoadGameFile(const char*)
 {
     return false;
@@ -39,13 +36,9 @@ void ReloadInterface(int) {}
 void ResetMarketPanel(int, int, int) {}
 void LocalOrNetPlayerAction(int, int, int) {}
 
-// No mission goals or market exist yet.
+// No market exists yet.
 #include "ui/player_services.h"
 
-bool MissionTimerDialog(std::uint8_t)
-{
-    return false;
-}
 void MarketTick(std::uint8_t) {}
 
 // The market page's rate table and totals come with the page: the rates are its fixed table, no
@@ -66,7 +59,6 @@ float MarketRate(int given, int received)
 }
 void AddMarketTotals(std::uint8_t, int, float, int, float) {}
 void RefreshMarketPage() {}
-void ResetPlayerMission(std::uint8_t) {}
 
 // The building panel's buttons, the academies, the market and the diplomacy window are not built
 // yet: the commands they send change nothing.
@@ -88,8 +80,6 @@ void PlaceStructureAndPay(THouse*) {}
 void MarketSell(std::uint8_t, float, float, float, float, float, std::int32_t, float) {}
 void MarketExchange(std::uint8_t, std::int32_t, float, float, float, float, float) {}
 void SetDiplomacy(std::uint8_t, const std::uint8_t*) {}
-// No message windows exist yet: the centred texts are not shown.
-void DrawCenteredText(const char16_t*, int) {}
 
 // The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}
