@@ -4,6 +4,7 @@
 #include "images.h"
 #include "frame_pictures.h"
 #include "interface_art.h"
+#include "message_pictures.h"
 
 namespace sampledata {
 
@@ -48,9 +49,10 @@ bool WriteInterfaceArchive(const std::string& outDir)
     // Names in lower case: the game looks entries up lower-cased.
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
-    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures()})
+    for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures(), MessagePictures()})
         entries.insert(entries.end(), more.begin(), more.end());
     return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
+           WriteMessageArchives(outDir) &&
            WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupAndFramePictures()) &&
            WriteFrameFiles(outDir);
 }
