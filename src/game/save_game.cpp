@@ -581,6 +581,7 @@ struct TGameStat {
     std::uint8_t myPlayer = 0;
     std::vector<std::uint8_t> research;
     std::vector<std::uint8_t> playerValues;
+    std::vector<std::uint16_t> productionLists; // HOUSE_TYPE_COUNT x HOUSE_LIST_SIZE
 };
 
 void WriteSetupRow(TOfStreamMemory& out, const TSetupPlayer& row)
@@ -656,6 +657,10 @@ void WriteGameStat(TOfStreamMemory& out)
     out.WriteU8(g_SetupPlayerCount);
     WriteTextField(out, g_RandomMapName, kRandomMapNameBytes);
     out.WriteU8(MyPlayer);
+    // The building types' production lists: a mission's goals may have added unit types to them.
+    for (const THouseType& type : g_HouseTypes)
+        for (std::uint16_t unit : type.m_Units)
+            out.WriteU16(unit);
 }
 
 // Reads the whole block without changing the game; false (logged) when it is malformed.
@@ -718,6 +723,18 @@ bool ReadGameStat(TIfStreamMemory& in, TGameStat& s)
         ReportError("GameStat: the block is cut short or names no local player");
         return false;
     }
+    s.productionLists.assign(static_cast<std::size_t>(HOUSE_TYPE_COUNT) * HOUSE_LIST_SIZE, HOUSE_LIST_END);
+    for (std::uint16_t& unit : s.productionLists) {
+        in.ReadU16(unit);
+        if (unit != HOUSE_LIST_END && unit >= UNIT_TYPES_PER_NATION) {
+            ReportError("GameStat: a production list names no unit type");
+            return false;
+        }
+    }
+    if (in.Failed()) {
+        ReportError("GameStat: the block is cut short in the production lists");
+        return false;
+    }
     return true;
 }
 
@@ -750,6 +767,9 @@ bool ApplyGameStat(const TGameStat& s)
     g_bRandomMapGame = s.randomMapGame;
     std::copy(std::begin(s.setup), std::end(s.setup), g_SetupPlayers);
     g_SetupPlayerCount = s.setupCount;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(HOUSE_TYPE_COUNT) && !s.productionLists.empty(); ++t)
+        std::copy_n(s.productionLists.begin() + static_cast<std::ptrdiff_t>(t * HOUSE_LIST_SIZE), HOUSE_LIST_SIZE,
+                    g_HouseTypes[t].m_Units);
     std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", s.randomMapName.c_str());
     // The local player's record is taken once every chunk is in, when the players are known.
     std::lock_guard lock(g_InputLock);

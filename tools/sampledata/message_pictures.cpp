@@ -25,7 +25,8 @@ std::vector<std::uint8_t> Panel(int w, int h, int band, std::uint32_t seed, std:
     TCaptionStyle title;
     title.height = band >= 40 ? 20 : 16;
     title.colour = 0xE8D090;
-    DrawCaption(px, w, h, w / 2, (band - title.height) / 2, caption, title, true);
+    if (!caption.empty())
+        DrawCaption(px, w, h, w / 2, (band - title.height) / 2, caption, title, true);
     return MakeBmp24(w, h, px);
 }
 
