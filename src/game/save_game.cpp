@@ -656,11 +656,11 @@ void WriteGameStat(TOfStreamMemory& out)
         WriteSetupRow(out, row);
     out.WriteU8(g_SetupPlayerCount);
     WriteTextField(out, g_RandomMapName, kRandomMapNameBytes);
-    out.WriteU8(MyPlayer);
     // The building types' production lists: a mission's goals may have added unit types to them.
     for (const THouseType& type : g_HouseTypes)
         for (std::uint16_t unit : type.m_Units)
             out.WriteU16(unit);
+    out.WriteU8(MyPlayer);
 }
 
 // Reads the whole block without changing the game; false (logged) when it is malformed.
@@ -719,20 +719,16 @@ bool ReadGameStat(TIfStreamMemory& in, TGameStat& s)
         ReadSetupRow(in, row);
     in.ReadU8(s.setupCount);
     s.randomMapName = ReadTextField(in, kRandomMapNameBytes);
-    if (!ok || !in.ReadU8(s.myPlayer) || s.myPlayer >= 8) {
-        ReportError("GameStat: the block is cut short or names no local player");
-        return false;
-    }
     s.productionLists.assign(static_cast<std::size_t>(HOUSE_TYPE_COUNT) * HOUSE_LIST_SIZE, HOUSE_LIST_END);
     for (std::uint16_t& unit : s.productionLists) {
         in.ReadU16(unit);
-        if (unit != HOUSE_LIST_END && unit >= UNIT_TYPES_PER_NATION) {
+        if (!in.Failed() && unit != HOUSE_LIST_END && unit >= UNIT_TYPES_PER_NATION) {
             ReportError("GameStat: a production list names no unit type");
             return false;
         }
     }
-    if (in.Failed()) {
-        ReportError("GameStat: the block is cut short in the production lists");
+    if (!ok || !in.ReadU8(s.myPlayer) || s.myPlayer >= 8) {
+        ReportError("GameStat: the block is cut short or names no local player");
         return false;
     }
     return true;

@@ -63,8 +63,10 @@ TEST_F(GoalsProgram, TheBriefingTheMissionWindowTheQuickLoadQuestionAndTheVictor
     // F6 asks before the quick load replaces the game.
     ASSERT_EQ(Run("5 key Return\n15 key F6\n", 25, "confirm.bmp"), 0) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "confirm.bmp"));
-    // F6 asks first; No keeps the game, which runs on to the goal's time-out: the victory's text.
-    ASSERT_EQ(Run("5 key Return\n15 key F6\n30 key Escape\n", 420, "victory.bmp"), 0) << Log();
+    // F6 asks first; No (the box stands centred, its No button at (230, 187), 160 x 44) keeps the
+    // game, which runs on to the goal's time-out: the victory's text.
+    ASSERT_EQ(Run("5 key Return\n15 key F6\n30 move 612 468\n32 press left\n34 release left\n", 420, "victory.bmp"), 0)
+        << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "victory.bmp"));
     EXPECT_EQ(Log().find("Load game FAILED"), std::string::npos) << Log();
 }
