@@ -208,7 +208,7 @@ TEST_F(PlayerSaves, DamagedStateBlocksAreRefusedAndTheSlotKeepsItsRecord)
     } raised[] = {
         {"grid count past the data", 1, 0xFF},
         {"name length past the data", 4 + p.Grid.size() + 9 + 3, 0x7F},
-        {"mission records past the data", kindAt - 1 - 2 * MISSION_CONDITION_SIZE, 200},
+        {"mission records past the data", kindAt - 6 - 2 * MISSION_CONDITION_SIZE, 200},
         {"own index of another slot", kindAt + 1, 5},
     };
     for (const auto& c : raised) {
