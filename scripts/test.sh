@@ -20,10 +20,14 @@ mkdir -p "$tsan/run"
 (cd "$tsan/run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 TSAN_OPTIONS=halt_on_error=1 ../tests_threads_tsan)
 fuzz_seconds=${KORVELA_FUZZ_SECONDS:-10}
 read -r -a targets < "$build/fuzz_targets.txt" || true
-for target in "${targets[@]}"; do
-  [ -n "$target" ] || continue
-  echo "fuzzing $target for ${fuzz_seconds}s"
-  (cd "$build/fuzz" && "./$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 >"$target.log" 2>&1) \
-    || { echo "fuzz target $target failed:"; tail -n 60 "$build/fuzz/$target.log"; exit 1; }
-done
+# Each target runs for its time whatever the machine; they run side by side, one a core.
+fuzz_one() {
+  echo "fuzzing $1 for ${fuzz_seconds}s"
+  (cd "$build/fuzz" && "./$1" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 >"$1.log" 2>&1) \
+    || { echo "fuzz target $1 failed:"; tail -n 60 "$build/fuzz/$1.log"; return 1; }
+}
+export -f fuzz_one
+export build fuzz_seconds
+printf '%s\n' "${targets[@]}" | grep -v '^$' | xargs -r -P "$jobs" -n 1 bash -c 'fuzz_one "$0"' \
+  || { echo "a fuzz target failed"; exit 1; }
 echo "all tests and fuzz targets passed"

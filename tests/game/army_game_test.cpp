@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "sample_data.h"
+#include "sample_game.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(ArmyGame, ComputerPlayersFightUntilOneIsDefeatedAlikeInTwoRuns)
 {
     testsupport::TempDir game;
     testsupport::TempDir copy;
-    ASSERT_TRUE(sampledata::WriteGameFolder(game.Path()));
+    ASSERT_TRUE(testsupport::CopySampleGameFolder(game.Path()));
     ASSERT_EQ(std::system(("cp -R '" + game.Path() + "/.' '" + copy.Path() + "/'").c_str()), 0);
     // The two runs go side by side, each in its own folder; each stops at the first defeat. Seed 2
     // is one whose game on the sample coast sees a player fall within the run.

@@ -31,6 +31,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/group_window.h"
 #include "units/build_site.h"
@@ -69,7 +70,7 @@ protected:
         if (!std::filesystem::exists(*s_Folder / "Data")) {
             const std::uint8_t speed = g_GameSpeed;
             g_GameSpeed = 1;
-            const bool written = sampledata::WriteGameFolder(s_Folder->Path());
+            const bool written = testsupport::CopySampleGameFolder(s_Folder->Path());
             g_GameSpeed = speed;
             ASSERT_TRUE(written);
             // The mission's map with a squad of riflemen below the workers.

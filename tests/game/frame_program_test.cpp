@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "sample_game.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         MapDeviceTest::SetUp();
         const std::uint8_t speed = g_GameSpeed;
         g_GameSpeed = 1;
-        const bool written = sampledata::WriteGameFolder(dir.Path());
+        const bool written = testsupport::CopySampleGameFolder(dir.Path());
         g_GameSpeed = speed;
         ASSERT_TRUE(written);
         plat::InvalidatePathCache();

@@ -40,6 +40,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "test_support.h"
 #include "units/unit.h"
 
@@ -282,7 +283,7 @@ protected:
         MapDeviceTest::SetUp();
         const std::uint8_t speed = g_GameSpeed;
         g_GameSpeed = 1;
-        const bool written = sampledata::WriteGameFolder(dir.Path());
+        const bool written = testsupport::CopySampleGameFolder(dir.Path());
         g_GameSpeed = speed;
         ASSERT_TRUE(written);
         plat::InvalidatePathCache();

@@ -15,13 +15,14 @@
 #include "missions.h"
 #include "platform/single_instance.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "test_support.h"
 
 namespace {
 
 class Program : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(sampledata::WriteGameFolder(game.Path())); }
+    void SetUp() override { ASSERT_TRUE(testsupport::CopySampleGameFolder(game.Path())); }
 
     int Run(const std::string& args, const std::string& env = "")
     {

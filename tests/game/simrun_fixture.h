@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "sample_data.h"
+#include "sample_game.h"
 #include "test_support.h"
 
 class SimRunTest : public ::testing::Test {
@@ -16,7 +17,7 @@ protected:
     static void SetUpTestSuite()
     {
         game = new testsupport::TempDir;
-        written = sampledata::WriteGameFolder(game->Path());
+        written = testsupport::CopySampleGameFolder(game->Path());
     }
     static void TearDownTestSuite()
     {

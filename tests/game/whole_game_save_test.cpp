@@ -13,6 +13,7 @@
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "test_support.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
     static void SetUpTestSuite()
     {
         game = new testsupport::TempDir;
-        if (!sampledata::WriteGameFolder(game->Path()))
+        if (!testsupport::CopySampleGameFolder(game->Path()))
             return;
         std::filesystem::create_directories(*game / "Save");
         const std::string options = "--seed 5 --computer 0,1,2,3,4,5,6,7";

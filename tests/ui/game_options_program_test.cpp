@@ -13,6 +13,7 @@
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/game_options_window.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         m_Mouse = g_MouseScrollSpeed;
         m_Economy = g_AdvisorOptions[0][0];
         LoadGameInfo();

@@ -18,6 +18,7 @@
 #include "devices/display.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/options_window.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         // The windows are measured at the screen size the program will start with.
         savedMode = g_ScreenMode;
         savedMusic = g_MusicVolume;

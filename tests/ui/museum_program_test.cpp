@@ -15,6 +15,7 @@
 #include "devices/display.h"
 #include "platform/surface.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/museum_screen.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
         LoadGameInfo();
         ASSERT_GT(LoadResStrings(), 0u);

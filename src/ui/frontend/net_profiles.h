@@ -78,8 +78,8 @@ struct TNetProfileFields {
 // Stores the fields into a record; a port that is not a number from 1 to 65,535 keeps the record's.
 void StoreNetProfileFields(TNetProfile& profile, const TNetProfileFields& fields);
 // The store's side of Add: a name new to the store becomes a record at the top, selected (true);
-// a name another record has updates the current record from the fields and makes that record the
-// current one (false).
+// the name of a record already held updates that record from the fields and makes it the current
+// one (false); an empty name adds nothing (false).
 bool AddNetProfileRecord(const TNetProfileFields& fields);
 // The store's side of Delete: with two records or more, removes the selected one and selects the
 // one before it (not below the first); false when nothing was removed.
@@ -108,6 +108,9 @@ TNetProfileFields ReadNetProfileFields();
 // Fills the controls from the current record, and the list with every name, the selected row
 // chosen (none when the selected index is outside the list).
 void FillNetProfileControls();
+// Shows the address and port fields as the connection kind asks: the local network neither, the
+// Internet both, the command line's host kind the port alone.
+void ApplyNetConnectionRule(std::uint8_t connection);
 // Key filters of the port (digits) and address (digits and ".") fields: the key just inserted is
 // taken out again unless it belongs.
 void PortKeyFilter(TEditBox* box, std::uint32_t key);
