@@ -10,6 +10,7 @@
 
 #include "core/game_folder_fixture.h"
 #include "sample_data.h"
+#include "sample_game.h"
 #include "simrun_fixture.h"
 #include "test_support.h"
 
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        ASSERT_TRUE(sampledata::WriteGameFolder(dir.Path()));
+        ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
     }
     int Run(const std::string& script, int frames, const std::string& shot)
     {
