@@ -16,6 +16,9 @@
 #include "ui/frontend/save_load_windows.h"
 #include "core/loader_thread.h"
 #include "game/mission.h"
+#include "ui/ingame/mission_goals.h"
+#include "ui/ingame/mission_window.h"
+#include "core/string_table.h"
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -255,6 +258,10 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     }
     g_GameResult = GAME_RESULT_UNDECIDED;
     DefeatServices().setGameResult = [](std::uint32_t result) { g_GameResult = result; };
+    MissionWindowServices().title = [] {
+        return g_GameType == GAME_TYPE_RANDOM_MAP ? std::u16string(GetResString(u"IDS_RANDOM_MAP")) : g_MissionTitle;
+    };
+    g_MissionTime = 0;
     s.ResetInterfaceGameState();
     // 2
     Release(g_pWhite4x4Texture);
@@ -357,6 +364,8 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         return Fail("LoadGame: the loader thread did not finish its work");
     s.ScrollToOrigin();
     s.RenderFrame();
+    // The goals that can open do so now, their start texts the game's first messages.
+    ResetPlayersForGame();
     return true;
 }
 

@@ -24,8 +24,9 @@ extern std::uint8_t g_GameType;
 extern std::string g_MissionPath;
 // Non-zero when the game came from the campaign screen.
 extern std::uint8_t g_CampaignMode;
-// 3 while undecided, 0 the local player won, 1 lost.
-constexpr std::uint32_t GAME_RESULT_WON = 0;
+// 3 while undecided, 1 the local player won, 0 lost.
+constexpr std::uint32_t GAME_RESULT_WON = 1;
+constexpr std::uint32_t GAME_RESULT_LOST = 0;
 constexpr std::uint32_t GAME_RESULT_UNDECIDED = 3;
 extern std::uint32_t g_GameResult;
 // The current campaign's name, set when a won mission's progress is saved.

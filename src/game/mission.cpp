@@ -16,6 +16,7 @@
 #include "players/player_statistics.h"
 #include "players/strateg.h"
 #include "ui/frontend/net_profiles.h"
+#include "ui/ingame/mission_goals.h"
 #include "ui/setup_screen.h"
 
 std::u16string g_MissionTitle;
@@ -148,6 +149,9 @@ bool ParseMissionFile(std::span<const std::uint8_t> file, TMissionFile& out, con
             return false;
         }
         out.conditions[i] = file.subspan(at, bytes);
+        if (!CheckMissionGoals(out.conditions[i], out.players.conditionCount[i], 8,
+                               ("player " + std::to_string(i) + " of " + where).c_str()))
+            return false;
         at += bytes;
     }
     return true;
@@ -212,6 +216,11 @@ bool LoadMission(const char* path, TMissionHeader& header, TGameSetup* setup)
         return false;
     }
     NameLocalPlayer();
+    // The goals name players by number: each must be a player of this map.
+    for (int i = 0; i < 8; ++i)
+        if (!CheckMissionGoals(file.conditions[i], file.players.conditionCount[i], g_wNumPlayer,
+                               ("player " + std::to_string(i) + " of " + std::string(path)).c_str()))
+            return false;
 
     const TMissionPlayerBlock& block = file.players;
     for (std::uint16_t i = 0; i < g_wNumPlayer && i < 8; ++i) {
@@ -250,6 +259,9 @@ bool LoadMission(const char* path, TMissionHeader& header, TGameSetup* setup)
         SetResources(*player, amounts);
 
         player->MissionStage = 1;
+        player->MissionEvents = 0;
+        player->LastUnitType = MISSION_NONE_SELECTED;
+        player->LastHouseType = MISSION_NONE_SELECTED;
         player->ConditionCount = block.conditionCount[i];
         player->Conditions.assign(file.conditions[i].begin(), file.conditions[i].end());
         for (std::size_t at = 0; at < player->Conditions.size(); at += MISSION_CONDITION_RECORD_SIZE) {

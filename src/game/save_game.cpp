@@ -585,6 +585,7 @@ struct TGameStat {
     // The market's block; a save made before the market was kept has none.
     bool hasMarket = false;
     std::array<TMarketState, 8> market{};
+    std::vector<std::uint16_t> productionLists; // HOUSE_TYPE_COUNT x HOUSE_LIST_SIZE
 };
 
 void WriteSetupRow(TOfStreamMemory& out, const TSetupPlayer& row)
@@ -659,6 +660,10 @@ void WriteGameStat(TOfStreamMemory& out)
         WriteSetupRow(out, row);
     out.WriteU8(g_SetupPlayerCount);
     WriteTextField(out, g_RandomMapName, kRandomMapNameBytes);
+    // The building types' production lists: a mission's goals may have added unit types to them.
+    for (const THouseType& type : g_HouseTypes)
+        for (std::uint16_t unit : type.m_Units)
+            out.WriteU16(unit);
     out.WriteU8(MyPlayer);
     WriteMarketState(out);
 }
@@ -719,6 +724,14 @@ bool ReadGameStat(TIfStreamMemory& in, TGameStat& s)
         ReadSetupRow(in, row);
     in.ReadU8(s.setupCount);
     s.randomMapName = ReadTextField(in, kRandomMapNameBytes);
+    s.productionLists.assign(static_cast<std::size_t>(HOUSE_TYPE_COUNT) * HOUSE_LIST_SIZE, HOUSE_LIST_END);
+    for (std::uint16_t& unit : s.productionLists) {
+        in.ReadU16(unit);
+        if (!in.Failed() && unit != HOUSE_LIST_END && unit >= UNIT_TYPES_PER_NATION) {
+            ReportError("GameStat: a production list names no unit type");
+            return false;
+        }
+    }
     if (!ok || !in.ReadU8(s.myPlayer) || s.myPlayer >= 8) {
         ReportError("GameStat: the block is cut short or names no local player");
         return false;
@@ -764,6 +777,9 @@ bool ApplyGameStat(const TGameStat& s)
         std::copy(s.market.begin(), s.market.end(), g_Market);
     else
         ClearMarketState();
+    for (std::size_t t = 0; t < static_cast<std::size_t>(HOUSE_TYPE_COUNT) && !s.productionLists.empty(); ++t)
+        std::copy_n(s.productionLists.begin() + static_cast<std::ptrdiff_t>(t * HOUSE_LIST_SIZE), HOUSE_LIST_SIZE,
+                    g_HouseTypes[t].m_Units);
     std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", s.randomMapName.c_str());
     // The local player's record is taken once every chunk is in, when the players are known.
     std::lock_guard lock(g_InputLock);

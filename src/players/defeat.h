@@ -14,9 +14,9 @@ struct THeapItem;
 constexpr std::uint32_t DEFEAT_LOADER_WAIT_MS = 60000;
 // The pause before a defeated local player's network game is closed.
 constexpr std::uint32_t DEFEAT_NET_CLOSE_PAUSE_MS = 2000;
-// Game results.
-constexpr std::uint32_t DEFEAT_RESULT_WON = 0;
-constexpr std::uint32_t DEFEAT_RESULT_LOST = 1;
+// Game results: 1 the local player won, 0 lost.
+constexpr std::uint32_t DEFEAT_RESULT_WON = 1;
+constexpr std::uint32_t DEFEAT_RESULT_LOST = 0;
 // The message type of the global heap's id-72 record that puts a departed network player out of
 // the game; the network layer's own message types stay far below it.
 constexpr std::uint32_t NET_MESSAGE_PLAYER_LEFT = 0x7F000001u;

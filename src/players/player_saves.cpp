@@ -1,4 +1,5 @@
 #include "players/player_saves.h"
+#include "ui/ingame/mission_goals.h"
 
 #include <algorithm>
 #include <mutex>
@@ -236,6 +237,9 @@ void SaveStrateg(std::uint8_t n, TOfStreamMemory& out)
     out.WriteU8(conditions);
     for (std::size_t i = 0; i < conditions * MISSION_CONDITION_SIZE; ++i)
         out.WriteU8(i < p->Conditions.size() ? p->Conditions[i] : 0);
+    out.WriteU8(p->MissionEvents);
+    out.WriteU16(p->LastUnitType);
+    out.WriteU16(p->LastHouseType);
     out.WriteU8(p->Kind == PLAYER_KIND_LOCAL || p->Kind == PLAYER_KIND_REMOTE ? p->Kind : PLAYER_KIND_COMPUTER);
     out.WriteU8(n);
     out.WriteU8(p->Dead);
@@ -324,6 +328,11 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
     p->Conditions.assign(conditions * MISSION_CONDITION_SIZE, 0);
     if (conditions != 0)
         in.Read(p->Conditions.data(), static_cast<std::int32_t>(p->Conditions.size()));
+    if (!CheckMissionGoals(p->Conditions, conditions, STRATEG_MAX_PLAYERS, "save game"))
+        return Refuse("mission records");
+    in.ReadU8(p->MissionEvents);
+    in.ReadU16(p->LastUnitType);
+    in.ReadU16(p->LastHouseType);
     if (in.Remaining() <= 1) {
         ReportError(kUnexpectedEnd);
         return false;

@@ -91,6 +91,9 @@ void SetHouseSelection(TStrateg& s, THouse* house)
     s.SelectedHouse = house;
     s.SelectedHouseFlag = house != nullptr ? 1 : 0;
     s.g_wNumSelectedHouse = house != nullptr ? house->Index : STRATEG_NO_HOUSE;
+    // A mission goal may wait for the player to pick a building of a type.
+    if (house != nullptr)
+        s.LastHouseType = house->HouseType;
 }
 
 void ClearHouseSelection(std::uint8_t player, TStrateg& s)
@@ -318,6 +321,8 @@ void AddUnitToSelection(std::uint8_t player, TUnit* u)
         s->SelectedHouse->Selected = 0;
     SetHouseSelection(*s, nullptr);
     u->Selected = 1;
+    // A mission goal may wait for the player to pick a unit of a type.
+    s->LastUnitType = u->Type;
     if (KindOf(*u) == UNIT_KIND_WORKER)
         s->SelectionFlags[SELECTION_WORKER_FLAG] = 1;
     if (KindOf(*u) == kKindArtillery)

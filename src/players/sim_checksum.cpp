@@ -1,4 +1,5 @@
 #include "players/sim_checksum.h"
+#include "units/house_types.h"
 
 #include <cstdio>
 #include <mutex>
@@ -128,6 +129,9 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
     h.Value(p.MissionStage);
     h.Value(p.ConditionCount);
     h.Bytes(p.Conditions);
+    h.Value(p.MissionEvents);
+    h.Value(p.LastUnitType);
+    h.Value(p.LastHouseType);
     h.Bytes(p.BlockA);
     h.Bytes(p.BlockB);
     h.Value(p.StatFlag);
@@ -388,6 +392,10 @@ std::uint64_t SimulationChecksum()
         WriteHeapItem(item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
         h.Bytes(bytes);
     });
+    // The building types' production lists (a mission's goals add unit types to them).
+    for (const THouseType& type : g_HouseTypes)
+        for (std::uint16_t unit : type.m_Units)
+            h.Value(unit);
     // Players, their units and buildings.
     h.Value(g_wNumPlayer);
     for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {

@@ -182,6 +182,11 @@ public:
     // ConditionCount records of MISSION_CONDITION_SIZE bytes each.
     std::uint16_t ConditionCount = 0;
     std::vector<std::uint8_t> Conditions;
+    // The game events the goals wait for (MISSION_EVENT_* bits, ui/ingame/mission_goals.h), and
+    // the unit and building types last selected (65534 none); cleared when a map starts.
+    std::uint8_t MissionEvents = 0;
+    std::uint16_t LastUnitType = 65534;
+    std::uint16_t LastHouseType = 65534;
     // 21. PLAYER_KIND_LOCAL, PLAYER_KIND_REMOTE or PLAYER_KIND_COMPUTER.
     std::uint8_t Kind = PLAYER_KIND_COMPUTER;
     // 22. Head of the player's unit list (linked through the units' m_pNext and Prev fields).

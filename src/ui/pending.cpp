@@ -16,30 +16,16 @@ std::uint32_t g_GameMode = 0;
 
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
-void FreeMessageQueue() {}
 void CloseInGameMenuWindow() {}
 
 
 // The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-TContainer* g_PauseWindow = nullptr;
-void ShowMissionInfo() {}
 bool LoadGameFile(const char*)
 {
     return false;
 }
 void ReloadInterface(int) {}
 
-// No mission goals exist yet.
-#include "ui/player_services.h"
-
-bool MissionTimerDialog(std::uint8_t)
-{
-    return false;
-}
-void ResetPlayerMission(std::uint8_t) {}
-
-// No message windows exist yet: the centred texts are not shown.
-void DrawCenteredText(const char16_t*, int) {}
 
 // The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}

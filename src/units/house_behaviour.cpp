@@ -1,4 +1,5 @@
 #include "units/house_behaviour.h"
+#include "ui/ingame/mission_goals.h"
 
 #include <algorithm>
 #include <bit>
@@ -1056,6 +1057,8 @@ void THouse::ApplyUpgrade(THouse* h)
     h->UpgradeFlagPointer = nullptr;
     const std::uint8_t p = h->Owner;
     const std::uint8_t u = h->UpgradeInProgress;
+    // A mission goal may wait for the player's first upgrade.
+    RaiseMissionEvent(p, MISSION_EVENT_UPGRADE);
     if (u == 2) {
         ApplyTypeStage(h);
     } else {

@@ -343,7 +343,7 @@ TEST_F(GameLoadTest, MissionPathGivesCampaignAndMission)
 TEST_F(GameLoadTest, ExitAfterAWonMissionSavesTheProgress)
 {
     g_MissionPath = "Data\\Campaigns\\Sample\\Hills.mis";
-    for (const std::uint32_t result : {GAME_RESULT_WON, 1u}) {
+    for (const std::uint32_t result : {GAME_RESULT_WON, GAME_RESULT_LOST}) {
         calls.clear();
         saves.clear();
         g_GameResult = result;

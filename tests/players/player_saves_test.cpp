@@ -195,7 +195,7 @@ TEST_F(PlayerSaves, DamagedStateBlocksAreRefusedAndTheSlotKeepsItsRecord)
     }
     // One byte left where the kind starts: the end of the file is told.
     const std::size_t kindAt = 4 + p.Grid.size() + 6 + 3 + 4 + 2 * p.Name.size() + 12 + 80 + 5 * 8000 + 4004 + 5 +
-                               2 * MISSION_CONDITION_SIZE;
+                               2 * MISSION_CONDITION_SIZE + 5;
     ASSERT_EQ(block[kindAt], PLAYER_KIND_LOCAL);
     TIfStreamMemory in = Reader(block, kindAt + 1);
     EXPECT_FALSE(LoadStrategAI(1, in));
@@ -208,7 +208,7 @@ TEST_F(PlayerSaves, DamagedStateBlocksAreRefusedAndTheSlotKeepsItsRecord)
     } raised[] = {
         {"grid count past the data", 1, 0xFF},
         {"name length past the data", 4 + p.Grid.size() + 9 + 3, 0x7F},
-        {"mission records past the data", kindAt - 1 - 2 * MISSION_CONDITION_SIZE, 200},
+        {"mission records past the data", kindAt - 6 - 2 * MISSION_CONDITION_SIZE, 200},
         {"own index of another slot", kindAt + 1, 5},
     };
     for (const auto& c : raised) {

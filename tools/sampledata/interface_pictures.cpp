@@ -6,6 +6,7 @@
 #include "frame_pictures.h"
 #include "interface_art.h"
 #include "market_pictures.h"
+#include "message_pictures.h"
 
 namespace sampledata {
 
@@ -53,9 +54,10 @@ bool WriteInterfaceArchive(const std::string& outDir)
     std::vector<LesSource> entries{{"minimapbevelup.bmp", 1, MakeMiniMapBevelUpBmp()},
                                    {"minimapbevelleft.bmp", 2, MakeMiniMapBevelLeftBmp()}};
     for (auto&& more : {WindowPictures(), WidgetPictures(), PanelPictures(), FramePictures(), MarketInterfacePictures(),
-                        BuildingPanelPictures()})
+                        BuildingPanelPictures(), MessagePictures()})
         entries.insert(entries.end(), more.begin(), more.end());
     return WriteLesArchive(outDir, "Data/Interface/Interface.les", entries) && WriteWidgetFiles(outDir) &&
+           WriteMessageArchives(outDir) &&
            WriteLesArchive(outDir, "Data/Interface/InterfaceGroup.les", GroupAndFramePictures()) &&
            WriteFrameFiles(outDir) && WriteResearchArchives(outDir);
 }

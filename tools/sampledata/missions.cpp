@@ -1,5 +1,7 @@
 #include "missions.h"
 
+#include "ui/ingame/mission_goals.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,21 +35,20 @@ struct SampleMission {
     const char16_t* briefing;
     const char* map;
     int players;
-    int conditionsOfFirst;
     float resources; // every slot of every player
 };
 
 const SampleMission kMissions[] = {
     {"Data\\Campaigns\\Sample\\Test.mis", u"Crossing at the mill",
-     u"Hold the crossing and build up the village before the enemy arrives.", "Test.dat", 2, 0, 8000.0f},
+     u"Hold the crossing and build up the village before the enemy arrives.", "Test.dat", 2, 8000.0f},
     {"Data\\Campaigns\\Sample\\Hills.mis", u"The hill country",
-     u"Take the heights. The enemy has dug in along the ridge.", "Hills.dat", 2, 1, 8000.0f},
+     u"Take the heights. The enemy has dug in along the ridge.", "Hills.dat", 2, 8000.0f},
     {"Data\\Campaigns\\Sample\\Coast.mis", u"Eight flags on the coast",
-     u"Eight powers meet on the coast. Secure the harbours.", "Coast.dat", 8, 2, 8000.0f},
+     u"Eight powers meet on the coast. Secure the harbours.", "Coast.dat", 8, 8000.0f},
     {"Data\\Campaigns\\multiplay\\Hills.mis", u"Hills (two players)", u"Network game on the hill map.",
-     "Hills.dat", 2, 0, 10000.0f},
+     "Hills.dat", 2, 10000.0f},
     {"Data\\Campaigns\\multiplay\\Coast.mis", u"Coast (eight players)", u"Network game on the coast map.",
-     "Coast.dat", 8, 0, 10000.0f},
+     "Coast.dat", 8, 10000.0f},
 };
 
 // Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
@@ -59,6 +60,137 @@ const SampleMission kMissions[] = {
 constexpr float kStartFood = 60000.0f;
 constexpr float kStartGold = 40000.0f;
 constexpr float kStartOil = 60000.0f;
+
+// One goal of a sample mission.
+struct SampleGoal {
+    std::uint16_t kind = 0;
+    std::uint8_t stage = 1;
+    std::u16string start, reached, timeout;
+    std::uint32_t timeLimit = 0;
+    std::uint32_t value = 0;
+    std::uint16_t unitType = 0, houseType = 0;
+    bool victory = false, defeat = false;
+    TGoalAction action;
+};
+
+std::vector<std::uint8_t> GoalRecord(const SampleGoal& s, std::uint8_t number)
+{
+    std::vector<std::uint8_t> r(GOAL_RECORD_SIZE, 0);
+    TGoalRecord g(r.data());
+    g.SetU8(GOAL_NUMBER, number);
+    g.SetText(GOAL_START_TEXT, s.start);
+    g.SetText(GOAL_REACHED_TEXT, s.reached);
+    g.SetText(GOAL_TIMEOUT_TEXT, s.timeout);
+    g.SetU16(GOAL_KIND, s.kind);
+    g.SetU16(GOAL_UNIT_TYPE, s.unitType);
+    g.SetU16(GOAL_HOUSE_TYPE, s.houseType);
+    g.SetU32(GOAL_TIME_LIMIT, s.timeLimit);
+    g.SetU8(GOAL_STAGE, s.stage);
+    g.SetU32(GOAL_VALUE, s.value);
+    g.SetU8(GOAL_VICTORY, s.victory ? 1 : 0);
+    g.SetU8(GOAL_DEFEAT, s.defeat ? 1 : 0);
+    WriteGoalAction(r.data() + GOAL_ACTION, s.action);
+    return r;
+}
+
+// The question a goal asks when it is reached: answer 1 its action, answer 2 nothing.
+void AddQuestion(std::vector<std::uint8_t>& record, const char* picture, std::u16string_view text,
+                 std::uint8_t yes, std::uint8_t no, const TGoalAction& onYes)
+{
+    std::uint8_t* d = record.data() + GOAL_DIALOGS;
+    d[DIALOG_PRESENT] = 1;
+    std::memcpy(d + DIALOG_PICTURE, picture, std::min<std::size_t>(std::strlen(picture), DIALOG_PICTURE_BYTES - 1));
+    for (std::size_t c = 0; c < text.size() && c + 1 < DIALOG_TEXT_CHARS; ++c) {
+        d[DIALOG_TEXT + 2 * c] = static_cast<std::uint8_t>(text[c]);
+        d[DIALOG_TEXT + 2 * c + 1] = static_cast<std::uint8_t>(text[c] >> 8);
+    }
+    d[DIALOG_ANSWER1_PICTURE] = yes;
+    d[DIALOG_ANSWER2_PICTURE] = no;
+    WriteGoalAction(d + DIALOG_ACTION, onYes);
+}
+
+// Goals that make each campaign mission a mission. The missions the interface's own tests play
+// (Test and the eight-power Coast) open no message at the start and end only by a defeat of the
+// enemy, so a test that plays them keeps playing; the hill country is the mission with a briefing,
+// a time limit, a question and a hand-over. The network missions are open games.
+void AddSampleGoals(const std::string& path, MissionRecord& mission)
+{
+    std::vector<SampleGoal> goals[8];
+    if (path.find("Sample\\Test.mis") != std::string::npos) {
+        SampleGoal beat;
+        beat.kind = GOAL_KIND_PLAYER_DEAD;
+        beat.value = 1;
+        beat.victory = true;
+        beat.reached = u"The enemy is beaten and the crossing at the mill is ours. Victory!";
+        goals[0].push_back(beat);
+        SampleGoal hall;
+        hall.kind = GOAL_KIND_PLAYER_LACKS_HOUSE;
+        hall.value = 1;
+        hall.houseType = 6; // the town hall every player starts with
+        hall.reached = u"The enemy's town hall has fallen. Its villages will not hold out for long.";
+        hall.action.kind = ACTION_ADD_RESOURCES;
+        hall.action.value[0] = 5000;
+        goals[0].push_back(hall);
+    } else if (path.find("Sample\\Coast.mis") != std::string::npos) {
+        SampleGoal last;
+        last.kind = GOAL_KIND_LAST_STANDING;
+        last.victory = true;
+        last.reached = u"The last flag on the coast is yours. Victory!";
+        goals[0].push_back(last);
+        SampleGoal army;
+        army.kind = GOAL_KIND_UNIT_COUNT;
+        army.stage = 2;
+        army.unitType = 0;
+        army.value = 200;
+        army.reached = u"Two hundred men stand under your flag.";
+        goals[0].push_back(army);
+    } else if (path.find("Sample\\Hills.mis") != std::string::npos) {
+        SampleGoal hold;
+        hold.kind = GOAL_KIND_GOLD;
+        hold.value = 65535;
+        hold.timeLimit = 4;
+        hold.victory = true;
+        hold.start = u"Briefing: the enemy has dug in along the ridge. Hold the hills until the relief column "
+                     u"arrives. Press the mission button to read your orders again.";
+        hold.timeout = u"The relief column has arrived and the hills are held. Victory!";
+        goals[0].push_back(hold);
+        SampleGoal look;
+        look.kind = GOAL_KIND_SELECT_UNIT;
+        look.unitType = MISSION_ANY_TYPE;
+        look.reached = u"Your officers report for orders.";
+        goals[0].push_back(look);
+        SampleGoal barracks;
+        barracks.kind = GOAL_KIND_HOUSE_COUNT;
+        barracks.houseType = 1;
+        barracks.value = 3;
+        barracks.reached = u"Three buildings of the kind stand in the valley.";
+        goals[0].push_back(barracks);
+        // The enemy gives up its army to the player once the player's army is large.
+        SampleGoal surrender;
+        surrender.kind = GOAL_KIND_UNIT_COUNT;
+        surrender.unitType = 0;
+        surrender.value = 150;
+        surrender.action.kind = ACTION_HAND_OVER;
+        surrender.action.value[0] = 1;
+        surrender.action.value[1] = 1;
+        surrender.action.value[2] = 1;
+        surrender.action.value[3] = 1;
+        surrender.action.w = 0;
+        surrender.reached = u"The enemy's commander surrenders his army to you.";
+        goals[0].push_back(surrender);
+    }
+    for (int p = 0; p < 8; ++p)
+        for (std::size_t i = 0; i < goals[p].size(); ++i)
+            mission.conditions[p].push_back(GoalRecord(goals[p][i], static_cast<std::uint8_t>(i + 1)));
+    if (!mission.conditions[0].empty() && path.find("Sample\\Hills.mis") != std::string::npos) {
+        TGoalAction supplies;
+        supplies.kind = ACTION_ADD_RESOURCES;
+        supplies.value[0] = 2000;
+        supplies.value[1] = 2000;
+        AddQuestion(mission.conditions[0][1], "officer.bmp",
+                    u"Sir, the quartermaster offers supplies. Shall we take them?", 1, 2, supplies);
+    }
+}
 
 MissionRecord MakeMission(const SampleMission& m)
 {
@@ -77,8 +209,7 @@ MissionRecord MakeMission(const SampleMission& m)
                 : k == RESOURCE_OIL  ? kStartOil
                                      : m.resources * (1.0f + 0.25f * k);
     }
-    for (int c = 0; c < m.conditionsOfFirst; ++c)
-        mission.conditions[0].push_back(SampleConditionRecord(static_cast<std::uint8_t>(1 + c)));
+    AddSampleGoals(m.path, mission);
     return mission;
 }
 

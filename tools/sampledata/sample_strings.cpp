@@ -45,6 +45,9 @@ const SampleString kStrings[] = {
     {u"IDS_CONFIRM_RESTART", "Restart the mission? Everything won so far will be lost."},
     {u"IDS_CONFIRM_BACK_TO_MENU", "Leave the game for the main menu? The game will be lost."},
     {u"IDS_RANDOM_MAP", "Random map"},
+    // The countdown of a timed goal: "Time left: 4 of 5".
+    {u"IDS_TIMER", "Time left: "},
+    {u"IDS_FROM", " of "},
     // The end of a game, and the resource bar's warning.
     {u"IDS_YOU_DEAD", "You have been defeated"},
     {u"IDS_PLAYER", "Player "},

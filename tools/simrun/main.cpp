@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--save-at N FILE] [--load FILE]
+//                [--events] [--goals] [--save-at N FILE] [--load FILE]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -14,7 +14,9 @@
 // seen. With --save-at the game is saved after cycle N through the game's own save, and the line
 // "saved" with the checksum of that moment follows the cycle's line; with --load the game starts
 // from a save instead of the mission (give MISSION as -) and the line "loaded" with the checksum
-// of the loaded game comes before the first cycle. Save paths are relative to the game folder, as
+// of the loaded game comes before the first cycle. With --goals it prints, instead of the trail,
+// the game's result with the frame on which the mission's goals decided it (or "undecided"), and
+// per player its stage and how many of its goals are done. Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include "players/game_cycle.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
+#include "ui/ingame/mission_goals.h"
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/build_site.h"
@@ -335,6 +338,24 @@ private:
 
 } // namespace
 
+// The mission's outcome: the result and when it came, and each player's goals.
+void PrintGoals(std::uint32_t decidedAt)
+{
+    if (g_GameResult == GAME_RESULT_UNDECIDED)
+        std::printf("result undecided\n");
+    else
+        std::printf("result %u at frame %u\n", g_GameResult, decidedAt);
+    for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+        TStrateg* s = g_Strateg[p];
+        if (s == nullptr)
+            continue;
+        std::size_t done = 0;
+        for (std::size_t i = 0; i < PlayerGoalCount(*s); ++i)
+            done += PlayerGoal(*s, i)[GOAL_DONE] != 0 ? 1 : 0;
+        std::printf("player %u stage %u goals %zu done %zu\n", p, s->MissionStage, PlayerGoalCount(*s), done);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 4)
@@ -345,6 +366,7 @@ int main(int argc, char** argv)
     bool counts = false;
     TBuildOrder build;
     bool events = false;
+    bool goals = false;
     bool saveAt = false;
     unsigned long long saveCycle = 0;
     const char* savePath = nullptr;
@@ -365,6 +387,8 @@ int main(int argc, char** argv)
             counts = true;
         } else if (std::strcmp(argv[i], "--events") == 0) {
             events = true;
+        } else if (std::strcmp(argv[i], "--goals") == 0) {
+            goals = true;
         } else if (std::strcmp(argv[i], "--save-at") == 0 && i + 2 < argc) {
             if (!ParseNumber(argv[++i], 100000000ull, saveCycle))
                 return Usage();
@@ -426,9 +450,13 @@ int main(int argc, char** argv)
         };
         if (saveAt && saveCycle == 0)
             save();
+        std::uint32_t decidedAt = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
-            if (events) {
+            if (goals) {
+                if (decidedAt == 0 && g_GameResult != GAME_RESULT_UNDECIDED)
+                    decidedAt = g_FrameCounter;
+            } else if (events) {
                 watch.Step(g_FrameCounter);
                 if (watch.Done())
                     break;
@@ -445,6 +473,8 @@ int main(int argc, char** argv)
             PrintBuildOrder(build);
         if (events)
             watch.Finish();
+        if (goals)
+            PrintGoals(decidedAt);
     }
     FreeGame();
     Direct3DFree();

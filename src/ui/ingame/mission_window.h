@@ -1,0 +1,33 @@
+#pragma once
+// The mission window with the running log of every message shown, and the question dialogs of a
+// mission's goals. Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TContainer;
+class TTextView;
+
+constexpr const char* MISSION_INFO_ARCHIVE_PATH = "Data\\Interface\\InfoMission.les";
+constexpr const char* MISSION_DIALOG_ARCHIVE_PATH = "Data\\Interface\\Dialog.les";
+
+// The log of every message shown in this game. It belongs to this module alone: the mission
+// window shows it as a child and gives it back before the window goes, so closing every window
+// never frees it. Null until the first message.
+extern TTextView* g_pMissionLog;
+void AppendMissionLog(const char16_t* text);
+// The mission window, once at a time; pauses single play while it is open, when it paused it.
+void ShowMissionInfo();
+TContainer* MissionInfoWindow();
+// The question dialog `dialog` (from 0) of the local player's goal; nothing when it is absent.
+void ShowMissionDialog(std::uint8_t player, std::size_t goal, std::size_t dialog);
+TContainer* MissionDialogWindow();
+// Game teardown: the mission log and the waiting messages go.
+void FreeMessageQueue();
+
+// The title the mission window shows: the mission's name, or the random map's caption.
+struct TMissionWindowServices {
+    std::function<std::u16string()> title;
+};
+TMissionWindowServices& MissionWindowServices();

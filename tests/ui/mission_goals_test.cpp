@@ -1,0 +1,426 @@
+#include "ui/ingame/mission_goals.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.h"
+#include "core/game_folder_fixture.h"
+#include "map/map_grid.h"
+#include "players/defeat.h"
+#include "players/economy.h"
+#include "players/strateg.h"
+#include "units/house_types.h"
+#include "units/unit_lists.h"
+
+namespace {
+
+struct TShown {
+    std::u16string text;
+    int endFlag;
+};
+
+// Three players (0 the local one, at war with both others) with goal lists built by hand, and the
+// goals' outside services recording what they are asked.
+class MissionGoals : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        shown.clear();
+        timers.clear();
+        calls.clear();
+        nearX = nearY = -100;
+        saved = MissionGoalServices();
+        savedDefeat = DefeatServices();
+        for (int p = 0; p < 3; ++p) {
+            players[p] = std::make_unique<TStrateg>();
+            players[p]->Number = static_cast<std::uint8_t>(p);
+            players[p]->Nation = 0;
+            g_Strateg[p] = players[p].get();
+        }
+        g_wNumPlayer = 3;
+        MyPlayer = 0;
+        for (auto& row : g_UnitTypeCount)
+            for (auto& n : row)
+                n = 0;
+        for (auto& row : g_HouseTypeCount)
+            for (auto& n : row)
+                n = 0;
+        TMissionGoalServices& s = MissionGoalServices();
+        s.showMessage = [this](const std::u16string& t, int f) { shown.push_back({t, f}); };
+        s.showTimer = [this](const std::u16string& t) { timers.push_back(t); };
+        s.playSound = [this](std::uint8_t k) { calls.push_back("sound " + std::to_string(k)); };
+        s.showDialog = [this](std::uint8_t p, std::size_t g) { calls.push_back("dialog " + std::to_string(p) + " " + std::to_string(g)); };
+        s.unitNear = [this](std::uint8_t, std::int32_t x, std::int32_t y) { return x == nearX && y == nearY; };
+        s.setView = [this](std::int32_t x, std::int32_t y) { calls.push_back("view " + std::to_string(x) + " " + std::to_string(y)); };
+        s.revealFog = [this](std::int32_t x, std::int32_t y, std::int32_t r) {
+            calls.push_back("reveal " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(r));
+        };
+        s.fogOff = [this] { calls.push_back("fog off"); };
+        s.sendUnits = [this](std::uint8_t a, std::uint8_t b) { calls.push_back("units " + std::to_string(a) + ">" + std::to_string(b)); };
+        s.sendHouses = [this](std::uint8_t a, std::uint8_t b) { calls.push_back("houses " + std::to_string(a) + ">" + std::to_string(b)); };
+        s.playerDead = [this](std::uint8_t p) {
+            calls.push_back("dead " + std::to_string(p));
+            g_Strateg[p]->Dead = 1;
+        };
+        DefeatServices().setGameResult = [this](std::uint32_t r) { result = r; };
+    }
+    void TearDown() override
+    {
+        MissionGoalServices() = saved;
+        DefeatServices() = savedDefeat;
+        for (auto& p : g_Strateg)
+            p = nullptr;
+        g_wNumPlayer = 0;
+        GameFolderTest::TearDown();
+    }
+
+    // A goal of the player: number i + 1, open at stage 1, with texts S, R and T.
+    TGoalRecord AddGoal(std::uint8_t p, std::uint16_t kind, std::uint8_t stage = 1)
+    {
+        TStrateg& s = *g_Strateg[p];
+        s.Conditions.resize(s.Conditions.size() + GOAL_RECORD_SIZE, 0);
+        ++s.ConditionCount;
+        TGoalRecord g(PlayerGoal(s, s.ConditionCount - 1u));
+        g.SetU8(GOAL_NUMBER, static_cast<std::uint8_t>(s.ConditionCount));
+        g.SetU16(GOAL_KIND, kind);
+        g.SetU8(GOAL_STAGE, stage);
+        g.SetText(GOAL_START_TEXT, u"S" + std::u16string(1, static_cast<char16_t>(u'0' + s.ConditionCount)));
+        g.SetText(GOAL_REACHED_TEXT, u"R" + std::u16string(1, static_cast<char16_t>(u'0' + s.ConditionCount)));
+        g.SetText(GOAL_TIMEOUT_TEXT, u"T" + std::u16string(1, static_cast<char16_t>(u'0' + s.ConditionCount)));
+        return g;
+    }
+    TGoalRecord Goal(std::uint8_t p, std::size_t i) { return TGoalRecord(PlayerGoal(*g_Strateg[p], i)); }
+
+    std::unique_ptr<TStrateg> players[3];
+    TMissionGoalServices saved;
+    TDefeatServices savedDefeat;
+    std::vector<TShown> shown;
+    std::vector<std::u16string> timers;
+    std::vector<std::string> calls;
+    std::uint32_t result = 3;
+    std::int32_t nearX = -100, nearY = -100;
+};
+
+TEST_F(MissionGoals, EachConditionKindIsReachedOnlyWhenItsWorldHolds)
+{
+    struct TCase {
+        std::uint16_t kind;
+        std::function<void(TGoalRecord&)> setUp; // makes the condition hold
+    };
+    const std::vector<TCase> cases = {
+        {GOAL_KIND_NO_ENEMY, [](TGoalRecord&) { g_Strateg[1]->Dead = g_Strateg[2]->Dead = 1; }},
+        {GOAL_KIND_LAST_STANDING, [](TGoalRecord&) { g_Strateg[1]->Dead = g_Strateg[2]->Dead = 1; }},
+        {GOAL_KIND_REACH_CELL, [this](TGoalRecord& g) {
+             g.SetU32(GOAL_CELL_X, std::bit_cast<std::uint32_t>(12.7f));
+             g.SetU32(GOAL_CELL_Y, std::bit_cast<std::uint32_t>(30.2f));
+             nearX = 12;
+             nearY = 30;
+         }},
+        {GOAL_KIND_PLAYER_DEAD, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 2); g_Strateg[2]->Dead = 1; }},
+        {GOAL_KIND_PLAYER_LACKS_UNIT, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 1); g.SetU16(GOAL_UNIT_TYPE, 7); g_UnitTypeCount[1][7] = 0; }},
+        {GOAL_KIND_GOLD, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 0x10000 + 500); g_Strateg[0]->Res[RESOURCE_GOLD].spendable = 500; }},
+        {GOAL_KIND_UNIT_COUNT, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 3); g.SetU16(GOAL_UNIT_TYPE, 4); g_UnitTypeCount[0][4] = 3; }},
+        {GOAL_KIND_HOUSE_COUNT, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 2); g.SetU16(GOAL_HOUSE_TYPE, 5); g_HouseTypeCount[0][5] = 2; }},
+        {GOAL_KIND_UPGRADE_EVENT, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_UPGRADE); }},
+        {GOAL_KIND_PLAYER_LACKS_HOUSE, [](TGoalRecord& g) { g.SetU32(GOAL_VALUE, 2); g.SetU16(GOAL_HOUSE_TYPE, 9); g_HouseTypeCount[2][9] = 0; }},
+        {GOAL_KIND_OWN_HOUSE, [](TGoalRecord& g) { g.SetU16(GOAL_HOUSE_TYPE, 3); g_HouseTypeCount[0][3] = 1; }},
+        {GOAL_KIND_SELECT_UNIT, [](TGoalRecord& g) { g.SetU16(GOAL_UNIT_TYPE, MISSION_ANY_TYPE); g_Strateg[0]->LastUnitType = 2; }},
+        {GOAL_KIND_SELECT_HOUSE, [](TGoalRecord& g) { g.SetU16(GOAL_HOUSE_TYPE, 6); g_Strateg[0]->LastHouseType = 6; }},
+        {15, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_GROUP_ORDER); }},
+        {16, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_HOUSE_UNIT); }},
+        {17, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_SPREAD_MOVE); }},
+        {18, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_UNIT_UPDATE); }},
+        {19, [](TGoalRecord&) { RaiseMissionEvent(0, MISSION_EVENT_UNIT_UPDATE2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        // The world of the other cases holds what makes kinds 4 and 10 true: give player 1 the
+        // unit and player 2 the building first.
+        g_UnitTypeCount[1][7] = 1;
+        g_HouseTypeCount[2][9] = 1;
+        TGoalRecord g = AddGoal(0, c.kind);
+        g.SetU32(GOAL_VALUE, c.kind == GOAL_KIND_PLAYER_DEAD || c.kind == GOAL_KIND_PLAYER_LACKS_HOUSE ? 2
+                             : c.kind == GOAL_KIND_PLAYER_LACKS_UNIT                                 ? 1
+                                                                                                      : 0xFFFF);
+        g.SetU16(GOAL_UNIT_TYPE, 7);
+        g.SetU16(GOAL_HOUSE_TYPE, 9);
+        if (c.kind == GOAL_KIND_GOLD)
+            g.SetU32(GOAL_VALUE, 500);
+        EXPECT_FALSE(MissionTimerDialog(0));
+        EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 0) << "pending before its world holds";
+        EXPECT_TRUE(shown.empty());
+        c.setUp(g);
+        EXPECT_FALSE(MissionTimerDialog(0));
+        EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, u"R1");
+        EXPECT_EQ(shown[0].endFlag, 0);
+    }
+}
+
+TEST_F(MissionGoals, TimedVictoryCountsDownAndTimesOutOnTheSixthTest)
+{
+    TGoalRecord g = AddGoal(0, GOAL_KIND_GOLD);
+    g.SetU32(GOAL_VALUE, 60000);
+    g.SetU32(GOAL_TIME_LIMIT, 5);
+    g.SetU8(GOAL_VICTORY, 1);
+    ResetPlayersForGame();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"S1");
+    EXPECT_EQ(Goal(0, 0).Countdown(), 5);
+    for (int expect = 4; expect >= 0; --expect) {
+        EXPECT_FALSE(MissionTimerDialog(0));
+        ASSERT_FALSE(timers.empty());
+        const std::u16string& t = timers.back();
+        EXPECT_NE(t.find(std::u16string(1, static_cast<char16_t>(u'0' + expect))), std::u16string::npos);
+        EXPECT_NE(t.find(u"5"), std::u16string::npos);
+        EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 0);
+    }
+    EXPECT_EQ(timers.size(), 5u);
+    EXPECT_EQ(result, 3u);
+    EXPECT_FALSE(MissionTimerDialog(0));
+    EXPECT_EQ(timers.size(), 5u);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, u"T1");
+    EXPECT_EQ(shown[1].endFlag, 1);
+    EXPECT_EQ(result, DEFEAT_RESULT_WON);
+    EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 1);
+    EXPECT_EQ(calls, std::vector<std::string>{"sound 2"});
+}
+
+TEST_F(MissionGoals, TimedDefeatShowsItsReachedTextAndLoses)
+{
+    TGoalRecord g = AddGoal(0, GOAL_KIND_GOLD);
+    g.SetU32(GOAL_VALUE, 60000);
+    g.SetU32(GOAL_TIME_LIMIT, 2);
+    g.SetU8(GOAL_DEFEAT, 1);
+    ResetPlayersForGame();
+    for (int i = 0; i < 3; ++i)
+        MissionTimerDialog(0);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, u"R1");
+    EXPECT_EQ(shown[1].endFlag, 1);
+    EXPECT_EQ(result, DEFEAT_RESULT_LOST);
+}
+
+TEST_F(MissionGoals, AStageOfOneGoalAdvancesAndOpensTheNext)
+{
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 3);
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 2).SetU16(GOAL_HOUSE_TYPE, 4);
+    ResetPlayersForGame();
+    ASSERT_EQ(shown.size(), 1u) << "only the first stage opens";
+    g_HouseTypeCount[0][3] = 1;
+    MissionTimerDialog(0);
+    EXPECT_EQ(g_Strateg[0]->MissionStage, 2);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].text, u"R1");
+    EXPECT_EQ(shown[2].text, u"S2");
+}
+
+TEST_F(MissionGoals, AStageOfTwoGoalsAdvancesOnlyByTheAdvanceFlag)
+{
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 3);
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 4);
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 2).SetU16(GOAL_HOUSE_TYPE, 5);
+    g_HouseTypeCount[0][3] = 1;
+    g_HouseTypeCount[0][4] = 1;
+    MissionTimerDialog(0);
+    MissionTimerDialog(0);
+    EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 1);
+    EXPECT_EQ(Goal(0, 1).U8(GOAL_DONE), 1);
+    EXPECT_EQ(g_Strateg[0]->MissionStage, 1) << "both still share their stage";
+    // With the flag on a goal of the stage, reaching it moves the player on.
+    g_Strateg[0]->Conditions.clear();
+    g_Strateg[0]->ConditionCount = 0;
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 3);
+    AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 9);
+    Goal(0, 0).SetU8(GOAL_ADVANCES_STAGE, 1);
+    MissionTimerDialog(0);
+    EXPECT_EQ(g_Strateg[0]->MissionStage, 2);
+}
+
+TEST_F(MissionGoals, ReachingAGoalRemovesItFromThePrerequisitesAndClosesTheGap)
+{
+    AddGoal(0, GOAL_KIND_OWN_HOUSE).SetU16(GOAL_HOUSE_TYPE, 3);
+    AddGoal(0, GOAL_KIND_OWN_HOUSE).SetU16(GOAL_HOUSE_TYPE, 4);
+    TGoalRecord third = AddGoal(0, GOAL_KIND_OWN_HOUSE);
+    third.SetU16(GOAL_HOUSE_TYPE, 9);
+    third.SetU8(GOAL_PREREQUISITES, 0);
+    third.SetU8(GOAL_PREREQUISITES + 1, 1);
+    third.SetU8(GOAL_PREREQUISITE_COUNT, 2);
+    ResetPlayersForGame();
+    EXPECT_EQ(shown.size(), 2u);
+    g_HouseTypeCount[0][3] = 1;
+    MissionTimerDialog(0);
+    EXPECT_EQ(Goal(0, 2).U8(GOAL_PREREQUISITE_COUNT), 1);
+    EXPECT_EQ(Goal(0, 2).U8(GOAL_PREREQUISITES), 1) << "the gap closes";
+    g_HouseTypeCount[0][4] = 1;
+    MissionTimerDialog(0);
+    EXPECT_EQ(Goal(0, 2).U8(GOAL_PREREQUISITE_COUNT), 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, u"S3") << "the goal opens once its last prerequisite is reached";
+}
+
+TEST_F(MissionGoals, AGoalThatHandsItsOwnPlayerOverEndsTheTurn)
+{
+    TGoalRecord g = AddGoal(0, GOAL_KIND_OWN_HOUSE);
+    g.SetU16(GOAL_HOUSE_TYPE, 3);
+    TGoalAction a;
+    a.kind = ACTION_HAND_OVER;
+    a.value[0] = 0;
+    a.value[1] = 1;
+    a.value[2] = 1;
+    a.value[3] = 1;
+    a.w = 2;
+    WriteGoalAction(g.Bytes() + GOAL_ACTION, a);
+    g_Strateg[0]->Res[RESOURCE_GOLD] = {100.0, 40.0};
+    g_Strateg[2]->Res[RESOURCE_GOLD] = {10.0, 5.0};
+    g_HouseTypeCount[0][3] = 1;
+    EXPECT_TRUE(MissionTimerDialog(0));
+    EXPECT_EQ(calls, (std::vector<std::string>{"dialog 0 0", "units 0>2", "houses 0>2", "dead 0"}));
+    EXPECT_DOUBLE_EQ(g_Strateg[2]->Res[RESOURCE_GOLD].spendable, 45.0);
+    EXPECT_DOUBLE_EQ(g_Strateg[2]->Res[RESOURCE_GOLD].recorded, 110.0);
+    // Handing another player over does not end this player's turn.
+    calls.clear();
+    TGoalRecord h = AddGoal(1, GOAL_KIND_OWN_HOUSE);
+    h.SetU16(GOAL_HOUSE_TYPE, 3);
+    a.value[0] = 2;
+    a.value[1] = a.value[2] = a.value[3] = 0;
+    a.w = 1;
+    WriteGoalAction(h.Bytes() + GOAL_ACTION, a);
+    g_HouseTypeCount[1][3] = 1;
+    EXPECT_FALSE(MissionTimerDialog(1));
+    EXPECT_EQ(calls, std::vector<std::string>{"dead 2"});
+}
+
+TEST_F(MissionGoals, EachActionKindChangesWhatItNames)
+{
+    TStrateg& p = *g_Strateg[0];
+    TGoalAction a;
+    a.kind = ACTION_ADD_RESOURCES;
+    for (int i = 0; i < 5; ++i)
+        a.value[i] = 10 * (i + 1);
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(p.Res[RESOURCE_GOLD].spendable, 10);
+    EXPECT_EQ(p.Res[RESOURCE_FOOD].spendable, 20);
+    EXPECT_EQ(p.Res[RESOURCE_WOOD].spendable, 30);
+    EXPECT_EQ(p.Res[RESOURCE_IRON].spendable, 40);
+    EXPECT_EQ(p.Res[RESOURCE_OIL].spendable, 50);
+    a.kind = ACTION_TAKE_RESOURCES;
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(p.Res[RESOURCE_OIL].spendable, 0);
+    a = {};
+    a.kind = ACTION_ADD_RESOURCES_F;
+    a.real[0] = 0.1f;
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(p.Res[RESOURCE_GOLD].spendable, static_cast<double>(0.1f)) << "single precision";
+
+    // Production list: written into the first free slot once, the next slot ending the list.
+    std::uint16_t* list = HouseType(0, 4).m_Units;
+    const std::vector<std::uint16_t> before(list, list + HOUSE_LIST_SIZE);
+    for (int i = 0; i < HOUSE_LIST_SIZE; ++i)
+        list[i] = HOUSE_LIST_END;
+    list[0] = 2;
+    a = {};
+    a.kind = ACTION_PRODUCTION_LIST;
+    a.w = 4;
+    a.value[0] = 3;
+    a.value[1] = 2;
+    a.value[2] = 7;
+    a.value[3] = 7;
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(list[0], 2);
+    EXPECT_EQ(list[1], 7);
+    EXPECT_EQ(list[2], HOUSE_LIST_END);
+    std::copy(before.begin(), before.end(), list);
+
+    a = {};
+    a.kind = ACTION_FOG_OFF;
+    ExecuteMissionAction(0, a);
+    ExecuteMissionAction(1, a);
+    a.kind = ACTION_VIEW;
+    a.value[0] = 10;
+    a.value[1] = 21;
+    ExecuteMissionAction(0, a);
+    a = {};
+    a.kind = ACTION_SHOW_AREA;
+    a.value[0] = 10;
+    a.value[1] = 10;
+    a.value[2] = 30;
+    a.value[3] = 20;
+    ExecuteMissionAction(0, a);
+    ASSERT_EQ(calls.size(), 4u) << "the fog and the view are the local player's alone";
+    EXPECT_EQ(calls[0], "fog off");
+    EXPECT_EQ(calls[1], "view 9 21");
+    EXPECT_EQ(calls[2], "reveal 20 15 10");
+
+    a = {};
+    a.kind = ACTION_WAR_TEMPLATE;
+    a.value[0] = 4;
+    a.w = 2;
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(g_Strateg[2]->WarTemplate, 4);
+    a.w = 7;
+    ExecuteMissionAction(0, a); // no such player: nothing
+
+    calls.clear();
+    a = {};
+    a.kind = ACTION_HAND_OVER;
+    a.value[0] = 1;
+    a.w = 2;
+    ExecuteMissionAction(0, a);
+    EXPECT_EQ(calls, std::vector<std::string>{"dead 1"});
+    calls.clear();
+    ExecuteMissionAction(0, a);
+    EXPECT_TRUE(calls.empty()) << "a dead player is handed over once";
+}
+
+TEST_F(MissionGoals, ABadIndexInAGoalRefusesTheMission)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TGoalRecord&)> spoil;
+    };
+    const auto action = [](TGoalRecord& g, std::uint32_t kind, std::int32_t a, std::uint16_t w) {
+        TGoalAction act;
+        act.kind = kind;
+        act.value[0] = a;
+        act.w = w;
+        WriteGoalAction(g.Bytes() + GOAL_ACTION, act);
+    };
+    const std::vector<TCase> cases = {
+        {"player number", [](TGoalRecord& g) { g.SetU16(GOAL_KIND, GOAL_KIND_PLAYER_DEAD); g.SetU32(GOAL_VALUE, 3); }},
+        {"player number", [](TGoalRecord& g) { g.SetU16(GOAL_KIND, GOAL_KIND_PLAYER_LACKS_HOUSE); g.SetU32(GOAL_VALUE, 200); }},
+        {"prerequisite count", [](TGoalRecord& g) { g.SetU8(GOAL_PREREQUISITE_COUNT, 6); }},
+        {"prerequisite", [](TGoalRecord& g) { g.SetU8(GOAL_PREREQUISITE_COUNT, 1); g.SetU8(GOAL_PREREQUISITES, 9); }},
+        {"goal number", [](TGoalRecord& g) { g.SetU8(GOAL_NUMBER, 40); }},
+        {"condition kind", [](TGoalRecord& g) { g.SetU16(GOAL_KIND, 20); }},
+        {"next dialog", [](TGoalRecord& g) { g.Dialog(0)[DIALOG_PRESENT] = 1; g.Dialog(0)[DIALOG_ANSWER2_NEXT] = 11; }},
+        {"answer picture", [](TGoalRecord& g) { g.Dialog(3)[DIALOG_PRESENT] = 1; g.Dialog(3)[DIALOG_ANSWER1_PICTURE] = 6; }},
+        {"production list value count", [&](TGoalRecord& g) { action(g, ACTION_PRODUCTION_LIST, 5, 1); }},
+        {"production list building type", [&](TGoalRecord& g) { action(g, ACTION_PRODUCTION_LIST, 1, 25); }},
+        {"hand-over player", [&](TGoalRecord& g) { action(g, ACTION_HAND_OVER, 1, 3); }},
+        {"hand-over player", [&](TGoalRecord& g) { action(g, ACTION_HAND_OVER, -1, 0); }},
+        {"war template player", [&](TGoalRecord& g) { action(g, ACTION_WAR_TEMPLATE, 1, 8); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Strateg[0]->Conditions.clear();
+        g_Strateg[0]->ConditionCount = 0;
+        AddGoal(0, GOAL_KIND_OWN_HOUSE);
+        TGoalRecord g = AddGoal(0, GOAL_KIND_OWN_HOUSE);
+        EXPECT_TRUE(CheckMissionGoals(g_Strateg[0]->Conditions, 2, 3, "m.mis"));
+        c.spoil(g);
+        EXPECT_FALSE(CheckMissionGoals(g_Strateg[0]->Conditions, 2, 3, "m.mis"));
+        EXPECT_TRUE(Logged(c.name)) << Log();
+    }
+    EXPECT_FALSE(CheckMissionGoals(std::span<const std::uint8_t>(), 256, 3, "m.mis"));
+    EXPECT_FALSE(CheckMissionGoals(g_Strateg[0]->Conditions, 3, 3, "m.mis")) << "records cut short";
+}
+
+} // namespace
