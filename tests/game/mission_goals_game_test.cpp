@@ -70,6 +70,12 @@ TEST_F(GoalsProgram, TheBriefingTheMissionWindowTheQuickLoadQuestionAndTheVictor
         << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "victory.bmp"));
     EXPECT_EQ(Log().find("Load game FAILED"), std::string::npos) << Log();
+    // The victory ends the game: Enter closes its message and the statistics screen follows.
+    ASSERT_EQ(Run("5 key Return\n15 key F6\n30 move 612 468\n32 press left\n34 release left\n430 key Return\n",
+                  450, "statistics.bmp"),
+              0)
+        << Log();
+    EXPECT_TRUE(std::filesystem::exists(dir / "statistics.bmp"));
 }
 
 } // namespace

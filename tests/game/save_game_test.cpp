@@ -608,10 +608,12 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"GameStatPortCount",
                    [](std::vector<std::uint8_t>& raw) {
                        const ChunkSpan stat = Spans(raw)[4];
-                       // From the block's end: the market, MyPlayer, the setup screen's 1091
-                       // bytes, the two port points, then their count.
+                       // From the block's end: the market, MyPlayer, the building types'
+                       // production lists, the setup screen's 1091 bytes, the two port points,
+                       // then their count.
                        const std::size_t end = stat.at + 6 + stat.length - MARKET_STATE_BYTES;
-                       const std::size_t count = end - 1 - 1091 - 8 - 4;
+                       const std::size_t lists = static_cast<std::size_t>(HOUSE_TYPE_COUNT) * HOUSE_LIST_SIZE * 2;
+                       const std::size_t count = end - 1 - lists - 1091 - 8 - 4;
                        plat::WriteU32LE(&raw[count], 1000000);
                    },
                    "GameStat: the block is cut short"},
