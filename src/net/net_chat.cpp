@@ -185,21 +185,9 @@ void CreateLobbyChat(TContainer* window)
         s_LobbyLine = line;
     }
     if (auto* list = window->AddOwnedChild(new TListBox(), "CreateLobbyChat")) {
-        list->m_X = 460;
-        list->m_Y = 626;
-        list->m_W = 518;
-        list->m_H = 100;
-        list->SetFont(g_hFont2, kChatColour);
-        list->m_NewItemColor = kChatColour;
-        list->m_SelectedColor = kChatSelectedColour;
-        list->m_TextX = 6;
-        list->m_TextY = 4;
-        list->m_RowHeight = 16;
-        list->m_DownButton = new TButton(PICTURE_PRIVATE, "Downbtn3.bmp");
-        list->m_UpButton = new TButton(PICTURE_PRIVATE, "Upbtn3.bmp");
-        const std::int16_t buttonW = list->m_DownButton->m_W > 0 ? list->m_DownButton->m_W : 20;
-        list->Place(static_cast<std::uint16_t>(list->m_W - buttonW), 0, static_cast<std::uint16_t>(list->m_W),
-                    static_cast<std::uint16_t>(list->m_H));
+        const TListBoxStyle style{g_hFont2, kChatColour, kChatColour, kChatSelectedColour, 6, 4, 16,
+                                  "Downbtn3.bmp", "Upbtn3.bmp", nullptr};
+        StyleListBox(list, 460, 626, 518, 100, style, 0, 100);
         list->MarkPicturesForRelease();
         s_LobbyList = list;
     }

@@ -127,21 +127,9 @@ void ShowConnectionScreen()
         c.port->m_OnKey = PortKeyFilter;
     if ((c.list = window->AddOwnedChild(new TListBox(), "ShowConnectionScreen")) != nullptr) {
         TListBox* list = c.list;
-        list->m_X = 70;
-        list->m_Y = 198;
-        list->m_W = 373;
-        list->m_H = 353;
-        list->SetFont(g_hFont2, kListColour);
-        list->m_NewItemColor = kListColour;
-        list->m_SelectedColor = kListSelectedColour;
-        list->m_TextX = 10;
-        list->m_TextY = 8;
-        list->m_RowHeight = 24;
-        list->m_DownButton = new TButton(PICTURE_PRIVATE, "downbtn3.bmp");
-        list->m_UpButton = new TButton(PICTURE_PRIVATE, "upbtn3.bmp");
-        list->m_Thumb = new TStaticText(PICTURE_PRIVATE, "MP_DvizokList.bmp");
-        const std::int16_t bw = list->m_DownButton->m_W > 0 ? list->m_DownButton->m_W : 20;
-        list->Place(static_cast<std::uint16_t>(373 - bw), 0, 373, 353);
+        const TListBoxStyle style{g_hFont2,       kListColour,  kListColour,         kListSelectedColour, 10, 8, 24,
+                                  "downbtn3.bmp", "upbtn3.bmp", "MP_DvizokList.bmp"};
+        StyleListBox(list, 70, 198, 373, 353, style, 0, 353);
         list->m_OnSelect = SelectNetProfile;
         list->MarkPicturesForRelease();
     }

@@ -26,9 +26,6 @@ namespace {
 
 constexpr std::uint32_t kKeyEnter = 13;
 constexpr std::uint32_t kKeyEscape = 27;
-constexpr std::uint32_t kListTextColour = 44444;
-constexpr std::uint32_t kListRowColour = 0xC8E4F6;
-constexpr std::uint32_t kListSelectedColour = 0xFADFF;
 constexpr std::uint32_t kDescriptionColour = 0xC8C8C8;
 constexpr const char* kCampaignFolder = "Data\\Campaigns\\";
 // At most 40 bytes of a campaign's file name are kept.
@@ -139,21 +136,7 @@ void OpenCampaignScreen()
     if (titles == nullptr || names == nullptr)
         return;
     titles->m_ObjectMode = kTagTitles;
-    titles->m_X = 44;
-    titles->m_Y = 237;
-    titles->m_W = 419;
-    titles->m_H = 329;
-    titles->SetFont(g_hFont2, kListTextColour);
-    titles->m_NewItemColor = kListRowColour;
-    titles->m_SelectedColor = kListSelectedColour;
-    titles->m_TextX = 10;
-    titles->m_TextY = 0;
-    titles->m_RowHeight = 25;
-    titles->m_DownButton = new TButton(PICTURE_PRIVATE, "SP_DownListBtn3.bmp");
-    titles->m_UpButton = new TButton(PICTURE_PRIVATE, "SP_UPListBtn3.bmp");
-    titles->m_Thumb = new TStaticText(PICTURE_PRIVATE, "SP_DvizokList.bmp");
-    titles->Place(static_cast<std::uint16_t>(titles->m_W - titles->m_DownButton->m_W), 8,
-                  static_cast<std::uint16_t>(titles->m_W), static_cast<std::uint16_t>(titles->m_H - 18));
+    StyleListBox(titles, 44, 237, 419, 329, SinglePlayerListStyle(10, 0), 8, 329 - 18);
     titles->m_OnSelect = SelectCampaign;
     titles->m_Selected = -1;
     titles->MarkPicturesForRelease();

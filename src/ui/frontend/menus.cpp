@@ -82,11 +82,6 @@ void CloseLater(TContainer*& slot)
         slot = nullptr;
 }
 
-void NotAvailableYet(const char* handler)
-{
-    ReportError(std::string(handler) + ": this screen is not part of the game yet; the menu stays");
-}
-
 TMenuHandler HandlerOf(std::uint16_t index, int menu, std::size_t item)
 {
     if (index < MENU_HANDLER_COUNT)

@@ -108,21 +108,7 @@ void AddProfileList(TContainer* window)
     auto* list = window->AddOwnedChild(new TListBox(), "OpenProfileScreen");
     if (list == nullptr)
         return;
-    list->m_X = 340;
-    list->m_Y = 197;
-    list->m_W = 377;
-    list->m_H = 352;
-    list->SetFont(g_hFont2, kListTextColour);
-    list->m_NewItemColor = kListRowColour;
-    list->m_SelectedColor = kListSelectedColour;
-    list->m_TextX = 12;
-    list->m_TextY = 14;
-    list->m_RowHeight = 25;
-    list->m_DownButton = new TButton(PICTURE_PRIVATE, "SP_DownListBtn3.bmp");
-    list->m_UpButton = new TButton(PICTURE_PRIVATE, "SP_UPListBtn3.bmp");
-    list->m_Thumb = new TStaticText(PICTURE_PRIVATE, "SP_DvizokList.bmp");
-    list->Place(static_cast<std::uint16_t>(list->m_W - list->m_DownButton->m_W), 18,
-                static_cast<std::uint16_t>(list->m_W), static_cast<std::uint16_t>(list->m_H));
+    StyleListBox(list, 340, 197, 377, 352, SinglePlayerListStyle(12, 14), 18, 352);
     list->m_OnSelect = SelectNetProfile;
     list->m_Selected = -1;
     list->MarkPicturesForRelease();
@@ -586,4 +572,18 @@ void PrepareMissionPath(TGameSetup& setup)
         to.Team(p) = from.Team(k);
         to.Level(p) = from.Level(k);
     }
+}
+
+TListBoxStyle SinglePlayerListStyle(std::uint16_t textX, std::uint16_t textY)
+{
+    return {g_hFont2,
+            kListTextColour,
+            kListRowColour,
+            kListSelectedColour,
+            textX,
+            textY,
+            25,
+            "SP_DownListBtn3.bmp",
+            "SP_UPListBtn3.bmp",
+            "SP_DvizokList.bmp"};
 }

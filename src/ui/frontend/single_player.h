@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_setup.h"
+#include "ui/widgets/list_box.h"
 
 class TButton;
 class TContainer;
@@ -51,6 +52,10 @@ struct TSinglePlayerServices {
     std::function<bool()> gameLoaded;
 };
 TSinglePlayerServices& SinglePlayerServices();
+
+// The single-player screens' lists: their font, colours and scroll pictures, the text starting at
+// (textX, textY) in rows of 25.
+TListBoxStyle SinglePlayerListStyle(std::uint16_t textX, std::uint16_t textY);
 
 // Closes the front screen and opens the single-player background n (1 to 7) in its place, a
 // 1024 x 768 modal window. The caller holds the single-player archive in the interface slot

@@ -95,36 +95,6 @@ const TConstructionIcon kConstructionIcons[HOUSE_TYPES_PER_SIDE] = {
 // The key the cost text names for each type (type 3 has no key of its own, yet its text names E).
 const char kCostTextKeys[HOUSE_TYPES_PER_SIDE + 1] = "EXQEBUCYMHIGLODFRKNTJWPSV";
 
-struct TAttackModeButton {
-    std::uint16_t slot;
-    const char* picture;
-    char key;
-    std::uint8_t mode;
-    const char16_t* unitTip;
-};
-const TAttackModeButton kAttackModes[5] = {
-    {121, "attypefire.bmp", 'f', ATTACK_MODE_FIRE, u"IF_ONLY_FIRE"},
-    {122, "attypefight.bmp", 'h', ATTACK_MODE_FIGHT, u"IF_ONLY_FIGHT"},
-    {123, "attypegrenade.bmp", 'g', ATTACK_MODE_GRENADES, u"IF_ONLY_GRFIGHT"},
-    {124, "attypeundefined.bmp", 'j', ATTACK_MODE_AUTO, u"IF_ONLY_AUTOATTACK"},
-    {125, "defend.bmp", 'd', ATTACK_MODE_DEFEND, u"IDS_DEFEND_ONLY"},
-};
-const char16_t* const kNationNames[6] = {u"MPS_RUSSIA_0", u"MPS_ENGLAND_1", u"MPS_FRANCE_2",
-                                         u"MPS_GERMANY_3", u"MPS_AUSTRIA_4", u"MPS_NULL"};
-
-std::u16string Text(std::u16string_view id)
-{
-    const char16_t* t = GetResString(id);
-    return t != nullptr ? std::u16string(t) : std::u16string();
-}
-
-std::u16string Number(long long n)
-{
-    std::u16string out;
-    const std::string s = std::to_string(n);
-    out.assign(s.begin(), s.end());
-    return out;
-}
 
 // The unit's attack mode as the panel numbers it (the unit keeps 255 as -1).
 std::uint8_t AttackModeOf(const TUnit& u)
@@ -287,14 +257,14 @@ void AddUnitCommandButtons(TContainer* panel, const TStrateg& s, const TSelectio
         if (sums.inGroup)
             AddCommandButton(panel, 560, 150, "dismissgroup.bmp", kSlotDisband, 0, OnPanelDisbandGroup);
         if (sums.carries) {
-            const std::u16string carried = Number(sums.carried);
+            const std::u16string carried = PanelNumber(sums.carried);
             AddCommandButton(panel, 470, 150, "freefromtransport.bmp", kSlotUnload, 't', OnPanelUnload,
                              carried.c_str());
         }
         static const std::int16_t kModeX[5] = {195, 240, 285, 330, 375};
         for (int i = 0; i < 5; ++i) {
-            const TAttackModeButton& m = kAttackModes[i];
-            const std::u16string tip = Text(m.unitTip);
+            const TAttackModeButton& m = PANEL_ATTACK_MODES[i];
+            const std::u16string tip = PanelText(m.unitTip);
             TButton* b = CreateIconButton(kModeX[i], 150, panel, m.picture, m.slot, nullptr, tip.c_str(),
                                           OnPanelAttackMode);
             if (b == nullptr)
@@ -315,7 +285,7 @@ void AddUnitCommandButtons(TContainer* panel, const TStrateg& s, const TSelectio
     }
     const std::uint8_t p = MyPlayer;
     if (sums.gasArtillery && p < 8 && ScienceDone(p, kGasResearch) && g_SpecialShells[p] != 0) {
-        const std::u16string stock = Number(g_SpecialShells[p]);
+        const std::u16string stock = PanelNumber(g_SpecialShells[p]);
         AddCommandButton(panel, 238, 47, "firetopointgas.bmp", kSlotGasFire, 0, OnPanelGasFire, stock.c_str());
     }
 }
@@ -351,7 +321,7 @@ void AddConstructionIcons(TContainer* panel, const TStrateg& s)
             b->m_Hotkey = static_cast<std::uint8_t>(place.key);
         }
     }
-    const std::u16string tip = Text(u"IDS_PONTON");
+    const std::u16string tip = PanelText(u"IDS_PONTON");
     TButton* tool = CreateIconButton(195, 147, panel, TPictureEntry::Id(kPontoonPicture), PICTURE_PRIVATE, nullptr,
                                      tip.c_str(), OnBuildingIconClick);
     if (tool != nullptr) {
@@ -372,7 +342,7 @@ int AddUnitTypeIcons(TContainer* panel, const TStrateg& s, const TSelectionSums&
 {
     const int n = static_cast<int>(sums.types.size());
     int lastY = 7;
-    const std::u16string prefix = Text(u"IDS_UNIT_SELECT_THIS_GROUP");
+    const std::u16string prefix = PanelText(u"IDS_UNIT_SELECT_THIS_GROUP");
     TInterfaceArchiveSwap archive(PANEL_UNIT_ICONS_ARCHIVE);
     for (int i = 0; i < n; ++i) {
         const std::uint16_t t = sums.types[static_cast<std::size_t>(i)];
@@ -387,7 +357,7 @@ int AddUnitTypeIcons(TContainer* panel, const TStrateg& s, const TSelectionSums&
             }
         const std::u16string tip = prefix + sums.typeRecords[static_cast<std::size_t>(i)]->m_Name;
         const int count = sums.typeCounts[static_cast<std::size_t>(i)];
-        const std::u16string caption = count > 1 ? Number(count) : std::u16string();
+        const std::u16string caption = count > 1 ? PanelNumber(count) : std::u16string();
         TButton* b = CreateIconButton(place.x, place.y, panel, TPictureEntry::Id(picture), slot,
                                       count > 1 ? caption.c_str() : nullptr, tip.c_str(), OnUnitIconClick);
         if (b == nullptr)
@@ -411,11 +381,11 @@ void AddUnitInformation(TContainer* panel, const TStrateg& s, const TSelectionSu
     if (sums.count == 1 && sums.first != nullptr) {
         const TUnit& u = *sums.first;
         if (u.Ammo >= 1.0f) {
-            const std::u16string text = Text(u"IDS_GRENADE") + u" " + Number(static_cast<long long>(u.Ammo));
+            const std::u16string text = PanelText(u"IDS_GRENADE") + u" " + PanelNumber(static_cast<long long>(u.Ammo));
             CreateInfoText(5, static_cast<std::int16_t>(y0 + 28), panel, text.c_str());
         }
         CreateInfoText(5, static_cast<std::int16_t>(y0 + 2), panel, u.Basic->m_Name);
-        const std::u16string nation = Text(kNationNames[std::min<int>(s.Nation, 5)]);
+        const std::u16string nation = PanelText(NationNameId(s.Nation));
         CreateInfoText(5, static_cast<std::int16_t>(y0 + 14), panel, nation.c_str());
         AddStars(panel, StarsOf(u), 5, 7);
         if (TButton* life = AddBar(panel, kSlotLifeBar, "iconslife.bmp", 5, y0, INFO_BAR_WIDTH, 3)) {
@@ -426,11 +396,11 @@ void AddUnitInformation(TContainer* panel, const TStrateg& s, const TSelectionSu
         }
         return;
     }
-    const std::u16string selected = Number(sums.count) + u" " + Text(u"IDS_UNIT_SELECTED");
+    const std::u16string selected = PanelNumber(sums.count) + u" " + PanelText(u"IDS_UNIT_SELECTED");
     CreateInfoText(5, static_cast<std::int16_t>(y0 + 5), panel, selected.c_str());
     const int average = sums.count > 0 ? sums.stars / sums.count : 0;
     if (average != 0) {
-        const std::u16string experience = Text(u"IDS_UNIT_EXPERIENCE");
+        const std::u16string experience = PanelText(u"IDS_UNIT_EXPERIENCE");
         CreateInfoText(5, static_cast<std::int16_t>(y0 + 32), panel, experience.c_str());
         AddStars(panel, average, 55, static_cast<std::int16_t>(y0 + 36));
     }
@@ -439,7 +409,7 @@ void AddUnitInformation(TContainer* panel, const TStrateg& s, const TSelectionSu
     const auto width = static_cast<std::int16_t>(std::clamp(INFO_BAR_WIDTH * share, 0.0, double(INFO_BAR_WIDTH)));
     AddBar(panel, kSlotLifeBar, "iconslife.bmp", 5, static_cast<std::int16_t>(y0 + 2), width, 3);
     if (sums.grenades != 0) {
-        const std::u16string text = Text(u"IDS_GRENADE") + u" " + Number(sums.grenades);
+        const std::u16string text = PanelText(u"IDS_GRENADE") + u" " + PanelNumber(sums.grenades);
         CreateInfoText(5, static_cast<std::int16_t>(y0 + 18), panel, text.c_str());
     }
 }
@@ -470,6 +440,35 @@ void ClosePanel()
 }
 
 } // namespace
+
+const TAttackModeButton PANEL_ATTACK_MODES[5] = {
+    {121, "attypefire.bmp", 'f', ATTACK_MODE_FIRE, u"IF_ONLY_FIRE", u"IF_ONLY_FIRE_HOUSE"},
+    {122, "attypefight.bmp", 'h', ATTACK_MODE_FIGHT, u"IF_ONLY_FIGHT", u"IF_ONLY_FIGHT_HOUSE"},
+    {123, "attypegrenade.bmp", 'g', ATTACK_MODE_GRENADES, u"IF_ONLY_GRFIGHT", u"IF_ONLY_GRFIGHT_HOUSE"},
+    {124, "attypeundefined.bmp", 'j', ATTACK_MODE_AUTO, u"IF_ONLY_AUTOATTACK", u"IF_ONLY_AUTOATTACK_HOUSE"},
+    {125, "defend.bmp", 'd', ATTACK_MODE_DEFEND, u"IDS_DEFEND_ONLY", u"IDS_DEFEND_ONLY_HOUSE"},
+};
+
+std::u16string PanelText(std::u16string_view id)
+{
+    const char16_t* t = GetResString(id);
+    return t != nullptr ? std::u16string(t) : std::u16string();
+}
+
+std::u16string PanelNumber(long long n)
+{
+    std::u16string out;
+    const std::string s = std::to_string(n);
+    out.assign(s.begin(), s.end());
+    return out;
+}
+
+const char16_t* NationNameId(std::uint8_t nation)
+{
+    static const char16_t* const names[6] = {u"MPS_RUSSIA_0", u"MPS_ENGLAND_1", u"MPS_FRANCE_2",
+                                             u"MPS_GERMANY_3", u"MPS_AUSTRIA_4", u"MPS_NULL"};
+    return names[std::min<int>(nation, 5)];
+}
 
 bool IsAttackMode(std::int32_t mode)
 {
@@ -505,7 +504,7 @@ std::u16string BuildingCostText(std::uint8_t player, std::uint16_t type)
         return {};
     const THouseType& t = HouseType(s->Nation, type);
     std::u16string text = t.m_Name;
-    text += Text(u"IDS_COST");
+    text += PanelText(u"IDS_COST");
     // The type keeps its costs as food, wood, iron, gold, oil; the text names them food, gold,
     // wood, iron, oil.
     static const int kOrder[5] = {0, 3, 1, 2, 4};
@@ -515,7 +514,7 @@ std::u16string BuildingCostText(std::uint8_t player, std::uint16_t type)
         const auto amount = static_cast<long long>(t.m_Costs[kOrder[i]]);
         if (amount == 0)
             continue;
-        text += Text(kNames[i]) + u"(" + Number(amount) + u"), ";
+        text += PanelText(kNames[i]) + u"(" + PanelNumber(amount) + u"), ";
         any = true;
     }
     if (any)
@@ -529,7 +528,7 @@ std::u16string BuildingCostText(std::uint8_t player, std::uint16_t type)
             break;
         if (required >= kHouseTypeCountTypes || g_HouseTypeCount[player][required] != 0)
             continue;
-        text += Text(missing ? u"IDS_STROKE" : u"IDS_HOUSE_REQUIRE_FOR_BUILD");
+        text += PanelText(missing ? u"IDS_STROKE" : u"IDS_HOUSE_REQUIRE_FOR_BUILD");
         text += HouseType(s->Nation, required).m_Name;
         missing = true;
     }

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TButton;
 class TContainer;
@@ -32,6 +33,23 @@ constexpr std::uint8_t ATTACK_MODE_GRENADES = 3;
 constexpr std::uint8_t ATTACK_MODE_DEFEND = 4;
 constexpr std::uint8_t ATTACK_MODE_AUTO = 255;
 bool IsAttackMode(std::int32_t mode);
+// The five attack-mode buttons the unit panel and the building panel share: picture slot and file,
+// hot key, mode, and the tooltip's text id on each panel.
+struct TAttackModeButton {
+    std::uint16_t slot;
+    const char* picture;
+    char key;
+    std::uint8_t mode;
+    const char16_t* unitTip;
+    const char16_t* houseTip;
+};
+extern const TAttackModeButton PANEL_ATTACK_MODES[5];
+
+// The panels' texts: a string of the table (empty when it has none), a number, and the string id
+// of a nation's name (nations beyond the five name none).
+std::u16string PanelText(std::u16string_view id);
+std::u16string PanelNumber(long long n);
+const char16_t* NationNameId(std::uint8_t nation);
 
 // The map cursor's choice of what to place: the trench and the pontoon tools beside the building
 // types.

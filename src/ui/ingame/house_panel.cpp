@@ -58,35 +58,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint16_t kNationalIconTypes[3] = {14, 16, 23};
 constexpr std::uint16_t kNationalIconSlots[3] = {360, 370, 380};
 
-struct TAttackModeButton {
-    std::uint16_t slot;
-    const char* picture;
-    char key;
-    std::uint8_t mode;
-    const char16_t* tip;
-};
-const TAttackModeButton kHouseAttackModes[5] = {
-    {121, "attypefire.bmp", 'f', ATTACK_MODE_FIRE, u"IF_ONLY_FIRE_HOUSE"},
-    {122, "attypefight.bmp", 'h', ATTACK_MODE_FIGHT, u"IF_ONLY_FIGHT_HOUSE"},
-    {123, "attypegrenade.bmp", 'g', ATTACK_MODE_GRENADES, u"IF_ONLY_GRFIGHT_HOUSE"},
-    {124, "attypeundefined.bmp", 'j', ATTACK_MODE_AUTO, u"IF_ONLY_AUTOATTACK_HOUSE"},
-    {125, "defend.bmp", 'd', ATTACK_MODE_DEFEND, u"IDS_DEFEND_ONLY_HOUSE"},
-};
-const char16_t* const kNationNames[6] = {u"MPS_RUSSIA_0", u"MPS_ENGLAND_1", u"MPS_FRANCE_2",
-                                         u"MPS_GERMANY_3", u"MPS_AUSTRIA_4", u"MPS_NULL"};
-
-std::u16string Text(std::u16string_view id)
-{
-    const char16_t* t = GetResString(id);
-    return t != nullptr ? std::u16string(t) : std::u16string();
-}
-
-std::u16string Number(long long n)
-{
-    const std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
-}
-
 TStrateg* PlayerOf(std::uint8_t player)
 {
     return player < 8 && player < g_wNumPlayer ? g_Strateg[player] : nullptr;
@@ -200,7 +171,7 @@ int OrdinalOf(const THouse& h)
 std::u16string UnitCostTip(const TBasicUnit& type)
 {
     std::u16string tip = type.m_Name;
-    tip += Text(u"IDS_COST");
+    tip += PanelText(u"IDS_COST");
     // Gold, food, iron, oil, wood, as the price is listed to the player.
     static const int kOrder[5] = {3, 0, 2, 4, 1};
     static const char16_t* const kNames[5] = {u"IDS_GOLD", u"IDS_FOOD", u"IDS_IRON", u"IDS_OIL", u"IDS_WOOD"};
@@ -209,7 +180,7 @@ std::u16string UnitCostTip(const TBasicUnit& type)
         const auto amount = static_cast<long long>(type.m_Costs[kOrder[i]]);
         if (amount == 0)
             continue;
-        tip += Text(kNames[i]) + u" (" + Number(amount) + u"), ";
+        tip += PanelText(kNames[i]) + u" (" + PanelNumber(amount) + u"), ";
         any = true;
     }
     if (any)
@@ -241,7 +212,7 @@ void AddProductionRow(TContainer* panel, THouse* house, const TStrateg& s)
         const int queued = QueuedOfType(*house, u);
         const bool continuous = house->QueueCount == HOUSE_QUEUE_ENDLESS && house->Queue != nullptr &&
                                 house->Queue[0] == u;
-        const std::u16string caption = continuous ? u"0" : (queued > 0 ? Number(queued) : std::u16string());
+        const std::u16string caption = continuous ? u"0" : (queued > 0 ? PanelNumber(queued) : std::u16string());
         TButton* b = CreateIconButton(static_cast<std::int16_t>(195 + 42 * i), 7, panel, TPictureEntry::Id(picture),
                                       slot, caption.empty() ? nullptr : caption.c_str(), tip.c_str(),
                                       OnUnitCreateClick);
@@ -268,8 +239,8 @@ void AddAttackModes(TContainer* panel, THouse* house)
     TInterfaceArchiveSwap archive(PANEL_GROUP_ARCHIVE);
     static const std::int16_t kModeX[5] = {195, 240, 285, 330, 375};
     for (int i = 0; i < 5; ++i) {
-        const TAttackModeButton& m = kHouseAttackModes[i];
-        const std::u16string tip = Text(m.tip);
+        const TAttackModeButton& m = PANEL_ATTACK_MODES[i];
+        const std::u16string tip = PanelText(m.houseTip);
         TButton* b = CreateIconButton(kModeX[i], 150, panel, m.picture, m.slot, nullptr, tip.c_str(), OnHouseAttackMode);
         if (b == nullptr)
             continue;
@@ -283,7 +254,7 @@ void AddUnitsInside(TContainer* panel, THouse* house, std::uint8_t nation)
 {
     const int n = house->Inside != nullptr ? house->InsideCount : 0;
     if (n > 0) {
-        const std::u16string tip = Text(u"IDS_HOUSE_FREE_UNIT");
+        const std::u16string tip = PanelText(u"IDS_HOUSE_FREE_UNIT");
         TInterfaceArchiveSwap archive(PANEL_UNIT_ICONS_ARCHIVE);
         const auto y = static_cast<std::int16_t>(panel->m_H - 45);
         for (int i = 0; i < n; ++i) {
@@ -321,7 +292,7 @@ void AddUnitsInside(TContainer* panel, THouse* house, std::uint8_t nation)
         }
     }
     const bool mayFire = house->KeepInside == 0;
-    const std::u16string tip = Text(mayFire ? u"IDS_UNIT_CAN_FIRE" : u"IDS_UNIT_NO_FIRE");
+    const std::u16string tip = PanelText(mayFire ? u"IDS_UNIT_CAN_FIRE" : u"IDS_UNIT_NO_FIRE");
     TButton* fire = CreateIconButton(5, static_cast<std::int16_t>(panel->m_H - 90), panel,
                                      mayFire ? "MayFire.bmp" : "NoFire.bmp", mayFire ? kSlotMayFire : kSlotNoFire,
                                      nullptr, tip.c_str(), OnHouseFireClick);
@@ -339,7 +310,7 @@ void BuildHousePanel(TContainer* panel, THouse* house, const TStrateg& s)
     panel->m_House = house;
     {
         TInterfaceArchiveSwap archive(PANEL_HOUSE_ICONS_ARCHIVE);
-        const std::u16string tip = std::u16string(t.m_Name) + Text(u"IDS_HOUSE_ICON_RIGHT_CLICK");
+        const std::u16string tip = std::u16string(t.m_Name) + PanelText(u"IDS_HOUSE_ICON_RIGHT_CLICK");
         TButton* icon = CreateIconButton(5, 7, panel, TPictureEntry::Id(house->HouseType),
                                          static_cast<std::uint16_t>(kSlotHouseIcons + house->HouseType), nullptr,
                                          tip.c_str(), OnHouseIconClick);
@@ -351,20 +322,20 @@ void BuildHousePanel(TContainer* panel, THouse* house, const TStrateg& s)
     }
     if (house->HouseType == HOUSE_WORKER_BUILDING || house->HouseType == HOUSE_DWELLING) {
         CreateTextButton(47, 9, panel, "IconsCountUnits.bmp", kSlotPopulation, nullptr, nullptr);
-        const std::u16string text = Number(GetPopulation(house->Owner)) + Text(u"IDS_HOUSE_FROM") +
-                                    Number(GetPopulationCap(house->Owner));
+        const std::u16string text = PanelNumber(GetPopulation(house->Owner)) + PanelText(u"IDS_HOUSE_FROM") +
+                                    PanelNumber(GetPopulationCap(house->Owner));
         CreateInfoText(65, 12, panel, text.c_str());
     }
-    const std::u16string name = std::u16string(t.m_Name) + u" (" + Number(OrdinalOf(*house)) + u")";
+    const std::u16string name = std::u16string(t.m_Name) + u" (" + PanelNumber(OrdinalOf(*house)) + u")";
     CreateInfoText(5, 52, panel, name.c_str());
-    const std::u16string nation = Text(kNationNames[std::min<int>(s.Nation, 5)]);
+    const std::u16string nation = PanelText(NationNameId(s.Nation));
     CreateInfoText(5, 64, panel, nation.c_str());
     if (house->BuildWork == 0) {
-        const std::u16string defence = Text(u"IDS_UNIT_DEFEND") + Number(t.m_HitPoints);
+        const std::u16string defence = PanelText(u"IDS_UNIT_DEFEND") + PanelNumber(t.m_HitPoints);
         CreateInfoText(5, 77, panel, defence.c_str());
         if (t.m_Capacity != 0) {
-            const std::u16string inside = Text(u"IDS_HOUSE_IN") + Number(house->InsideCount) + Text(u"IDS_BRACKETS") +
-                                          Number(t.m_Capacity) + Text(u"IDS_BRACKETS_CLOSE");
+            const std::u16string inside = PanelText(u"IDS_HOUSE_IN") + PanelNumber(house->InsideCount) + PanelText(u"IDS_BRACKETS") +
+                                          PanelNumber(t.m_Capacity) + PanelText(u"IDS_BRACKETS_CLOSE");
             CreateInfoText(5, 91, panel, inside.c_str());
         }
         AddInfoBar(panel, kSlotLifeBar, "Iconslife.bmp", 5, 49,
@@ -372,7 +343,7 @@ void BuildHousePanel(TContainer* panel, THouse* house, const TStrateg& s)
                    INFO_HOUSE_HEALTH, house);
         AddProductionRow(panel, house, s);
         if (HasProductionList(*house) || t.m_Capacity != 0) {
-            const std::u16string tip = Text(u"IDS_HOUSE_SET_EXIT_POINT");
+            const std::u16string tip = PanelText(u"IDS_HOUSE_SET_EXIT_POINT");
             TButton* exit = CreateIconButton(static_cast<std::int16_t>(panel->m_W - 45),
                                              static_cast<std::int16_t>(panel->m_H - 43), panel, "Set_Exit.bmp",
                                              kSlotExit, nullptr, tip.c_str(), OnSetExitClick);
@@ -384,14 +355,14 @@ void BuildHousePanel(TContainer* panel, THouse* house, const TStrateg& s)
                        INFO_BAR_WIDTH, 5, INFO_UPGRADE, house);
         AddHousePage(panel, house);
     } else {
-        const std::u16string building = Text(u"IDS_HOUSE_NOW_BUILD");
+        const std::u16string building = PanelText(u"IDS_HOUSE_NOW_BUILD");
         CreateInfoText(5, 77, panel, building.c_str());
         const double total = t.m_BuildWork;
         AddInfoBar(panel, kSlotLifeBar, "Iconslife.bmp", 5, 49,
                    static_cast<std::int16_t>(InfoBarWidth(total - house->BuildWork, total)), 3, INFO_CONSTRUCTION,
                    house);
         TInterfaceArchiveSwap archive(PANEL_GROUP_ARCHIVE);
-        const std::u16string tip = Text(u"IDS_HOUSE_BUILD_CANCEL");
+        const std::u16string tip = PanelText(u"IDS_HOUSE_BUILD_CANCEL");
         TButton* cancel = CreateIconButton(5, static_cast<std::int16_t>(panel->m_H - 45), panel, "Cancel.bmp",
                                            kSlotCancel, nullptr, tip.c_str(), OnCancelConstructionClick);
         if (cancel != nullptr)
@@ -522,7 +493,7 @@ void CreateUnitsInHouse(std::uint8_t player, std::uint16_t index, std::uint16_t 
     }
     auto refuse = [&] {
         if (player == MyPlayer && GetPopulation(player) >= GetPopulationCap(player)) {
-            const std::u16string text = Text(u"IDS_BUILD_MORE_HOUSE");
+            const std::u16string text = PanelText(u"IDS_BUILD_MORE_HOUSE");
             ShowMessageLine(text.c_str(), kWhite);
         }
     };

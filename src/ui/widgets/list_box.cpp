@@ -256,3 +256,27 @@ void TListBox::Draw()
                        colour, true);
     }
 }
+
+void StyleListBox(TListBox* list, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
+                  const TListBoxStyle& style, std::uint16_t top, std::uint16_t bottom)
+{
+    if (list == nullptr)
+        return;
+    list->m_X = x;
+    list->m_Y = y;
+    list->m_W = w;
+    list->m_H = h;
+    list->SetFont(style.font, style.textColour);
+    list->m_NewItemColor = style.newItemColour;
+    list->m_SelectedColor = style.selectedColour;
+    list->m_TextX = style.textX;
+    list->m_TextY = style.textY;
+    list->m_RowHeight = style.rowHeight;
+    list->m_DownButton = new TButton(PICTURE_PRIVATE, style.downPicture);
+    list->m_UpButton = new TButton(PICTURE_PRIVATE, style.upPicture);
+    if (style.thumbPicture != nullptr)
+        list->m_Thumb = new TStaticText(PICTURE_PRIVATE, style.thumbPicture);
+    // A button whose picture is missing still leaves the track its usual room.
+    const std::int16_t buttonW = list->m_DownButton->m_W > 0 ? list->m_DownButton->m_W : 20;
+    list->Place(static_cast<std::uint16_t>(w - buttonW), top, static_cast<std::uint16_t>(w), bottom);
+}

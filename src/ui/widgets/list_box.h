@@ -71,3 +71,22 @@ private:
     std::vector<std::u16string> m_Items;
     std::vector<std::uint32_t> m_Colors;
 };
+
+// How the screens' lists look: the font and colours of their rows, where the text starts, the row
+// height, and the private pictures of the down and up buttons and of the thumb (none: no thumb).
+struct TListBoxStyle {
+    const plat::Font* font = nullptr;
+    std::uint32_t textColour = 0;
+    std::uint32_t newItemColour = 0;
+    std::uint32_t selectedColour = 0;
+    std::uint16_t textX = 0;
+    std::uint16_t textY = 0;
+    std::uint16_t rowHeight = 0;
+    const char* downPicture = nullptr;
+    const char* upPicture = nullptr;
+    const char* thumbPicture = nullptr;
+};
+// Puts the list at (x, y, w, h) in the style, with its buttons at its right edge from `top` down to
+// `bottom` (relative to the list).
+void StyleListBox(TListBox* list, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
+                  const TListBoxStyle& style, std::uint16_t top, std::uint16_t bottom);
