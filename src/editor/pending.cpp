@@ -3,21 +3,6 @@
 #include "editor/editor.h"
 #include "editor/editor_tools.h"
 
-bool EditorWaterEraseOn()
-{
-    return false;
-}
-
-void DrawEditorBrush() {}
-
-TContainer* OpenTextureWindow()
-{
-    return nullptr;
-}
-TContainer* OpenHeightsWindow()
-{
-    return nullptr;
-}
 TContainer* OpenObjectsWindow()
 {
     return nullptr;
@@ -26,37 +11,12 @@ TContainer* EditorOpenUnitsWindow()
 {
     return nullptr;
 }
-TContainer* EditorOpenWaterWindow()
-{
-    return nullptr;
-}
 TContainer* OpenGroundPictureWindow()
 {
     return nullptr;
 }
-void TogglePlayersWindow() {}
-bool LoadEditorBrush()
-{
-    return true;
-}
-void FreeEditorBrush() {}
-bool BuildBrushOutline(std::uint8_t size)
-{
-    return size >= 1 && size <= 7;
-}
-void PaintTextureBrush(std::uint16_t) {}
-void CycleTextureTool() {}
-void ApplyHeightsTool() {}
 void ObjectsModeMouse(bool, bool, bool) {}
 void DrawUnitsPreview() {}
-std::uint8_t EditorWaterTool()
-{
-    return 0;
-}
-bool RandomFillFromFile(const char*)
-{
-    return false;
-}
 void EditorDeleteAllUnits() {}
 std::uint8_t EditorGroundPicture()
 {
