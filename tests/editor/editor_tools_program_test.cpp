@@ -185,8 +185,10 @@ TEST_F(EditorToolsProgram, PlayersAHillTwoTexturesAndALakeAreSavedWithTheMap)
     // Two players: Foch of Russia and Haig of France.
     s << Click(50, properties) << Click(60, nameBox) << Type(70, "Foch") << Choose(80, nationX, nationY, 1)
       << Click(90, add);
+    // The name box takes the keys again once clicked.
+    s << Click(96, nameBox);
     for (int i = 0; i < 4; ++i)
-        s << 100 + 2 * i << " key Backspace\n";
+        s << 102 + 2 * i << " key Backspace\n";
     s << Type(110, "Haig") << Choose(120, nationX, nationY, 3) << Click(130, add) << Click(140, ok);
     // A hill raised three times at one point, then smoothed twice.
     s << Click(160, heights) << Click(170, hill) << Click(180, hill) << Click(190, hill)
@@ -202,11 +204,14 @@ TEST_F(EditorToolsProgram, PlayersAHillTwoTexturesAndALakeAreSavedWithTheMap)
     ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=380 KORVELA_TEST_SHOT=tools.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "tools.bmp"));
-    // Where the shots are kept for a look, the players window with both players listed too.
+    // Where the shots are kept for a look, the players, heights and texture windows at work too.
     if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS")) {
         testsupport::WriteText(std::string(keep) + "/tools.bmp", testsupport::ReadText(dir / "tools.bmp"));
-        ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=138 KORVELA_TEST_SHOT=players.bmp"), 0) << Log();
-        testsupport::WriteText(std::string(keep) + "/players.bmp", testsupport::ReadText(dir / "players.bmp"));
+        for (const auto& [frames, shot] : {std::pair{138, "players.bmp"}, {228, "heights.bmp"}, {330, "textures.bmp"}}) {
+            ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot), 0)
+                << Log();
+            testsupport::WriteText(std::string(keep) + "/" + shot, testsupport::ReadText(dir / shot));
+        }
     }
 
     // The same again, then saved as "Somme" and the editor left.
@@ -247,7 +252,22 @@ TEST_F(EditorToolsProgram, PlayersAHillTwoTexturesAndALakeAreSavedWithTheMap)
     EXPECT_GT(lakeCells, 0) << "the lake's ground lies at the water's height";
     EXPECT_GT(earthCells, 0);
     EXPECT_GT(fieldCells, 0);
-    EXPECT_EQ(plat::ReadU16LE(&bytes[8 + 25u * w * h]), 2) << "the map has its two players";
+    const std::size_t players = 8 + 25u * w * h;
+    ASSERT_EQ(plat::ReadU16LE(&bytes[players]), 2) << "the map has its two players";
+    ASSERT_GT(bytes.size(), players + 2 + 2 * 44);
+    const auto nameOf = [&](int p) {
+        std::u16string name;
+        for (int k = 0; k < 20; ++k)
+            if (const char16_t c = plat::ReadU16LE(&bytes[players + 2 + 44 * p + 2 * k]); c != 0)
+                name += c;
+            else
+                break;
+        return name;
+    };
+    EXPECT_EQ(nameOf(0), u"Foch");
+    EXPECT_EQ(nameOf(1), u"Haig");
+    EXPECT_EQ(bytes[players + 2 + 40], 0) << "Russia";
+    EXPECT_EQ(bytes[players + 2 + 44 + 40], 2) << "France";
 }
 
 } // namespace
