@@ -86,7 +86,7 @@ TDropDown SelectorRow(const TSelector& selector, int k)
 }
 
 struct TSpPoints {
-    TPoint single, continueButton, campaigns, missions, randomMaps, load, start, applyCampaign;
+    TPoint single, continueButton, campaigns, missions, randomMaps, load, start, applyCampaign, firstCampaignMission;
     TDropDown fourPlayers, slot2Level, slot3Level, slot3Colour;
 };
 
@@ -131,6 +131,10 @@ protected:
         at.randomMaps = NthButtonCentre(2);
         OpenCampaignScreen();
         at.applyCampaign = ButtonCentre(CampaignApplyButton);
+        LoadCampaignList(0, 0, 0);
+        if (const TListBox* list = MissionTitleList(); list != nullptr && list->ItemCount() > 0)
+            at.firstCampaignMission = {list->ScreenX() + list->m_TextX + 20,
+                                       list->ScreenY() + list->m_TextY + list->m_RowHeight / 2};
         OpenMissionScreen();
         at.load = ButtonCentre(StartMissionButton);
         OpenRandomMapScreen();
@@ -150,7 +154,7 @@ protected:
         ASSERT_NE(colour3, nullptr);
         at.slot3Colour = SelectorRow(*colour3, 5);
         for (const TPoint& p : {at.single, at.continueButton, at.campaigns, at.missions, at.randomMaps, at.load, at.start,
-                                at.applyCampaign})
+                                at.applyCampaign, at.firstCampaignMission})
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
     }
 
@@ -255,8 +259,12 @@ TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaign
     // closed; the hold runs out in victory; its message closed opens the statistics, and their
     // close goes back to the campaign's missions.
     const std::string script = ToGameType("Olek") + Click(110, at.campaigns) + Click(150, at.applyCampaign) +
-                               Click(190, at.load) + "300 key Return\n560 key Return\n620 key Escape\n";
+                               Click(190, at.firstCampaignMission) + Click(210, at.load) +
+                               "300 key Return\n560 key Return\n620 key Escape\n";
     ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=3 KORVELA_TEST_SHOT=campaign.bmp KORVELA_TEST_FRAMES=700"), 0) << Log();
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        std::filesystem::copy_file(dir / "campaign.bmp", std::filesystem::path(keep) / "campaign.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     // The progress file holds the won mission, so the missions that need it are open.
     std::string progress;
