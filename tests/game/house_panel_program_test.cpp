@@ -361,6 +361,9 @@ TEST_F(HousePanelGame, TheMarketSellsFoodForGoldAndTheDiplomacyWindowDeclaresWar
            << Click(50, Panel(MarketIconX(GOOD_GOLD), 111)) << Click(64, Panel(210, 70)) << Click(80, hall)
            << Click(96, Panel(240, 200 - 43)) << Click(112, toggle) << Click(128, ok) << "150 key F5\n";
     ASSERT_EQ(Run(script.str(), 156, "market.bmp"), 0) << Log();
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        std::filesystem::copy_file(dir / "market.bmp", std::filesystem::path(keep) / "market.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
     EXPECT_FLOAT_EQ(g_Market[0].sold[GOOD_FOOD], 100.0f);
     EXPECT_NEAR(g_Market[0].bought[GOOD_GOLD], 100.0f / 21.0f, 1e-3f) << "the rates: 21 food for a gold";

@@ -178,7 +178,11 @@ int MarketRowPlayer(int row)
 
 void CreateMarketWindow(THouse* house)
 {
-    TContainer* panel = g_PanelWindow;
+    CreateMarketWindow(g_PanelWindow, house);
+}
+
+void CreateMarketWindow(TContainer* panel, THouse* house)
+{
     if (panel == nullptr || house == nullptr || MyPlayer >= 8) {
         ReportError("CreateMarketWindow: no building panel is open");
         return;
