@@ -266,7 +266,6 @@ bool LoadMission(const char* path, TMissionHeader& header, TGameSetup* setup)
         player->Conditions.assign(file.conditions[i].begin(), file.conditions[i].end());
         for (std::size_t at = 0; at < player->Conditions.size(); at += MISSION_CONDITION_RECORD_SIZE) {
             player->Conditions[at] = 0;
-            player->Conditions[at + GOAL_OPEN_DIALOG] = 0;
             std::memset(&player->Conditions[at + MISSION_CONDITION_COUNTER_OFFSET], 0, 4);
         }
     }

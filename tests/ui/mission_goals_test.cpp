@@ -460,6 +460,10 @@ TEST_F(MissionGoals, AnAnswerActsOnceForItsOwnPlayerAndOnlyOnTheDialogThatWaits)
     g.SetU16(GOAL_HOUSE_TYPE, 3);
     SetDialog(g, 0, 1, 2, 2, 0, 10);
     SetDialog(g, 1, 3, 0, 0, 0, 100);
+    // A mission file's byte there names no waiting dialog: the game's start clears it.
+    g.SetU8(GOAL_OPEN_DIALOG, 1);
+    ResetPlayersForGame();
+    EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 0);
     ASSERT_TRUE(AnswerMissionDialog(1, 0, 0, 1) == false) << "nothing waits before the goal is reached";
     g_HouseTypeCount[1][3] = 1;
     EXPECT_FALSE(MissionTimerDialog(1));

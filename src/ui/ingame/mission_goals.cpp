@@ -643,6 +643,10 @@ void ResetPlayersForGame()
             continue;
         for (std::size_t i = 0; i < PlayerGoalCount(*s); ++i) {
             TGoalRecord g(PlayerGoal(*s, i));
+            // Only a reached goal has a dialog waiting: whatever a file holds there for the others
+            // is no answerable question.
+            if (g.U8(GOAL_DONE) == 0)
+                g.SetU8(GOAL_OPEN_DIALOG, 0);
             if (OpensNow(g, *s))
                 OpenGoal(p, g);
         }
