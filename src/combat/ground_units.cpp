@@ -30,6 +30,7 @@
 #include "net/net_events.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/ingame/mission_goals.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/unit.h"
@@ -967,6 +968,7 @@ void PlayerUnitsUpdate(std::uint8_t player)
         TUnit* u = s->SelectionHead->unit;
         u->HitPoints = -10.0f;
         RemoveUnitFromGame(u, player);
+        RaiseMissionEvent(player, MISSION_EVENT_UNIT_UPDATE);
     }
     THouse* houses = g_pHouse[player];
     if (houses == nullptr)
@@ -980,7 +982,9 @@ void PlayerUnitsUpdate(std::uint8_t player)
         if (h->X >= g_ViewX - 6 && h->X <= g_ViewX + g_ViewCols + 6 && h->Y >= g_ViewY - 30 &&
             h->Y <= g_ViewY + g_ViewRows + 30)
             g_bMapViewDirty = 1;
-        if (h->HitPoints <= 1.0f)
+        if (h->HitPoints <= 1.0f) {
             DestroyHouse(h, player);
+            RaiseMissionEvent(player, MISSION_EVENT_UNIT_UPDATE2);
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
@@ -108,14 +109,18 @@ void StartTestGame()
     if (g_MainMenuWindow != nullptr)
         CloseWindow(g_MainMenuWindow);
     g_MainMenuShown = 0;
-    PrepareTestGame(path);
+    // A saved game (".svg") loads as the load screen loads it.
+    const std::string_view named(path);
+    const bool saved = named.size() > 4 && named.substr(named.size() - 4) == ".svg";
+    if (!saved)
+        PrepareTestGame(path);
     if (const char* seed = std::getenv("KORVELA_TEST_SEED"); seed != nullptr && *seed != 0)
         g_RandSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
     // The menus switch the display to the game's mode before a load; the view takes its size
     // from it.
     ChangeScreenMode(g_ScreenMode);
     SetViewSizeByScreen();
-    if (!LoadGame(path, false, nullptr))
+    if (!LoadGame(path, saved, nullptr))
         ReportError("LoadGame FAILED");
 }
 

@@ -31,6 +31,7 @@
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/ingame/mission_goals.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_types.h"
@@ -269,12 +270,14 @@ void SelectedUnitsGo(std::uint8_t player, std::int32_t x, std::int32_t y)
         if (handled.size() == kHandledGroupsLogged)
             ReportError("Ё моё чтож я сделал. GroupsCount>=5000 в SelectedUnitsGo");
         g->GiveOrder(target.kind, x, y, target.a, target.b);
+        RaiseMissionEvent(player, MISSION_EVENT_GROUP_ORDER);
     }
     if (crowd.empty())
         return;
     switch (target.cls) {
     case TTargetClass::Ground:
         SpreadAroundPoint(crowd, x, y);
+        RaiseMissionEvent(player, MISSION_EVENT_SPREAD_MOVE);
         break;
     case TTargetClass::OwnObject:
         EnterOwnObject(crowd, target.b);

@@ -35,6 +35,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/command_handlers.h"
+#include "ui/ingame/mission_goals.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
@@ -528,6 +529,10 @@ void GameCommand(const TCommand& c)
         s.setDiplomacy(p, relations);
         break;
     }
+    case COMMAND_ID_DIALOG_ANSWER:
+        // The goal list is the acting player's own: a peer answers only its own dialogs.
+        s.answerMissionDialog(p, params[0], params[1], params[2]);
+        break;
     case COMMAND_ID_SELECT_MANAGED_GROUP:
         SelectManagedGroup(c, params[0]);
         break;
@@ -632,7 +637,7 @@ bool ExecuteCommand(THeapItem* item)
             UnknownSelectionOrObject();
         return false;
     case COMMAND_CLASS_GAME:
-        if (item->id >= 2 && item->id <= 73)
+        if (item->id >= 2 && item->id <= COMMAND_ID_DIALOG_ANSWER)
             GameCommand(c);
         else
             UnknownGameOrMouse();
@@ -754,6 +759,9 @@ TDispatcherServices TDispatcherServices::Default()
     s.cycleUnitGroup = [](std::uint8_t) {};
     s.playerUnitsUpdate = PlayerUnitsUpdate;
     s.setDiplomacy = SetDiplomacy;
+    s.answerMissionDialog = [](std::uint8_t p, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer) {
+        AnswerMissionDialog(p, goal, dialog, answer);
+    };
     s.clearSelection = ClearSelection;
     s.findManagedGroup = FindManagedGroup;
     s.isGroupSelected = IsGroupShownSelected;

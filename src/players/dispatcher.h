@@ -27,6 +27,9 @@ constexpr std::uint8_t COMMAND_ID_SELECT_MANAGED_GROUP = 66;
 constexpr std::uint8_t COMMAND_ID_MAP_SIGNAL = 73;
 constexpr std::uint8_t COMMAND_ID_BARN_REFRESH = 74;
 constexpr std::uint8_t COMMAND_ID_ADVISOR_BUILD = 75;
+// Class 3: a player's answer to a question dialog of its mission goals (p0 goal, p1 dialog, p2
+// answer 1 or 2).
+constexpr std::uint8_t COMMAND_ID_DIALOG_ANSWER = 77;
 
 // A computer player's path moves in one cycle beyond this number are abandoned, not deferred.
 constexpr std::uint32_t COMP_PATH_MOVES_PER_CYCLE = 100;
@@ -112,6 +115,8 @@ struct TDispatcherServices {
     std::function<void(std::uint8_t p)> cycleUnitGroup;
     std::function<void(std::uint8_t p)> playerUnitsUpdate;
     std::function<void(std::uint8_t p, const std::uint8_t relations[8])> setDiplomacy;
+    std::function<void(std::uint8_t p, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer)>
+        answerMissionDialog;
     std::function<void(std::uint8_t p)> clearSelection;
     std::function<TGroup*(std::uint8_t p, std::uint32_t id)> findManagedGroup;
     std::function<bool(const TGroup* group)> isGroupSelected;

@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "players/house_orders.h"
 #include "players/strateg.h"
+#include "ui/ingame/mission_goals.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
 #include "units/house_types.h"
@@ -271,6 +272,7 @@ void HouseProduceUnit(std::uint8_t player, std::uint16_t house)
             delete u;
         } else {
             u->Stance = h->UnitMode;
+            RaiseMissionEvent(player, MISSION_EVENT_HOUSE_UNIT);
             if (u->Basic != nullptr && u->Basic->m_bAir != 0) {
                 // An aircraft takes off from its hangar: in, out again at once, and away.
                 if (PutUnitInHouse(u, h))
@@ -355,6 +357,7 @@ bool PutUnitInHouse(TUnit* u, THouse* h)
     u->Work = STAY_IN_HOUSE;
     u->m_bMaySearch = h->KeepInside;
     u->m_SearchDelay = 0;
+    RaiseMissionEvent(u->Player, MISSION_EVENT_HOUSE_UNIT);
     return true;
 }
 
@@ -386,6 +389,7 @@ void GetUnitOutOfHouse(THouse* h, TUnit* u)
     }
     // At the door now: the cell lists follow the unit there.
     UpdateUnitCell(u);
+    RaiseMissionEvent(u->Player, MISSION_EVENT_HOUSE_UNIT);
 }
 
 void SetHousePoint(THouse* h, float x, float y)

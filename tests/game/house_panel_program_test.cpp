@@ -23,13 +23,16 @@
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "maps.h"
+#include "market_pictures.h"
 #include "platform/paths.h"
 #include "players/economy.h"
 #include "players/house_orders.h"
+#include "players/market.h"
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "sample_game.h"
 #include "ui/ingame/command_panel.h"
+#include "ui/ingame/market_window.h"
 #include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_types.h"
@@ -105,7 +108,10 @@ protected:
             units.push_back(ScreenOf(h->X, h->Y));
         }
         const std::int32_t width = g_ScreenWidth, height = g_ScreenHeight;
-        for (std::uint16_t type : kSiteTypes) {
+        // The market's site is found with the others but built only by the market's own test.
+        std::vector<std::uint16_t> types(std::begin(kSiteTypes), std::end(kSiteTypes));
+        types.push_back(HOUSE_MARKET);
+        for (std::uint16_t type : types) {
             bool found = false;
             for (std::int32_t sy = 200; sy < height - 260 && !found; sy += 24)
                 for (std::int32_t sx = 100; sx < width - 120 && !found; sx += 48) {
@@ -126,44 +132,25 @@ protected:
                         h.state = static_cast<std::uint16_t>(total / 2);
                         h.strength = 1.0f;
                     }
+                    units.push_back(ScreenOf(c.x, c.y));
+                    found = true;
+                    if (type == HOUSE_MARKET) {
+                        marketSite = h;
+                        continue;
+                    }
                     sites.push_back(h);
                     screen.push_back(ScreenOf(c.x, c.y));
-                    units.push_back(screen.back());
-                    found = true;
                 }
             ASSERT_TRUE(found) << "a site for building type " << type;
         }
         siteCost = HouseType(nation, HOUSE_PILLBOX).m_Costs[2];
         FreeGame();
-        sampledata::SampleMap map = sampledata::MakeTestMap();
-        for (const TMapHouseRecord& h : sites)
-            map.data.houses[0].push_back(h);
-        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
-        ASSERT_TRUE(sampledata::WriteFileBytes(dir.Path(), "Maps/Test.dat", file.data(), file.size()));
+        WriteMap(sites);
         ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
         // A screen point over each building: its cell under the pointer holds the building.
         for (std::size_t k = 0; k < sites.size(); ++k) {
-            std::uint16_t index = HOUSE_NONE;
-            for (std::uint16_t i = 0; i < NumHouse[0]; ++i) {
-                const THouse* h = HouseAt(g_pHouse[0], i);
-                if (h->X == sites[k].x && h->Y == sites[k].y)
-                    index = i;
-            }
-            ASSERT_NE(index, HOUSE_NONE);
-            const TPoint ref = ScreenOf(sites[k].x, sites[k].y);
-            bool hit = false;
-            for (std::int32_t dy = 0; dy <= 72 && !hit; dy += 4)
-                for (std::int32_t sign : {-1, 1})
-                    for (std::int32_t dx = -24; dx <= 24 && !hit; dx += 8) {
-                        plat::Point c;
-                        const TPoint p{ref.x + dx, ref.y + sign * dy};
-                        GetCellFromPoint(static_cast<float>(g_ViewPixelX + p.x), static_cast<float>(g_ViewPixelY + p.y), c);
-                        if (CellPointInMap(c) && GetObjectFromMap(c) == PlayerHouseCode(0, index)) {
-                            screen[k] = p;
-                            hit = true;
-                        }
-                    }
-            ASSERT_TRUE(hit) << "a point over building " << k;
+            screen[k] = PointOver(sites[k].x, sites[k].y);
+            ASSERT_GE(screen[k].x, 0) << "a point over building " << k;
         }
         start = Snapshot();
         riflemenAtStart = Riflemen();
@@ -204,6 +191,39 @@ protected:
         return n;
     }
 
+    void WriteMap(const std::vector<TMapHouseRecord>& houses)
+    {
+        sampledata::SampleMap map = sampledata::MakeTestMap();
+        for (const TMapHouseRecord& h : houses)
+            map.data.houses[0].push_back(h);
+        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
+        ASSERT_TRUE(sampledata::WriteFileBytes(dir.Path(), "Maps/Test.dat", file.data(), file.size()));
+    }
+    // A screen point whose cell holds the local player's building standing at the cell; x -1 when
+    // none is found.
+    static TPoint PointOver(std::int32_t cx, std::int32_t cy)
+    {
+        std::uint16_t index = HOUSE_NONE;
+        for (std::uint16_t i = 0; i < NumHouse[0]; ++i) {
+            const THouse* h = HouseAt(g_pHouse[0], i);
+            if (h->X == cx && h->Y == cy)
+                index = i;
+        }
+        if (index == HOUSE_NONE)
+            return {-1, -1};
+        const TPoint ref = ScreenOf(cx, cy);
+        for (std::int32_t dy = 0; dy <= 72; dy += 4)
+            for (std::int32_t sign : {-1, 1})
+                for (std::int32_t dx = -24; dx <= 24; dx += 8) {
+                    plat::Point c;
+                    const TPoint p{ref.x + dx, ref.y + sign * dy};
+                    GetCellFromPoint(static_cast<float>(g_ViewPixelX + p.x), static_cast<float>(g_ViewPixelY + p.y), c);
+                    if (CellPointInMap(c) && GetObjectFromMap(c) == PlayerHouseCode(0, index))
+                        return p;
+                }
+        return {-1, -1};
+    }
+
     int Run(const std::string& script, int frames, const std::string& shot)
     {
         testsupport::WriteText(dir / "input.txt", script);
@@ -232,6 +252,7 @@ protected:
     }
 
     static inline std::vector<TMapHouseRecord> sites;
+    static inline TMapHouseRecord marketSite;
     static inline std::vector<TPoint> screen;
     static inline std::uint16_t total = 0;
     static inline float siteCost = 0.0f;
@@ -300,6 +321,54 @@ TEST_F(HousePanelGame, ResearchStartsShowsItsProgressAndIsCancelledWithItsRefund
     const double refund = std::trunc(static_cast<double>(total / 2) * siteCost / total);
     EXPECT_GT(refund, 0.0);
     EXPECT_DOUBLE_EQ(after.res[RESOURCE_IRON], start.res[RESOURCE_IRON] + refund);
+}
+
+TEST_F(HousePanelGame, TheMarketSellsFoodForGoldAndTheDiplomacyWindowDeclaresWar)
+{
+    // The market stands beside the other buildings, and the first computer player starts as the
+    // player's ally (one team), so that war can be declared on it.
+    std::vector<TMapHouseRecord> houses = sites;
+    houses.push_back(marketSite);
+    WriteMap(houses);
+    const std::filesystem::path mission = dir / "Data/Campaigns/Sample/Test.mis";
+    std::vector<std::uint8_t> bytes = testsupport::ReadAll(mission.string());
+    constexpr std::size_t kTeams = 2340 + 188;
+    ASSERT_GT(bytes.size(), kTeams + 2);
+    bytes[kTeams] = bytes[kTeams + 1] = 1;
+    testsupport::WriteText(mission.string(), std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    ASSERT_EQ(g_Strateg[0]->Relations[1], 1);
+    ASSERT_EQ(g_Strateg[1]->Relations[0], 1);
+    const TPoint market = PointOver(marketSite.x, marketSite.y);
+    ASSERT_GE(market.x, 0);
+    TPoint hall{-1, -1};
+    for (std::uint16_t i = 0; i < NumHouse[0] && hall.x < 0; ++i) {
+        const THouse* h = HouseAt(g_pHouse[0], i);
+        if (h->HouseType == HOUSE_WORKER_BUILDING)
+            hall = PointOver(h->X, h->Y);
+    }
+    ASSERT_GE(hall.x, 0) << "the town hall shows in the opening view";
+    FreeGame();
+
+    // The diplomacy window stands centred; player 1's row, our toggle, and OK.
+    const std::int32_t wx = (g_ScreenWidth - sampledata::kDiplomacyWidth) / 2;
+    const std::int32_t wy = (g_ScreenHeight - sampledata::kDiplomacyHeight) / 2;
+    const TPoint toggle{wx + 445 + sampledata::kWarPeaceWidth / 2, wy + 281 + 45 + sampledata::kWarPeaceHeight / 2};
+    const TPoint ok{wx + 351 + sampledata::kDialogButtonWidth / 2, wy + 690 + sampledata::kDialogButtonHeight / 2};
+    std::ostringstream script;
+    // A step of food to sell, gold to buy, trade; then the town hall's diplomacy button.
+    script << Click(20, market) << Click(36, Panel(MarketIconX(GOOD_FOOD), 5))
+           << Click(50, Panel(MarketIconX(GOOD_GOLD), 111)) << Click(64, Panel(210, 70)) << Click(80, hall)
+           << Click(96, Panel(240, 200 - 43)) << Click(112, toggle) << Click(128, ok) << "150 key F5\n";
+    ASSERT_EQ(Run(script.str(), 156, "market.bmp"), 0) << Log();
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        std::filesystem::copy_file(dir / "market.bmp", std::filesystem::path(keep) / "market.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+    EXPECT_FLOAT_EQ(g_Market[0].sold[GOOD_FOOD], 100.0f);
+    EXPECT_NEAR(g_Market[0].bought[GOOD_GOLD], 100.0f / 21.0f, 1e-3f) << "the rates: 21 food for a gold";
+    EXPECT_EQ(g_Strateg[0]->Relations[1], 0) << "war declared";
+    EXPECT_EQ(g_Strateg[1]->Relations[0], 0) << "the computer player answers war with war";
 }
 
 } // namespace

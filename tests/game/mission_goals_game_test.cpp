@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "core/game_folder_fixture.h"
+#include "ui/ingame/mission_goals.h"
 #include "sample_data.h"
 #include "sample_game.h"
 #include "simrun_fixture.h"
@@ -39,11 +41,12 @@ protected:
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
     }
-    int Run(const std::string& script, int frames, const std::string& shot)
+    int Run(const std::string& script, int frames, const std::string& shot, const char* mission = kHills,
+            const std::string& extraEnv = "")
     {
         testsupport::WriteText(dir / "input.txt", script);
         std::ostringstream env;
-        env << "KORVELA_TEST_MISSION=" << kHills << " KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=" << frames
+        env << extraEnv << "KORVELA_TEST_MISSION=" << mission << " KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=" << frames
             << " KORVELA_TEST_INPUT=input.txt KORVELA_TEST_SHOT=" << shot;
         const int status = testsupport::RunGameProgram(dir.Path(), env.str());
         if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot))
@@ -76,6 +79,41 @@ TEST_F(GoalsProgram, TheBriefingTheMissionWindowTheQuickLoadQuestionAndTheVictor
               0)
         << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "statistics.bmp"));
+}
+
+TEST_F(GoalsProgram, ADefeatPlayedByTheRunnerEndsOnTheStatisticsScreenInTheProgram)
+{
+    // This folder's hill country is lost when the time runs out: its hold goal carries the defeat
+    // flag instead of the victory, with a text of its own.
+    const std::filesystem::path hills = dir / "Data/Campaigns/Sample/Hills.mis";
+    std::string bytes = testsupport::ReadText(hills.string());
+    constexpr std::size_t kFirstGoal = 3336;
+    ASSERT_GT(bytes.size(), kFirstGoal + GOAL_RECORD_SIZE);
+    TGoalRecord hold(reinterpret_cast<std::uint8_t*>(bytes.data() + kFirstGoal));
+    ASSERT_EQ(hold.U8(GOAL_VICTORY), 1);
+    hold.SetU8(GOAL_VICTORY, 0);
+    hold.SetU8(GOAL_DEFEAT, 1);
+    hold.SetText(GOAL_REACHED_TEXT, u"The relief column never came. The hills are lost.");
+    testsupport::WriteText(hills.string(), bytes);
+
+    // The runner plays the first 150 cycles, both sides by the computer, and saves.
+    const std::string cmd = "cd '" + dir.Path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 '" +
+                            std::string(KORVELA_BINARY_DIR) + "/tools/simrun/korvela-simrun' . " + kHills +
+                            " 150 --computer 0,1 --save-at 150 'Save\\Defeat.svg' >runner.txt 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::ReadText(dir / "runner.txt");
+    ASSERT_NE(testsupport::ReadText(dir / "runner.txt").find("saved"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(dir / "Save/Defeat.svg"));
+
+    // The program loads the save (its goals' start texts come again: Enter closes the briefing)
+    // and plays on from the cycle after the save to the time-out: the defeat's text, and after it
+    // the statistics screen.
+    ASSERT_EQ(Run("5 key Return\n", 150, "defeat.bmp", "'Save\\Defeat.svg'", "KORVELA_TEST_HASH=loaded.txt "), 0)
+        << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    EXPECT_EQ(testsupport::ReadText(dir / "loaded.txt").rfind("151 ", 0), 0u) << "the runner's game goes on";
+    ASSERT_EQ(Run("5 key Return\n160 key Return\n", 180, "statistics-defeat.bmp", "'Save\\Defeat.svg'"), 0) << Log();
+    EXPECT_TRUE(std::filesystem::exists(dir / "statistics-defeat.bmp"));
 }
 
 } // namespace

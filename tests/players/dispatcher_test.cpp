@@ -215,6 +215,7 @@ protected:
         RECORD(cycleUnitGroup);
         RECORD(playerUnitsUpdate);
         RECORD(setDiplomacy);
+        RECORD(answerMissionDialog);
         RECORD(clearSelection);
         RECORD(findManagedGroup);
         RECORD(isGroupSelected);
@@ -377,6 +378,7 @@ TEST_F(DispatcherTest, EveryClassAndIdReachesItsHandlerWithTheRecordsArguments)
         {"3.61", Record(3, 61), V{"cycleUnitGroup 0"}},
         {"3.64", Record(3, 64), V{"playerUnitsUpdate 0"}},
         {"3.65", Record(3, 65, 0.5f, 0.4f, {1, 0, 1, 2, 1, 0}), V{"setDiplomacy 0 10101010"}},
+        {"3.77", Record(3, 77, 0, 0, {4, 2, 1}), V{"answerMissionDialog 0 4 2 1"}},
         {"3.66", Record(3, 66, 0, 0, {12}), V{"findManagedGroup 0 12"}},
         {"3.70", Record(3, 70), V{"clearSelection 0"}},
         {"3.71", Record(3, 71, 0, 0, {1, 0}), V{"activateMainWindow"}},

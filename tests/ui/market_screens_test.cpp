@@ -335,4 +335,36 @@ TEST_F(MarketScreens, TheMarketPageTradesFoodForGold)
     g_ElectricitySupply[0] = 0.0f;
 }
 
+TEST_F(MarketScreens, ThePlayerListKeepsItsScrollThroughARebuild)
+{
+    MakePlayers(8);
+    THouse market;
+    market.HouseType = 8;
+    auto openPage = [&] {
+        TContainer* panel = OpenWindow(PICTURE_NONE, {});
+        panel->m_W = 730;
+        panel->m_H = 200;
+        g_PanelWindow = panel;
+        CreateMarketWindow(&market);
+        const auto lists = Children<TListBox>(panel, WK_LIST_BOX);
+        return std::make_pair(panel, lists.empty() ? nullptr : lists[0]);
+    };
+    auto [panel, list] = openPage();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->LargestFirst(), 1) << "eight players need scrolling";
+    // Two presses of the down arrow, no row chosen.
+    TButton* down = list->m_DownButton;
+    for (int k = 0; k < 2; ++k)
+        list->HandleEvent(WE_LEFT_PRESS, list->m_X + down->m_X + 1, list->m_Y + down->m_Y + 1, 0);
+    ASSERT_EQ(list->m_FirstVisible, 2);
+    g_PanelWindow = nullptr;
+    CloseWindow(panel);
+    auto [again, rebuilt] = openPage();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->m_FirstVisible, 2);
+    EXPECT_EQ(rebuilt->m_Selected, 0) << "scrolling chooses no row";
+    g_PanelWindow = nullptr;
+    CloseWindow(again);
+}
+
 } // namespace

@@ -120,4 +120,30 @@ TEST_F(MessageWindows, TheMissionWindowGivesItsLogBackWhenItCloses)
     ASSERT_NE(MissionInfoWindow(), nullptr) << "opens again with the same log";
 }
 
+TEST_F(MessageWindows, WhenEveryWindowClosesUnderThemTheMessagesComeBackInOrder)
+{
+    DrawCenteredText(u"first", 0);
+    DrawCenteredText(u"second", 0);
+    // What the interface's reload does: every window closes, the message's with them.
+    CloseAllWindows();
+    DrawAllWindows();
+    EXPECT_EQ(OpenMessageWindow(), nullptr);
+    EXPECT_EQ(MessageWindowCount(), 2u) << "both are still held";
+    ShowWaitingMessages();
+    EXPECT_EQ(FirstLine(), u"first") << "the interrupted message opens again, first";
+    EXPECT_EQ(g_bPaused, 1);
+    // A message that arrives after another reload waits behind the interrupted ones.
+    CloseAllWindows();
+    DrawAllWindows();
+    DrawCenteredText(u"third", 0);
+    EXPECT_EQ(FirstLine(), u"first");
+    PressClose();
+    EXPECT_EQ(FirstLine(), u"second");
+    PressClose();
+    EXPECT_EQ(FirstLine(), u"third");
+    PressClose();
+    EXPECT_EQ(MessageWindowCount(), 0u);
+    EXPECT_EQ(g_bPaused, 0);
+}
+
 } // namespace

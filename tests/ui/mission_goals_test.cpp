@@ -1,5 +1,6 @@
 #include "ui/ingame/mission_goals.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,11 +9,14 @@
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "map/map_grid.h"
+#include "players/command.h"
 #include "players/defeat.h"
+#include "players/dispatcher.h"
 #include "players/economy.h"
 #include "players/strateg.h"
 #include "units/house_types.h"
 #include "units/unit_lists.h"
+#include "ui/ingame/mission_window.h"
 
 namespace {
 
@@ -52,7 +56,9 @@ protected:
         s.showMessage = [this](const std::u16string& t, int f) { shown.push_back({t, f}); };
         s.showTimer = [this](const std::u16string& t) { timers.push_back(t); };
         s.playSound = [this](std::uint8_t k) { calls.push_back("sound " + std::to_string(k)); };
-        s.showDialog = [this](std::uint8_t p, std::size_t g) { calls.push_back("dialog " + std::to_string(p) + " " + std::to_string(g)); };
+        s.showDialog = [this](std::uint8_t p, std::size_t g, std::size_t d) {
+            calls.push_back("dialog " + std::to_string(p) + " " + std::to_string(g) + (d != 0 ? " " + std::to_string(d) : ""));
+        };
         s.unitNear = [this](std::uint8_t, std::int32_t x, std::int32_t y) { return x == nearX && y == nearY; };
         s.setView = [this](std::int32_t x, std::int32_t y) { calls.push_back("view " + std::to_string(x) + " " + std::to_string(y)); };
         s.revealFog = [this](std::int32_t x, std::int32_t y, std::int32_t r) {
@@ -424,3 +430,139 @@ TEST_F(MissionGoals, ABadIndexInAGoalRefusesTheMission)
 }
 
 } // namespace
+
+namespace {
+
+// A question dialog of the goal: answer pictures (0 none) with their next dialogs (from 1), and an
+// action that adds gold.
+void SetDialog(TGoalRecord& g, std::size_t d, std::uint8_t pictureOne, std::uint8_t nextOne, std::uint8_t pictureTwo,
+               std::uint8_t nextTwo, std::int32_t gold)
+{
+    std::uint8_t* r = g.Dialog(d);
+    r[DIALOG_PRESENT] = 1;
+    r[DIALOG_ANSWER1_PICTURE] = pictureOne;
+    r[DIALOG_ANSWER1_NEXT] = nextOne;
+    r[DIALOG_ANSWER2_PICTURE] = pictureTwo;
+    r[DIALOG_ANSWER2_NEXT] = nextTwo;
+    TGoalAction a;
+    a.kind = ACTION_ADD_RESOURCES;
+    a.value[0] = gold;
+    WriteGoalAction(r + DIALOG_ACTION, a);
+}
+
+} // namespace
+
+TEST_F(MissionGoals, AnAnswerActsOnceForItsOwnPlayerAndOnlyOnTheDialogThatWaits)
+{
+    // Player 1 (not this machine's) reaches a goal with two dialogs: yes adds 10 gold and asks the
+    // second, no ends the talk; the second has one answer that adds 100.
+    TGoalRecord g = AddGoal(1, GOAL_KIND_OWN_HOUSE);
+    g.SetU16(GOAL_HOUSE_TYPE, 3);
+    SetDialog(g, 0, 1, 2, 2, 0, 10);
+    SetDialog(g, 1, 3, 0, 0, 0, 100);
+    // A mission file's byte there names no waiting dialog: the game's start clears it.
+    g.SetU8(GOAL_OPEN_DIALOG, 1);
+    ResetPlayersForGame();
+    EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 0);
+    ASSERT_TRUE(AnswerMissionDialog(1, 0, 0, 1) == false) << "nothing waits before the goal is reached";
+    g_HouseTypeCount[1][3] = 1;
+    EXPECT_FALSE(MissionTimerDialog(1));
+    EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 1);
+    EXPECT_TRUE(calls.empty()) << "another machine's dialog is not shown here";
+    const auto gold = [] { return g_Strateg[1]->Res[RESOURCE_GOLD].spendable; };
+
+    struct TCase {
+        std::uint8_t player;
+        std::uint32_t goal, dialog, answer;
+        bool acts;
+        double goldAfter;
+        std::uint8_t waiting;
+    };
+    const TCase cases[] = {
+        {1, 0, 1, 1, false, 0, 1},   // the second dialog is not open yet
+        {1, 0, 0, 3, false, 0, 1},   // no third answer
+        {1, 0, 0, 0, false, 0, 1},
+        {1, 1, 0, 1, false, 0, 1},   // no such goal
+        {1, 0, 10, 1, false, 0, 1},  // no such dialog
+        {9, 0, 0, 1, false, 0, 1},   // no such player
+        {0, 0, 0, 1, false, 0, 1},   // another player's answer never reaches player 1's goals
+        {1, 0, 0, 1, true, 10, 2},   // yes: 10 gold, the second dialog waits
+        {1, 0, 0, 1, false, 10, 2},  // the same answer again (replayed, stale)
+        {1, 0, 1, 2, false, 10, 2},  // the second dialog has no second answer
+        {1, 0, 1, 1, true, 110, 0},  // its one answer: 100 gold, nothing waits
+        {1, 0, 1, 1, false, 110, 0}, // and never again
+        {1, 0, 0, 2, false, 110, 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(AnswerMissionDialog(c.player, c.goal, c.dialog, c.answer), c.acts)
+            << int(c.player) << " " << c.goal << " " << c.dialog << " " << c.answer;
+        EXPECT_DOUBLE_EQ(gold(), c.goldAfter) << c.dialog << " " << c.answer;
+        EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), c.waiting) << c.dialog << " " << c.answer;
+        EXPECT_DOUBLE_EQ(g_Strateg[0]->Res[RESOURCE_GOLD].spendable, 0.0);
+    }
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MissionGoals, TheAnswerOrderRunsAlikeOnEveryMachineAndShowsTheNextDialogOnlyOnTheAnswerers)
+{
+    TGoalRecord g = AddGoal(1, GOAL_KIND_OWN_HOUSE);
+    g.SetU16(GOAL_HOUSE_TYPE, 3);
+    SetDialog(g, 0, 1, 2, 2, 0, 10);
+    SetDialog(g, 1, 3, 0, 0, 0, 100);
+    g_HouseTypeCount[1][3] = 1;
+
+    // Player 1's machine sends the answer "yes" to goal 0's first dialog.
+    MyPlayer = 1;
+    TNetData* order = NewDialogAnswerOrder(0, 0, 1);
+    std::array<std::uint8_t, NET_DATA_WIRE_SIZE> wire{};
+    WriteNetData(*order, wire);
+    delete order;
+    EXPECT_EQ(wire[6], 1) << "sender";
+    EXPECT_EQ(wire[7], COMMAND_CLASS_GAME);
+    EXPECT_EQ(wire[8], COMMAND_ID_DIALOG_ANSWER);
+    EXPECT_EQ(wire[23], 0) << "goal";
+    EXPECT_EQ(wire[27], 0) << "dialog";
+    EXPECT_EQ(wire[31], 1) << "answer";
+
+    // Two machines, player 1's (MyPlayer 1) and player 0's, run the received order in the sender's
+    // turn. Each starts from the same state: the goal reached, its first dialog waiting.
+    struct TMachine {
+        std::uint8_t me;
+        std::vector<std::string> shown;
+    };
+    TMachine machines[] = {{1, {"dialog 1 0 1"}}, {0, {}}};
+    std::vector<double> goldAfter;
+    for (TMachine& m : machines) {
+        g.SetU8(GOAL_DONE, 0);
+        g.SetU8(GOAL_OPEN_DIALOG, 0);
+        g_Strateg[1]->Res[RESOURCE_GOLD] = {0.0, 0.0};
+        MyPlayer = m.me;
+        ASSERT_FALSE(MissionTimerDialog(1));
+        calls.clear();
+        TNetData received;
+        ASSERT_TRUE(ReadNetData(wire, received));
+        THeapItem* item = NetDataToHeapItem(received);
+        g_ActingPlayer = received.PlayerSend;
+        EXPECT_FALSE(ExecuteCommand(item));
+        // The same bytes again (a replay) change nothing more.
+        EXPECT_FALSE(ExecuteCommand(item));
+        FreeHeapItem(item);
+        goldAfter.push_back(g_Strateg[1]->Res[RESOURCE_GOLD].spendable);
+        EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 2) << int(m.me);
+        EXPECT_EQ(calls, m.shown) << int(m.me);
+    }
+    EXPECT_EQ(goldAfter, (std::vector<double>{10.0, 10.0}));
+
+    // A peer's bytes that name another goal list than its own act for nobody else: the sender's
+    // own list is the only one an answer reads.
+    wire[6] = 0;
+    TNetData forged;
+    ASSERT_TRUE(ReadNetData(wire, forged));
+    THeapItem* item = NetDataToHeapItem(forged);
+    g_ActingPlayer = forged.PlayerSend;
+    EXPECT_FALSE(ExecuteCommand(item));
+    FreeHeapItem(item);
+    EXPECT_DOUBLE_EQ(g_Strateg[0]->Res[RESOURCE_GOLD].spendable, 0.0);
+    EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 2);
+    g_ActingPlayer = 0;
+}

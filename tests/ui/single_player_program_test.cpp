@@ -16,6 +16,9 @@
 #include "platform/paths.h"
 #include "sample_data.h"
 #include "sample_game.h"
+#include "ui/frontend/campaign_screens.h"
+#include "ui/ingame/mission_goals.h"
+#include "campaign_goals.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/net_profiles.h"
@@ -83,7 +86,7 @@ TDropDown SelectorRow(const TSelector& selector, int k)
 }
 
 struct TSpPoints {
-    TPoint single, continueButton, missions, randomMaps, load, start;
+    TPoint single, continueButton, campaigns, missions, randomMaps, load, start, applyCampaign, firstCampaignMission;
     TDropDown fourPlayers, slot2Level, slot3Level, slot3Colour;
 };
 
@@ -123,8 +126,15 @@ protected:
         OpenProfileScreen();
         at.continueButton = ButtonCentre(ProfileContinue);
         OpenGameTypeScreen();
+        at.campaigns = NthButtonCentre(0);
         at.missions = NthButtonCentre(1);
         at.randomMaps = NthButtonCentre(2);
+        OpenCampaignScreen();
+        at.applyCampaign = ButtonCentre(CampaignApplyButton);
+        LoadCampaignList(0, 0, 0);
+        if (const TListBox* list = MissionTitleList(); list != nullptr && list->ItemCount() > 0)
+            at.firstCampaignMission = {list->ScreenX() + list->m_TextX + 20,
+                                       list->ScreenY() + list->m_TextY + list->m_RowHeight / 2};
         OpenMissionScreen();
         at.load = ButtonCentre(StartMissionButton);
         OpenRandomMapScreen();
@@ -143,7 +153,8 @@ protected:
         auto* colour3 = static_cast<TSelector*>(Tagged(300 + 3 * 4 + 2));
         ASSERT_NE(colour3, nullptr);
         at.slot3Colour = SelectorRow(*colour3, 5);
-        for (const TPoint& p : {at.single, at.continueButton, at.missions, at.randomMaps, at.load, at.start})
+        for (const TPoint& p : {at.single, at.continueButton, at.campaigns, at.missions, at.randomMaps, at.load, at.start,
+                                at.applyCampaign, at.firstCampaignMission})
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
     }
 
@@ -231,6 +242,36 @@ TEST_F(SinglePlayerProgram, ARandomMapStartsWithTheFourPlayersChosen)
     const std::map<int, int> units = UnitsByPlayer();
     EXPECT_EQ(units.size(), 4u) << testsupport::ReadText(dir / "units.txt");
     EXPECT_FALSE(testsupport::ReadText(dir / "hash.txt").empty()) << "the game ran";
+}
+
+TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaignsScreen)
+{
+    // The crossing is won by holding out; this folder's copy asks for two test periods only.
+    const std::filesystem::path crossing = dir / "Data/Campaigns/Western/Crossing.mis";
+    std::string bytes = testsupport::ReadText(crossing.string());
+    constexpr std::size_t kFirstGoal = 3336;
+    ASSERT_GT(bytes.size(), kFirstGoal + GOAL_RECORD_SIZE);
+    ASSERT_EQ(static_cast<std::uint8_t>(bytes[kFirstGoal + GOAL_TIME_LIMIT]), sampledata::kCrossingHoldPeriods);
+    bytes[kFirstGoal + GOAL_TIME_LIMIT] = 2;
+    testsupport::WriteText(crossing.string(), bytes);
+
+    // Campaigns, the sample campaign applied, its first mission started; the orders read and
+    // closed; the hold runs out in victory; its message closed opens the statistics, and their
+    // close goes back to the campaign's missions.
+    const std::string script = ToGameType("Olek") + Click(110, at.campaigns) + Click(150, at.applyCampaign) +
+                               Click(190, at.firstCampaignMission) + Click(210, at.load) +
+                               "300 key Return\n560 key Return\n620 key Escape\n";
+    ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=3 KORVELA_TEST_SHOT=campaign.bmp KORVELA_TEST_FRAMES=700"), 0) << Log();
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        std::filesystem::copy_file(dir / "campaign.bmp", std::filesystem::path(keep) / "campaign.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    // The progress file holds the won mission, so the missions that need it are open.
+    std::string progress;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (entry.path().filename() == "Olek.dat")
+            progress = testsupport::ReadText(entry.path().string());
+    EXPECT_NE(progress.find("Crossing"), std::string::npos) << progress << Log();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // titles, a filing cabinet whose two leaves slide apart to show the list of saves, the square
 // buttons with their icons, the loading gauge and the name field.
 #include "save_load_pictures.h"
+#include "mission_screen_titles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,12 +465,19 @@ std::string CabinetDescription()
            std::to_string(kCabinetHeight) + " 524 348\r\n";
 }
 
+std::vector<std::uint8_t> TitlePlaque(std::u16string_view text, int height)
+{
+    return Label(text, height);
+}
+
 bool WriteSaveLoadFiles(const std::string& outDir)
 {
     const std::string inf = CabinetDescription();
     // The single-player screens share the archive.
     std::vector<LesSource> pictures = SaveLoadPictures();
     for (LesSource& entry : SinglePlayPictures())
+        pictures.push_back(std::move(entry));
+    for (LesSource& entry : MissionScreenTitles())
         pictures.push_back(std::move(entry));
     return WriteLesArchive(outDir, kSinglePlayArchive, pictures) &&
            WriteFileBytes(outDir, std::string("Data/Interface/Menu/") + kCabinetName + ".inf", inf.data(), inf.size());

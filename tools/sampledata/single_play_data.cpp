@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "campaign_goals.h"
 #include "missions.h"
 #include "players/economy.h"
 #include "sample_data.h"
@@ -81,6 +82,7 @@ MissionRecord MakeRecord(const SpMission& m)
                                               : k == RESOURCE_OIL  ? 60000.0f
                                                                    : 8000.0f * (1.0f + 0.25f * k);
     }
+    AddCampaignGoals(m.path, mission);
     return mission;
 }
 

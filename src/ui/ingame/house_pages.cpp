@@ -372,7 +372,7 @@ void AddHousePage(TContainer* panel, THouse* house)
         AddWorkersPage(panel, house);
         break;
     case HOUSE_MARKET:
-        CreateMarketWindow(house);
+        CreateMarketWindow(panel, house);
         break;
     case HOUSE_MINT:
         AddMintPage(panel, house);

@@ -18,6 +18,7 @@
 #include "players/house_orders.h"
 #include "players/map_mouse.h"
 #include "players/strateg.h"
+#include "ui/ingame/mission_goals.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/house_pages.h"
@@ -595,6 +596,7 @@ void ToggleHouseFireMode(THouse* house)
     house->HitPoints = HOUSE_HP_RUIN_START;
     g_bMapViewDirty = 1;
     DestroyHouse(house, HOUSE_NO_DESTROYER);
+    RaiseMissionEvent(house->Owner, MISSION_EVENT_UNIT_UPDATE2);
     RefreshFor(*house);
 }
 

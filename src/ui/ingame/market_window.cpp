@@ -96,9 +96,21 @@ void AddPageButton(TContainer* panel, const char* picture, std::int16_t x, std::
     }
 }
 
+// The player list keeps its first visible row whenever it moves (a click, the arrows, the track),
+// so the page, rebuilt often, opens where the player left it.
+class TMarketPlayerList : public TListBox {
+public:
+    bool HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t key) override
+    {
+        const bool handled = TListBox::HandleEvent(code, x, y, key);
+        g_MarketListScroll = m_FirstVisible;
+        return handled;
+    }
+};
+
 void AddPlayerList(TContainer* panel)
 {
-    auto* list = panel->AddOwnedChild(new TListBox(), "CreateMarketWindow");
+    auto* list = panel->AddOwnedChild(new TMarketPlayerList(), "CreateMarketWindow");
     if (list == nullptr)
         return;
     list->m_Background = new TStaticText(62, "IconsUnderPlayers.bmp");
@@ -166,7 +178,11 @@ int MarketRowPlayer(int row)
 
 void CreateMarketWindow(THouse* house)
 {
-    TContainer* panel = g_PanelWindow;
+    CreateMarketWindow(g_PanelWindow, house);
+}
+
+void CreateMarketWindow(TContainer* panel, THouse* house)
+{
     if (panel == nullptr || house == nullptr || MyPlayer >= 8) {
         ReportError("CreateMarketWindow: no building panel is open");
         return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class TButton;
+class TContainer;
 class THouse;
 class TListBox;
 
@@ -12,6 +13,9 @@ constexpr const char* MARKET_ARCHIVE_PATH = "Data\\Interface\\InterfMarket.les";
 
 // Adds the market's page to the building panel of the local player's market.
 void CreateMarketWindow(THouse* house);
+// The same on the panel being built (the building panel fills its page before it becomes the open
+// panel).
+void CreateMarketWindow(TContainer* panel, THouse* house);
 
 // The x of the sell and buy icons of each good (food, wood, iron, gold, oil).
 std::int16_t MarketIconX(int good);

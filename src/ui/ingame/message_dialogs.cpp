@@ -1,6 +1,7 @@
 #include "ui/ingame/message_dialogs.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "core/app_state.h"
@@ -105,6 +106,9 @@ struct TMessage {
 TContainer* g_MessageWindow = nullptr;
 int g_MessageEndFlag = 0;
 std::deque<TMessage> g_WaitingMessages;
+// The message on screen, kept until the player closes it: a window closed under it (every window
+// closed by an interface reload) does not lose it.
+std::optional<TMessage> g_ShownMessage;
 
 void MessageClosed(TButton*, std::int32_t, std::int32_t)
 {
@@ -153,6 +157,9 @@ void ShowNextMessage()
         g_WaitingMessages.pop_front();
         g_MessageWindow = BuildMessageWindow(m);
         g_MessageEndFlag = m.endFlag;
+        g_ShownMessage.reset();
+        if (g_MessageWindow != nullptr)
+            g_ShownMessage = m;
         if (g_MessageWindow == nullptr && m.endFlag == 1) {
             // Without its window the game's end still comes.
             g_WaitingMessages.clear();
@@ -203,7 +210,7 @@ TContainer* ShowMessageWindow(std::int32_t x, std::int32_t y, const std::u16stri
         g_bPaused = 1;
     g_WaitingMessages.push_back({x, y, text, endFlag});
     if (g_MessageWindow == nullptr)
-        ShowNextMessage();
+        ShowWaitingMessages();
     return g_MessageWindow;
 }
 
@@ -214,7 +221,7 @@ TContainer* OpenMessageWindow()
 
 std::size_t MessageWindowCount()
 {
-    return (g_MessageWindow != nullptr ? 1 : 0) + g_WaitingMessages.size();
+    return (g_MessageWindow != nullptr || g_ShownMessage ? 1 : 0) + g_WaitingMessages.size();
 }
 
 void CloseMessageWindow()
@@ -224,6 +231,7 @@ void CloseMessageWindow()
     // Closed at the next drawing: this runs inside the window's own button callback.
     g_MessageWindow->m_CloseMe = 1;
     g_MessageWindow = nullptr;
+    g_ShownMessage.reset();
     if (g_MessageEndFlag == 1) {
         g_MessageEndFlag = 0;
         g_WaitingMessages.clear();
@@ -238,8 +246,21 @@ void CloseMessageWindow()
     DeferScreenChange([] { ShowNextMessage(); });
 }
 
+void ShowWaitingMessages()
+{
+    if (g_MessageWindow != nullptr)
+        return;
+    // The message whose window went without the player closing it comes first again.
+    if (g_ShownMessage) {
+        g_WaitingMessages.push_front(std::move(*g_ShownMessage));
+        g_ShownMessage.reset();
+    }
+    ShowNextMessage();
+}
+
 void ClearWaitingMessages()
 {
+    g_ShownMessage.reset();
     g_WaitingMessages.clear();
     g_MessageWindow = nullptr;
     g_MessageEndFlag = 0;

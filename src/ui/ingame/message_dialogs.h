@@ -34,6 +34,9 @@ TContainer* OpenMessageWindow();
 std::size_t MessageWindowCount();
 // Closes the message window shown as its close button does (the tests' and the game end's way).
 void CloseMessageWindow();
+// After every window was closed under them (the interface's reload): the message that was on
+// screen opens again, then the waiting ones follow as before. Nothing while one is open.
+void ShowWaitingMessages();
 // Forgets the waiting messages (game teardown).
 void ClearWaitingMessages();
 // The text kept in the mission log, then shown centred in a message window; an empty text does

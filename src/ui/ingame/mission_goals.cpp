@@ -459,8 +459,10 @@ bool CompleteMissionGoal(std::uint8_t p, std::size_t goal)
     if (s == nullptr || PlayerGoal(*s, goal) == nullptr)
         return false;
     TGoalRecord g(PlayerGoal(*s, goal));
+    // Every machine marks the dialog as waiting; only the player's own machine shows it.
+    g.SetU8(GOAL_OPEN_DIALOG, g.Dialog(0)[DIALOG_PRESENT] != 0 ? 1 : 0);
     if (IsLocal(p))
-        MissionGoalServices().showDialog(p, goal);
+        MissionGoalServices().showDialog(p, goal, 0);
     const bool victory = g.U8(GOAL_VICTORY) != 0;
     const bool defeat = g.U8(GOAL_DEFEAT) != 0;
     const int endFlag = victory || defeat ? 1 : 0;
@@ -641,6 +643,10 @@ void ResetPlayersForGame()
             continue;
         for (std::size_t i = 0; i < PlayerGoalCount(*s); ++i) {
             TGoalRecord g(PlayerGoal(*s, i));
+            // Only a reached goal has a dialog waiting: whatever a file holds there for the others
+            // is no answerable question.
+            if (g.U8(GOAL_DONE) == 0)
+                g.SetU8(GOAL_OPEN_DIALOG, 0);
             if (OpensNow(g, *s))
                 OpenGoal(p, g);
         }
@@ -653,6 +659,32 @@ void ResetPlayerMission(std::uint8_t player)
         return;
     g_Strateg[player]->ConditionCount = 0;
     g_Strateg[player]->Conditions.clear();
+}
+
+bool AnswerMissionDialog(std::uint8_t p, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer)
+{
+    TStrateg* s = Player(p);
+    if (s == nullptr || goal >= PlayerGoalCount(*s) || dialog >= GOAL_MAX_DIALOGS || (answer != 1 && answer != 2)) {
+        ReportError("AnswerMissionDialog: no such dialog or answer");
+        return false;
+    }
+    TGoalRecord g(PlayerGoal(*s, goal));
+    const std::uint8_t* record = g.Dialog(dialog);
+    if (g.U8(GOAL_OPEN_DIALOG) != dialog + 1 || record[DIALOG_PRESENT] == 0)
+        return false;
+    const std::uint8_t picture = record[answer == 1 ? DIALOG_ANSWER1_PICTURE : DIALOG_ANSWER2_PICTURE];
+    if (picture == 0 || picture > DIALOG_ANSWER_PICTURES)
+        return false;
+    const std::uint8_t next = record[answer == 1 ? DIALOG_ANSWER1_NEXT : DIALOG_ANSWER2_NEXT];
+    const TGoalAction action = ReadGoalAction(record + DIALOG_ACTION);
+    const bool opensNext = next != 0 && next <= GOAL_MAX_DIALOGS && next != dialog + 1 &&
+                           g.Dialog(next - 1u)[DIALOG_PRESENT] != 0;
+    // The waiting mark moves before the action runs: a hand-over may end the player.
+    g.SetU8(GOAL_OPEN_DIALOG, opensNext ? next : 0);
+    ExecuteMissionAction(p, action);
+    if (opensNext && IsLocal(p))
+        MissionGoalServices().showDialog(p, goal, next - 1u);
+    return true;
 }
 
 void RaiseMissionEvent(std::uint8_t player, std::uint8_t event)
@@ -676,7 +708,7 @@ TMissionGoalServices DefaultMissionGoalServices()
         QueueText(w - 200, 30, text.c_str(), kTimerFrames, kTimerColour, 0);
     };
     s.playSound = [](std::uint8_t sub) { PlaySoundEvent(kSoundCategoryMission, nullptr, sub, 7); };
-    s.showDialog = [](std::uint8_t p, std::size_t goal) { ShowMissionDialog(p, goal, 0); };
+    s.showDialog = [](std::uint8_t p, std::size_t goal, std::size_t dialog) { ShowMissionDialog(p, goal, dialog); };
     s.unitNear = [](std::uint8_t p, std::int32_t x, std::int32_t y) {
         if (g_pUnitsMap == nullptr || g_MapWidth == 0 || g_MapHeight == 0)
             return false;

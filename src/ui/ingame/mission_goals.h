@@ -14,6 +14,9 @@ class TStrateg;
 // The goal record.
 constexpr std::size_t GOAL_RECORD_SIZE = 10212;
 constexpr std::size_t GOAL_DONE = 0;
+// The question dialog (from 1; 0 none) of a reached goal that waits for its player's answer. Set
+// on every machine when the goal is reached, so an answer order finds the same state everywhere.
+constexpr std::size_t GOAL_OPEN_DIALOG = 1;
 constexpr std::size_t GOAL_START_TEXT = 2;
 constexpr std::size_t GOAL_REACHED_TEXT = 1026;
 constexpr std::size_t GOAL_TIMEOUT_TEXT = 2050;
@@ -150,6 +153,12 @@ void HandOverPlayer(std::uint8_t loser, std::uint8_t receiver, bool houses, bool
 void ResetPlayersForGame();
 // The player's goals are forgotten.
 void ResetPlayerMission(std::uint8_t player);
+// The answer (1 or 2) of the player to the question dialog `dialog` (from 0) of its goal: runs
+// the dialog's action for that player and opens the next dialog the answer names. Every field is
+// bounded; an answer to a dialog that is not the one waiting (answered already, replayed, never
+// opened) changes nothing. false when refused. Runs inside the game cycle in a network game (the
+// order of the answer), at once in single play.
+bool AnswerMissionDialog(std::uint8_t player, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer);
 // A game event a goal may wait for.
 void RaiseMissionEvent(std::uint8_t player, std::uint8_t event);
 // The game's mission-time counter: test periods of the local player.
@@ -164,8 +173,8 @@ struct TMissionGoalServices {
     std::function<void(const std::u16string& text)> showTimer;
     // The victory (2) or defeat (1) sound.
     std::function<void(std::uint8_t subKind)> playSound;
-    // The goal's first question dialog, for the local player.
-    std::function<void(std::uint8_t player, std::size_t goal)> showDialog;
+    // A question dialog (from 0) of the goal, for the local player.
+    std::function<void(std::uint8_t player, std::size_t goal, std::size_t dialog)> showDialog;
     // A unit of the player stands within 3 columns and 6 rows of the cell.
     std::function<bool(std::uint8_t player, std::int32_t x, std::int32_t y)> unitNear;
     // The view: top-left cell, and a fog reveal point.

@@ -10,6 +10,9 @@
 #include "core/fonts.h"
 #include "devices/display.h"
 #include "net/net_events.h"
+#include "players/command.h"
+#include "players/dispatcher.h"
+#include "players/game_cycle.h"
 #include "players/strateg.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/mission_goals.h"
@@ -84,38 +87,25 @@ const std::uint8_t* DialogRecord(std::uint8_t player, std::size_t goal, std::siz
     return record != nullptr ? record + GOAL_DIALOGS + dialog * GOAL_DIALOG_SIZE : nullptr;
 }
 
-void Answer(TButton* button, std::size_t nextAt)
+void Answer(TButton* button, std::uint8_t answer)
 {
     const TOpenDialog open = g_Dialog;
     if (button != nullptr && button->m_Parent != nullptr)
         button->m_Parent->m_CloseMe = 1;
     g_Dialog = {};
-    const std::uint8_t* record = DialogRecord(open.player, open.goal, open.dialog);
-    if (record == nullptr)
+    if (open.window == nullptr || open.player != MyPlayer)
         return;
-    const TGoalAction action = ReadGoalAction(record + DIALOG_ACTION);
-    const std::uint8_t next = record[nextAt];
-    if (action.kind != 0) {
-        if (IsNetGame())
-            ReportError("A question dialog's answer changes nothing in a network game");
-        else
-            ExecuteMissionAction(MyPlayer, action);
-    }
-    if (next != 0) {
-        const std::uint8_t player = open.player;
-        const std::size_t goal = open.goal;
-        DeferScreenChange([player, goal, next] { ShowMissionDialog(player, goal, next - 1u); });
-    }
+    SendDialogAnswer(open.goal, open.dialog, answer);
 }
 
 void AnswerOne(TButton* button, std::int32_t, std::int32_t)
 {
-    Answer(button, DIALOG_ANSWER1_NEXT);
+    Answer(button, 1);
 }
 
 void AnswerTwo(TButton* button, std::int32_t, std::int32_t)
 {
-    Answer(button, DIALOG_ANSWER2_NEXT);
+    Answer(button, 2);
 }
 
 std::string PictureEntryName(const std::uint8_t* bytes)
@@ -231,6 +221,30 @@ void ShowMissionDialog(std::uint8_t player, std::size_t goal, std::size_t dialog
                          nullptr, a.onClick);
     }
     g_Dialog = {w, player, goal, dialog};
+}
+
+TNetData* NewDialogAnswerOrder(std::size_t goal, std::size_t dialog, std::uint8_t answer)
+{
+    TNetData* order = NewNetData(COMMAND_CLASS_GAME, COMMAND_ID_DIALOG_ANSWER);
+    order->params[0] = static_cast<std::uint32_t>(goal);
+    order->params[1] = static_cast<std::uint32_t>(dialog);
+    order->params[2] = answer;
+    return order;
+}
+
+void SendDialogAnswer(std::size_t goal, std::size_t dialog, std::uint8_t answer)
+{
+    if (IsNetGame()) {
+        // Nothing changes here until the order comes back, on every machine at once.
+        SendCommand(NewDialogAnswerOrder(goal, dialog, answer));
+        return;
+    }
+    // After the input step: the answer may open the next dialog, and the button's window still runs
+    // its callback.
+    const std::uint8_t player = MyPlayer;
+    DeferScreenChange([player, goal, dialog, answer] {
+        AnswerMissionDialog(player, static_cast<std::uint32_t>(goal), static_cast<std::uint32_t>(dialog), answer);
+    });
 }
 
 TContainer* MissionDialogWindow()

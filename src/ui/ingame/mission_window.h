@@ -7,6 +7,7 @@
 #include <string>
 
 class TContainer;
+struct TNetData;
 class TTextView;
 
 constexpr const char* MISSION_INFO_ARCHIVE_PATH = "Data\\Interface\\InfoMission.les";
@@ -23,6 +24,11 @@ TContainer* MissionInfoWindow();
 // The question dialog `dialog` (from 0) of the local player's goal; nothing when it is absent.
 void ShowMissionDialog(std::uint8_t player, std::size_t goal, std::size_t dialog);
 TContainer* MissionDialogWindow();
+// The answer (1 or 2) of the local player to its open dialog: an order in a network game, so every
+// machine runs it on the same cycle; in single play it runs after the input step.
+void SendDialogAnswer(std::size_t goal, std::size_t dialog, std::uint8_t answer);
+// The order of an answer (class 3, COMMAND_ID_DIALOG_ANSWER), the caller's to send.
+TNetData* NewDialogAnswerOrder(std::size_t goal, std::size_t dialog, std::uint8_t answer);
 // Game teardown: the mission log and the waiting messages go.
 void FreeMessageQueue();
 
