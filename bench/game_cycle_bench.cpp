@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_load.h"
 #include "map/map_grid.h"
@@ -25,14 +26,16 @@ void FillUnits(int total)
     int have = 0;
     for (int p = 0; p < g_wNumPlayer; ++p)
         have += NumUnits[p];
-    for (int k = 0; have < total && k < 100000; ++k) {
+    // The block is wide enough for the largest count: places on water, buildings or beyond the map
+    // are refused and the next one is tried.
+    for (int k = 0; have < total && k < 400000; ++k) {
         const int p = k % g_wNumPlayer;
         const TUnit* first = FirstPlayerUnit(static_cast<std::uint8_t>(p));
         if (first == nullptr)
             continue;
         const int ring = k / g_wNumPlayer;
-        const float x = first->X + static_cast<float>((ring % 40) * 24 - 480);
-        const float y = first->Y + static_cast<float>((ring / 40) * 12 - 120);
+        const float x = first->X + static_cast<float>((ring % 60) * 24 - 720);
+        const float y = first->Y + static_cast<float>((ring / 60) * 12 - 360);
         if (CreateUnitAt(x, y, static_cast<std::uint8_t>(p), 0, 1) != UNIT_NO_INDEX)
             ++have;
     }
@@ -40,7 +43,7 @@ void FillUnits(int total)
 
 void CoastCycle(benchmark::State& state, bool walk)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / "korvela-bench-cycle").string();
+    const std::string folder = BenchFolder("korvela-bench-cycle");
     BenchDisplay display;
     if (!sampledata::WriteWorldFiles(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");
@@ -66,6 +69,8 @@ void CoastCycle(benchmark::State& state, bool walk)
     for (int p = 0; p < g_wNumPlayer; ++p)
         units += NumUnits[p];
     state.counters["units"] = units;
+    if (units < state.range(0) * 95 / 100)
+        state.SkipWithError("the map does not hold the units asked for");
     GameCycleServices() = saved;
     FreeGame();
     plat::SetGameRoot(".");
@@ -82,7 +87,7 @@ void BM_GameCycleQueuesAndTurns(benchmark::State& state)
     CoastCycle(state, false);
 }
 // A fixed count: each run loads the whole mission, which must not be repeated for the probing runs.
-BENCHMARK(BM_GameCycleCoast)->Arg(1000)->Arg(5000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameCycleQueuesAndTurns)->Arg(1000)->Arg(5000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCycleCoast)->Arg(1000)->Arg(4000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCycleQueuesAndTurns)->Arg(1000)->Arg(4000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

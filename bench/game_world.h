@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_load.h"
 #include "game/game_main.h"
@@ -134,7 +135,7 @@ private:
         return made == kUnits;
     }
 
-    std::string m_Dir = (std::filesystem::temp_directory_path() / "korvela-bench-frame").string();
+    std::string m_Dir = BenchFolder("korvela-bench-frame");
     std::unique_ptr<BenchDisplay> m_Display;
     bool m_Loaded = false;
     bool m_Ok = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
@@ -19,7 +20,7 @@ namespace {
 
 void BM_LoadCoastMap(benchmark::State& state)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / "korvela-bench-map").string();
+    const std::string folder = BenchFolder("korvela-bench-map");
     const sampledata::SampleMap map = sampledata::MakeCoastMap();
     const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
     BenchDisplay display;
