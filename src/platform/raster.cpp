@@ -1341,16 +1341,17 @@ constexpr std::size_t kMaxPlaneTexels = 512 * 512;
 // Gives a stage draw its per-texel planes, kept with the texture: the factor planes of a
 // DESTCOLOR/INVSRCALPHA draw, the colour planes of an opaque or SRCALPHA/INVSRCALPHA one. Runs on
 // the drawing thread under the texture's sample lock, before any band starts.
-void PreparePlanes(DrawSetup& s)
+// false when every table of the texture is read by recorded draws of the batch (nothing set).
+bool PreparePlanes(DrawSetup& s)
 {
     int op = 0;
     bool alphaModulate = false;
     if (s.linear || s.alphaTest || !StageOf(s, op, alphaModulate))
-        return;
+        return true;
     const BlendKind blend = BlendOf(s);
     const bool factors = blend == BlendKind::DestColor;
     if (!factors && blend != BlendKind::None && blend != BlendKind::SrcAlpha)
-        return;
+        return true;
     const SpanFn fallback = ChooseStageSpan(s);
     const RasterState& st = *s.state;
     const std::uint32_t constant = (s.argIndex[1] == 2 ? st.textureFactor : s.diffuse) & 0xFFFFFFu;
@@ -1360,13 +1361,12 @@ void PreparePlanes(DrawSetup& s)
                               std::uint64_t{alphaModulate ? alphaConstant : 0} << 24 | constant;
     const std::size_t texels = static_cast<std::size_t>(s.texW) * static_cast<std::size_t>(s.texH);
     if (texels > kMaxPlaneTexels)
-        return;
+        return true;
     bool fresh = false;
     std::uint16_t* planes =
         s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * (factors ? 4 : 2), fresh, s.pin);
-    // Every table of the texture is read by draws still recorded: this one takes the general path.
     if (planes == nullptr)
-        return;
+        return false;
     if (fresh) {
         constexpr int M = static_cast<int>(TextureOp::Modulate), AS = static_cast<int>(TextureOp::AddSmooth);
         const int kind = op == M ? 1 : op == AS ? 2 : 0;
@@ -1391,6 +1391,7 @@ void PreparePlanes(DrawSetup& s)
         s.factorPlanes = planes;
     else
         s.colorPlanes = planes;
+    return true;
 }
 
 SpanFn ChooseSpan(const DrawSetup& s, bool flatZ, bool oneRow)
@@ -2152,22 +2153,36 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
     }
     s.texelOnly = TexelOnly(state, vertices, vertexCount, indices, indexCount);
     s.constantDiffuse = ConstantDiffuse(vertices, vertexCount, indices, indexCount, s.diffuse);
-    // The direct sprite path reads the picture in the target's format, made once per change.
-    if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && s.depth && s.zTest) {
-        if (s.texelOnly)
+    // The texture's derived copies: when every one the draw could use is still read by recorded
+    // draws, those run first and the draw takes its copy afresh, so that it is drawn exactly as it
+    // would be at once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool starved = false;
+        s.display = nullptr;
+        s.constantModulate = false;
+        // The direct sprite path reads the picture in the target's format, made once per change.
+        if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && s.depth && s.zTest) {
+            if (s.texelOnly)
+                s.display = state.texture->DisplayPixels(s.color->Format());
+            else if ((s.constantModulate = ConstantModulate(state, vertices, vertexCount, indices, indexCount,
+                                                            s.modulateColor))) {
+                s.display = state.texture->DisplayPixels(s.color->Format(), s.modulateColor, s.pin);
+                starved = s.display == nullptr;
+            }
+        } else if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && !s.zTest && s.texelOnly) {
             s.display = state.texture->DisplayPixels(s.color->Format());
-        else if ((s.constantModulate = ConstantModulate(state, vertices, vertexCount, indices, indexCount,
-                                                        s.modulateColor))) {
-            s.display = state.texture->DisplayPixels(s.color->Format(), s.modulateColor, s.pin);
-            // The modulated copy is read by recorded draws in another colour: the general path.
-            if (!s.display)
-                s.constantModulate = false;
         }
-    } else if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && !s.zTest && s.texelOnly) {
-        s.display = state.texture->DisplayPixels(s.color->Format());
+        if (!starved && s.hasTexture && !s.display)
+            starved = !PreparePlanes(s);
+        if (!starved || !record)
+            break;
+        texGuard.unlock();
+        batch->Run();
+        texGuard.lock();
+        s.pin = batch->Pin();
+        s.keyed = state.colorKey && state.texture->HasColorKey();
+        s.key = state.texture->ColorKey();
     }
-    if (s.hasTexture && !s.display)
-        PreparePlanes(s);
 
     // Most draws are a quad or a fan of a few points: keep them off the heap.
     constexpr std::uint32_t kLocal = 16;
