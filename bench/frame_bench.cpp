@@ -1,5 +1,5 @@
 // A whole game frame (RenderFrame) of the 8-player sample mission at 1024 x 768 and 1280 x 1024,
-// with one, two and eight drawing threads (wall-clock time):
+// with one, two, four and eight drawing threads (wall-clock time):
 // the view on a base by the sea, water, two trench lines, the fog of war hiding part of the view and
 // 1,000 units of eight players. Beside it,
 // in the same run, its two baselines: a memcpy of the frame (the memory limit) and SDL's software
@@ -166,11 +166,11 @@ void Modes(benchmark::internal::Benchmark* b)
         b->Arg(mode);
 }
 
-// Each mode with one, two and eight drawing threads.
+// Each mode with one, two, four and eight drawing threads.
 void ModesAndThreads(benchmark::internal::Benchmark* b)
 {
     for (int mode : kModes)
-        for (int threads : {1, 2, 8})
+        for (int threads : {1, 2, 4, 8})
             b->Args({mode, threads});
 }
 
