@@ -12,9 +12,11 @@
 #include "land_textures.h"
 #include "map/land_textures.h"
 #include "map/map_file.h"
+#include "core_files.h"
 #include "maps.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "templates.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ void BM_LoadCoastMap(benchmark::State& state)
     const sampledata::SampleMap map = sampledata::MakeCoastMap();
     const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
     BenchDisplay display;
+    // The map's players read the player names and the computer players' template: without them
+    // every load would log its errors inside the timing.
     if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
+        || !sampledata::WritePlayerNames(folder) || !sampledata::WriteTemplates(folder)
         || !sampledata::WriteLandTextures(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");
         return;
