@@ -60,6 +60,16 @@ void CoastCycle(benchmark::State& state, bool walk)
     for (int p = 0; p < g_wNumPlayer; ++p)
         g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
     FillUnits(static_cast<int>(state.range(0)));
+    int filled = 0;
+    for (int p = 0; p < g_wNumPlayer; ++p)
+        filled += NumUnits[p];
+    state.counters["units"] = filled;
+    if (filled < state.range(0) * 95 / 100) {
+        state.SkipWithError("the map does not hold the units asked for");
+        FreeGame();
+        plat::SetGameRoot(".");
+        return;
+    }
     TGameCycleServices saved = GameCycleServices();
     if (!walk)
         GameCycleServices().unitWalk = [](TTurnList&) {};
@@ -68,9 +78,7 @@ void CoastCycle(benchmark::State& state, bool walk)
     int units = 0;
     for (int p = 0; p < g_wNumPlayer; ++p)
         units += NumUnits[p];
-    state.counters["units"] = units;
-    if (units < state.range(0) * 95 / 100)
-        state.SkipWithError("the map does not hold the units asked for");
+    state.counters["units at the end"] = units;
     GameCycleServices() = saved;
     FreeGame();
     plat::SetGameRoot(".");

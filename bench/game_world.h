@@ -14,6 +14,7 @@
 #include "game/game_load.h"
 #include "game/game_main.h"
 #include "core/loader_thread.h"
+#include "core/settings.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
@@ -41,6 +42,9 @@ public:
         SetViewSizeByScreen();
         g_GameType = 0;
         MyPlayer = 0;
+        // The fog of war on, as a game starts: what the local player does not see is hidden.
+        m_FogWas = g_bFogOfWar;
+        g_bFogOfWar = 1;
         if (!LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr))
             return;
         m_Loaded = true;
@@ -58,6 +62,7 @@ public:
             FreeGame();
         g_Loader.WaitUntilIdleFor(10000);
         m_Display.reset();
+        g_bFogOfWar = m_FogWas;
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(m_Dir, ec);
@@ -110,7 +115,7 @@ private:
     {
         for (int row : {g_ViewRows / 3, 2 * g_ViewRows / 3}) {
             const int y = (g_ViewY + row) & ~1;
-            g_TrenchList.TrenchFindPath({g_ViewX + 2, y}, {g_ViewX + g_ViewCols - 3, y + 6});
+            g_TrenchList.TrenchFindPath({g_ViewX + 2, y}, {g_ViewX + g_ViewCols - 3, y});
         }
         m_Trenches = g_TrenchList.Count();
     }
@@ -159,4 +164,5 @@ private:
     bool m_Ok = false;
     int m_WaterCells = 0;
     int m_Trenches = 0;
+    std::uint8_t m_FogWas = 0;
 };

@@ -1,9 +1,11 @@
 // Path searches across a whole map: the wave search of a vehicle (no straight line, no cache), a
 // land unit answered from the cache, the formation search, and beside them a plain breadth-first
-// search of the same pass map as the baseline. The maps are the largest sample map (Coast.dat,
-// 160 x 480) and generated maps with scattered obstacles (100 x 200 up to 400 x 800).
+// search of the same pass map as the baseline, across the map and over a dozen steps. The maps
+// are the largest sample map (Coast.dat, 160 x 480) and generated maps with scattered obstacles
+// (100 x 200 up to 600 x 1200, the largest the loader accepts).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -161,6 +163,15 @@ struct BenchUnit {
     TUnit* unit;
 };
 
+// The cell the baseline reaches as its 400th: a goal a dozen steps or so from the start.
+plat::Point NearGoal(const plat::Point& s)
+{
+    PlainBfs bfs;
+    bfs.Run(g_pVehiclePassMap, s, {-1, -1});
+    const std::uint32_t near = bfs.queue[std::min<std::size_t>(bfs.count - 1, 400)] >> 1;
+    return {static_cast<std::int32_t>(near % g_MapWidth), static_cast<std::int32_t>(near / g_MapWidth)};
+}
+
 bool Prepare(benchmark::State& state, plat::Point& s, plat::Point& g)
 {
     const bool ok = state.range(0) == 0 ? LoadCoastMap("korvela-bench-paths")
@@ -198,6 +209,42 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    Finish(state);
+}
+
+// A short search of the same vehicle: the goal a dozen steps away (the whole-map round, as the
+// vehicle's searches always are when the goal is not beside it).
+void BM_WaveShortVehicle(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s);
+    BenchUnit b(true, s);
+    for (auto _ : state) {
+        if (FindPath(b.unit, g.x, g.y) != 1) {
+            state.SkipWithError("no path");
+            break;
+        }
+        benchmark::DoNotOptimize(b.unit->PathLength);
+    }
+    state.counters["steps"] = b.unit->PathLength;
+    Finish(state);
+}
+
+void BM_BaselineBfsShort(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s);
+    PlainBfs bfs;
+    int steps = 0;
+    for (auto _ : state) {
+        steps = bfs.Run(g_pVehiclePassMap, s, g);
+        benchmark::DoNotOptimize(steps);
+    }
+    state.counters["steps"] = steps;
     Finish(state);
 }
 
@@ -256,12 +303,14 @@ void BM_CachedCrossMapLand(benchmark::State& state)
 // 0: the sample map; otherwise the width of a generated map twice as high.
 void MapSizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+    b->Arg(0)->Arg(100)->Arg(200)->Arg(400)->Arg(600)->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
 
 BENCHMARK(BM_WaveCrossMapVehicle)->Apply(MapSizes);
 BENCHMARK(BM_BaselineBfsCrossMap)->Apply(MapSizes);
+BENCHMARK(BM_WaveShortVehicle)->Apply(MapSizes);
+BENCHMARK(BM_BaselineBfsShort)->Apply(MapSizes);
 BENCHMARK(BM_FormationCrossMap)->Apply(MapSizes);
 BENCHMARK(BM_CachedCrossMapLand)->Apply(MapSizes);

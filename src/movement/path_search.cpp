@@ -63,6 +63,10 @@ struct TWave {
 
 enum class TWaveEnd { Found, Failed, LeftWindow };
 
+// Node slots of entries that left the front, given to the next cells that enter it: the node
+// store stays as large as the front, not as the cells reached. Main thread only, as the searches.
+std::vector<std::int32_t> g_FreeWaveNodes;
+
 // The cells of one search over a pass map. Nothing is copied: a cell the search has not written
 // reads as the pass map says (anything but 0 blocked), the outer ring as blocked, so that no wave
 // reaches a cell whose neighbours lie outside the map.
@@ -170,6 +174,8 @@ TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
     for (std::vector<std::int32_t>& bucket : b.buckets)
         bucket.clear();
     nodes.clear();
+    std::vector<std::int32_t>& freeNodes = g_FreeWaveNodes;
+    freeNodes.clear();
     const std::uint32_t limit = WaveLimit(w);
     const std::size_t startPoz = CellIndex(w.start.x, w.start.y);
     cells.Set(startPoz, 1);
@@ -250,9 +256,17 @@ TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
                 std::int32_t prev = nodes[static_cast<std::size_t>(at)].prev;
                 const std::int32_t after = nodes[static_cast<std::size_t>(at)].next;
                 for (int c = 0; c < children; ++c) {
-                    const auto index = static_cast<std::int32_t>(nodes.size());
-                    nodes.push_back({lo + step * static_cast<std::uint64_t>(c + 1), childCell[c], childLabel[c], prev, -1,
-                                     childParity[c]});
+                    const TWaveNode child{lo + step * static_cast<std::uint64_t>(c + 1), childCell[c], childLabel[c], prev,
+                                          -1, childParity[c]};
+                    std::int32_t index = 0;
+                    if (freeNodes.empty()) {
+                        index = static_cast<std::int32_t>(nodes.size());
+                        nodes.push_back(child);
+                    } else {
+                        index = freeNodes.back();
+                        freeNodes.pop_back();
+                        nodes[static_cast<std::size_t>(index)] = child;
+                    }
                     if (prev >= 0)
                         nodes[static_cast<std::size_t>(prev)].next = index;
                     else
@@ -266,6 +280,7 @@ TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
                     head = after;
                 if (after >= 0)
                     nodes[static_cast<std::size_t>(after)].prev = prev;
+                freeNodes.push_back(at);
                 pending = pending - 1 + static_cast<std::size_t>(children);
             }
         }
