@@ -65,7 +65,9 @@ void CoastCycle(benchmark::State& state, bool walk)
         filled += NumUnits[p];
     state.counters["units"] = filled;
     if (filled < state.range(0) * 95 / 100) {
-        state.SkipWithError("the map does not hold the units asked for");
+        static std::string message;
+        message = "the map holds " + std::to_string(filled) + " units, not the count asked for";
+        state.SkipWithError(message.c_str());
         FreeGame();
         plat::SetGameRoot(".");
         return;
