@@ -55,6 +55,9 @@ void CoastCycle(benchmark::State& state, bool walk)
     if (!LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr)) {
         state.SkipWithError("load failed");
         FreeGame();
+        plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         return;
     }
     for (int p = 0; p < g_wNumPlayer; ++p)
@@ -70,6 +73,8 @@ void CoastCycle(benchmark::State& state, bool walk)
         state.SkipWithError(message.c_str());
         FreeGame();
         plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         return;
     }
     TGameCycleServices saved = GameCycleServices();
