@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "archives.h"
 #include "core/archive.h"
 #include "platform/bytes.h"
@@ -29,7 +30,7 @@ struct BenchArchive {
 
     BenchArchive()
     {
-        folder = (std::filesystem::temp_directory_path() / "korvela-bench-archive").string();
+        folder = BenchFolder("korvela-bench-archive");
         std::filesystem::create_directories(folder);
         std::vector<sampledata::LesSource> sources;
         for (int i = 0; i < kEntries; ++i) {

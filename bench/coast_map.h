@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "parameters.h"
@@ -13,19 +14,26 @@
 #include "units/unit_types.h"
 #include "movement/passability.h"
 #include "platform/paths.h"
+#include "core_files.h"
 #include "maps.h"
 #include "sample_data.h"
+#include "templates.h"
 
 inline bool LoadCoastMap(const char* folderName)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / folderName).string();
+    const std::string folder = BenchFolder(folderName);
     const sampledata::SampleMap map = sampledata::MakeCoastMap();
     const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
-    if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size()))
+    // The map's players read the player names and the computer players' template.
+    if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
+        || !sampledata::WritePlayerNames(folder) || !sampledata::WriteTemplates(folder))
         return false;
     plat::SetGameRoot(folder);
     const bool ok = LoadMapFile("Coast.dat", nullptr);
     plat::SetGameRoot(".");
+    // The map is in memory now: the folder goes, so that nothing is left behind the run.
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     if (ok)
         MakeBasicMap();
     return ok;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_main.h"
 #include "devices/d3d_device.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int kSources = 500;
 
 struct FogBenchWorld {
-    std::string dir = (std::filesystem::temp_directory_path() / "korvela-bench-fog").string();
+    std::string dir = BenchFolder("korvela-bench-fog");
     std::vector<TFogUnitSight> units;
     BenchDisplay display;
     bool ok = false;

@@ -1,6 +1,7 @@
 // A whole game frame (RenderFrame) of the 8-player sample mission at 1024 x 768 and 1280 x 1024,
-// with one, two and eight drawing threads (wall-clock time):
-// the view on a base by the sea, water, the fog of war and 1,000 units of eight players. Beside it,
+// with one, two, four and eight drawing threads (wall-clock time):
+// the view on a base by the sea, water, two trench lines, the fog of war hiding part of the view and
+// 1,000 units of eight players. Beside it,
 // in the same run, its two baselines: a memcpy of the frame (the memory limit) and SDL's software
 // renderer drawing as many blended textured quads over as many pixels as the frame drew.
 #include <benchmark/benchmark.h>
@@ -75,6 +76,7 @@ void BM_RenderFrame(benchmark::State& state)
         static_cast<double>(g_pD3DDevice->HiddenDraws() - hidden) / static_cast<double>(state.iterations());
     state.counters["units drawn"] = static_cast<double>(g_UnitsDrawSorted.size());
     state.counters["water cells"] = world.WaterCellsInView();
+    state.counters["trench pieces"] = world.Trenches();
     state.counters["Mpix/s"] = benchmark::Counter(state.counters["pixels"] * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
@@ -164,11 +166,11 @@ void Modes(benchmark::internal::Benchmark* b)
         b->Arg(mode);
 }
 
-// Each mode with one, two and eight drawing threads.
+// Each mode with one, two, four and eight drawing threads.
 void ModesAndThreads(benchmark::internal::Benchmark* b)
 {
     for (int mode : kModes)
-        for (int threads : {1, 2, 8})
+        for (int threads : {1, 2, 4, 8})
             b->Args({mode, threads});
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_load.h"
 #include "map/map_grid.h"
@@ -25,14 +26,16 @@ void FillUnits(int total)
     int have = 0;
     for (int p = 0; p < g_wNumPlayer; ++p)
         have += NumUnits[p];
-    for (int k = 0; have < total && k < 100000; ++k) {
+    // The block is wide enough for the largest count: places on water, buildings or beyond the map
+    // are refused and the next one is tried.
+    for (int k = 0; have < total && k < 400000; ++k) {
         const int p = k % g_wNumPlayer;
         const TUnit* first = FirstPlayerUnit(static_cast<std::uint8_t>(p));
         if (first == nullptr)
             continue;
         const int ring = k / g_wNumPlayer;
-        const float x = first->X + static_cast<float>((ring % 40) * 24 - 480);
-        const float y = first->Y + static_cast<float>((ring / 40) * 12 - 120);
+        const float x = first->X + static_cast<float>((ring % 60) * 24 - 720);
+        const float y = first->Y + static_cast<float>((ring / 60) * 12 - 360);
         if (CreateUnitAt(x, y, static_cast<std::uint8_t>(p), 0, 1) != UNIT_NO_INDEX)
             ++have;
     }
@@ -40,7 +43,7 @@ void FillUnits(int total)
 
 void CoastCycle(benchmark::State& state, bool walk)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / "korvela-bench-cycle").string();
+    const std::string folder = BenchFolder("korvela-bench-cycle");
     BenchDisplay display;
     if (!sampledata::WriteWorldFiles(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");
@@ -52,11 +55,28 @@ void CoastCycle(benchmark::State& state, bool walk)
     if (!LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr)) {
         state.SkipWithError("load failed");
         FreeGame();
+        plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         return;
     }
     for (int p = 0; p < g_wNumPlayer; ++p)
         g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
     FillUnits(static_cast<int>(state.range(0)));
+    int filled = 0;
+    for (int p = 0; p < g_wNumPlayer; ++p)
+        filled += NumUnits[p];
+    state.counters["units"] = filled;
+    if (filled < state.range(0) * 95 / 100) {
+        static std::string message;
+        message = "the map holds " + std::to_string(filled) + " units, not the count asked for";
+        state.SkipWithError(message.c_str());
+        FreeGame();
+        plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        return;
+    }
     TGameCycleServices saved = GameCycleServices();
     if (!walk)
         GameCycleServices().unitWalk = [](TTurnList&) {};
@@ -65,7 +85,7 @@ void CoastCycle(benchmark::State& state, bool walk)
     int units = 0;
     for (int p = 0; p < g_wNumPlayer; ++p)
         units += NumUnits[p];
-    state.counters["units"] = units;
+    state.counters["units at the end"] = units;
     GameCycleServices() = saved;
     FreeGame();
     plat::SetGameRoot(".");
@@ -82,7 +102,7 @@ void BM_GameCycleQueuesAndTurns(benchmark::State& state)
     CoastCycle(state, false);
 }
 // A fixed count: each run loads the whole mission, which must not be repeated for the probing runs.
-BENCHMARK(BM_GameCycleCoast)->Arg(1000)->Arg(5000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameCycleQueuesAndTurns)->Arg(1000)->Arg(5000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCycleCoast)->Arg(1000)->Arg(4000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCycleQueuesAndTurns)->Arg(1000)->Arg(4000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

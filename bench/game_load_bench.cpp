@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_load.h"
 #include "devices/d3d_device.h"
@@ -17,7 +18,7 @@ namespace {
 
 void BM_LoadAndFreeCoastMission(benchmark::State& state)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / "korvela-bench-game").string();
+    const std::string folder = BenchFolder("korvela-bench-game");
     BenchDisplay display;
     if (!sampledata::WriteWorldFiles(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");

@@ -1,20 +1,24 @@
 #pragma once
 // The 8-player sample mission loaded as the game loads it, at one screen mode, with the view on the
-// local player's base by the sea and 1,000 units of all eight players in view (the local player's
-// clear the fog around them). Each benchmark makes its own and frees it: nothing of one run is
+// local player's base by the sea, two trench lines across it and 1,000 units of all eight players in
+// view (the local player's, on the left half only, clear the fog around them: the fog hides part of
+// the view). Each benchmark makes its own and frees it: nothing of one run is
 // left for the next.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "game/game_load.h"
 #include "game/game_main.h"
 #include "core/loader_thread.h"
+#include "core/settings.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
+#include "map/trenches.h"
 #include "map/water.h"
 #include "platform/paths.h"
 #include "players/strateg.h"
@@ -38,21 +42,27 @@ public:
         SetViewSizeByScreen();
         g_GameType = 0;
         MyPlayer = 0;
+        // The fog of war on, as a game starts: what the local player does not see is hidden.
+        m_FogWas = g_bFogOfWar;
+        g_bFogOfWar = 1;
         if (!LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr))
             return;
         m_Loaded = true;
         if (!ViewOnBase() || !AddUnits())
             return;
+        LayTrenches();
         g_bMapViewDirty = 1;
         m_Ok = true;
     }
     ~GameFrameWorld()
     {
         g_UnitsDrawSorted.clear();
+        g_TrenchList.Clear();
         if (m_Loaded)
             FreeGame();
         g_Loader.WaitUntilIdleFor(10000);
         m_Display.reset();
+        g_bFogOfWar = m_FogWas;
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(m_Dir, ec);
@@ -61,6 +71,7 @@ public:
     GameFrameWorld& operator=(const GameFrameWorld&) = delete;
 
     bool Ok() const { return m_Ok; }
+    int Trenches() const { return m_Trenches; }
     int WaterCellsInView() const { return m_WaterCells; }
 
 private:
@@ -99,6 +110,15 @@ private:
             }
         return n;
     }
+    // Two trench lines across the view, laid by the mouse's trench tool.
+    void LayTrenches()
+    {
+        for (int row : {g_ViewRows / 3, 2 * g_ViewRows / 3}) {
+            const int y = (g_ViewY + row) & ~1;
+            g_TrenchList.TrenchFindPath({g_ViewX + 2, y}, {g_ViewX + g_ViewCols - 3, y});
+        }
+        m_Trenches = g_TrenchList.Count();
+    }
     // Riflemen, machine gunners, field guns, tanks and fighters of every player, spread over the
     // view's land in screen order, as the unit walk hands them to the scene.
     bool AddUnits()
@@ -116,6 +136,10 @@ private:
             if (type != 11 && g_pWater->GetWaterKind(static_cast<std::int32_t>(x) / 96, static_cast<std::int32_t>(y) / 24) != 0)
                 continue;
             const auto player = static_cast<std::uint8_t>(made % g_wNumPlayer);
+            // The local player's units stand on the left half only: the fog hides the right
+            // half's far side, as in a game.
+            if (player == MyPlayer && x > static_cast<float>(left + g_ScreenWidth / 2))
+                continue;
             // Placed as a map file's units are, without the stay test: the crowd is for drawing,
             // and the passability maps of a loaded game are made by its first cycle.
             TUnit* u = CreateUnit(x, y, type, g_Strateg[player]->Nation);
@@ -134,9 +158,11 @@ private:
         return made == kUnits;
     }
 
-    std::string m_Dir = (std::filesystem::temp_directory_path() / "korvela-bench-frame").string();
+    std::string m_Dir = BenchFolder("korvela-bench-frame");
     std::unique_ptr<BenchDisplay> m_Display;
     bool m_Loaded = false;
     bool m_Ok = false;
     int m_WaterCells = 0;
+    int m_Trenches = 0;
+    std::uint8_t m_FogWas = 0;
 };

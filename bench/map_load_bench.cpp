@@ -5,25 +5,31 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "land_textures.h"
 #include "map/land_textures.h"
 #include "map/map_file.h"
+#include "core_files.h"
 #include "maps.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "templates.h"
 
 namespace {
 
 void BM_LoadCoastMap(benchmark::State& state)
 {
-    const std::string folder = (std::filesystem::temp_directory_path() / "korvela-bench-map").string();
+    const std::string folder = BenchFolder("korvela-bench-map");
     const sampledata::SampleMap map = sampledata::MakeCoastMap();
     const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
     BenchDisplay display;
+    // The map's players read the player names and the computer players' template: without them
+    // every load would log its errors inside the timing.
     if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
+        || !sampledata::WritePlayerNames(folder) || !sampledata::WriteTemplates(folder)
         || !sampledata::WriteLandTextures(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");
         return;

@@ -1,9 +1,11 @@
 // Path searches across a whole map: the wave search of a vehicle (no straight line, no cache), a
 // land unit answered from the cache, the formation search, and beside them a plain breadth-first
-// search of the same pass map as the baseline. The maps are the largest sample map (Coast.dat,
-// 160 x 480) and generated maps with scattered obstacles (100 x 200 up to 400 x 800).
+// search of the same pass map as the baseline, across the map and over a dozen steps. The maps
+// are the largest sample map (Coast.dat, 160 x 480) and generated maps with scattered obstacles
+// (100 x 200 up to 600 x 1200, the largest the loader accepts).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -25,40 +27,77 @@ namespace {
 
 constexpr std::uint16_t kBenchType = 3;
 
-// A plain breadth-first search over the pass map by the grid's neighbour tables: the number of
-// steps to the goal, or -1. Its visited map and queue are reused, as the wave's buffers are.
+// A plain breadth-first search over the pass map, as a fair baseline: neighbour index offsets per
+// row parity, one array of marks (cells outside the playable area marked for good when the map is
+// set up, each search marking with a stamp of its own, so nothing is cleared per search) and a
+// queue made once. Returns the number of steps to the goal, or -1.
 struct PlainBfs {
-    std::vector<std::uint8_t> seen;
-    std::vector<std::uint32_t> queue;
-    std::vector<std::uint32_t> depth;
+    std::vector<std::uint32_t> mark;
+    std::vector<std::uint32_t> queue; // cell index times two, plus the row parity
+    std::ptrdiff_t offset[2][kDirectionCount] = {};
+    std::uint32_t parity[2][kDirectionCount] = {}; // the neighbour's row parity
+    std::uint32_t stamp = 0;
+    std::size_t count = 0; // cells the last search queued
+    std::uint32_t last = 0; // the last cell it queued: the farthest it reached
+
+    static constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
+
+    PlainBfs()
+    {
+        mark.assign(g_MapCellCount, 0);
+        queue.resize(g_MapCellCount);
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x)
+                if (!IsCellInPlayableArea(x, y))
+                    mark[CellIndex(x, y)] = kOutside;
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < kDirectionCount; ++k)
+            {
+                offset[p][k] = static_cast<std::ptrdiff_t>(g_DirDx[p][k].dy) * g_MapWidth + g_DirDx[p][k].dx;
+                parity[p][k] = static_cast<std::uint32_t>((p + g_DirDx[p][k].dy) & 1);
+            }
+    }
 
     int Run(const std::uint16_t* pass, plat::Point s, plat::Point g)
     {
-        seen.assign(g_MapCellCount, 0);
-        depth.resize(g_MapCellCount);
-        queue.clear();
-        const std::size_t start = CellIndex(s.x, s.y);
-        const std::size_t goal = CellIndex(g.x, g.y);
-        seen[start] = 1;
-        depth[start] = 0;
-        queue.push_back(static_cast<std::uint32_t>(start));
-        for (std::size_t head = 0; head < queue.size(); ++head) {
-            const std::uint32_t at = queue[head];
-            if (at == goal)
-                return static_cast<int>(depth[at]);
-            const plat::Point c{static_cast<std::int32_t>(at % g_MapWidth), static_cast<std::int32_t>(at / g_MapWidth)};
-            for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
-                const plat::Point n = GetNeighbourPoint(c, k);
-                if (!IsCellInPlayableArea(n.x, n.y))
-                    continue;
-                const std::size_t poz = CellIndex(n.x, n.y);
-                if (seen[poz] || pass[poz] != 0)
-                    continue;
-                seen[poz] = 1;
-                depth[poz] = depth[at] + 1;
-                queue.push_back(static_cast<std::uint32_t>(poz));
-            }
+        if (++stamp == kOutside) { // after four billion searches the stamps start again
+            for (std::uint32_t& m : mark)
+                if (m != kOutside)
+                    m = 0;
+            stamp = 1;
         }
+        const std::size_t start = CellIndex(s.x, s.y);
+        const std::size_t goal = g.x < 0 ? static_cast<std::size_t>(-1) : CellIndex(g.x, g.y);
+        std::uint32_t* const q = queue.data();
+        std::uint32_t* const m = mark.data();
+        m[start] = stamp;
+        q[0] = static_cast<std::uint32_t>(start * 2 + (s.y & 1));
+        std::size_t head = 0, tail = 1;
+        int steps = 0;
+        while (head < tail) {
+            const std::size_t layerEnd = tail;
+            for (; head < layerEnd; ++head) {
+                const std::uint32_t e = q[head];
+                const std::size_t at = e >> 1;
+                if (at == goal) {
+                    count = tail;
+                    last = static_cast<std::uint32_t>(q[tail - 1] >> 1);
+                    return steps;
+                }
+                const std::ptrdiff_t* const off = offset[e & 1];
+                const std::uint32_t* const par = parity[e & 1];
+                for (int k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = at + off[k];
+                    if (m[n] == stamp || m[n] == kOutside || pass[n] != 0)
+                        continue;
+                    m[n] = stamp;
+                    q[tail++] = static_cast<std::uint32_t>(n * 2 + par[k]);
+                }
+            }
+            ++steps;
+        }
+        count = tail;
+        last = q[tail - 1] >> 1;
         return -1;
     }
 };
@@ -72,9 +111,9 @@ bool CrossMapPair(plat::Point& s, plat::Point& g)
                 s = {x, y};
                 PlainBfs bfs;
                 bfs.Run(g_pVehiclePassMap, s, {-1, -1});
-                const std::uint32_t far = bfs.queue.back();
+                const std::uint32_t far = bfs.last;
                 g = {static_cast<std::int32_t>(far % g_MapWidth), static_cast<std::int32_t>(far / g_MapWidth)};
-                return bfs.queue.size() > 1000;
+                return bfs.count > 1000;
             }
     return false;
 }
@@ -124,6 +163,15 @@ struct BenchUnit {
     TUnit* unit;
 };
 
+// The cell the baseline reaches as its 400th: a goal a dozen steps or so from the start.
+plat::Point NearGoal(const plat::Point& s)
+{
+    PlainBfs bfs;
+    bfs.Run(g_pVehiclePassMap, s, {-1, -1});
+    const std::uint32_t near = bfs.queue[std::min<std::size_t>(bfs.count - 1, 400)] >> 1;
+    return {static_cast<std::int32_t>(near % g_MapWidth), static_cast<std::int32_t>(near / g_MapWidth)};
+}
+
 bool Prepare(benchmark::State& state, plat::Point& s, plat::Point& g)
 {
     const bool ok = state.range(0) == 0 ? LoadCoastMap("korvela-bench-paths")
@@ -161,6 +209,42 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    Finish(state);
+}
+
+// A short search of the same vehicle: the goal a dozen steps away (the whole-map round, as the
+// vehicle's searches always are when the goal is not beside it).
+void BM_WaveShortVehicle(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s);
+    BenchUnit b(true, s);
+    for (auto _ : state) {
+        if (FindPath(b.unit, g.x, g.y) != 1) {
+            state.SkipWithError("no path");
+            break;
+        }
+        benchmark::DoNotOptimize(b.unit->PathLength);
+    }
+    state.counters["steps"] = b.unit->PathLength;
+    Finish(state);
+}
+
+void BM_BaselineBfsShort(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s);
+    PlainBfs bfs;
+    int steps = 0;
+    for (auto _ : state) {
+        steps = bfs.Run(g_pVehiclePassMap, s, g);
+        benchmark::DoNotOptimize(steps);
+    }
+    state.counters["steps"] = steps;
     Finish(state);
 }
 
@@ -219,12 +303,14 @@ void BM_CachedCrossMapLand(benchmark::State& state)
 // 0: the sample map; otherwise the width of a generated map twice as high.
 void MapSizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+    b->Arg(0)->Arg(100)->Arg(200)->Arg(400)->Arg(600)->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
 
 BENCHMARK(BM_WaveCrossMapVehicle)->Apply(MapSizes);
 BENCHMARK(BM_BaselineBfsCrossMap)->Apply(MapSizes);
+BENCHMARK(BM_WaveShortVehicle)->Apply(MapSizes);
+BENCHMARK(BM_BaselineBfsShort)->Apply(MapSizes);
 BENCHMARK(BM_FormationCrossMap)->Apply(MapSizes);
 BENCHMARK(BM_CachedCrossMapLand)->Apply(MapSizes);

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 #include "core/memory_stream.h"
 #include "game/game_load.h"
@@ -31,7 +32,7 @@ namespace {
 struct SaveBenchGame {
     SaveBenchGame()
     {
-        root = (std::filesystem::temp_directory_path() / "korvela-save-bench").string();
+        root = BenchFolder("korvela-save-bench");
         std::filesystem::create_directories(root + "/Save");
         plat::SetGameRoot(root);
         g_MapWidth = 200;
@@ -111,7 +112,7 @@ struct CoastGame5000 {
     static constexpr int kUnitsPerPlayer = 625;
     CoastGame5000()
     {
-        folder = (std::filesystem::temp_directory_path() / "korvela-save-bench-coast").string();
+        folder = BenchFolder("korvela-save-bench-coast");
         if (!display.Ok() || !sampledata::WriteWorldFiles(folder))
             return;
         std::filesystem::create_directories(folder + "/Save");

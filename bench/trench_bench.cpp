@@ -29,17 +29,21 @@ struct TrenchScene {
             for (std::uint32_t c = 0; c < g.m_Width; ++c)
                 g.SetCellValue(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r), SHIP_CELL_SHORE);
     }
+    ~TrenchScene()
+    {
+        g_TrenchList.Clear();
+        delete g_pWater;
+        g_pWater = nullptr;
+        DestroyMap();
+    }
+    TrenchScene(const TrenchScene&) = delete;
+    TrenchScene& operator=(const TrenchScene&) = delete;
 };
-
-TrenchScene& Scene()
-{
-    static TrenchScene scene;
-    return scene;
-}
 
 void LayAndClear(benchmark::State& state, plat::Point s, plat::Point e)
 {
-    Scene();
+    // Each benchmark makes its own map and frees it: the next one starts without this water.
+    TrenchScene scene;
     std::int64_t laid = 0;
     for (auto _ : state) {
         g_TrenchList.TrenchFindPath(s, e);
@@ -59,6 +63,7 @@ void BM_TrenchFindPathDiagonal(benchmark::State& state) { LayAndClear(state, {10
 
 void BM_PlanTrenchPathDiagonal(benchmark::State& state)
 {
+    TrenchScene scene;
     for (auto _ : state)
         benchmark::DoNotOptimize(TTrenchList::PlanTrenchPath({10, 240}, {120, 12}));
 }

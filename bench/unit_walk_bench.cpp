@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "combat/target_grid.h"
 #include "combat/unit_walk.h"
 #include "core/app_state.h"
 #include "devices/cursor_state.h"
@@ -98,6 +99,8 @@ public:
     }
     ~WalkBench()
     {
+        // The walk filed the units in the target grid: empty it before the units go.
+        ResetTargetGrid();
         for (TUnit* u = m_Player->FirstUnit; u != nullptr;) {
             TUnit* next = u->m_pNext;
             delete u;

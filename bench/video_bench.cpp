@@ -5,20 +5,31 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "films.h"
 #include "platform/video.h"
 
 namespace {
 
+// The film is written once and removed when the process ends.
+struct BenchFilm {
+    BenchFilm() : path(BenchFolder("korvela-bench-film") + ".ogm")
+    {
+        if (!sampledata::WriteFilm(path, sampledata::Film::Intro))
+            std::fprintf(stderr, "cannot write the benchmark film\n");
+    }
+    ~BenchFilm()
+    {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    std::string path;
+};
+
 const std::string& FilmPath()
 {
-    static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "korvela-bench-film.ogm").string();
-        if (!sampledata::WriteFilm(p, sampledata::Film::Intro))
-            std::fprintf(stderr, "cannot write the benchmark film\n");
-        return p;
-    }();
-    return path;
+    static const BenchFilm film;
+    return film.path;
 }
 
 // Arguments: output width and height (0 keeps the film's size).

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_folder.h"
 #include "bench_display.h"
 
 #include "core/memory_stream.h"
@@ -27,7 +28,7 @@ constexpr std::uint16_t kMapH = 128;
 // The display, the sample water files and a map whose view looks at the coast and the river; made
 // by each benchmark and freed again.
 struct WaterScene {
-    std::string folder = (std::filesystem::temp_directory_path() / "korvela-water-bench").string();
+    std::string folder = BenchFolder("korvela-water-bench");
     std::unique_ptr<BenchDisplay> display;
     bool ok = false;
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "core/error_log.h"
 #include "devices/display.h"
 #include "devices/loader_shared.h"
+#include "platform/user_values.h"
 
 TDirect3D* g_pD3D = nullptr;
 TD3DDevice* g_pD3DDevice = nullptr;
@@ -322,10 +325,12 @@ plat::RenderTarget TD3DDevice::MakeTarget() const
     plat::RenderTarget t;
     if (!m_Target || m_Target->IsLost())
         return t;
-    t.color = &m_Target->Pixels();
+    // The rasteriser may record the draw for the drawing threads: the pixels are taken as they
+    // stand, without running the draws recorded so far.
+    t.color = &m_Target->DrawTarget();
     plat::Surface* depth = m_Target->AttachedDepth();
     if (depth && !depth->IsLost())
-        t.depth = &depth->Pixels();
+        t.depth = &depth->DrawTarget();
     t.viewport = plat::Rect{static_cast<std::int32_t>(m_Viewport.x), static_cast<std::int32_t>(m_Viewport.y),
                             static_cast<std::int32_t>(m_Viewport.x + m_Viewport.width),
                             static_cast<std::int32_t>(m_Viewport.y + m_Viewport.height)};
@@ -693,4 +698,36 @@ bool BltDepthSelf(plat::Surface* zbuffer, const plat::Rect& source, int x, int y
         return false;
     plat::BlitSelf16(zbuffer->Pixels(), source, x, y);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing threads
+
+int DrawingThreadsFor(const std::string* setting, unsigned hardwareThreads)
+{
+    if (setting != nullptr) {
+        int value = 0;
+        std::size_t digits = 0;
+        for (char c : *setting) {
+            if (c == ' ' || c == '\t')
+                continue;
+            if (c < '0' || c > '9' || ++digits > 2) {
+                value = 0;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value >= 1 && value <= 64)
+            return value;
+        ReportError("DrawingThreads: the value is not a count from 1 to 64");
+    }
+    // One core is left to the game cycle, the loader and the presentation.
+    return static_cast<int>(std::clamp(hardwareThreads, 2u, 65u) - 1);
+}
+
+void StartDrawingThreads()
+{
+    std::string value;
+    const bool set = plat::ReadUserValue("Software\\Korvela\\Display", "DrawingThreads", value);
+    plat::SetRasterThreads(DrawingThreadsFor(set ? &value : nullptr, std::thread::hardware_concurrency()));
 }

@@ -4,6 +4,7 @@
 // g_pD3DDevice (render states, stage-0 texture, pre-transformed primitives, Z-buffer clears), which
 // renders with the platform's software rasteriser.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,13 @@ extern std::uint8_t g_bTextureOpsSupported;
 // Start-up of the device on g_pDDSBack (after the display), and its release (before the display's).
 bool Direct3DInit();
 void Direct3DFree();
+
+// The drawing threads the game's frames use: the user value DrawingThreads of
+// "Software\Korvela\Display" (1 to 64) when it is set and valid, else as many as the machine
+// offers less one (at least one). The count for a value text; without one, for this machine.
+int DrawingThreadsFor(const std::string* setting, unsigned hardwareThreads);
+// Reads the value and starts that many drawing threads.
+void StartDrawingThreads();
 
 // The enumeration callbacks of Direct3DInit, open for tests: the Z-buffer callback returns false
 // (stop) once it has taken a format.

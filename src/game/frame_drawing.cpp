@@ -158,6 +158,9 @@ void RenderFrame()
     const bool skipped = StepNetStall(IsNetGame());
     const bool paused = g_bPaused.load() != 0;
     const bool menu = MenuOpen();
+    // The frame's draws are recorded and run by the drawing threads, each on its own rows, when
+    // something reads the surfaces or at the latest when the frame is shown.
+    plat::BeginDrawBatch();
     if (!menu) {
         if ((s.PanelWantsUpdate && s.PanelWantsUpdate()) || g_FrameCounter % 20 == 5)
             if (s.UpdateInterfacePanel)
@@ -198,6 +201,7 @@ void RenderFrame()
         Call(s.DrawDeveloperPanel);
     if (g_bUnitDebug && !menu)
         Call(s.DrawUnitDebugLines);
+    plat::EndDrawBatch();
     PresentFrame();
 }
 

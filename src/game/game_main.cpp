@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/command_line.h"
+#include "devices/d3d_device.h"
 #include "core/error_log.h"
 #include "game/frame_rules.h"
 #include "game/key_mapping.h"
@@ -145,6 +146,7 @@ int StartUp(const char* commandLine)
     s.LoadGameInfo();
     if (!Fatal(s.DirectDrawInit(), "DirectDrawInit() FAILED") || !Fatal(s.Direct3DInit(), "Direct3DInit() FAILED"))
         return 0;
+    StartDrawingThreads();
     if (!s.IniDirectSound())
         ReportError("IniDirectSound() FAILED");
     if (!s.IniDirectMedia())

@@ -49,11 +49,29 @@ bool IsCellInPlayableArea(std::int32_t x, std::int32_t y);
 // The pass map a unit moves on: the vehicle map for ClosePath types, else the land map.
 const std::uint16_t* PassMapForUnit(const TUnit* unit);
 
+// One cell of a wave front: its place in the front's order (tag), its cell, label and row parity,
+// and its neighbours in the front (indices into the node store, -1 at either end).
+struct TWaveNode {
+    std::uint64_t tag = 0;
+    std::uint32_t cell = 0;
+    std::uint32_t label = 0;
+    std::int32_t prev = -1;
+    std::int32_t next = -1;
+    std::uint32_t parity = 0;
+};
+
 // Work storage of the path searches, kept between searches and freed with the maps.
 struct TPathBuffers {
-    std::vector<std::uint16_t> work;    // one label per cell
-    std::vector<std::uint64_t> frontA;  // the current and the next wave front (cell, label, row parity)
-    std::vector<std::uint64_t> frontB;
+    // Per cell: the stamp of the search that wrote it (high 32 bits) and its label or mark (low
+    // 32 bits); a cell another search wrote reads as the pass map says. The map's outer ring holds
+    // a stamp of its own and reads as blocked.
+    std::vector<std::uint64_t> cells;
+    std::int32_t width = 0;             // the map width the ring was marked for
+    std::uint32_t stamp = 0;
+    std::vector<TWaveNode> nodes;       // every cell that entered the front of the last wave
+    std::vector<std::vector<std::int32_t>> buckets; // front nodes by label, modulo their count
+    std::vector<std::int32_t> due;      // the nodes of one value step, in front order
+    std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
     std::vector<std::uint8_t> trace;    // a path read back from its goal
 };
 TPathBuffers& PathBuffers();

@@ -17,28 +17,25 @@ std::int32_t g_PathWorkCounter = 0;
 
 namespace {
 
-constexpr std::uint16_t kGoalMark = 65534;
+// Cell values of a search: 0 open, a label, the goal's mark, blocked.
+constexpr std::uint32_t kGoalMark = 0xFFFFFFFEu;
+constexpr std::uint32_t kBlockedCell = 0xFFFFFFFFu;
 constexpr std::uint8_t kForbiddenCost = 255;
 constexpr float kStraightLineReach = 120.0f;
-// Half-size of the window round's copy: every cell the round can read (the start, the two cells
-// of its column beside it, their neighbours, and a goal's neighbours for the trace) lies inside.
+// Half-size of the window round: every cell the round can read (the start, the two cells of its
+// column beside it, their neighbours, and a goal's neighbours for the trace) lies inside.
 constexpr std::int32_t kWindowColumns = 2;
 constexpr std::int32_t kWindowRows = 6;
+// The stamp of the map's outer ring: no search ever has it.
+constexpr std::uint32_t kRingStamp = 0xFFFFFFFFu;
+// Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
+constexpr std::uint32_t kBuckets = 512;
+// Tags of the front's order lie below this.
+constexpr std::uint64_t kTagEnd = std::uint64_t{1} << 62;
 
 const char* const kMsgLimit = "Путь не найден Now>8000";
 const char* const kMsgOverflowFindPath = "Переполнение массива в FindPath";
 const char* const kMsgOverflowPointToPoint = "Переполнение массива в FindPathFromPointToPoint";
-
-// A front entry: the cell index, its label and its row parity, so that a value step reads the
-// front in order without touching the work map for the entries it only carries.
-constexpr std::uint64_t Pack(std::size_t poz, std::uint32_t label, std::uint32_t parity)
-{
-    return static_cast<std::uint64_t>(poz) | (static_cast<std::uint64_t>(label) << 32)
-        | (static_cast<std::uint64_t>(parity) << 48);
-}
-constexpr std::size_t EntryCell(std::uint64_t e) { return static_cast<std::size_t>(e & 0xFFFFFFFFu); }
-constexpr std::uint32_t EntryLabel(std::uint64_t e) { return static_cast<std::uint32_t>((e >> 32) & 0xFFFFu); }
-constexpr std::uint32_t EntryParity(std::uint64_t e) { return static_cast<std::uint32_t>(e >> 48); }
 
 // Neighbour index offsets per row parity and direction, for the current map width.
 struct TNeighbourOffsets {
@@ -66,50 +63,66 @@ struct TWave {
 
 enum class TWaveEnd { Found, Failed, LeftWindow };
 
-std::uint16_t* PrepareWorkMap()
-{
-    std::vector<std::uint16_t>& work = PathBuffers().work;
-    if (work.size() != g_MapCellCount)
-        work.assign(g_MapCellCount, PASS_BLOCKED);
-    return work.data();
-}
+// Node slots of entries that left the front, given to the next cells that enter it: the node
+// store stays as large as the front, not as the cells reached. Main thread only, as the searches.
+std::vector<std::int32_t> g_FreeWaveNodes;
 
-// The work map takes the pass map's values (anything but 0 counting as blocked) on rows
-// [r0, r1) and columns [c0, c1).
-void CopyPassMap(std::uint16_t* work, const std::uint16_t* pass, std::int32_t c0, std::int32_t c1, std::int32_t r0,
-                 std::int32_t r1)
-{
-    for (std::int32_t r = r0; r < r1; ++r) {
-        const std::size_t row = CellIndex(c0, r);
-        for (std::int32_t c = 0; c < c1 - c0; ++c)
-            work[row + c] = pass[row + c] == 0 ? 0 : PASS_BLOCKED;
+// The cells of one search over a pass map. Nothing is copied: a cell the search has not written
+// reads as the pass map says (anything but 0 blocked), the outer ring as blocked, so that no wave
+// reaches a cell whose neighbours lie outside the map.
+class TSearchCells {
+public:
+    explicit TSearchCells(const std::uint16_t* pass) : m_Pass(pass)
+    {
+        TPathBuffers& b = PathBuffers();
+        if (b.cells.size() != g_MapCellCount || b.width != g_MapWidth) {
+            b.cells.assign(g_MapCellCount, 0);
+            b.width = g_MapWidth;
+            b.stamp = 0;
+            const std::int32_t w = g_MapWidth, h = g_MapHeight;
+            const std::uint64_t ring = static_cast<std::uint64_t>(kRingStamp) << 32 | kBlockedCell;
+            for (std::int32_t r : {0, 1, h - 2, h - 1})
+                if (r >= 0 && r < h)
+                    std::fill_n(b.cells.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, r)), w, ring);
+            for (std::int32_t r = 0; r < h; ++r) {
+                b.cells[CellIndex(0, r)] = ring;
+                b.cells[CellIndex(w - 1, r)] = ring;
+            }
+        }
+        m_Cells = b.cells.data();
+        Restart();
     }
-}
 
-// The whole pass map, with the map's outer ring blocked whatever the pass map holds there, so
-// that no wave reaches a cell whose neighbours lie outside the map.
-void CopyWholeMap(std::uint16_t* work, const std::uint16_t* pass)
-{
-    CopyPassMap(work, pass, 0, g_MapWidth, 0, g_MapHeight);
-    const std::int32_t w = g_MapWidth;
-    const std::int32_t h = g_MapHeight;
-    for (std::int32_t r : {0, 1, h - 2, h - 1})
-        if (r >= 0 && r < h)
-            std::fill_n(work + CellIndex(0, r), w, PASS_BLOCKED);
-    for (std::int32_t r = 0; r < h; ++r) {
-        work[CellIndex(0, r)] = PASS_BLOCKED;
-        work[CellIndex(w - 1, r)] = PASS_BLOCKED;
+    // Forgets every value written so far.
+    void Restart()
+    {
+        TPathBuffers& b = PathBuffers();
+        if (++b.stamp == kRingStamp) { // after four billion searches the stamps start again
+            for (std::uint64_t& c : b.cells)
+                if (static_cast<std::uint32_t>(c >> 32) != kRingStamp)
+                    c = 0;
+            b.stamp = 1;
+        }
+        m_Stamp = b.stamp;
+        m_High = static_cast<std::uint64_t>(m_Stamp) << 32;
     }
-}
 
-void CopyWindow(std::uint16_t* work, const std::uint16_t* pass, const plat::Point& start)
-{
-    const std::int32_t c0 = std::max(0, start.x - kWindowColumns);
-    const std::int32_t c1 = std::min<std::int32_t>(g_MapWidth, start.x + kWindowColumns + 1);
-    const std::int32_t r0 = std::max(0, start.y - kWindowRows);
-    const std::int32_t r1 = std::min<std::int32_t>(g_MapHeight, start.y + kWindowRows + 1);
-    CopyPassMap(work, pass, c0, c1, r0, r1);
-}
+    std::uint32_t Get(std::size_t n) const
+    {
+        const std::uint64_t c = m_Cells[n];
+        const std::uint32_t stamp = static_cast<std::uint32_t>(c >> 32);
+        if (stamp == m_Stamp || stamp == kRingStamp)
+            return static_cast<std::uint32_t>(c);
+        return m_Pass[n] == 0 ? 0 : kBlockedCell;
+    }
+    void Set(std::size_t n, std::uint32_t value) { m_Cells[n] = m_High | value; }
+
+private:
+    const std::uint16_t* m_Pass;
+    std::uint64_t* m_Cells = nullptr;
+    std::uint32_t m_Stamp = 0;
+    std::uint64_t m_High = 0;
+};
 
 bool InWindow(const plat::Point& start, const plat::Point& p)
 {
@@ -117,7 +130,7 @@ bool InWindow(const plat::Point& start, const plat::Point& p)
 }
 
 // A vehicle may leave the cells reserved around itself, unless another vehicle stands beside them.
-void VehiclePrePass(std::uint16_t* work, const TUnit* unit, const plat::Point& start)
+void VehiclePrePass(TSearchCells& cells, const TUnit* unit, const plat::Point& start)
 {
     if (g_pCellFlags == nullptr)
         return;
@@ -129,59 +142,150 @@ void VehiclePrePass(std::uint16_t* work, const TUnit* unit, const plat::Point& s
         if (g_pCellFlags[poz] != ADVANCED_PATH_UNIT_BIT)
             continue;
         const bool crowded = AnyUnitAround(c, [unit](const TUnit& u) { return &u != unit && IsVehicleUnit(&u); });
-        work[poz] = crowded ? PASS_BLOCKED : 0;
+        cells.Set(poz, crowded ? kBlockedCell : 0);
     }
 }
 
-// Labels grow from the start (1) in value steps; the front is kept in the order the cells were
-// reached, and an entry whose label is not yet due is carried to the next front unchanged.
-TWaveEnd RunWave(std::uint16_t* work, const TWave& w)
+// The highest label worth growing to: a path of kMaxPathSteps steps of the wave's dearest step.
+std::uint32_t WaveLimit(const TWave& w)
+{
+    std::uint32_t dearest = 0;
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k)
+        if (!(w.ex && w.cost[k] == kForbiddenCost))
+            dearest = std::max<std::uint32_t>(dearest, w.cost[k]);
+    if (w.penalty != nullptr)
+        dearest += 255;
+    return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * dearest);
+}
+
+// Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
+// reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
+// of one value step are taken in the front's order: a reached cell takes its parent's place there,
+// its brothers after it in direction order. The front is a list in that order, each entry tagged
+// with a number that grows along it, and the entries wait in buckets by label, so that a value
+// step visits only its own entries, taken by tag.
+TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
 {
     const TNeighbourOffsets nb;
-    TPathBuffers& buffers = PathBuffers();
-    std::vector<std::uint64_t>* cur = &buffers.frontA;
-    std::vector<std::uint64_t>* next = &buffers.frontB;
-    cur->clear();
+    TPathBuffers& b = PathBuffers();
+    std::vector<TWaveNode>& nodes = b.nodes;
+    if (b.buckets.size() != kBuckets)
+        b.buckets.resize(kBuckets);
+    for (std::vector<std::int32_t>& bucket : b.buckets)
+        bucket.clear();
+    nodes.clear();
+    std::vector<std::int32_t>& freeNodes = g_FreeWaveNodes;
+    freeNodes.clear();
+    const std::uint32_t limit = WaveLimit(w);
     const std::size_t startPoz = CellIndex(w.start.x, w.start.y);
-    work[startPoz] = 1;
-    cur->push_back(Pack(startPoz, 1, static_cast<std::uint32_t>(w.start.y & 1)));
+    cells.Set(startPoz, 1);
+    nodes.push_back({kTagEnd / 2, static_cast<std::uint32_t>(startPoz), 1, -1, -1, static_cast<std::uint32_t>(w.start.y & 1)});
+    b.buckets[1].push_back(0);
+    std::int32_t head = 0;
+    std::size_t pending = 1;
     std::uint32_t value = 1;
     bool found = false;
     bool left = false;
+
+    // Tags evenly spread again along the front, when two neighbours have no room left between them.
+    auto retag = [&] {
+        std::size_t count = 0;
+        for (std::int32_t i = head; i >= 0; i = nodes[static_cast<std::size_t>(i)].next)
+            ++count;
+        const std::uint64_t step = kTagEnd / (count + 1);
+        std::uint64_t tag = step;
+        for (std::int32_t i = head; i >= 0; i = nodes[static_cast<std::size_t>(i)].next, tag += step)
+            nodes[static_cast<std::size_t>(i)].tag = tag;
+    };
+
     for (;;) {
-        next->clear();
-        for (std::size_t i = 0; i < cur->size() && !found; ++i) {
-            const std::uint64_t e = (*cur)[i];
-            if (EntryLabel(e) != value) {
-                next->push_back(e);
-                continue;
-            }
-            const std::size_t poz = EntryCell(e);
-            const std::uint32_t par = EntryParity(e);
-            for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
-                const std::size_t n = poz + nb.offset[par][k];
-                std::uint16_t& cell = work[n];
-                if (cell != 0 && cell != kGoalMark)
-                    continue;
-                if (w.ex && w.cost[k] == kForbiddenCost)
-                    continue;
-                if (cell == kGoalMark) {
-                    cell = static_cast<std::uint16_t>(value + 1);
-                    found = true;
-                    break;
+        std::vector<std::int32_t>& bucket = b.buckets[value % kBuckets];
+        if (!bucket.empty()) {
+            std::vector<std::int32_t>& due = b.due;
+            due.swap(bucket);
+            bucket.clear();
+            if (due.size() > 1)
+                std::sort(due.begin(), due.end(), [&nodes](std::int32_t x, std::int32_t y) {
+                    return nodes[static_cast<std::size_t>(x)].tag < nodes[static_cast<std::size_t>(y)].tag;
+                });
+            for (std::size_t i = 0; i < due.size() && !found; ++i) {
+                const std::int32_t at = due[i];
+                const std::size_t poz = nodes[static_cast<std::size_t>(at)].cell;
+                const std::uint32_t par = nodes[static_cast<std::size_t>(at)].parity;
+                std::uint32_t childCell[kDirectionCount];
+                std::uint32_t childLabel[kDirectionCount];
+                std::uint32_t childParity[kDirectionCount];
+                int children = 0;
+                for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = poz + nb.offset[par][k];
+                    const std::uint32_t cell = cells.Get(n);
+                    if (cell != 0 && cell != kGoalMark)
+                        continue;
+                    if (w.ex && w.cost[k] == kForbiddenCost)
+                        continue;
+                    if (cell == kGoalMark) {
+                        cells.Set(n, value + 1);
+                        found = true;
+                        break;
+                    }
+                    const std::uint32_t label = value + w.cost[k] + (w.penalty != nullptr ? w.penalty[n] : 0u);
+                    cells.Set(n, label);
+                    childCell[children] = static_cast<std::uint32_t>(n);
+                    childLabel[children] = label;
+                    childParity[children] = nb.parity[par][k];
+                    ++children;
+                    if (w.window && !left) {
+                        const std::int32_t r = static_cast<std::int32_t>(n / g_MapWidth);
+                        const std::int32_t c = static_cast<std::int32_t>(n % g_MapWidth);
+                        left = std::max(std::abs(c - w.start.x), std::abs(r - w.start.y) / 2) > 0;
+                    }
                 }
-                const std::uint32_t label = value + w.cost[k] + (w.penalty != nullptr ? w.penalty[n] : 0u);
-                cell = static_cast<std::uint16_t>(label);
-                next->push_back(Pack(n, label, nb.parity[par][k]));
-                if (w.window && !left) {
-                    const std::int32_t r = static_cast<std::int32_t>(n / g_MapWidth);
-                    const std::int32_t c = static_cast<std::int32_t>(n % g_MapWidth);
-                    left = std::max(std::abs(c - w.start.x), std::abs(r - w.start.y) / 2) > 0;
+                // The children take the entry's place in the front.
+                std::uint64_t lo = 0, hi = kTagEnd;
+                auto bounds = [&] {
+                    const TWaveNode& self = nodes[static_cast<std::size_t>(at)];
+                    lo = self.prev >= 0 ? nodes[static_cast<std::size_t>(self.prev)].tag : 0;
+                    hi = self.next >= 0 ? nodes[static_cast<std::size_t>(self.next)].tag : kTagEnd;
+                };
+                bounds();
+                if (hi - lo <= static_cast<std::uint64_t>(children) + 1) {
+                    retag();
+                    bounds();
                 }
+                const std::uint64_t step = (hi - lo) / (static_cast<std::uint64_t>(children) + 1);
+                std::int32_t prev = nodes[static_cast<std::size_t>(at)].prev;
+                const std::int32_t after = nodes[static_cast<std::size_t>(at)].next;
+                for (int c = 0; c < children; ++c) {
+                    const TWaveNode child{lo + step * static_cast<std::uint64_t>(c + 1), childCell[c], childLabel[c], prev,
+                                          -1, childParity[c]};
+                    std::int32_t index = 0;
+                    if (freeNodes.empty()) {
+                        index = static_cast<std::int32_t>(nodes.size());
+                        nodes.push_back(child);
+                    } else {
+                        index = freeNodes.back();
+                        freeNodes.pop_back();
+                        nodes[static_cast<std::size_t>(index)] = child;
+                    }
+                    if (prev >= 0)
+                        nodes[static_cast<std::size_t>(prev)].next = index;
+                    else
+                        head = index;
+                    prev = index;
+                    b.buckets[childLabel[c] % kBuckets].push_back(index);
+                }
+                if (prev >= 0)
+                    nodes[static_cast<std::size_t>(prev)].next = after;
+                else
+                    head = after;
+                if (after >= 0)
+                    nodes[static_cast<std::size_t>(after)].prev = prev;
+                freeNodes.push_back(at);
+                pending = pending - 1 + static_cast<std::size_t>(children);
             }
         }
         ++value;
-        if (value > kMaxWaveValue) {
+        if (value > limit) {
             if (w.reportLimit)
                 ReportError(kMsgLimit);
             return TWaveEnd::Failed;
@@ -190,9 +294,8 @@ TWaveEnd RunWave(std::uint16_t* work, const TWave& w)
             return TWaveEnd::Found;
         if (left)
             return TWaveEnd::LeftWindow;
-        if (next->empty())
+        if (pending == 0)
             return TWaveEnd::Failed;
-        std::swap(cur, next);
     }
 }
 
@@ -201,7 +304,7 @@ TWaveEnd RunWave(std::uint16_t* work, const TWave& w)
 // only when its label plus the cost of the step from it is the current label (the goal's finder
 // differs by 1), and only over a direction whose cost is below 255. The path comes out start to
 // goal; false when it would be longer than kMaxPathSteps or does not end on the start.
-bool TraceBack(const std::uint16_t* work, const TWave& w, std::uint32_t goalLabel, bool matching,
+bool TraceBack(const TSearchCells& cells, const TWave& w, std::uint32_t goalLabel, bool matching,
                const char* overflowMessage, std::vector<std::uint8_t>& path)
 {
     const TNeighbourOffsets nb;
@@ -216,7 +319,7 @@ bool TraceBack(const std::uint16_t* work, const TWave& w, std::uint32_t goalLabe
         std::uint32_t best = 0;
         std::uint8_t bestK = 0;
         for (std::uint8_t k = kDirectionCount - 1; k >= 1; --k) {
-            const std::uint32_t v = work[at + nb.offset[par][k]];
+            const std::uint32_t v = cells.Get(at + nb.offset[par][k]);
             if (v == 0 || v > bound || (bestK != 0 && v > best))
                 continue;
             if (matching) {
@@ -243,6 +346,7 @@ bool TraceBack(const std::uint16_t* work, const TWave& w, std::uint32_t goalLabe
         } else if (matching) {
             break;
         }
+        // Nothing at or below the bound: the next smaller value is the largest label under it.
         --bound;
     }
     if (at != CellIndex(w.start.x, w.start.y))
@@ -298,15 +402,14 @@ bool PassMapsReady(const std::uint16_t* pass)
 std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const char* overflowMessage,
                                std::vector<std::uint8_t>& path)
 {
-    std::uint16_t* work = PrepareWorkMap();
-    CopyWholeMap(work, passMap);
-    work[CellIndex(w.goal.x, w.goal.y)] = kGoalMark;
-    if (RunWave(work, w) != TWaveEnd::Found)
+    TSearchCells cells(passMap);
+    cells.Set(CellIndex(w.goal.x, w.goal.y), kGoalMark);
+    if (RunWave(cells, w) != TWaveEnd::Found)
         return 0;
     const std::size_t goalPoz = CellIndex(w.goal.x, w.goal.y);
-    const std::uint32_t goalLabel = work[goalPoz];
-    work[goalPoz] = PASS_BLOCKED;
-    if (!TraceBack(work, w, goalLabel, w.ex, overflowMessage, path)) {
+    const std::uint32_t goalLabel = cells.Get(goalPoz);
+    cells.Set(goalPoz, kBlockedCell);
+    if (!TraceBack(cells, w, goalLabel, w.ex, overflowMessage, path)) {
         path.clear();
         return 0;
     }
@@ -384,29 +487,29 @@ std::int8_t FindPath(TUnit* unit, std::int32_t x, std::int32_t y)
     w.start = start;
     w.goal = goal;
     const std::int32_t d = std::abs(goal.x - start.x) + std::abs(goal.y - start.y) / 2;
-    std::uint16_t* work = PrepareWorkMap();
+    TSearchCells cells(pass);
     TWaveEnd end = TWaveEnd::LeftWindow;
-    // A goal next to the start is found on a copy of the cells around the start alone.
+    // A goal next to the start is looked for among the cells around the start alone first.
     if (d < g_MapWidth / 15) {
-        CopyWindow(work, pass, start);
         if (vehicle)
-            VehiclePrePass(work, unit, start);
+            VehiclePrePass(cells, unit, start);
         if (InWindow(start, goal))
-            work[CellIndex(goal.x, goal.y)] = kGoalMark;
+            cells.Set(CellIndex(goal.x, goal.y), kGoalMark);
         w.window = true;
-        end = RunWave(work, w);
+        end = RunWave(cells, w);
     }
     if (end == TWaveEnd::LeftWindow) {
         g_PathWorkCounter += d;
-        CopyWholeMap(work, pass);
+        cells.Restart();
         if (vehicle)
-            VehiclePrePass(work, unit, start);
-        work[CellIndex(goal.x, goal.y)] = kGoalMark;
+            VehiclePrePass(cells, unit, start);
+        cells.Set(CellIndex(goal.x, goal.y), kGoalMark);
         w.window = false;
-        end = RunWave(work, w);
+        end = RunWave(cells, w);
     }
     std::vector<std::uint8_t> path;
-    if (end == TWaveEnd::Found && TraceBack(work, w, work[CellIndex(goal.x, goal.y)], false, kMsgOverflowFindPath, path)) {
+    if (end == TWaveEnd::Found
+        && TraceBack(cells, w, cells.Get(CellIndex(goal.x, goal.y)), false, kMsgOverflowFindPath, path)) {
         StorePath(unit, path);
         if (!vehicle)
             g_PathHelper.Add(start, goal, path);
@@ -442,25 +545,24 @@ void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int3
     reached.assign(g_MapCellCount, 0);
     if (!PassMapsReady(passMap) || !IsCellInPlayableArea(c0, r0))
         return;
-    // The work map's frame of blocked rows and columns keeps every step of the fill on the map.
-    std::uint16_t* work = PrepareWorkMap();
-    CopyWholeMap(work, passMap);
+    // The outer ring reads as blocked and keeps every step of the fill on the map.
+    const TSearchCells cells(passMap);
     const TNeighbourOffsets nb;
-    std::vector<std::uint64_t>& front = PathBuffers().frontA;
+    std::vector<std::uint64_t>& front = PathBuffers().stack;
     front.clear();
     const std::size_t start = CellIndex(c0, r0);
     reached[start] = 1;
-    front.push_back(Pack(start, 0, static_cast<std::uint32_t>(r0 & 1)));
+    front.push_back(static_cast<std::uint64_t>(start) << 1 | static_cast<std::uint64_t>(r0 & 1));
     while (!front.empty()) {
         const std::uint64_t e = front.back();
         front.pop_back();
-        const std::uint32_t par = EntryParity(e);
+        const auto par = static_cast<std::uint32_t>(e & 1);
         for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
-            const std::size_t n = EntryCell(e) + nb.offset[par][k];
-            if (work[n] != 0 || reached[n] != 0)
+            const std::size_t n = static_cast<std::size_t>(e >> 1) + nb.offset[par][k];
+            if (cells.Get(n) != 0 || reached[n] != 0)
                 continue;
             reached[n] = 1;
-            front.push_back(Pack(n, 0, nb.parity[par][k]));
+            front.push_back(static_cast<std::uint64_t>(n) << 1 | nb.parity[par][k]);
         }
     }
 }

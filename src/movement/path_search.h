@@ -15,8 +15,8 @@ extern std::int32_t g_PathWorkCounter;
 
 // Longest path a search hands back, in steps.
 constexpr std::uint16_t kMaxPathSteps = 4999;
-// A wave that runs this many value steps without reaching its goal gives up.
-constexpr std::uint16_t kMaxWaveValue = 8000;
+// A wave gives up once its labels pass what a path of kMaxPathSteps steps of its dearest step can
+// reach: no path it could still find would be handed back.
 
 // Whether the unit may walk straight to its end point (GoalX, GoalY): closer than 120 pixels and
 // four samples at quarters of the way free in the pass map (the end point itself not sampled).

@@ -231,6 +231,9 @@ struct DrawSetup {
     void (*planeFallback)(const DrawSetup&, int, int, int, struct SpanStart) = nullptr;
     // Pixels handed to spans by this draw, added to the shared counters once at its end.
     mutable std::uint64_t pixels = 0;
+    // The recorded batch the draw belongs to (0: drawn at once): the texture's derived copies it
+    // reads are kept until the batch has run.
+    std::uint64_t pin = 0;
 };
 
 // Relaxed: only sums are read, and only after the draws being counted have returned.
@@ -1338,16 +1341,17 @@ constexpr std::size_t kMaxPlaneTexels = 512 * 512;
 // Gives a stage draw its per-texel planes, kept with the texture: the factor planes of a
 // DESTCOLOR/INVSRCALPHA draw, the colour planes of an opaque or SRCALPHA/INVSRCALPHA one. Runs on
 // the drawing thread under the texture's sample lock, before any band starts.
-void PreparePlanes(DrawSetup& s)
+// false when every table of the texture is read by recorded draws of the batch (nothing set).
+bool PreparePlanes(DrawSetup& s)
 {
     int op = 0;
     bool alphaModulate = false;
     if (s.linear || s.alphaTest || !StageOf(s, op, alphaModulate))
-        return;
+        return true;
     const BlendKind blend = BlendOf(s);
     const bool factors = blend == BlendKind::DestColor;
     if (!factors && blend != BlendKind::None && blend != BlendKind::SrcAlpha)
-        return;
+        return true;
     const SpanFn fallback = ChooseStageSpan(s);
     const RasterState& st = *s.state;
     const std::uint32_t constant = (s.argIndex[1] == 2 ? st.textureFactor : s.diffuse) & 0xFFFFFFu;
@@ -1357,9 +1361,12 @@ void PreparePlanes(DrawSetup& s)
                               std::uint64_t{alphaModulate ? alphaConstant : 0} << 24 | constant;
     const std::size_t texels = static_cast<std::size_t>(s.texW) * static_cast<std::size_t>(s.texH);
     if (texels > kMaxPlaneTexels)
-        return;
+        return true;
     bool fresh = false;
-    std::uint16_t* planes = s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * (factors ? 4 : 2), fresh);
+    std::uint16_t* planes =
+        s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * (factors ? 4 : 2), fresh, s.pin);
+    if (planes == nullptr)
+        return false;
     if (fresh) {
         constexpr int M = static_cast<int>(TextureOp::Modulate), AS = static_cast<int>(TextureOp::AddSmooth);
         const int kind = op == M ? 1 : op == AS ? 2 : 0;
@@ -1384,6 +1391,7 @@ void PreparePlanes(DrawSetup& s)
         s.factorPlanes = planes;
     else
         s.colorPlanes = planes;
+    return true;
 }
 
 SpanFn ChooseSpan(const DrawSetup& s, bool flatZ, bool oneRow)
@@ -1847,7 +1855,7 @@ struct DrawJob {
     const DrawSetup* setup;
     PrimitiveType type;
     const Prepared* prepared;
-    const bool* ok;
+    const std::uint8_t* ok; // 1 for a vertex that is usable
     std::uint32_t n;
     int top = 0;
     int rows = 0;
@@ -1916,6 +1924,182 @@ struct DrawJob {
     }
 };
 
+// The draws of a frame recorded in order, with their state and prepared vertices, so that each
+// drawing thread runs every one of them on its own rows of the colour and depth buffers. A pixel's
+// value depends only on the draws that touch its row, in their order, so the picture is the one
+// drawn draw by draw, byte for byte, whatever the number of threads.
+struct RecordedDraw {
+    RasterState state;
+    DrawSetup setup; // its state pointer is set to the record's own state when it runs
+    PrimitiveType type = PrimitiveType::TriangleList;
+    std::size_t first = 0; // into the batch's prepared vertices
+    std::uint32_t count = 0;
+    int top = 0; // rows the draw can reach
+    int bottom = 0;
+};
+
+class DrawBatch {
+public:
+    static constexpr int kMaxBands = 128;
+
+    bool Recording() const { return m_Recording; }
+    bool Empty() const { return m_Draws.empty(); }
+    std::uint64_t Pin() const { return m_Pin; }
+    bool SameTarget(const DrawSetup& s) const { return m_Draws.empty() || (s.color == m_Color && s.depth == m_Depth); }
+
+    void Start()
+    {
+        m_Recording = true;
+        NewPin();
+    }
+    void Stop()
+    {
+        Run();
+        m_Recording = false;
+    }
+
+    void Add(const DrawSetup& s, const RasterState& state, PrimitiveType type, const Prepared* prepared,
+             const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
+    {
+        if (m_Draws.empty()) {
+            m_Color = s.color;
+            m_Depth = s.depth;
+        }
+        RecordedDraw& d = m_Draws.emplace_back();
+        d.state = state;
+        d.setup = s;
+        d.setup.state = nullptr;
+        d.type = type;
+        d.first = m_Prepared.size();
+        d.count = n;
+        d.top = top;
+        d.bottom = bottom;
+        m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
+        m_Ok.insert(m_Ok.end(), ok, ok + n);
+        if (state.texture != nullptr)
+            m_Textures.push_back(state.texture);
+        m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
+    }
+
+    // Runs every recorded draw, on the drawing threads when there is enough to share, and empties
+    // the batch.
+    void Run();
+
+private:
+    static void RunBand(void* context, int band)
+    {
+        DrawBatch& b = *static_cast<DrawBatch*>(context);
+        const int top = b.m_Top + static_cast<int>(static_cast<std::int64_t>(b.m_Rows) * band / b.m_Bands);
+        const int bottom = b.m_Top + static_cast<int>(static_cast<std::int64_t>(b.m_Rows) * (band + 1) / b.m_Bands);
+        b.m_BandPixels[band] = b.RunRows(top, bottom);
+    }
+
+    std::uint64_t RunRows(int top, int bottom);
+
+    void NewPin();
+
+    bool m_Recording = false;
+    std::uint64_t m_Pin = 0;
+    std::vector<RecordedDraw> m_Draws;
+    std::vector<Prepared> m_Prepared;
+    std::vector<std::uint8_t> m_Ok;
+    std::vector<const Texture*> m_Textures;
+    PixelBuffer* m_Color = nullptr;
+    PixelBuffer* m_Depth = nullptr;
+    std::int64_t m_Area = 0;
+    int m_Top = 0;
+    int m_Rows = 0;
+    int m_Bands = 0;
+    std::uint64_t m_BandPixels[kMaxBands] = {};
+};
+
+// Pins of recorded batches, unique over every thread. Atomic.
+std::atomic<std::uint64_t> g_BatchPins{0};
+
+// The calling thread's recording, made by its first BeginDrawBatch: each thread has its own, and
+// only that thread touches it (the drawing threads read it while its owner waits for them in Run).
+// A plain pointer, so that surfaces freed after the thread's own objects still find it null.
+thread_local DrawBatch* t_Batch = nullptr;
+struct DrawBatchOwner {
+    ~DrawBatchOwner()
+    {
+        DrawBatch* b = t_Batch;
+        t_Batch = nullptr;
+        delete b;
+    }
+};
+thread_local DrawBatchOwner t_BatchOwner;
+
+void DrawBatch::NewPin()
+{
+    m_Pin = g_BatchPins.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t DrawBatch::RunRows(int top, int bottom)
+{
+    std::uint64_t pixels = 0;
+    for (const RecordedDraw& d : m_Draws) {
+        if (d.bottom <= top || d.top >= bottom)
+            continue;
+        DrawSetup s = d.setup;
+        s.state = &d.state;
+        s.pixels = 0;
+        s.clip.top = std::max(s.clip.top, top);
+        s.clip.bottom = std::min(s.clip.bottom, bottom);
+        if (s.clip.Empty())
+            continue;
+        DrawJob job{&s, d.type, m_Prepared.data() + d.first, m_Ok.data() + d.first, d.count};
+        job.RunPrimitives(s);
+        pixels += s.pixels;
+    }
+    return pixels;
+}
+
+void DrawBatch::Run()
+{
+    if (m_Draws.empty())
+        return;
+    // The textures' pixels stay put while the draws read them (a loader filling one is waited
+    // for); locked in address order, so that no two drawing threads wait on each other.
+    std::sort(m_Textures.begin(), m_Textures.end());
+    m_Textures.erase(std::unique(m_Textures.begin(), m_Textures.end()), m_Textures.end());
+    for (const Texture* t : m_Textures)
+        t->SampleMutex().lock();
+    int top = m_Draws.front().top, bottom = m_Draws.front().bottom;
+    for (const RecordedDraw& d : m_Draws) {
+        top = std::min(top, d.top);
+        bottom = std::max(bottom, d.bottom);
+    }
+    std::uint64_t pixels = 0;
+    bool banded = false;
+    const int threads = Bands().Threads();
+    const int rows = bottom - top;
+    if (threads > 1 && m_Area >= kBandMinPixels && rows >= 2 * kBandMinRows) {
+        m_Top = top;
+        m_Rows = rows;
+        // A few bands a thread even out the rows that cost more than others (the interface, the
+        // units); each band runs every draw's set-up again for its rows.
+        m_Bands = std::min({rows / kBandMinRows, threads * 4, kMaxBands});
+        if (Bands().Run(m_Bands, &DrawBatch::RunBand, this)) {
+            banded = true;
+            for (int b = 0; b < m_Bands; ++b)
+                pixels += m_BandPixels[b];
+            g_RasterBanded.fetch_add(m_Draws.size(), std::memory_order_relaxed);
+        }
+    }
+    if (!banded)
+        pixels = RunRows(top, bottom);
+    g_RasterPixels.fetch_add(pixels, std::memory_order_relaxed);
+    for (const Texture* t : m_Textures)
+        t->SampleMutex().unlock();
+    m_Draws.clear();
+    m_Prepared.clear();
+    m_Ok.clear();
+    m_Textures.clear();
+    m_Area = 0;
+    NewPin();
+}
+
 bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType type, const RasterVertex* vertices,
           std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount)
 {
@@ -1948,6 +2132,14 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
         return false;
     if (s.clip.Empty())
         return true;
+    // Recorded when this thread records and there is more than one drawing thread; a draw on
+    // other buffers than the recorded ones first runs those.
+    DrawBatch* const batch = t_Batch;
+    const bool record = batch != nullptr && batch->Recording() && Bands().Threads() > 1;
+    if (record && !batch->SameTarget(s))
+        batch->Run();
+    if (record)
+        s.pin = batch->Pin();
 
     // A texture being filled by another thread is waited for; its texels stay put while we draw.
     std::unique_lock<std::mutex> texGuard;
@@ -1961,35 +2153,70 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
     }
     s.texelOnly = TexelOnly(state, vertices, vertexCount, indices, indexCount);
     s.constantDiffuse = ConstantDiffuse(vertices, vertexCount, indices, indexCount, s.diffuse);
-    // The direct sprite path reads the picture in the target's format, made once per change.
-    if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && s.depth && s.zTest) {
-        if (s.texelOnly)
+    // The texture's derived copies: when every one the draw could use is still read by recorded
+    // draws, those run first and the draw takes its copy afresh, so that it is drawn exactly as it
+    // would be at once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool starved = false;
+        s.display = nullptr;
+        s.constantModulate = false;
+        // The direct sprite path reads the picture in the target's format, made once per change.
+        if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && s.depth && s.zTest) {
+            if (s.texelOnly)
+                s.display = state.texture->DisplayPixels(s.color->Format());
+            else if ((s.constantModulate = ConstantModulate(state, vertices, vertexCount, indices, indexCount,
+                                                            s.modulateColor))) {
+                s.display = state.texture->DisplayPixels(s.color->Format(), s.modulateColor, s.pin);
+                starved = s.display == nullptr;
+            }
+        } else if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && !s.zTest && s.texelOnly) {
             s.display = state.texture->DisplayPixels(s.color->Format());
-        else if ((s.constantModulate = ConstantModulate(state, vertices, vertexCount, indices, indexCount,
-                                                        s.modulateColor)))
-            s.display = state.texture->DisplayPixels(s.color->Format(), s.modulateColor);
-    } else if (s.hasTexture && s.texPow2 && !s.linear && !s.alphaTest && !s.blend && !s.zTest && s.texelOnly) {
-        s.display = state.texture->DisplayPixels(s.color->Format());
+        }
+        if (!starved && s.hasTexture && !s.display)
+            starved = !PreparePlanes(s);
+        if (!starved || !record)
+            break;
+        texGuard.unlock();
+        batch->Run();
+        texGuard.lock();
+        s.pin = batch->Pin();
+        s.keyed = state.colorKey && state.texture->HasColorKey();
+        s.key = state.texture->ColorKey();
     }
-    if (s.hasTexture && !s.display)
-        PreparePlanes(s);
 
     // Most draws are a quad or a fan of a few points: keep them off the heap.
     constexpr std::uint32_t kLocal = 16;
     Prepared localPrepared[kLocal];
-    bool localOk[kLocal];
+    std::uint8_t localOk[kLocal];
     std::vector<Prepared> heapPrepared;
-    std::unique_ptr<bool[]> heapOk;
+    std::unique_ptr<std::uint8_t[]> heapOk;
     Prepared* prepared = localPrepared;
-    bool* ok = localOk;
+    std::uint8_t* ok = localOk;
     if (n > kLocal) {
         heapPrepared.resize(n);
-        heapOk = std::make_unique<bool[]>(n);
+        heapOk = std::make_unique<std::uint8_t[]>(n);
         prepared = heapPrepared.data();
         ok = heapOk.get();
     }
     for (std::uint32_t i = 0; i < n; ++i)
-        ok[i] = Prepare(vertices[indices ? indices[i] : i], s, prepared[i]);
+        ok[i] = Prepare(vertices[indices ? indices[i] : i], s, prepared[i]) ? 1 : 0;
+
+    if (record) {
+        // The rows the draw's vertices can reach within the clip; a draw without a usable vertex
+        // draws nothing.
+        double minY = 1e30, maxY = -1e30;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (ok[i]) {
+                minY = std::min(minY, prepared[i].y);
+                maxY = std::max(maxY, prepared[i].y);
+            }
+        const int top = std::max(s.clip.top, static_cast<int>(std::floor(std::max(minY, -1e9))) - 1);
+        const int bottom = std::min(s.clip.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e9))) + 1);
+        if (top < bottom)
+            batch->Add(s, state, type, prepared, ok, n, top, bottom);
+        g_RasterDraws.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
 
     DrawJob job{&s, type, prepared, ok, n};
     std::uint64_t pixels = 0;
@@ -2044,7 +2271,31 @@ Rect ClipToBuffer(const PixelBuffer& b, Rect r)
 
 void SetRasterThreads(int threads)
 {
+    FlushDrawBatch();
     Bands().Resize(threads);
+}
+
+void BeginDrawBatch()
+{
+    if (t_Batch == nullptr) {
+        static_cast<void>(&t_BatchOwner);
+        t_Batch = new DrawBatch;
+    }
+    t_Batch->Run();
+    t_Batch->Start();
+}
+
+void EndDrawBatch()
+{
+    if (t_Batch != nullptr)
+        t_Batch->Stop();
+}
+
+void FlushDrawBatch()
+{
+    DrawBatch* const batch = t_Batch;
+    if (batch != nullptr && !batch->Empty())
+        batch->Run();
 }
 
 int RasterThreads()
@@ -2092,6 +2343,7 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 
 void FillDepth(PixelBuffer& depth, const Rect& rect, std::uint16_t value)
 {
+    FlushDrawBatch();
     if (depth.Format() != PixelFormat::Depth16)
         return;
     FillColor16(depth, rect, value);
@@ -2099,6 +2351,7 @@ void FillDepth(PixelBuffer& depth, const Rect& rect, std::uint16_t value)
 
 void FillColor16(PixelBuffer& buffer, const Rect& rect, std::uint16_t value)
 {
+    FlushDrawBatch();
     if (BytesPerPixel(buffer.Format()) != 2)
         return;
     const Rect r = ClipToBuffer(buffer, rect);
@@ -2121,6 +2374,7 @@ void ClearDepth(PixelBuffer& depth, const Rect* rects, std::uint32_t rectCount, 
 
 void BlitSelf16(PixelBuffer& buffer, Rect src, int x, int y)
 {
+    FlushDrawBatch();
     if (BytesPerPixel(buffer.Format()) != 2)
         return;
     // Clip the source to the buffer, then the destination, moving both together.

@@ -151,6 +151,16 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 void SetRasterThreads(int threads);
 int RasterThreads();
 
+// From here on the calling thread's draws are recorded in order, with their state, instead of
+// drawn at once (with more than one drawing thread); they run when anything reads or writes a
+// surface or a texture (Lock, Blt, Pixels, a clear, a texture's Lock...), at FlushDrawBatch and
+// at EndDrawBatch, each drawing thread running every draw on its own rows. The picture is the
+// one drawn draw by draw, byte for byte. Each thread records for itself.
+void BeginDrawBatch();
+// Runs what is recorded and draws at once again.
+void EndDrawBatch();
+// FlushDrawBatch (surface.h) runs what is recorded and goes on recording.
+
 // What the rasteriser has drawn since the last reset, summed over every thread: primitives it was
 // handed and pixels it shaded (covered pixels within the clip, before the key, alpha and depth
 // tests). Benchmarks read them to tell a draw that worked from one that drew nothing.

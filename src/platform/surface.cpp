@@ -142,6 +142,7 @@ bool RectInside(const Rect& r, int width, int height)
 
 bool Surface::Lock(const Rect* area, LockedArea& out)
 {
+    FlushDrawBatch();
     const Rect r = area ? *area : Bounds();
     if (m_Lost || !RectInside(r, Width(), Height()))
         return false;
@@ -163,6 +164,7 @@ void Surface::Unlock()
 
 bool Surface::BltFast(int x, int y, const Surface& src, const Rect* srcRect, bool keyed)
 {
+    FlushDrawBatch();
     const Rect s = srcRect ? *srcRect : src.Bounds();
     if (m_Lost || src.m_Lost || !SameSizePixels(*this, src))
         return false;
@@ -225,6 +227,7 @@ bool Surface::BltFast(int x, int y, const Surface& src, const Rect* srcRect, boo
 
 bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, bool keyed)
 {
+    FlushDrawBatch();
     const Rect s = srcRect ? *srcRect : src.Bounds();
     const Rect d = dstRect ? *dstRect : Bounds();
     if (m_Lost || src.m_Lost || !SameSizePixels(*this, src))
@@ -273,6 +276,7 @@ bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, 
 
 bool Surface::ColorFill(const Rect* rect, std::uint32_t pixel)
 {
+    FlushDrawBatch();
     const Rect r = rect ? *rect : Bounds();
     if (m_Lost || !RectInside(r, Width(), Height()))
         return false;
@@ -297,6 +301,7 @@ Surface* Surface::CreateBackBuffer()
 
 bool Surface::Flip()
 {
+    FlushDrawBatch();
     if (!m_Back || m_Lost || m_Back->m_Lost)
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>(Width()) * BytesPerPixel(Format());

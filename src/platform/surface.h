@@ -92,17 +92,34 @@ enum : std::uint32_t {
 // A display surface: a pixel buffer with the state DirectDraw-style callers expect (a source colour
 // key, a lock count, a "lost" flag that is only ever set by ForceLost, an attached Z-buffer and,
 // for a front surface, the back buffer it flips). Every operation on a lost surface fails.
+// Runs the draws the calling thread has recorded for the drawing threads (raster.h), so that
+// whatever reads or writes a surface or texture next sees them drawn. Cheap when none are pending.
+void FlushDrawBatch();
+
 class Surface {
 public:
     Surface(int width, int height, PixelFormat format, int pitchBytes = 0)
         : m_Pixels(width, height, format, pitchBytes)
     {
     }
+    // Recorded draws may still land in the pixels: they are drawn before the surface goes.
+    ~Surface() { FlushDrawBatch(); }
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    PixelBuffer& Pixels() { return m_Pixels; }
-    const PixelBuffer& Pixels() const { return m_Pixels; }
+    // The pixels, with every recorded draw drawn into them.
+    PixelBuffer& Pixels()
+    {
+        FlushDrawBatch();
+        return m_Pixels;
+    }
+    const PixelBuffer& Pixels() const
+    {
+        FlushDrawBatch();
+        return m_Pixels;
+    }
+    // The pixels as they stand, for the 3-D device that records draws into them.
+    PixelBuffer& DrawTarget() { return m_Pixels; }
     int Width() const { return m_Pixels.Width(); }
     int Height() const { return m_Pixels.Height(); }
     PixelFormat Format() const { return m_Pixels.Format(); }

@@ -65,8 +65,11 @@ Texture* Texture::Create(int width, int height, PixelFormat format)
 std::uint32_t Texture::Release()
 {
     const std::uint32_t left = m_Refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
+    if (left == 0) {
+        // Draws this thread recorded may still read the texture.
+        FlushDrawBatch();
         delete this;
+    }
     return left;
 }
 
@@ -93,6 +96,7 @@ private:
 
 void Texture::SetColorKey(std::uint32_t key)
 {
+    FlushDrawBatch();
     Guard guard(*this);
     const std::uint32_t mask = BytesPerPixel(Format()) == 2 ? 0xFFFFu : 0xFFFFFFFFu;
     m_Key = key & mask;
@@ -103,6 +107,7 @@ void Texture::SetColorKey(std::uint32_t key)
 
 void Texture::ClearColorKey()
 {
+    FlushDrawBatch();
     Guard guard(*this);
     m_HasKey = false;
     for (StageSlot& slot : m_Stage)
@@ -113,6 +118,8 @@ bool Texture::Lock(TextureLock& out)
 {
     if (m_Owner.load(std::memory_order_acquire) == std::this_thread::get_id())
         return false;
+    // Draws this thread recorded read the pixels about to change: they are drawn first.
+    FlushDrawBatch();
     m_Mutex.lock();
     m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
     out.bits = m_Pixels.Bits();
@@ -137,6 +144,7 @@ void Texture::Unlock()
 
 void Texture::Fill(std::uint32_t value)
 {
+    FlushDrawBatch();
     Guard guard(*this);
     const int w = Width(), h = Height();
     for (int y = 0; y < h; ++y) {
@@ -181,7 +189,7 @@ const std::uint32_t* Texture::ExpandTable(PixelFormat format)
     }
 }
 
-const std::uint16_t* Texture::DisplayPixels(PixelFormat target, std::uint32_t modulate) const
+const std::uint16_t* Texture::DisplayPixels(PixelFormat target, std::uint32_t modulate, std::uint64_t pin) const
 {
     if (target != PixelFormat::RGB565 && target != PixelFormat::RGB555)
         return nullptr;
@@ -191,8 +199,14 @@ const std::uint16_t* Texture::DisplayPixels(PixelFormat target, std::uint32_t mo
     std::vector<std::uint16_t>& copy = white ? m_Display : m_Modulated;
     bool& valid = white ? m_DisplayValid : m_ModulatedValid;
     PixelFormat& format = white ? m_DisplayFormat : m_ModulatedFormat;
-    if (valid && format == target && (white || m_ModulatedBy == modulate))
+    if (valid && format == target && (white || m_ModulatedBy == modulate)) {
+        if (!white && pin != 0)
+            m_ModulatedPin = pin;
         return copy.data();
+    }
+    // Draws of the pending batch still read the modulated copy in another colour.
+    if (!white && pin != 0 && m_ModulatedPin == pin && (m_ModulatedBy != modulate || m_ModulatedFormat != target))
+        return nullptr;
     const int w = Width(), h = Height();
     copy.resize(static_cast<std::size_t>(w) * h);
     const std::uint32_t* table = ExpandTable(Format());
@@ -215,26 +229,40 @@ const std::uint16_t* Texture::DisplayPixels(PixelFormat target, std::uint32_t mo
     }
     format = target;
     valid = true;
-    if (!white)
+    if (!white) {
         m_ModulatedBy = modulate;
+        m_ModulatedPin = pin;
+    }
     return copy.data();
 }
 
-std::uint16_t* Texture::StageTable(std::uint64_t key, std::uint64_t key2, std::size_t size, bool& fresh) const
+std::uint16_t* Texture::StageTable(std::uint64_t key, std::uint64_t key2, std::size_t size, bool& fresh,
+                                   std::uint64_t pin) const
 {
     for (StageSlot& slot : m_Stage)
         if (slot.valid && slot.key == key && slot.key2 == key2 && slot.table.size() == size) {
             fresh = false;
+            if (pin != 0)
+                slot.pin = pin;
             return slot.table.data();
         }
-    StageSlot& slot = m_Stage[m_StageNext];
-    m_StageNext = (m_StageNext + 1) % kStageSlots;
-    slot.table.resize(size);
-    slot.key = key;
-    slot.key2 = key2;
-    slot.valid = true;
-    fresh = true;
-    return slot.table.data();
+    // The oldest slot that no draw of the pending batch reads (a slot made invalid by new pixels
+    // may still be read by such a draw, so the pin counts whatever the slot's state).
+    for (int tried = 0; tried < kStageSlots; ++tried) {
+        StageSlot& slot = m_Stage[m_StageNext];
+        m_StageNext = (m_StageNext + 1) % kStageSlots;
+        if (pin != 0 && slot.pin == pin)
+            continue;
+        slot.table.resize(size);
+        slot.key = key;
+        slot.key2 = key2;
+        slot.pin = pin;
+        slot.valid = true;
+        fresh = true;
+        return slot.table.data();
+    }
+    fresh = false;
+    return nullptr;
 }
 
 } // namespace plat

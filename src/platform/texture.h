@@ -63,13 +63,18 @@ public:
     // texel's colour modulated by the 0xRRGGBB colour (a x b / 255 rounded, as stage 0 does): made
     // on the first draw that needs it and again after the pixels or the colour changed. The white
     // copy and one modulated copy are kept. Null for other formats.
-    const std::uint16_t* DisplayPixels(PixelFormat target, std::uint32_t modulate = 0xFFFFFFu) const;
+    // pin (not 0) names the drawing batch pending on this thread: a copy made or used under it is
+    // not replaced by another colour until a later batch, and null is returned instead.
+    const std::uint16_t* DisplayPixels(PixelFormat target, std::uint32_t modulate = 0xFFFFFFu,
+                                       std::uint64_t pin = 0) const;
     // A per-texel table the rasteriser derives from the pixels for one set of stage and blend
     // settings, named by key and key2: the stored table when the key matches and neither the pixels nor the
     // colour key changed since it was made; otherwise a table of `size` entries to fill, with
     // fresh set. A few tables are kept (a sprite is drawn in each player's colour), the oldest
-    // replaced first; a pointer stays valid until the next call.
-    std::uint16_t* StageTable(std::uint64_t key, std::uint64_t key2, std::size_t size, bool& fresh) const;
+    // replaced first; a pointer stays valid until the next call. A table pinned by the batch pin
+    // (not 0) is not replaced while that batch is pending: null when every slot is pinned so.
+    std::uint16_t* StageTable(std::uint64_t key, std::uint64_t key2, std::size_t size, bool& fresh,
+                              std::uint64_t pin = 0) const;
     // ARGB8888 of every 16-bit raw value of a 16-bit colour format; null for ARGB8888.
     static const std::uint32_t* ExpandTable(PixelFormat format);
 
@@ -89,10 +94,13 @@ private:
     mutable PixelFormat m_ModulatedFormat = PixelFormat::RGB565;
     mutable std::uint32_t m_ModulatedBy = 0;
     mutable bool m_ModulatedValid = false;
+    // The batch whose draws read the modulated copy; like every cached copy, only under m_Mutex.
+    mutable std::uint64_t m_ModulatedPin = 0;
     struct StageSlot {
         std::vector<std::uint16_t> table;
         std::uint64_t key = 0;
         std::uint64_t key2 = 0;
+        std::uint64_t pin = 0; // the batch whose draws read the table
         bool valid = false;
     };
     static constexpr int kStageSlots = 8;

@@ -464,3 +464,22 @@ TEST(D3DWithDisplay, StartsOnTheDisplaysBackSurfaceAndFollowsAModeChange)
 }
 
 } // namespace
+
+TEST(DrawingThreads, TheSettingWinsWhenValidElseTheMachineLessOne)
+{
+    struct Case {
+        const char* setting; // null: not set
+        unsigned hardware;
+        int threads;
+    };
+    const Case cases[] = {
+        {nullptr, 8, 7}, {nullptr, 1, 1}, {nullptr, 0, 1}, {nullptr, 200, 64},
+        {"3", 8, 3},     {" 12 ", 2, 12}, {"64", 8, 64},   {"1", 16, 1},
+        {"0", 8, 7},     {"65", 8, 7},    {"-2", 8, 7},    {"two", 4, 3}, {"", 4, 3}, {"123", 4, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string value = c.setting ? c.setting : "";
+        EXPECT_EQ(DrawingThreadsFor(c.setting ? &value : nullptr, c.hardware), c.threads)
+            << (c.setting ? c.setting : "(none)") << " on " << c.hardware;
+    }
+}

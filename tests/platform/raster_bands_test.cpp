@@ -1,5 +1,6 @@
 // Drawing in bands on the pool of drawing threads: many draws one after another, as a frame hands
-// them over, give the one-thread picture whatever the size of the pool. Built into the
+// them over, drawn at once or recorded and run together, give the one-thread picture whatever the
+// size of the pool. Built into the
 // ThreadSanitizer program too, which watches the pool's hand-over between the drawing thread and
 // its workers.
 #include <gtest/gtest.h>
@@ -57,7 +58,11 @@ std::vector<RasterVertex> Strip(int d)
     return v;
 }
 
-std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64_t& banded)
+// batch: the draws are recorded and run at the end (or when the texture changes), as a frame's
+// are; mixed: every fourth draw is opaque (the modulated copy's path) and the texture's pixels
+// change half-way.
+std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64_t& banded, bool batch = false,
+                                bool mixed = false)
 {
     plat::SetRasterThreads(threads);
     plat::ResetRasterCounters();
@@ -77,13 +82,27 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
     st.destBlend = plat::BlendFactor::InvSrcAlpha;
     st.colorOp = plat::TextureOp::Modulate;
     st.texture = texture;
+    if (batch)
+        plat::BeginDrawBatch();
     for (int d = 0; d < 300; ++d) {
         st.magFilter = d % 2 ? plat::TextureFilter::Linear : plat::TextureFilter::Point;
         st.zFunc = d % 3 ? plat::CompareFunc::LessEqual : plat::CompareFunc::Always;
+        st.alphaBlend = !(mixed && d % 4 == 0);
+        if (!st.alphaBlend)
+            st.magFilter = plat::TextureFilter::Point;
+        if (mixed && d == 150) {
+            plat::TextureLock lock;
+            EXPECT_TRUE(texture->Lock(lock));
+            for (int y = 0; y < 32; y += 3)
+                reinterpret_cast<std::uint16_t*>(lock.bits + y * lock.pitch)[y] = 0xF0F0;
+            texture->Unlock();
+        }
         const std::vector<RasterVertex> v = Strip(d);
         EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
                                         static_cast<std::uint32_t>(v.size())));
     }
+    if (batch)
+        plat::EndDrawBatch();
     banded = plat::ReadRasterCounters().banded;
     std::vector<std::uint16_t> picture;
     for (int y = 0; y < kH; ++y) {
@@ -108,6 +127,29 @@ TEST(RasterBands, BackToBackDrawsOnAnyPoolGiveTheOnePicture)
     EXPECT_TRUE(Draw(8, texture, banded) == one);
     plat::SetRasterThreads(1);
     texture->Release();
+}
+
+TEST(RasterBands, ARecordedBatchGivesThePictureDrawnDrawByDraw)
+{
+    // Each draw has a colour of its own: more colours than a texture keeps tables for, so the
+    // batch must keep the ones its draws read; the texture changing half-way runs what was
+    // recorded first.
+    for (bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "opaque and translucent draws, the texture changing" : "translucent draws");
+        plat::Texture* reference = MakeTexture();
+        std::uint64_t banded = 0;
+        const std::vector<std::uint16_t> one = Draw(1, reference, banded, false, mixed);
+        reference->Release();
+        for (int threads : {1, 2, 8}) {
+            SCOPED_TRACE(threads);
+            plat::Texture* texture = MakeTexture();
+            EXPECT_TRUE(Draw(threads, texture, banded, true, mixed) == one);
+            if (threads > 1)
+                EXPECT_GT(banded, 100u) << "the recorded draws ran in bands";
+            texture->Release();
+        }
+    }
+    plat::SetRasterThreads(1);
 }
 
 } // namespace
