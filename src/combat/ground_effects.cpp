@@ -5,6 +5,8 @@
 #include "combat/battle_services.h"
 #include "combat/effects.h"
 #include "combat/explosions.h"
+#include "combat/house_events.h"
+#include "combat/unit_orders.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
@@ -241,6 +243,29 @@ void FreeHouseSelTexture()
     if (g_pHouseSelTexture != nullptr)
         g_pHouseSelTexture->Release();
     g_pHouseSelTexture = nullptr;
+}
+
+void ShowHouseRangeRing(const THouse* house, float range)
+{
+    if (house == nullptr || g_pHouseSelTexture == nullptr || !(range > 0.0f))
+        return;
+    // One ring for every building shown: rebuilt only when the range, the texture or the building's
+    // centre changes, as the ring's points follow the terrain.
+    static TRing ring;
+    static plat::Texture* built = nullptr;
+    static float builtRange = -1.0f;
+    static TFloatPoint builtAt{-1.0f, -1.0f};
+    const TFloatPoint at = HouseCentre(house);
+    if (built != g_pHouseSelTexture || builtRange != range) {
+        ring.Set(at.x, at.y, 0.0f, range, g_pHouseSelTexture);
+        built = g_pHouseSelTexture;
+        builtRange = range;
+        builtAt = at;
+    } else if (builtAt.x != at.x || builtAt.y != at.y) {
+        ring.SetCenter(at.x, at.y, 0.0f);
+        builtAt = at;
+    }
+    ring.Draw();
 }
 
 void DrawShipSelectionRings()

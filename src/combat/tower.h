@@ -19,7 +19,11 @@ struct TPartFrameEntry {
 
 constexpr int TOWER_MAX_BARRELS = 4;
 
-// The sum of two angles wrapped into [0, 2 pi) by the rule every turning part shares.
+// An angle brought into [0, 2 pi) by the one rule every turning thing shares (towers, ground
+// units, ships, aircraft): a negative angle gets one turn added and is kept; an angle of a turn or
+// more loses one turn and then snaps to 0 from 6.2821856 on; NaN and infinities give 0.
+float WrapAngle(float a);
+// The sum of two angles wrapped by WrapAngle.
 float AddAngles(float a, float b);
 // An angle difference folded into (-pi, pi], keeping its sign, so sectors that are not symmetric
 // about their centre keep their shape.
