@@ -338,18 +338,15 @@ void CTower::Update()
     if (!TargetPoint(u, tx, ty)) {
         m_TargetPlayer = 255;
         m_TargetIndex = -1;
-        m_pTargetUnit = nullptr;
         PlayerHouseAttack = 255;
         m_TargetHouseIndex = -1;
-        m_pTargetHouse = nullptr;
         return;
     }
-    m_pTargetUnit = u.AttackUnit;
     m_TargetPlayer = u.AttackUnit != nullptr ? u.AttackUnit->Player : 255;
     m_TargetIndex = u.AttackUnit != nullptr ? static_cast<std::int16_t>(u.AttackUnit->m_Index) : -1;
-    m_pTargetHouse = u.AttackUnit == nullptr ? u.HouseAttack : nullptr;
-    PlayerHouseAttack = m_pTargetHouse != nullptr ? u.PlayerHouseAttack : 255;
-    m_TargetHouseIndex = m_pTargetHouse != nullptr ? static_cast<std::int16_t>(m_pTargetHouse->Index) : -1;
+    const THouse* house = u.AttackUnit == nullptr ? u.HouseAttack : nullptr;
+    PlayerHouseAttack = house != nullptr ? u.PlayerHouseAttack : 255;
+    m_TargetHouseIndex = house != nullptr ? static_cast<std::int16_t>(house->Index) : -1;
 
     if (m_pPart->mode == 0) {
         const float dx = tx - u.X;
@@ -508,17 +505,14 @@ void CTower::Take(const TTowerBlock& b, TUnit* unit)
     m_WantedAngle = LoadedAngle(b.wanted, m_Angle);
     m_TargetPlayer = b.targetPlayer;
     m_TargetIndex = b.targetIndex;
-    m_pTargetUnit = nullptr;
     PlayerHouseAttack = b.housePlayer;
     m_TargetHouseIndex = -1;
-    m_pTargetHouse = nullptr;
     if (b.housePlayer < 255) {
         if (b.housePlayer >= 8 || g_pHouse[b.housePlayer] == nullptr || NumHouse[b.housePlayer] <= b.houseIndex) {
             ReportError("???? CTower::Load if (g_pHouse[PlayerHouseAttack]==NULL || NumHouse[PlayerHouseAttack]<Num)");
             PlayerHouseAttack = 255;
         } else {
             m_TargetHouseIndex = static_cast<std::int16_t>(b.houseIndex);
-            m_pTargetHouse = HouseAt(g_pHouse[b.housePlayer], b.houseIndex);
         }
     }
     m_Reload = b.reload;

@@ -114,12 +114,12 @@ public:
     float m_Angle = 0.0f; // relative to the unit, radians in [0, 2 pi)
     float m_WantedAngle = 0.0f;
     TUnit* m_pUnit = nullptr;
+    // The tower's last target, for the save: held as (player, index) only, so a target that leaves
+    // the game leaves nothing dangling here.
     std::uint8_t m_TargetPlayer = 255;
     std::int16_t m_TargetIndex = -1;
-    TUnit* m_pTargetUnit = nullptr;
     std::uint8_t PlayerHouseAttack = 255;
     std::int16_t m_TargetHouseIndex = -1;
-    THouse* m_pTargetHouse = nullptr;
     std::uint16_t m_Reload = 0; // cycles until the barrels may fire again
     float m_Value = 100.0f;
     std::uint8_t m_ShotBarrel = 0; // the barrel whose shot is being made

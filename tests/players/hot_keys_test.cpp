@@ -198,6 +198,36 @@ TEST_F(HotKeyTest, TheRectangleKeysSendTheSendersView)
     }
 }
 
+// The building keys' commands (75, 76) travel as building commands of the local player carrying
+// their value; an id no record can hold is refused.
+TEST_F(HotKeyTest, TheBuildingKeysTravelAsCommandsCarryingTheirValue)
+{
+    net = true;
+    struct Case {
+        int id;
+        std::uint32_t value;
+        bool sent;
+    };
+    for (const Case c : {Case{76, 82, true}, Case{75, 4, true}, Case{300, 1, false}, Case{-1, 1, false}}) {
+        SCOPED_TRACE(c.id);
+        SendKeyCommand(c.id, 1, c.value);
+        THeapItem* queued = g_Strateg[1]->TakeCommands();
+        if (!c.sent) {
+            EXPECT_EQ(queued, nullptr);
+            FreeHeapList(queued);
+            continue;
+        }
+        ASSERT_NE(queued, nullptr);
+        ASSERT_NE(queued->message, nullptr);
+        const TNetData& m = *queued->message;
+        EXPECT_EQ(m.commandClass, COMMAND_CLASS_OBJECTS);
+        EXPECT_EQ(m.id, c.id);
+        EXPECT_EQ(m.PlayerSend, 1);
+        EXPECT_EQ(m.x, static_cast<std::int32_t>(c.value));
+        FreeHeapList(queued);
+    }
+}
+
 TEST_F(HotKeyTest, DebugDumpAppendsWithinAGameAndStartsFreshInTheNext)
 {
     for (int i = 0; i < 3; ++i)
