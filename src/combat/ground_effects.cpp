@@ -225,9 +225,14 @@ void TRing::Draw() const
         inner.u = u;
         inner.v = 1.0f;
     }
+    // The band's gaps are the texture's colour key: the pass keys them out whatever state the
+    // frame left, and puts the state back.
+    const std::uint32_t colorKey = g_pD3DDevice->GetRenderState(D3DState::ColorKeyEnable);
+    g_pD3DDevice->SetRenderState(D3DState::ColorKeyEnable, 1);
     g_pD3DDevice->SetTexture(0, m_pTexture);
     g_pD3DDevice->DrawPrimitive(plat::PrimitiveType::TriangleStrip, strip, 2u * m_Count, 0);
     g_pD3DDevice->SetTexture(0, nullptr);
+    g_pD3DDevice->SetRenderState(D3DState::ColorKeyEnable, colorKey);
 }
 
 void LoadHouseSelTexture()
@@ -245,13 +250,22 @@ void FreeHouseSelTexture()
     g_pHouseSelTexture = nullptr;
 }
 
+namespace {
+// One ring for every building shown: rebuilt only when the range, the texture or the building's
+// centre changes, as the ring's points follow the terrain. Main thread only.
+TRing g_HouseRangeRing;
+} // namespace
+
+const TRing& HouseRangeRing()
+{
+    return g_HouseRangeRing;
+}
+
 void ShowHouseRangeRing(const THouse* house, float range)
 {
     if (house == nullptr || g_pHouseSelTexture == nullptr || !(range > 0.0f))
         return;
-    // One ring for every building shown: rebuilt only when the range, the texture or the building's
-    // centre changes, as the ring's points follow the terrain.
-    static TRing ring;
+    TRing& ring = g_HouseRangeRing;
     static plat::Texture* built = nullptr;
     static float builtRange = -1.0f;
     static TFloatPoint builtAt{-1.0f, -1.0f};
