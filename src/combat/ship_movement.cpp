@@ -894,9 +894,14 @@ void Sail(TUnit* ship, bool arrived, float sx, float sy)
     }
     if (ship->Type == UNIT_TYPE_TRANSPORT_SHIP && ship->m_PassengerCount > 0 && ship->m_pPassengers != nullptr
         && RandomDraw() % 5 == 1) {
+        // The riders go with the ship: their point is the ship's, so the cell they are listed in
+        // and the point they stand on agree.
         for (std::uint16_t i = 0; i < ship->m_PassengerCount && i < ship->PassengerCapacity(); ++i)
-            if (TUnit* p = ship->m_pPassengers[i])
+            if (TUnit* p = ship->m_pPassengers[i]) {
+                p->X = ship->X;
+                p->Y = ship->Y;
                 MoveUnitToCell(ship->MapX, ship->MapY, p);
+            }
     }
     if (arrived) {
         ShipTurnStep(ship);
