@@ -4,6 +4,7 @@
 
 #include "combat/firing.h"
 #include "combat/shots.h"
+#include "combat/tower.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_events.h"
 #include "combat/unit_queries.h"
@@ -414,12 +415,7 @@ void ReadCellBelow(const TUnit* u, const plat::Point& c, TBelow& below)
 
 float AirNormaliseHeading(float heading)
 {
-    if (!std::isfinite(heading))
-        return 0.0f;
-    heading = std::fmod(heading, kTwoPiF);
-    if (heading < 0.0f)
-        heading += kTwoPiF;
-    return heading >= AIR_HEADING_WRAP ? 0.0f : heading;
+    return WrapAngle(heading);
 }
 
 float AirAngleTo(float x, float y, float px, float py)
@@ -634,13 +630,17 @@ void BomberDropBombs(TUnit* u)
         AddShot(SHOT_SOURCE_BOMB, u, nullptr, nullptr);
         return;
     }
+    // A stick is one bomb every 5 cycles along the flight: bomb i leaves from where the bomber
+    // will be after 5 i cycles (its velocity held), and waits those cycles before it falls.
     const float x0 = u->X;
     const float y0 = u->Y;
     for (int i = 0; i < kStickBombs; ++i) {
         const float along = static_cast<float>(i) * kStickSpacing;
         u->X = x0 + along * u->VX + static_cast<float>(RandomDraw() % 10 - 5);
         u->Y = y0 + along * u->VY + static_cast<float>(RandomDraw() % 10 - 5);
-        AddShot(SHOT_SOURCE_BOMB, u, nullptr, nullptr);
+        const auto delay = static_cast<std::uint16_t>(along);
+        const std::uint8_t launch[2] = {static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8)};
+        AddShot(SHOT_SOURCE_BOMB, u, nullptr, launch);
     }
     u->X = x0;
     u->Y = y0;

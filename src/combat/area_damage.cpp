@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTypeFieldGun = 5;
 constexpr std::uint16_t kFelledTree = 9119;
 constexpr std::uint8_t kWorkFireAtPoint = 8;
 constexpr float kShipHitHeight = 55.0f;
@@ -96,7 +95,7 @@ void DamageForUnits(float x, float y, float z, std::uint8_t objects, std::int32_
     TUnit* source = shot != nullptr ? shot->source.Get() : nullptr;
     if (shot != nullptr) {
         damage = shot->type == SHOT_GRENADE ? damage / 2 : damage * 2;
-        if (source != nullptr && source->Type == kTypeFieldGun)
+        if (shot->fieldGun != 0)
             damage /= 2;
     }
     if (house != nullptr && flag == 0)

@@ -1,6 +1,7 @@
 #include "combat/dead_units.h"
 
 #include "combat/explosions.h"
+#include "combat/ship_geometry.h"
 #include "combat/ship_graphics.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_queries.h"
@@ -97,6 +98,8 @@ bool SinkShip(TUnit** unit)
     if (u->m_ShipParts2[o] == 0) {
         GetShipPart(u->Basic, kShipPartWreck, o);
         u->m_ShipParts2[o] = 1;
+        // The foam rises once, when the ship starts going down; it is drawing only.
+        AddShipBoiling(ShipDataOf(u), u->X, u->Y, o);
     }
     return false;
 }

@@ -5,6 +5,8 @@
 #include "combat/battle_services.h"
 #include "combat/effects.h"
 #include "combat/explosions.h"
+#include "combat/house_events.h"
+#include "combat/unit_orders.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
@@ -223,9 +225,14 @@ void TRing::Draw() const
         inner.u = u;
         inner.v = 1.0f;
     }
+    // The band's gaps are the texture's colour key: the pass keys them out whatever state the
+    // frame left, and puts the state back.
+    const std::uint32_t colorKey = g_pD3DDevice->GetRenderState(D3DState::ColorKeyEnable);
+    g_pD3DDevice->SetRenderState(D3DState::ColorKeyEnable, 1);
     g_pD3DDevice->SetTexture(0, m_pTexture);
     g_pD3DDevice->DrawPrimitive(plat::PrimitiveType::TriangleStrip, strip, 2u * m_Count, 0);
     g_pD3DDevice->SetTexture(0, nullptr);
+    g_pD3DDevice->SetRenderState(D3DState::ColorKeyEnable, colorKey);
 }
 
 void LoadHouseSelTexture()
@@ -241,6 +248,38 @@ void FreeHouseSelTexture()
     if (g_pHouseSelTexture != nullptr)
         g_pHouseSelTexture->Release();
     g_pHouseSelTexture = nullptr;
+}
+
+namespace {
+// One ring for every building shown: rebuilt only when the range, the texture or the building's
+// centre changes, as the ring's points follow the terrain. Main thread only.
+TRing g_HouseRangeRing;
+} // namespace
+
+const TRing& HouseRangeRing()
+{
+    return g_HouseRangeRing;
+}
+
+void ShowHouseRangeRing(const THouse* house, float range)
+{
+    if (house == nullptr || g_pHouseSelTexture == nullptr || !(range > 0.0f))
+        return;
+    TRing& ring = g_HouseRangeRing;
+    static plat::Texture* built = nullptr;
+    static float builtRange = -1.0f;
+    static TFloatPoint builtAt{-1.0f, -1.0f};
+    const TFloatPoint at = HouseCentre(house);
+    if (built != g_pHouseSelTexture || builtRange != range) {
+        ring.Set(at.x, at.y, 0.0f, range, g_pHouseSelTexture);
+        built = g_pHouseSelTexture;
+        builtRange = range;
+        builtAt = at;
+    } else if (builtAt.x != at.x || builtAt.y != at.y) {
+        ring.SetCenter(at.x, at.y, 0.0f);
+        builtAt = at;
+    }
+    ring.Draw();
 }
 
 void DrawShipSelectionRings()

@@ -70,3 +70,6 @@ private:
 extern plat::Texture* g_pHouseSelTexture;
 // Every rendered frame: the local player's selected ships each get the selection ring.
 void DrawShipSelectionRings();
+// The ring ShowHouseRangeRing (combat/house_events.h) lays round the selected building: built
+// once, moved and resized as the shown building changes.
+const TRing& HouseRangeRing();

@@ -68,7 +68,6 @@ constexpr float kSmallHouseHeight = 114.0f;
 constexpr float kOrientToRadians = 0.7853982f;
 constexpr float kRadiansToOrient = 1.2732395f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kHeadingWrap = 6.2821856f;
 constexpr float kOrientAngleBias = 0.0001f;
 constexpr float kPlayerHouseDamageShare = 0.52f;
 
@@ -794,12 +793,7 @@ bool AirInRotate(TUnit* u)
             u->Heading = wanted;
         else
             u->Heading += grow ? step : -step;
-        if (u->Heading < 0.0f)
-            u->Heading += kTwoPi;
-        if (u->Heading >= kTwoPi)
-            u->Heading -= kTwoPi;
-        if (u->Heading >= kHeadingWrap)
-            u->Heading = 0.0f;
+        u->Heading = WrapAngle(u->Heading);
         std::int32_t orient = static_cast<std::int32_t>(u->Heading * kRadiansToOrient);
         if (orient > 7)
             orient = 7;

@@ -13,12 +13,9 @@
 #include "devices/animation.h"
 
 
-// Effects of buildings come with the effects: rings show nothing; delayed hits come with their own
-// module.
+// Delayed hits come with their own module.
 #include "combat/house_events.h"
 #include "units/house.h"
-
-void ShowHouseRangeRing(const THouse*, float) {}
 
 
 // Ship effects come with their own module: a ship stops with no effect to end.

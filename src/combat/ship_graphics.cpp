@@ -153,7 +153,7 @@ std::uint8_t PartSlotIndex(std::uint8_t kind, std::uint8_t index)
 }
 
 // The drawing tables: made once per game, read by ship drawing only.
-std::uint16_t* s_ShipTable = nullptr; // 300 values
+std::uint16_t* s_ShipTable = nullptr; // 300 bytes: 150 values
 struct TShipGridEntry {
     std::uint32_t values[8];
 };
@@ -669,7 +669,7 @@ void DrawBuild(TShipData* data, float angle, std::uint8_t stage, float x, float 
                   y - static_cast<float>(g_ViewPixelY) - 55.0f, 55.0f, player);
 }
 
-void AddShipBoiling(TShipData* data, float x, float y, std::uint8_t orient)
+void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient)
 {
     if (data == nullptr || !data->hasBoiling) {
         ReportError("No have boiling for ship ");
@@ -684,11 +684,9 @@ void AddShipBoiling(TShipData* data, float x, float y, std::uint8_t orient)
 
 bool MakeShipTable()
 {
-    if (s_ShipTable == nullptr) {
+    // Both start cleared; only SetShipGridValue gives the grid its value.
+    if (s_ShipTable == nullptr)
         s_ShipTable = new std::uint16_t[150]{};
-        for (int i = 0; i < 150; ++i)
-            s_ShipTable[i] = static_cast<std::uint16_t>(i * 437u);
-    }
     if (s_ShipGrid == nullptr)
         s_ShipGrid = new TShipGridEntry[36]{};
     return true;

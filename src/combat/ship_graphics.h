@@ -177,7 +177,7 @@ void DrawShipFrame(const TShipPartFrames* frames, std::uint32_t frame, const TSh
 void DrawBuild(TShipData* data, float angle, std::uint8_t stage, float x, float y, const TShipOrigin& origin = {},
                std::uint8_t player = 0);
 // The foam of a sinking ship along its boiling line.
-void AddShipBoiling(TShipData* data, float x, float y, std::uint8_t orient);
+void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient);
 
 // The tables of ship drawing: 300 u16 values and a 6 x 6 grid of 32-byte entries.
 bool MakeShipTable();

@@ -7,6 +7,7 @@
 #include "combat/ship_graphics.h"
 #include "combat/ship_waves.h"
 #include "combat/ships.h"
+#include "combat/tower.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_events.h"
 #include "combat/unit_orders.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kAngleSnap = 6.2821856f;
 constexpr float kOrientFactor = 1.2732395f; // 4 / pi
 constexpr std::uint8_t kWorkShip = 14;
 constexpr std::uint8_t kFreeWaterKind = 1;
@@ -182,12 +182,7 @@ bool NextPointFree(const TOwnCells& own, const TShipGrid& grid, float x, float y
 
 float ShipWrapAngle(float a)
 {
-    if (!std::isfinite(a))
-        return 0.0f;
-    a = std::fmod(a, kTwoPi);
-    if (a < 0.0f)
-        a += kTwoPi;
-    return a >= kAngleSnap ? 0.0f : a;
+    return WrapAngle(a);
 }
 
 float ShipVelocityHeading(float vx, float vy)
@@ -899,9 +894,14 @@ void Sail(TUnit* ship, bool arrived, float sx, float sy)
     }
     if (ship->Type == UNIT_TYPE_TRANSPORT_SHIP && ship->m_PassengerCount > 0 && ship->m_pPassengers != nullptr
         && RandomDraw() % 5 == 1) {
+        // The riders go with the ship: their point is the ship's, so the cell they are listed in
+        // and the point they stand on agree.
         for (std::uint16_t i = 0; i < ship->m_PassengerCount && i < ship->PassengerCapacity(); ++i)
-            if (TUnit* p = ship->m_pPassengers[i])
+            if (TUnit* p = ship->m_pPassengers[i]) {
+                p->X = ship->X;
+                p->Y = ship->Y;
                 MoveUnitToCell(ship->MapX, ship->MapY, p);
+            }
     }
     if (arrived) {
         ShipTurnStep(ship);

@@ -288,6 +288,7 @@ bool BuildShot(const TShotParams& p, TShot& s)
     s.aimZ = p.aimZ;
     s.owner = p.owner;
     s.source = TShotSource::Of(p.source);
+    s.fieldGun = p.source != nullptr && p.source->Type == SHOT_FIELD_GUN_TYPE ? 1 : 0;
     s.type = type;
     s.gas = p.gas;
     s.maxRange = p.maxRange;
@@ -771,6 +772,7 @@ void WriteShotRecord(const TShot& s, std::span<std::uint8_t, SHOT_RECORD_SIZE> o
     Put(b, 168, s.DrawHeightScale);
     Put(b, 172, s.noSolution);
     Put(b, 173, s.owner);
+    Put(b, 174, s.fieldGun);
     Put(b, 176, static_cast<std::uint32_t>(s.source.Get() != nullptr ? 1 : 0));
     Put(b, 180, s.gas);
     Put(b, 181, s.silent);
@@ -822,6 +824,7 @@ void ReadShotRecord(std::span<const std::uint8_t, SHOT_RECORD_SIZE> in, TShot& s
     Get(b, 168, s.DrawHeightScale);
     Get(b, 172, s.noSolution);
     Get(b, 173, s.owner);
+    Get(b, 174, s.fieldGun);
     std::uint32_t slot = 0;
     Get(b, 176, slot);
     hasSource = slot != 0;
@@ -896,7 +899,7 @@ bool OtherShotValuesInRange(const TShot& s)
     for (float v : {s.aimX, s.aimY, s.aimZ, s.drawnHeight, s.maxRange, s.DrawHeightScale})
         if (!std::isfinite(v) || std::fabs(v) > kReach)
             return false;
-    return s.HighArc <= 1 && s.noSolution <= 1 && s.gas <= 1 && s.silent <= 1 && s.BlastRadius <= kLargestBlast &&
+    return s.HighArc <= 1 && s.noSolution <= 1 && s.fieldGun <= 1 && s.gas <= 1 && s.silent <= 1 && s.BlastRadius <= kLargestBlast &&
            s.damage <= kLargestDamage && (s.whistleKind == 0 || s.whistleKind == 1 || s.whistleKind == 3) &&
            s.steps >= 0;
 }

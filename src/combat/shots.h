@@ -60,6 +60,9 @@ struct TShotParams {
     std::uint8_t gas = 0;
 };
 
+// The unit type whose shells hurt with half their damage.
+constexpr std::uint16_t SHOT_FIELD_GUN_TYPE = 5;
+
 // A unit a shot came from, held as (player, index, unique id) and looked up on use, so a shell
 // that outlives its firer (a torpedo of a sunk ship) never reaches a freed unit.
 struct TShotSource {
@@ -86,6 +89,9 @@ public:
     float DrawHeightScale = 0.0f;
     std::uint8_t noSolution = 0;
     std::uint8_t owner = SHOT_NO_OWNER;
+    // 1 when a field gun (unit type 5) fired it: its blast is halved whether or not the gun still
+    // stands when the shell lands.
+    std::uint8_t fieldGun = 0;
     TShotSource source;
     std::uint8_t gas = 0;
     std::uint8_t silent = 0;

@@ -77,6 +77,12 @@ bool TargetInFiringRange(const TUnit* u)
     return IsLiveUnit(t) && HasAnimation(u, ANIM_AIM) && PixelDistance(u->X, u->Y, t->X, t->Y) <= UnitRange(u);
 }
 
+bool GunTargetHolds(const TUnit* u, const TUnit* t)
+{
+    return t->Dead == 0 && t->Work != STAY_IN_HOUSE && t->Work != WORK_UNIT_TRANSPORTED &&
+           PixelDistance(u->X, u->Y, t->X, t->Y) < u->Basic->MachineGunReach;
+}
+
 // The machine guns: a search while without a target, bursts at the target while it lives.
 void GunsStep(TUnit* u)
 {
@@ -94,7 +100,9 @@ void GunsStep(TUnit* u)
     }
     const std::uint8_t guns = u->Basic->GunCount < UNIT_GUN_SLOTS ? u->Basic->GunCount : UNIT_GUN_SLOTS;
     for (std::uint8_t i = 0; i < guns; ++i) {
-        if (u->GunTarget != nullptr && u->GunTarget->Dead != 0) {
+        // A target that died, took shelter or went past the guns' reach is given up for the
+        // nearest one in reach.
+        if (u->GunTarget != nullptr && !GunTargetHolds(u, u->GunTarget)) {
             u->GunTarget = nullptr;
             UnitScanAround(u);
             if (u->GunTarget == nullptr)

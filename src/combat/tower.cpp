@@ -29,9 +29,9 @@ constexpr float kNearlyFullTurn = 6.2821856f;
 constexpr float kPositiveTurnExtra = 0.01f;
 constexpr float kSnapMargin = 0.001f;
 constexpr float kIsoX = 0.866025403f;
-constexpr std::uint8_t kKindFieldGun = 9;
-constexpr std::uint8_t kKindHeavyGun = 10;
-constexpr std::uint8_t kKindCarrier = 16;
+constexpr std::uint8_t kKindFlameThrower = 9;
+constexpr std::uint8_t kKindArtillery = 10;
+constexpr std::uint8_t kKindMachineGunner = 16;
 constexpr std::uint16_t kTypeSubmarine = 18;
 constexpr std::uint16_t kTypeCruiser = 19;
 constexpr std::uint16_t kTypeBattleship = 20;
@@ -112,17 +112,26 @@ float AngleOf(float dx, float dy)
 
 } // namespace
 
+float WrapAngle(float a)
+{
+    if (!std::isfinite(a))
+        return 0.0f;
+    // Several turns away (a damaged value, a long sum) first come within one turn, keeping the sign.
+    if (a < -kTwoPi || a >= 2.0f * kTwoPi)
+        a = std::fmod(a, kTwoPi);
+    // A negative angle is brought up once; only an angle that was not negative snaps to 0 near 2 pi.
+    if (a < 0.0f) {
+        a += kTwoPi;
+        return a < 0.0f ? 6.2811856f : a;
+    }
+    if (a >= kTwoPi)
+        a -= kTwoPi;
+    return a >= kNearlyFullTurn ? 0.0f : a;
+}
+
 float AddAngles(float a, float b)
 {
-    float sum = a + b;
-    // A negative sum is brought up once; only a sum that was not negative snaps to 0 near 2 pi.
-    if (sum < 0.0f) {
-        sum += kTwoPi;
-        return sum < 0.0f ? 6.2811856f : sum;
-    }
-    if (sum >= kTwoPi)
-        sum -= kTwoPi;
-    return sum >= kNearlyFullTurn ? 0.0f : sum;
+    return WrapAngle(a + b);
 }
 
 float WrapAngleDifference(float d)
@@ -227,18 +236,19 @@ void CTower::Init(TUnit* unit, std::uint8_t index, std::uint8_t)
     for (int b = 0; b < m_BarrelCount; ++b) {
         int setA = -1;
         int setB = -1;
-        if (kind == kKindFieldGun) {
+        if (kind == kKindFlameThrower) {
             if (b == 0) {
                 setA = 6;
                 setB = 4;
             }
-        } else if (kind == kKindHeavyGun) {
+        } else if (kind == kKindArtillery) {
             if (b == 0) {
                 setA = unit->Type == kTypeHowitzer ? 3 : 2;
                 setB = 4;
             }
-        } else if (kind == kKindCarrier) {
-            // The carrier's flash belongs to its own animation set, not to the shots bank.
+        } else if (kind == kKindMachineGunner) {
+            // A carrier counted among kind 16 takes its flash from its own animation set, not from
+            // the shots bank.
         } else if (unit->Type == kTypeSubmarine) {
             if (m_pPart->mode == 2) {
                 m_pPart->shotType = kTorpedoShot;
@@ -328,18 +338,15 @@ void CTower::Update()
     if (!TargetPoint(u, tx, ty)) {
         m_TargetPlayer = 255;
         m_TargetIndex = -1;
-        m_pTargetUnit = nullptr;
         PlayerHouseAttack = 255;
         m_TargetHouseIndex = -1;
-        m_pTargetHouse = nullptr;
         return;
     }
-    m_pTargetUnit = u.AttackUnit;
     m_TargetPlayer = u.AttackUnit != nullptr ? u.AttackUnit->Player : 255;
     m_TargetIndex = u.AttackUnit != nullptr ? static_cast<std::int16_t>(u.AttackUnit->m_Index) : -1;
-    m_pTargetHouse = u.AttackUnit == nullptr ? u.HouseAttack : nullptr;
-    PlayerHouseAttack = m_pTargetHouse != nullptr ? u.PlayerHouseAttack : 255;
-    m_TargetHouseIndex = m_pTargetHouse != nullptr ? static_cast<std::int16_t>(m_pTargetHouse->Index) : -1;
+    const THouse* house = u.AttackUnit == nullptr ? u.HouseAttack : nullptr;
+    PlayerHouseAttack = house != nullptr ? u.PlayerHouseAttack : 255;
+    m_TargetHouseIndex = house != nullptr ? static_cast<std::int16_t>(house->Index) : -1;
 
     if (m_pPart->mode == 0) {
         const float dx = tx - u.X;
@@ -498,17 +505,14 @@ void CTower::Take(const TTowerBlock& b, TUnit* unit)
     m_WantedAngle = LoadedAngle(b.wanted, m_Angle);
     m_TargetPlayer = b.targetPlayer;
     m_TargetIndex = b.targetIndex;
-    m_pTargetUnit = nullptr;
     PlayerHouseAttack = b.housePlayer;
     m_TargetHouseIndex = -1;
-    m_pTargetHouse = nullptr;
     if (b.housePlayer < 255) {
         if (b.housePlayer >= 8 || g_pHouse[b.housePlayer] == nullptr || NumHouse[b.housePlayer] <= b.houseIndex) {
             ReportError("???? CTower::Load if (g_pHouse[PlayerHouseAttack]==NULL || NumHouse[PlayerHouseAttack]<Num)");
             PlayerHouseAttack = 255;
         } else {
             m_TargetHouseIndex = static_cast<std::int16_t>(b.houseIndex);
-            m_pTargetHouse = HouseAt(g_pHouse[b.housePlayer], b.houseIndex);
         }
     }
     m_Reload = b.reload;

@@ -19,7 +19,11 @@ struct TPartFrameEntry {
 
 constexpr int TOWER_MAX_BARRELS = 4;
 
-// The sum of two angles wrapped into [0, 2 pi) by the rule every turning part shares.
+// An angle brought into [0, 2 pi) by the one rule every turning thing shares (towers, ground
+// units, ships, aircraft): a negative angle gets one turn added and is kept; an angle of a turn or
+// more loses one turn and then snaps to 0 from 6.2821856 on; NaN and infinities give 0.
+float WrapAngle(float a);
+// The sum of two angles wrapped by WrapAngle.
 float AddAngles(float a, float b);
 // An angle difference folded into (-pi, pi], keeping its sign, so sectors that are not symmetric
 // about their centre keep their shape.
@@ -110,12 +114,12 @@ public:
     float m_Angle = 0.0f; // relative to the unit, radians in [0, 2 pi)
     float m_WantedAngle = 0.0f;
     TUnit* m_pUnit = nullptr;
+    // The tower's last target, for the save: held as (player, index) only, so a target that leaves
+    // the game leaves nothing dangling here.
     std::uint8_t m_TargetPlayer = 255;
     std::int16_t m_TargetIndex = -1;
-    TUnit* m_pTargetUnit = nullptr;
     std::uint8_t PlayerHouseAttack = 255;
     std::int16_t m_TargetHouseIndex = -1;
-    THouse* m_pTargetHouse = nullptr;
     std::uint16_t m_Reload = 0; // cycles until the barrels may fire again
     float m_Value = 100.0f;
     std::uint8_t m_ShotBarrel = 0; // the barrel whose shot is being made

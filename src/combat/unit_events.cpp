@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "combat/battle_services.h"
 #include "combat/house_events.h"
@@ -34,7 +35,7 @@ constexpr float kTransportOrderReach = 1500.0f;
 constexpr std::uint8_t kBoardingRetries = 4;
 constexpr std::uint8_t kMoveAsideRetriesAtEnd = 5;
 constexpr std::uint8_t kMoveAsideRetriesAtStop = 3;
-constexpr std::uint8_t kBoardingCountdown = 100;
+constexpr std::uint16_t kBoardingCountdown = 100;
 constexpr std::uint16_t kCarrierType = 24;
 constexpr std::uint16_t kLorryType = 23;
 constexpr std::uint16_t kFirstResourceHouse = 10;
@@ -276,7 +277,7 @@ void HoldPosition(TUnit* unit)
 {
     if (unit == nullptr)
         return;
-    unit->m_FirstCountdown = 0;
+    unit->m_SearchDelay = 0;
     unit->m_bMaySearch = 1;
 }
 
@@ -556,7 +557,7 @@ bool GoToTransport(TUnit* unit, TUnit* transport, std::uint8_t tell)
     }
     unit->Work = WORK_GO_TO_TRANSPORT;
     unit->m_MyFutureTransporter = transport;
-    unit->m_FirstCountdown = kBoardingCountdown;
+    unit->m_SearchDelay = kBoardingCountdown;
     if (PixelDistance(unit->X, unit->Y, at.x, at.y) >= kBoardingReach) {
         AddBasicPath(unit, at.x, at.y, false);
         unit->m_OrderFlagA = 0;
@@ -605,19 +606,40 @@ void RemoveUnitFromGame(TUnit* unit, std::uint8_t killer)
         if (IsLocal(unit->Player) && MyStrateg != nullptr && MyStrateg->SelectedHouse == house)
             RefreshPanel();
     }
-    // A passenger its ship cannot put ashore leaves the passenger list all the same.
-    if (Transported(unit) && !unit->GetMeFromTransport())
+    // A passenger its ship cannot put ashore leaves the passenger list all the same, and dies where
+    // its ship is, listed in that cell, not at the point it boarded from.
+    if (Transported(unit) && !unit->GetMeFromTransport()) {
+        const TUnit* carrier = unit->m_MyTransporter;
         DropFromTransport(unit);
-    if (unit->m_pPassengers != nullptr)
+        if (carrier != nullptr) {
+            unit->X = carrier->X;
+            unit->Y = carrier->Y;
+            DropPath(unit);
+            unit->StepX = unit->GoalX = unit->X;
+            unit->StepY = unit->GoalY = unit->Y;
+            unit->VX = unit->VY = 0.0f;
+            UpdateUnitCellAlt(unit);
+        }
+    }
+    // The passengers leave while still aboard, each the way a dying rider leaves (above).
+    if (unit->m_pPassengers != nullptr) {
+        std::vector<TUnit*> riders;
         for (std::uint16_t i = 0; i < unit->m_PassengerCount && i < unit->PassengerCapacity(); ++i)
-            if (unit->m_pPassengers[i] != nullptr) {
-                TUnit* p = unit->m_pPassengers[i];
-                unit->m_pPassengers[i] = nullptr;
+            if (unit->m_pPassengers[i] != nullptr)
+                riders.push_back(unit->m_pPassengers[i]);
+        for (TUnit* p : riders) {
+            if (p->Dead != 0) {
                 p->m_MyTransporter = nullptr;
-                if (p->Work == WORK_UNIT_TRANSPORTED)
-                    p->Work = UNIT_NO_WORK;
-                RemoveUnitFromGame(p, killer);
+                continue;
             }
+            // Listed aboard is aboard, whatever its own link says.
+            p->m_MyTransporter = unit;
+            p->Work = WORK_UNIT_TRANSPORTED;
+            RemoveUnitFromGame(p, killer);
+        }
+        for (std::uint16_t i = 0; i < unit->PassengerCapacity(); ++i)
+            unit->m_pPassengers[i] = nullptr;
+    }
     unit->m_PassengerCount = 0;
     if (unit->Player < UNIT_PLAYERS && unit->Type < UNIT_TYPES_PER_NATION && g_UnitTypeCount[unit->Player][unit->Type] > 0)
         --g_UnitTypeCount[unit->Player][unit->Type];
@@ -800,7 +822,7 @@ std::int32_t OrderAttackUnit(TUnit* attacker, TUnit* target, std::uint8_t mode)
         || IsOneOfCodes(attacker->Work, {WORK_UNIT_TRANSPORTED, UNIT_WORK_LEAVE_HOUSE, WORK_ENTER_HOUSE, WORK_SHIP_IN_YARD,
                                     UNIT_WORK_AIR_START, WORK_AIR_TO_AIRFIELD, WORK_AIR_APPROACH, WORK_AIR_LANDING,
                                     WORK_REMOVED})
-        || attacker->m_FirstCountdown != 0 || attacker->m_bMaySearch == 0 || attacker->m_bHold != 0
+        || attacker->m_SearchDelay != 0 || attacker->m_bMaySearch == 0 || attacker->m_bHold != 0
         || target->Dead != 0 || (InsideHouse(target) && !L)
         || (target->AttackPoints > kAttackPointsCrowded && !InsideHouse(attacker) && attacker->AttackUnit != target))
         return ATTACK_REFUSED;

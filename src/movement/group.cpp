@@ -721,7 +721,7 @@ void TGroup::OnAttacked(std::int32_t, std::int32_t, TUnit* attacker)
             continue;
         if (first == nullptr)
             first = u;
-        if (u->WaitCount == 0 && u->AttackUnit == nullptr && u->HouseAttack == nullptr && u->m_bMaySearch != 0) {
+        if (u->m_SearchDelay == 0 && u->AttackUnit == nullptr && u->HouseAttack == nullptr && u->m_bMaySearch != 0) {
             OrderAttackUnit(u, attacker, 1);
             attacker->m_FirstCountdown = 12;
             reacted = true;

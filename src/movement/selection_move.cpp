@@ -62,8 +62,8 @@ constexpr std::uint16_t kSearchPause = 300;
 constexpr std::uint16_t kAirSearchPause = 65000;
 constexpr float kLowFlight = 400.0f;
 constexpr std::int8_t kStanceHoldRange = 4;
-constexpr std::uint8_t kWorkAttackHouse = 2;
-constexpr std::uint8_t kWorkAttackUnit = 9;
+constexpr std::uint8_t kWorkEnteringHouse = 2;
+constexpr std::uint8_t kWorkLeavingHouse = 9;
 // The acknowledgement of an order: sound category 3, sub-kind 1, priority 4.
 constexpr std::uint8_t kAckSub = 1;
 constexpr std::uint8_t kAckPriority = 4;
@@ -167,7 +167,7 @@ void AttackBuilding(const std::vector<TUnit*>& units, THouse* house)
     TUnit* first = nullptr;
     std::uint16_t n = 0;
     for (TUnit* u : units) {
-        const bool busyAttacking = (u->Work == kWorkAttackUnit || u->Work == kWorkAttackHouse) && u->Path == nullptr;
+        const bool busyAttacking = (u->Work == kWorkLeavingHouse || u->Work == kWorkEnteringHouse) && u->Path == nullptr;
         const bool lowAircraft = IsAirUnit(u) && u->Height < kLowFlight;
         if (busyAttacking || lowAircraft)
             continue;
@@ -251,7 +251,7 @@ void SelectedUnitsGo(std::uint8_t player, std::int32_t x, std::int32_t y)
         if (!engage) {
             if (u->m_bMaySearch != 0) {
                 StopMoving(u);
-                u->WaitCount = IsAirUnit(u) ? kAirSearchPause : kSearchPause;
+                u->m_SearchDelay = IsAirUnit(u) ? kAirSearchPause : kSearchPause;
                 u->m_bMaySearch = 0;
             }
             if (u->m_pGroup != nullptr && u->m_pGroup->FormationMode != 0)

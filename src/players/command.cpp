@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/error_log.h"
 #include "movement/group_orders.h"
 #include "net/network.h"
+#include "players/game_cycle.h"
 #include "players/strateg.h"
 #include "units/house.h"
 #include "units/record_io.h"
@@ -76,6 +78,18 @@ TNetData* NewNetData(std::uint16_t commandClass, std::uint16_t id)
     message->commandClass = static_cast<std::uint8_t>(commandClass);
     message->id = static_cast<std::uint16_t>(id & 0xFF);
     return message;
+}
+
+void SendKeyCommand(int commandId, std::uint8_t player, std::uint32_t value)
+{
+    if (commandId < 0 || commandId > 255) {
+        ReportErrorInt("SendKeyCommand: no such command, ", commandId);
+        return;
+    }
+    TNetData* message = NewNetData(COMMAND_CLASS_OBJECTS, static_cast<std::uint16_t>(commandId));
+    message->PlayerSend = player;
+    message->x = static_cast<std::int32_t>(std::min<std::uint32_t>(value, 0x7FFFFFFF));
+    SendCommand(message);
 }
 
 void WriteNetData(const TNetData& message, std::span<std::uint8_t, NET_DATA_WIRE_SIZE> out)

@@ -263,6 +263,33 @@ void SelectManagedGroup(const TCommand& c, std::uint32_t id)
         s.refreshPanel();
 }
 
+// A trench line carries the sender's two presses in map pixels: p1, p2 the first, p3, p4 the
+// second. It is dug as in single play, from the tile under the second press back to the tile
+// under the first. A point no map holds is refused before any arithmetic on it.
+void DigTrenchLineCommand(const TCommand& c)
+{
+    TDispatcherServices& s = DispatcherServices();
+    const std::uint32_t* v = c.item.params;
+    constexpr std::uint32_t kLargestPixel = 1u << 20;
+    for (int k = 1; k <= 4; ++k)
+        if (v[k] > kLargestPixel) {
+            Refuse("ExecuteCommand: a trench line point beyond any map, ", v[k]);
+            return;
+        }
+    plat::Point first{};
+    plat::Point second{};
+    GetCellFromPoint(static_cast<float>(v[1]), static_cast<float>(v[2]), first);
+    GetCellFromPoint(static_cast<float>(v[3]), static_cast<float>(v[4]), second);
+    if (!IsTileInMap(first) || !IsTileInMap(second)) {
+        Refuse("ExecuteCommand: a trench line point outside the map, row ", IsTileInMap(first) ? second.y : first.y);
+        return;
+    }
+    s.digTrenchLine(c.p, static_cast<std::int32_t>(v[3]), static_cast<std::int32_t>(v[4]), first.x, first.y);
+    // The choice is this machine's cursor: another player's trench leaves it alone.
+    if (c.p == MyPlayer)
+        s.clearPlacingChoice();
+}
+
 void MapSignal(const TCommand& c)
 {
     TDispatcherServices& s = DispatcherServices();
@@ -434,11 +461,7 @@ void ObjectCommand(const TCommand& c)
         s.selectIdleWorkers(p);
         break;
     case 53:
-        s.digTrenchLine(p, static_cast<std::int32_t>(params[1]), static_cast<std::int32_t>(params[2]),
-                        static_cast<std::int32_t>(params[3]), static_cast<std::int32_t>(params[4]));
-        // The choice is this machine's cursor: another player's trench leaves it alone.
-        if (p == MyPlayer)
-            s.clearPlacingChoice();
+        DigTrenchLineCommand(c);
         break;
     case 60:
         s.setHouseOption(p, c.ix);
@@ -448,10 +471,10 @@ void ObjectCommand(const TCommand& c)
             s.toggleHouseFireMode(house);
         break;
     case COMMAND_ID_BARN_REFRESH:
-        if (c.item.house != nullptr)
-            s.placeStructureAndPay(c.item.house);
-        else
+        if (c.item.house == nullptr)
             ReportError("Heap->House==NULL in COMMAND_ID_BARN_REFRESH");
+        else if (THouse* house = NeedOwnHouse(c))
+            s.placeStructureAndPay(house);
         break;
     case COMMAND_ID_ADVISOR_BUILD:
         if (HouseTypeInRange(c, c.ix) && s.advisorBuildAndSelect(p, static_cast<std::uint16_t>(c.ix)))

@@ -97,7 +97,9 @@ struct TDispatcherServices {
     std::function<void(THouse* house, const std::uint32_t* params)> houseTransferResources;
     std::function<void(THouse* house)> finishHouseUpgrade;
     std::function<void(std::uint8_t p)> selectIdleWorkers;
-    std::function<void(std::uint8_t p, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)> digTrenchLine;
+    // From the map pixel (x, y) back to the start tile.
+    std::function<void(std::uint8_t p, std::int32_t x, std::int32_t y, std::int32_t startColumn, std::int32_t startRow)>
+        digTrenchLine;
     std::function<void(std::uint8_t p, std::int32_t option)> setHouseOption;
     std::function<void(THouse* house)> toggleHouseFireMode;
     std::function<void(THouse* house)> placeStructureAndPay;

@@ -143,14 +143,14 @@ TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y)
     return best;
 }
 
-// The living unit of any other player still in the game nearest to the pixel point; null when
-// there is none.
-TUnit* NearestOtherUnit(std::uint8_t self, float x, float y)
+// The living unit of any other player still in the game nearest to the pixel point (with
+// enemiesOnly, of a player at war with self only); null when there is none.
+TUnit* NearestOtherUnit(std::uint8_t self, float x, float y, bool enemiesOnly = false)
 {
     TUnit* best = nullptr;
     float bestD = 0.0f;
     for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == self || !Alive(p))
+        if (p == self || !Alive(p) || (enemiesOnly && !IsEnemy(self, p)))
             continue;
         TUnit* u = NearestLivingUnit(p, x, y);
         if (u == nullptr)
@@ -819,7 +819,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
         return;
     const plat::Point at = CellPixel(house->X, house->Y);
     // The attacker: the nearest living unit of any player at war with the owner.
-    TUnit* attacker = NearestOtherUnit(Player, static_cast<float>(at.x), static_cast<float>(at.y));
+    TUnit* attacker = NearestOtherUnit(Player, static_cast<float>(at.x), static_cast<float>(at.y), true);
     if (attacker == nullptr)
         return;
     TGroup* g = CreateGroup();

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "devices/cursor_state.h"
+#include "map/map_view.h"
 #include "net/net_events.h"
 #include "platform/paths.h"
 #include "players/command.h"
@@ -48,8 +49,14 @@ void PostHotKeyCommand(std::uint16_t id, std::uint32_t x, std::uint32_t y, const
     message->PlayerSend = MyPlayer;
     message->x = static_cast<std::int32_t>(x);
     message->y = static_cast<std::int32_t>(y);
-    if (params != nullptr)
+    if (params != nullptr) {
         std::copy(params, params + 6, message->params);
+    } else if (id == 38 || id == 40 || id == 44) {
+        // The rectangle keys act on the sender's view: every machine must select inside the
+        // rectangle the sender saw, not inside its own.
+        const std::array<std::uint32_t, 4> view = s.viewRect();
+        std::copy(view.begin(), view.end(), message->params);
+    }
     SendCommand(message);
 }
 
@@ -162,6 +169,12 @@ THotKeyServices THotKeyServices::Default()
         SelectWorkersInRect(p, rect != nullptr ? &r : nullptr);
     };
     s.writeDebugData = WriteDebugData;
+    s.viewRect = [] {
+        std::lock_guard lock(g_InputLock);
+        return std::array<std::uint32_t, 4>{static_cast<std::uint32_t>(g_ViewPixelX), static_cast<std::uint32_t>(g_ViewPixelY),
+                                            static_cast<std::uint32_t>(g_ViewPixelRight),
+                                            static_cast<std::uint32_t>(g_ViewPixelBottom)};
+    };
     return s;
 }
 

@@ -4,6 +4,7 @@
 // same cycle; single play runs them at once. Id 46 writes the debug dump of the buildings.
 //
 // Threads: main thread only.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,8 @@ struct THotKeyServices {
     std::function<void(std::uint8_t player, std::uint32_t group)> storeGroup;
     std::function<void(std::uint8_t player, const std::uint32_t* rect)> selectWorkersInRect;
     std::function<void()> writeDebugData;
+    // The local view in map pixels (left, top, right, bottom), as the rectangle keys send it.
+    std::function<std::array<std::uint32_t, 4>()> viewRect;
 
     static THotKeyServices Default();
 };

@@ -29,9 +29,6 @@ std::uint8_t g_WarAssist[8] = {};
 #include "players/strateg.h"
 
 
-// Advisers come with the players' subsystem.
-void SendKeyCommand(int, std::uint8_t, std::uint32_t) {}
-
 
 // The economy factors are not kept yet: every player's balance stands at the middle.
 #include "players/economy.h"

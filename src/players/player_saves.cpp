@@ -897,13 +897,6 @@ void RelinkLoadedPlayers()
             for (THeapItem* item = p->HeapHead; item != nullptr; item = item->next)
                 ResolveHeapItemRefs(*item);
         }
-        for (TUnit* u = p->FirstUnit; u != nullptr; u = u->m_pNext)
-            for (std::uint8_t t = 0; u->Towers != nullptr && t < u->TowerCount; ++t) {
-                CTower& tower = u->Towers[t];
-                tower.m_pTargetUnit = tower.m_TargetIndex >= 0 && tower.m_TargetPlayer < 8
-                                          ? UnitOf(tower.m_TargetPlayer, static_cast<std::uint16_t>(tower.m_TargetIndex))
-                                          : nullptr;
-            }
     }
     // The group is looked up by its id when the record runs; the units are named by their unique
     // ids from now on.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/explosions.h"
+#include "combat/ship_graphics.h"
 #include "combat/unit_behaviour.h"
 #include "combat/work_states.h"
 #include "map/map_grid.h"
@@ -265,6 +266,27 @@ TEST(DeadUnits, ASunkShipIsDeletedWhen2400OfItsCounterHasRun)
     DeadWorld w;
     TUnit* ship = w.Dying(testworld::kDestroyer, 10, 20);
     ship->m_bShown = 1;
+    // The foam rises once, along the boiling line round the ship's point.
+    const TShipPartServices savedParts = g_ShipPartServices;
+    auto* graphic = dynamic_cast<TShipGraphic*>(ship->Basic);
+    ASSERT_NE(graphic, nullptr);
+    TShipData* const savedData = graphic->m_pShipData;
+    TShipData data;
+    data.hasBoiling = true;
+    data.boilingCount = 8;
+    data.boiling[0] = {-60.0f, 0.0f, 0.0f};
+    data.boiling[1] = {60.0f, 0.0f, 0.0f};
+    if (savedData == nullptr)
+        graphic->m_pShipData = &data;
+    g_ShipPartServices.request = [](TShipData*, std::uint8_t, std::uint8_t) {};
+    int foams = 0;
+    float foamX = 0.0f;
+    g_ShipPartServices.boiling = [&](float x0, float, float x1, float, std::int32_t count) {
+        ++foams;
+        foamX = (x0 + x1) * 0.5f;
+        EXPECT_GT(count, 0);
+    };
+    const float shipX = ship->X;
     int cycles = 0;
     bool tookWreck = false;
     while (!DeadWorld::Step(ship)) {
@@ -272,7 +294,11 @@ TEST(DeadUnits, ASunkShipIsDeletedWhen2400OfItsCounterHasRun)
         ASSERT_LT(++cycles, 400) << "the ship never goes";
         ASSERT_GE(static_cast<std::int32_t>(ship->WorkObject), DEAD_COUNTER_START - DEAD_SHIP_SINK);
     }
+    g_ShipPartServices = savedParts;
+    graphic->m_pShipData = savedData;
     EXPECT_TRUE(tookWreck);
+    EXPECT_EQ(foams, 1);
+    EXPECT_NEAR(foamX, shipX, 200.0f);
     EXPECT_FALSE(w.InPlayerList(ship));
 
     TUnit* late = w.Dying(testworld::kDestroyer, 12, 20);

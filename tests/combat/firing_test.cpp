@@ -513,6 +513,40 @@ TEST_F(AreaDamage, RadiusAndShellKinds)
     }
 }
 
+// A field gun's shell is halved by what fired it, not by what still stands: a gun that died while
+// its shell flew does not double the blast.
+TEST_F(AreaDamage, AFieldGunsShellIsHalvedWhetherOrNotTheGunStillStands)
+{
+    struct Case {
+        const char* label;
+        std::uint16_t firerType;
+        bool firerDies;
+        float expected;
+    };
+    const Case cases[] = {
+        {"field gun standing", testworld::kFieldGun, false, 100.0f},
+        {"field gun died in the meantime", testworld::kFieldGun, true, 100.0f},
+        {"rifleman standing", testworld::kRifleman, false, 200.0f},
+        {"rifleman died in the meantime", testworld::kRifleman, true, 200.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TUnit* firer = Unit(w, 0, c.firerType, 4, 20);
+        TShot s;
+        s.type = 0;
+        s.owner = 0;
+        s.source = TShotSource::Of(firer);
+        s.fieldGun = c.firerType == SHOT_FIELD_GUN_TYPE ? 1 : 0;
+        if (c.firerDies)
+            RemoveUnitFromGame(firer, 1);
+        TUnit* v = Victim(10, 20);
+        DamageForUnits(v->X, v->Y, v->GroundHeight + v->Height, 0, 100, 100, nullptr, &s, 0);
+        EXPECT_NEAR(1000.0f - v->HitPoints, c.expected, 1e-3);
+        v->HitPoints = -1.0f;
+        v->Dead = 1;
+    }
+}
+
 TEST_F(AreaDamage, ABlastOfRadiusZeroHurtsNobody)
 {
     TUnit* v = Victim(10, 20);

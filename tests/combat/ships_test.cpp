@@ -376,6 +376,28 @@ TEST_F(ShipMoveTest, BlockedDistancesByType)
     EXPECT_FALSE(IsShipBlocked(a));
 }
 
+// A transport's riders are now and then listed in the ship's cell; they stand at the ship's point
+// then, not at the point they boarded from.
+TEST_F(ShipMoveTest, RidersListedInTheShipsCellStandAtTheShipsPoint)
+{
+    TUnit* s = Ship(1500.0f, 1500.0f, testworld::kTransportShip);
+    UpdateUnitCell(s);
+    TUnit* rider = world.AddUnit(0, testworld::kRifleman, 4, 40);
+    rider->Work = UNIT_NO_WORK;
+    ASSERT_TRUE(rider->PutMeInTransport(s));
+    const float boardedX = rider->X;
+    Sail(s, 0.0f, -4.0f);
+    s->Work = UNIT_NO_WORK;
+    // Every draw is 1 modulo 5, so this step is one that lists the riders.
+    world.SetNextRandomValues(std::vector<std::uint16_t>(40, 6));
+    MakeMoveShip(s);
+    EXPECT_EQ(rider->MapX, s->MapX);
+    EXPECT_EQ(rider->MapY, s->MapY);
+    EXPECT_NE(rider->X, boardedX);
+    EXPECT_NEAR(rider->X, s->X, 8.0f);
+    EXPECT_NEAR(rider->Y, s->Y, 8.0f);
+}
+
 TEST_F(ShipMoveTest, RampsScaleTheStepAndTurningHoldsTheShip)
 {
     TUnit* s = Ship(1500.0f, 1500.0f);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/aircraft.h"
 #include "combat/explosions.h"
 #include "combat/ships.h"
 #include "core/memory_stream.h"
@@ -178,6 +179,50 @@ TEST_F(ShotTest, AShooterWithoutATowerFiresFromItself)
     ASSERT_EQ(AddShot(0, gun, nullptr, nullptr), SHOT_FIRED);
     EXPECT_EQ(g_ShotList->startX, gun->X);
     EXPECT_EQ(g_ShotList->startY, gun->Y);
+    // The shell remembers that a field gun fired it, for as long as it flies and across a save.
+    EXPECT_EQ(g_ShotList->fieldGun, 1);
+    std::array<std::uint8_t, SHOT_RECORD_SIZE> record{};
+    WriteShotRecord(*g_ShotList, record);
+    TShot loaded;
+    bool hasSource = false;
+    ReadShotRecord(record, loaded, hasSource);
+    EXPECT_EQ(loaded.fieldGun, 1);
+    TUnit* rifleman = world.AddUnit(0, testworld::kRifleman, 12, 40);
+    rifleman->TargetX = rifleman->X + 150.0f;
+    rifleman->TargetY = rifleman->Y;
+    world.SetNextRandomValues({0, 0});
+    ASSERT_EQ(AddShot(0, rifleman, nullptr, nullptr), SHOT_FIRED);
+    EXPECT_EQ(g_ShotList->fieldGun, 0);
+}
+
+// A stick of five bombs: one every 5 cycles along the flight, each from where the bomber will be
+// when it drops it, held back by as many cycles.
+TEST_F(ShotTest, AStickOfFiveBombsFallsOneEveryFiveCyclesAlongTheFlight)
+{
+    TUnit* bomber = world.AddUnit(0, testworld::kFighter, 10, 40);
+    bomber->Type = 10;
+    bomber->Height = 150.0f;
+    bomber->VX = 2.0f;
+    bomber->VY = 1.0f;
+    const float x0 = bomber->X;
+    const float y0 = bomber->Y;
+    world.SetRandomIndex(0);
+    // Each bomb takes two draws for its place in the stick (5 % 10 - 5: no offset) and two for its
+    // scatter, which moves only its aim.
+    world.SetNextRandomValues(std::vector<std::uint16_t>(20, 5));
+    BomberDropBombs(bomber);
+    std::vector<const TShot*> bombs;
+    for (const TShot* s = g_ShotList; s != nullptr; s = s->next)
+        bombs.insert(bombs.begin(), s); // the list is newest first
+    ASSERT_EQ(bombs.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bombs[i]->delay, 5 * i);
+        EXPECT_NEAR(bombs[i]->startX, x0 + 5.0f * static_cast<float>(i) * 2.0f, 1e-3f);
+        EXPECT_NEAR(bombs[i]->startY, y0 + 5.0f * static_cast<float>(i) * 1.0f, 1e-3f);
+    }
+    EXPECT_EQ(bomber->X, x0);
+    EXPECT_EQ(bomber->Y, y0);
 }
 
 TEST_F(ShotTest, TheSourceIsForgottenWhenItsUnitLeaves)

@@ -155,3 +155,37 @@ TEST(Tanks, AStandingTankSkipsMostScans)
     TankRedirectAllArround(tank);
     EXPECT_NE(enemy->Dead, 0);
 }
+
+// The machine guns give up a target that went past their reach and look for one within it; one in
+// reach is kept.
+TEST(Tanks, TheMachineGunsKeepATargetOnlyWithinTheirReach)
+{
+    OrdersWorld w;
+    TUnit* tank = DrivingTank(w);
+    TBasicUnit& type = *tank->Basic;
+    const std::uint8_t savedCount = type.GunCount;
+    const std::uint32_t savedSlot = type.GunSlots[0];
+    const float savedReach = type.MachineGunReach;
+    type.GunCount = 1;
+    type.GunSlots[0] = 0;
+    type.MachineGunReach = 350.0f;
+    tank->m_bMaySearch = 1;
+    TUnit* enemy = w.AddUnit(1, kRifleman, 10, 44);
+    struct Case {
+        float distance;
+        bool kept;
+    };
+    for (const Case c : {Case{200.0f, true}, Case{349.0f, true}, Case{351.0f, false}, Case{6458.0f, false}}) {
+        SCOPED_TRACE(c.distance);
+        enemy->X = tank->X + c.distance;
+        enemy->Y = tank->Y;
+        tank->GunTarget = enemy;
+        tank->GunScanDelay = 0;
+        w.SetNextRandomValues({0, 0, 0, 0});
+        MakeMoveKind3(tank);
+        EXPECT_EQ(tank->GunTarget == enemy, c.kept);
+    }
+    type.GunCount = savedCount;
+    type.GunSlots[0] = savedSlot;
+    type.MachineGunReach = savedReach;
+}

@@ -11,6 +11,9 @@
 #include "combat/cycle_updates.h"
 #include "combat/game_state.h"
 #include "combat/ground_effects.h"
+#include "combat/house_events.h"
+#include "combat/unit_orders.h"
+#include "platform/texture.h"
 #include "core/memory_stream.h"
 #include "map/map_grid.h"
 #include "map/terrain.h"
@@ -298,6 +301,38 @@ TEST(HouseFires, AFirePointStandsOnTheGroundPlusThePictureDepthAndOnlyAStandingD
         EXPECT_FALSE(HouseMayBurn(copy)) << c.name;
         phase->m_State.store(PHASE_LOADED);
     }
+}
+
+// The selected building's range ring: laid round the building's centre with the building's range,
+// and moved and resized when another building is shown.
+TEST(GroundRings, TheShownBuildingGetsItsRangeRing)
+{
+    TestWorld w(60, 200);
+    plat::Texture* const saved = g_pHouseSelTexture;
+    plat::Texture* texture = plat::Texture::Create(8, 8, plat::PixelFormat::ARGB4444);
+    ASSERT_NE(texture, nullptr);
+    g_pHouseSelTexture = texture;
+    THouseType type;
+    type.m_FootprintRows = 2;
+    type.m_FootprintCells = 2;
+    struct Case {
+        std::int32_t x, y;
+        float range;
+    };
+    for (const Case c : {Case{20, 80, 300.0f}, Case{40, 120, 500.0f}, Case{30, 160, 500.0f}}) {
+        SCOPED_TRACE(c.range);
+        THouse* h = w.AddPlayerHouse(0, c.x, c.y, &type);
+        ASSERT_NE(h, nullptr);
+        const TFloatPoint centre = HouseCentre(h);
+        ShowHouseRangeRing(h, c.range);
+        const TRing& ring = HouseRangeRing();
+        EXPECT_EQ(ring.Count(), static_cast<std::uint16_t>(c.range * 0.49951172f));
+        ASSERT_GT(ring.Count(), 0);
+        EXPECT_NEAR(ring.Point(0).x, centre.x + c.range, 0.05f);
+        EXPECT_NEAR(ring.Point(0).y, centre.y, 0.05f);
+    }
+    g_pHouseSelTexture = saved;
+    texture->Release();
 }
 
 TEST(GroundRings, PointsLieOnTheEllipseOnTheTerrainAndSmallOrHugeRingsHaveNone)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "combat/aircraft.h"
+#include "combat/ship_movement.h"
 #include "combat/tower.h"
 #include "core/memory_stream.h"
 #include "map/map_fixture.h"
@@ -24,6 +26,30 @@ TEST(Towers, AngleSumsWrapIntoOneTurn)
                          Case{3.0f, 4.0f, 7.0f - 6.2831855f}, Case{1.0f, -2.0f, 6.2831855f - 1.0f},
                          Case{0.5f, 0.25f, 0.75f}}) {
         EXPECT_NEAR(AddAngles(c.a, c.b), c.sum, 1e-4f) << c.a << " + " << c.b;
+    }
+}
+
+// Every turning thing wraps its angles by one rule: towers, ground units, ships and aircraft give
+// the same answer everywhere, the edge cases included.
+TEST(Towers, OneAngleWrapForEveryTurningThing)
+{
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {{0.0f, 0.0f},          {0.5f, 0.5f},
+                          {-0.0005f, 6.2826855f}, {-0.1f, 6.2831855f - 0.1f},
+                          {6.2825f, 0.0f},        {6.2831855f, 0.0f},
+                          {7.0f, 7.0f - 6.2831855f}, {-7.0f, 2.0f * 6.2831855f - 7.0f},
+                          {100.0f, std::fmod(100.0f, 6.2831855f)}, {NAN, 0.0f},
+                          {INFINITY, 0.0f},      {-INFINITY, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_NEAR(WrapAngle(c.in), c.out, 1e-4f);
+        EXPECT_EQ(AddAngles(c.in, 0.0f), WrapAngle(c.in));
+        EXPECT_EQ(ShipWrapAngle(c.in), WrapAngle(c.in));
+        EXPECT_EQ(AirNormaliseHeading(c.in), WrapAngle(c.in));
+        const float w = WrapAngle(c.in);
+        EXPECT_TRUE(w >= 0.0f && w < 6.2831855f);
     }
 }
 
@@ -220,7 +246,7 @@ TEST(Towers, TowerBlockRoundTrip)
     EXPECT_EQ(b.m_TargetPlayer, 1);
     EXPECT_EQ(b.m_TargetIndex, 7);
     EXPECT_EQ(b.PlayerHouseAttack, 1);
-    EXPECT_EQ(b.m_pTargetHouse, house);
+    EXPECT_EQ(b.m_TargetHouseIndex, static_cast<std::int16_t>(house->Index));
     EXPECT_EQ(b.m_Reload, 33);
     EXPECT_EQ(b.m_Value, 55.5f);
 

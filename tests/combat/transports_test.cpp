@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "combat/house_events.h"
 #include "combat/transport_ai.h"
 #include "combat/transports.h"
 #include "combat/work_states.h"
 #include "map/map_fixture.h"
+#include "map/map_grid.h"
 #include "orders_world.h"
 #include "players/computer_player.h"
 #include "players/strateg.h"
@@ -124,6 +127,33 @@ TEST(Transports, UnloadWithNoPlaceKeepsTheUnitAboard)
     EXPECT_EQ(ship->m_pPassengers[0], r);
     EXPECT_EQ(r->X, x);
     EXPECT_EQ(r->Y, y);
+}
+
+// A ship sunk far from any shore takes its riders down where it sank: each is dead at the ship's
+// point and listed in that cell, not left at the point it boarded from in no list at all.
+TEST(Transports, ASunkShipsRidersDieWhereItSankInItsCell)
+{
+    OrdersWorld w;
+    TUnit* ship = w.AddUnit(0, testworld::kTransportShip, 20, 40);
+    std::vector<TUnit*> riders = {Rider(w, 10, 30), Rider(w, 12, 30)};
+    for (TUnit* r : riders)
+        ASSERT_TRUE(r->PutMeInTransport(ship));
+    Flood(w);
+    ship->X += 300.0f;
+    ship->Y += 150.0f;
+    UpdateUnitCell(ship);
+    RemoveUnitFromGame(ship, 1);
+    EXPECT_EQ(ship->m_PassengerCount, 0);
+    const plat::Point cell = PixelToFlatCell(ship->X, ship->Y);
+    TUnit** list = g_pUnitsMap[CellIndex(cell.x, cell.y)];
+    for (TUnit* r : riders) {
+        EXPECT_EQ(r->Dead, 1);
+        EXPECT_EQ(r->m_MyTransporter, nullptr);
+        EXPECT_EQ(r->X, ship->X);
+        EXPECT_EQ(r->Y, ship->Y);
+        ASSERT_NE(list, nullptr);
+        EXPECT_NE(std::find(list, list + 40, r), list + 40) << "listed in the ship's cell";
+    }
 }
 
 TEST(Transports, UnloadPlaceProbesBesideTheShip)

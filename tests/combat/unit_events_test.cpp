@@ -138,10 +138,14 @@ TEST(UnitEvents, TheStopFamilyFields)
     u->NumWork = ANIM_WALK_UPRIGHT;
     StopMoving(u);
     EXPECT_EQ(u->Halted, 1);
+    // The search delay is the countdown the order clears; the first countdown (how long the unit is
+    // spared as a target) is not the order's.
     u->m_FirstCountdown = 9;
+    u->m_SearchDelay = 300;
     u->m_bMaySearch = 0;
     HoldPosition(u);
-    EXPECT_EQ(u->m_FirstCountdown, 0);
+    EXPECT_EQ(u->m_SearchDelay, 0);
+    EXPECT_EQ(u->m_FirstCountdown, 9);
     EXPECT_EQ(u->m_bMaySearch, 1);
     SetPendingMove(u, to.x, to.y);
     EXPECT_EQ(u->PendingMove, 1);
@@ -209,7 +213,9 @@ TEST(UnitEvents, BoardingATransport)
     EXPECT_TRUE(GoToTransport(walker, ship, 1));
     EXPECT_EQ(walker->Work, WORK_GO_TO_TRANSPORT);
     EXPECT_EQ(walker->m_MyFutureTransporter, ship);
-    EXPECT_EQ(walker->m_FirstCountdown, 100);
+    // The walk to the ship holds the walker's own search for 100 cycles; enemies may still target it.
+    EXPECT_EQ(walker->m_SearchDelay, 100);
+    EXPECT_EQ(walker->m_FirstCountdown, 0);
     walker->m_PathRetries = 4;
     EventUnitEndMove(walker);
     EXPECT_EQ(walker->Work, UNIT_NO_WORK);
@@ -224,6 +230,28 @@ TEST(UnitEvents, BoardingATransport)
     EXPECT_TRUE(GoToTransport(close, ship, 1));
     EXPECT_EQ(close->Work, WORK_UNIT_TRANSPORTED);
     EXPECT_EQ(close->m_MyTransporter, ship);
+}
+
+// One countdown gates a unit's own attack and search: the search delay. The first countdown only
+// spares the unit as a target.
+TEST(UnitEvents, AnAttackWaitsForTheSearchDelayNotTheFirstCountdown)
+{
+    OrdersWorld w;
+    TUnit* target = Soldier(w, 1, 24, 44);
+    struct Case {
+        std::uint8_t first;
+        std::uint16_t delay;
+        bool attacks;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{12, 0, true}, Case{0, 1, false}, Case{12, 300, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.first) << " " << c.delay);
+        TUnit* a = Soldier(w, 0, 20, 40);
+        a->m_bMaySearch = 1;
+        a->m_FirstCountdown = c.first;
+        a->m_SearchDelay = c.delay;
+        EXPECT_EQ(OrderAttackUnit(a, target, 1) != ATTACK_REFUSED, c.attacks);
+        EXPECT_EQ(a->AttackUnit == target, c.attacks);
+    }
 }
 
 TEST(UnitEvents, RemovingAUnitTakesItsPassengersWithIt)

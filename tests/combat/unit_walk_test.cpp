@@ -17,6 +17,7 @@
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
+#include "movement/house_moves.h"
 #include "movement/passability.h"
 #include "players/game_cycle.h"
 #include "players/sim_checksum.h"
@@ -409,6 +410,40 @@ TEST(UnitWalk, UnitsGivenAGoalGetThereThroughTheirKindHandler)
     EXPECT_EQ(b->Y, b->GoalY);
     EXPECT_EQ(cycles, 50); // 300 pixels at 6 a cycle
     EXPECT_EQ(carried->X, carriedX);
+}
+
+// A unit under a building just placed walks off its footprint to the free point it was given, as a
+// unit leaving a building does, and stands there.
+TEST(UnitWalk, AUnitPushedOffANewFootprintWalksToItsFreePoint)
+{
+    WalkWorld w;
+    TUnit* rifleman = w.AddUnit(0, testworld::kRifleman, 10, 20);
+    TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 30, 60);
+    rifleman->AttackUnit = enemy;
+    rifleman->PlayerAttack = 1;
+    THouseType type;
+    type.m_FootprintRows = 1;
+    type.m_FootprintCells = 1;
+    THouse* h = w.AddPlayerHouse(0, 10, 20, &type);
+    ASSERT_NE(h, nullptr);
+    const testworld::TPixel free = testworld::CellCentre(10, 26);
+    PushUnitOutOfHouse(rifleman, h, free.x, free.y);
+    EXPECT_EQ(rifleman->Work, UNIT_WORK_LEAVE_HOUSE);
+    EXPECT_EQ(rifleman->House, h);
+    EXPECT_EQ(rifleman->AttackUnit, nullptr);
+    EXPECT_EQ(rifleman->GoalX, free.x);
+    EXPECT_EQ(rifleman->GoalY, free.y);
+    const plat::Point cell = PixelToFlatCell(free.x, free.y);
+    int cycles = 0;
+    while (rifleman->Work != UNIT_NO_WORK && cycles < 1000) {
+        g_FrameCounter = static_cast<std::uint32_t>(++cycles);
+        WalkPlayerUnits(w.Player(0));
+    }
+    EXPECT_LT(cycles, 1000);
+    EXPECT_EQ(rifleman->MapX, cell.x);
+    EXPECT_EQ(rifleman->MapY, cell.y);
+    EXPECT_NEAR(rifleman->X, free.x, 8.0f);
+    EXPECT_NEAR(rifleman->Y, free.y, 8.0f);
 }
 
 TEST(UnitWalk, UnitsOrderedToPointsArriveThroughTheWalk)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -33,6 +34,8 @@
 #include "sample_game.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/market_window.h"
+#include "combat/ground_effects.h"
+#include "combat/unit_orders.h"
 #include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_types.h"
@@ -231,7 +234,12 @@ protected:
                           std::to_string(frames) + " KORVELA_TEST_INPUT=input.txt";
         if (!shot.empty())
             env += " KORVELA_TEST_SHOT=" + shot;
-        return testsupport::RunGameProgram(dir.Path(), env);
+        const int status = testsupport::RunGameProgram(dir.Path(), env);
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && !shot.empty() &&
+                                                                  std::filesystem::exists(dir / shot))
+            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return status;
     }
     static std::string Click(int frame, TPoint p, const char* button = "left")
     {
@@ -369,6 +377,58 @@ TEST_F(HousePanelGame, TheMarketSellsFoodForGoldAndTheDiplomacyWindowDeclaresWar
     EXPECT_NEAR(g_Market[0].bought[GOOD_GOLD], 100.0f / 21.0f, 1e-3f) << "the rates: 21 food for a gold";
     EXPECT_EQ(g_Strateg[0]->Relations[1], 0) << "war declared";
     EXPECT_EQ(g_Strateg[1]->Relations[0], 0) << "the computer player answers war with war";
+}
+
+// The colour of a pixel of a 24-bit shot (bottom-up rows, BGR); -1 for a point outside it.
+std::int32_t ShotPixel(const std::vector<std::uint8_t>& bmp, std::int32_t x, std::int32_t y)
+{
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24)
+        return -1;
+    const std::int32_t width = bmp[18] | bmp[19] << 8;
+    const std::int32_t height = bmp[22] | bmp[23] << 8;
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    if (x < 0 || y < 0 || x >= width || y >= height || bmp.size() < 54 + row * static_cast<std::size_t>(height))
+        return -1;
+    const std::uint8_t* p = &bmp[54 + static_cast<std::size_t>(height - 1 - y) * row + 3 * static_cast<std::size_t>(x)];
+    return p[0] | p[1] << 8 | p[2] << 16;
+}
+
+// A building of a firing type shows its range ring round it while it is selected.
+TEST_F(HousePanelGame, ASelectedPillboxShowsItsRangeRing)
+{
+    ASSERT_EQ(sites.size(), 4u);
+    ASSERT_EQ(Run("20 move 10 10\n", 40, "plain.bmp"), 0) << Log();
+    ASSERT_EQ(Run(Click(20, screen[2]), 40, "ring.bmp"), 0) << Log();
+    const std::vector<std::uint8_t> plain = testsupport::ReadAll(dir / "plain.bmp");
+    const std::vector<std::uint8_t> ring = testsupport::ReadAll(dir / "ring.bmp");
+    // Where the ring lies on the screen: the pillbox's centre and range, on the opening view.
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    const THouse* pillbox = nullptr;
+    for (std::uint16_t i = 0; i < NumHouse[0]; ++i)
+        if (HouseAt(g_pHouse[0], i)->HouseType == HOUSE_PILLBOX)
+            pillbox = HouseAt(g_pHouse[0], i);
+    ASSERT_NE(pillbox, nullptr);
+    ASSERT_GT(pillbox->Range, 0.0f);
+    const TFloatPoint centre = HouseCentre(pillbox);
+    TRing expected;
+    expected.Set(centre.x, centre.y, 0.0f, pillbox->Range, nullptr);
+    int seen = 0, changed = 0;
+    for (std::uint16_t i = 0; i < expected.Count(); ++i) {
+        const TRingPoint& p = expected.Point(i);
+        const auto x = static_cast<std::int32_t>(p.x) - g_ViewPixelX;
+        const auto y = static_cast<std::int32_t>(p.y - p.z) - g_ViewPixelY;
+        if (y < 40 || y > g_ScreenHeight - kFrameGap - 20 || x < 10 || x > g_ScreenWidth - 10)
+            continue;
+        ++seen;
+        bool differs = false;
+        for (std::int32_t dy = -2; dy <= 2 && !differs; ++dy)
+            for (std::int32_t dx = -2; dx <= 2 && !differs; ++dx)
+                differs = ShotPixel(plain, x + dx, y + dy) != ShotPixel(ring, x + dx, y + dy);
+        changed += differs ? 1 : 0;
+    }
+    ASSERT_GT(seen, 20) << "the ring lies on the screen";
+    // The band is dashed: three quarters of it are drawn, the gaps keyed out.
+    EXPECT_GT(changed * 2, seen) << changed << " of " << seen << " points of the ring were drawn";
 }
 
 } // namespace

@@ -281,6 +281,29 @@ TEST(Group, MembersAnswerAnEnemyOnceEveryFortyCycles)
     EXPECT_EQ(g->ReactionCounter, 100);
 }
 
+// A member is free to answer when its search delay has run out; the walk's wait counter is another
+// matter and does not hold it back.
+TEST(Group, AMemberAnswersOnlyOnceItsSearchDelayHasRunOut)
+{
+    GroupWorld w;
+    std::vector<TUnit*> units = w.Riflemen(10, 20, 3, 3);
+    TGroup* g = GroupWorld::Form(units);
+    for (TUnit* u : units) {
+        u->m_bMaySearch = 1;
+        u->WaitCount = 0;
+        u->m_SearchDelay = 0;
+        u->AttackUnit = nullptr;
+    }
+    units[0]->m_SearchDelay = 50;
+    units[1]->WaitCount = 50;
+    TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 14, 30);
+    g->AlarmCountdown = 0;
+    g->OnAttacked(0, 0, enemy);
+    EXPECT_EQ(units[0]->AttackUnit, nullptr) << "its search is held";
+    EXPECT_EQ(units[1]->AttackUnit, enemy) << "walking wait counters do not hold the answer";
+    EXPECT_EQ(units[2]->AttackUnit, enemy);
+}
+
 TEST(Group, ADeadMemberLeavesAtOnceAndAnEmptyGroupGoes)
 {
     GroupWorld w;

@@ -106,6 +106,37 @@ TEST(SelectedUnitsGo, AGroupIsOrderedOnceAndASingleUnitGoesStraight)
     EXPECT_NEAR(alone->GoalY, goal.y, 1.0f);
 }
 
+// A move to open ground holds the units' search for 300 cycles in the search delay, which the walk
+// counts down and which then lets them search again (an attack frees it at once: HoldPosition). The
+// walk's wait counter and the first countdown are not the order's.
+TEST(SelectedUnitsGo, AMoveHoldsTheSearchInTheSearchDelay)
+{
+    SelectionWorld w;
+    TUnit* u = w.Select(10, 20, 1, 1)[0];
+    struct Case {
+        const char* label;
+        std::uint8_t maySearchBefore;
+        std::uint16_t delay;
+    };
+    const Case cases[] = {
+        {"a unit free to search is held", 1, 300},
+        {"a unit already held keeps its delay", 0, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        u->m_bMaySearch = c.maySearchBefore;
+        u->m_SearchDelay = 17;
+        u->WaitCount = 0;
+        u->m_FirstCountdown = 5;
+        const testworld::TPixel goal = CellCentre(30, 100);
+        SelectedUnitsGo(0, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y));
+        EXPECT_EQ(u->m_bMaySearch, 0);
+        EXPECT_EQ(u->m_SearchDelay, c.delay);
+        EXPECT_EQ(u->WaitCount, 0);
+        EXPECT_EQ(u->m_FirstCountdown, 5);
+    }
+}
+
 // Open ground is a move; a building of an enemy is attacked; one of a player at peace both ways is
 // walked to like open ground.
 TEST(SelectedUnitsGo, ABuildingIsAttackedOnlyWhenItsOwnerIsAnEnemy)

@@ -382,3 +382,41 @@ TEST(GroupManager, TheGroupsMakeUpAndDistanceChooseItsFirstOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A building under fire sends the units round it against the nearest unit of a player at war with
+// its owner: an ally standing nearer is no attacker.
+TEST(GroupManager, TheHouseAlarmPicksTheNearestEnemyNeverAnAlly)
+{
+    struct Case {
+        const char* label;
+        bool allied;
+        std::uint8_t expected;
+    };
+    for (const Case c : {Case{"player 2 allied: the enemy further off", true, 1},
+                         Case{"player 2 at war too: the nearest", false, 2}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240, {{0, 0}, {1, 0}, {0, 0}});
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        w.SetAllies(0, 2, c.allied);
+        g_WarAdvisorOptions[0][2] = 1;
+        THouse* house = w.AddPlayerHouse(0, 30, 100, &HouseType(w.Player(0)->Nation, 6));
+        std::vector<TUnit*> defenders;
+        for (int i = 0; i < 3; ++i) {
+            defenders.push_back(w.AddUnit(0, testworld::kRifleman, 30 + i, 110));
+            defenders.back()->Work = UNIT_NO_WORK;
+        }
+        TUnit* ally = w.AddUnit(2, testworld::kRifleman, 31, 101);
+        TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 40, 130);
+        m.OnHouseAttacked(house);
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
+        EXPECT_EQ(g->OrderA, c.expected);
+        EXPECT_EQ(g->OrderB, c.expected == 1 ? enemy->m_Index : ally->m_Index);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ protected:
             Record("selectWorkersInRect", p, Rect(r));
         };
         s.writeDebugData = [this] { calls.push_back("writeDebugData"); };
+        s.viewRect = [] { return std::array<std::uint32_t, 4>{960, 480, 1920, 1080}; };
         TGameCycleServices& c = GameCycleServices();
         c.isNetGame = [this] { return net; };
         c.sendBlocked = [] { return false; };
@@ -172,6 +174,58 @@ TEST_F(HotKeyTest, SinglePlayRunsTheKeyAtOnceAndANetworkGameSendsIt)
     EXPECT_EQ(m.y, 8);
     EXPECT_EQ(m.params[5], 6u);
     FreeHeapList(queued);
+}
+
+// In a network game the rectangle keys carry the sender's view, so every machine selects inside
+// the rectangle the sender saw; the other keys carry no rectangle.
+TEST_F(HotKeyTest, TheRectangleKeysSendTheSendersView)
+{
+    net = true;
+    struct Case {
+        std::uint16_t id;
+        bool rect;
+    };
+    for (const Case c : {Case{38, true}, Case{40, true}, Case{44, true}, Case{37, false}, Case{42, false}}) {
+        SCOPED_TRACE(c.id);
+        PostHotKeyCommand(c.id, 3, 0);
+        THeapItem* queued = g_Strateg[1]->TakeCommands();
+        ASSERT_NE(queued, nullptr);
+        ASSERT_NE(queued->message, nullptr);
+        const std::uint32_t* p = queued->message->params;
+        const std::vector<std::uint32_t> got(p, p + 4);
+        EXPECT_EQ(got, c.rect ? std::vector<std::uint32_t>({960, 480, 1920, 1080}) : std::vector<std::uint32_t>(4, 0));
+        FreeHeapList(queued);
+    }
+}
+
+// The building keys' commands (75, 76) travel as building commands of the local player carrying
+// their value; an id no record can hold is refused.
+TEST_F(HotKeyTest, TheBuildingKeysTravelAsCommandsCarryingTheirValue)
+{
+    net = true;
+    struct Case {
+        int id;
+        std::uint32_t value;
+        bool sent;
+    };
+    for (const Case c : {Case{76, 82, true}, Case{75, 4, true}, Case{300, 1, false}, Case{-1, 1, false}}) {
+        SCOPED_TRACE(c.id);
+        SendKeyCommand(c.id, 1, c.value);
+        THeapItem* queued = g_Strateg[1]->TakeCommands();
+        if (!c.sent) {
+            EXPECT_EQ(queued, nullptr);
+            FreeHeapList(queued);
+            continue;
+        }
+        ASSERT_NE(queued, nullptr);
+        ASSERT_NE(queued->message, nullptr);
+        const TNetData& m = *queued->message;
+        EXPECT_EQ(m.commandClass, COMMAND_CLASS_OBJECTS);
+        EXPECT_EQ(m.id, c.id);
+        EXPECT_EQ(m.PlayerSend, 1);
+        EXPECT_EQ(m.x, static_cast<std::int32_t>(c.value));
+        FreeHeapList(queued);
+    }
 }
 
 TEST_F(HotKeyTest, DebugDumpAppendsWithinAGameAndStartsFreshInTheNext)

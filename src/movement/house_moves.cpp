@@ -1,0 +1,38 @@
+#include "movement/house_moves.h"
+
+#include "combat/unit_events.h"
+#include "combat/unit_queries.h"
+#include "combat/work_states.h"
+#include "movement/directions.h"
+#include "movement/path_follow.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
+
+bool MayPushUnit(const TUnit* unit)
+{
+    return unit != nullptr && unit->Dead == 0 && (unit->Basic == nullptr || !unit->Basic->IsShipUnit());
+}
+
+void PushUnitOutOfHouse(TUnit* unit, const THouse* house, float x, float y)
+{
+    if (unit == nullptr || house == nullptr || unit->Dead != 0 || unit->Work == STAY_IN_HOUSE ||
+        unit->Work == WORK_UNIT_TRANSPORTED)
+        return;
+    // The unit walks off the new footprint as a unit leaving the building does: its order and path
+    // are dropped, and it heads straight for the free point under work 9, which needs no path and
+    // ends with the walk.
+    ClearUnitTargets(unit);
+    DropPath(unit);
+    unit->House = const_cast<THouse*>(house);
+    unit->Work = UNIT_WORK_LEAVE_HOUSE;
+    unit->StepX = unit->GoalX = x;
+    unit->StepY = unit->GoalY = y;
+    unit->StartX = unit->X;
+    unit->StartY = unit->Y;
+    unit->Halted = 0;
+    SetOrientToUnit(unit);
+    SetMoveWork(unit);
+    SetVelocityToWaypoint(unit);
+}
