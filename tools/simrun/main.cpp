@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--save-at N FILE] [--load FILE]
+//                [--events] [--goals] [--save-at N FILE] [--load FILE] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -16,7 +16,8 @@
 // from a save instead of the mission (give MISSION as -) and the line "loaded" with the checksum
 // of the loaded game comes before the first cycle. With --goals it prints, instead of the trail,
 // the game's result with the frame on which the mission's goals decided it (or "undecided"), and
-// per player its stage and how many of its goals are done. Save paths are relative to the game folder, as
+// per player its stage and how many of its goals are done. --local P makes slot P the machine's own
+// player (0 by default). Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/random_table.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
@@ -56,7 +58,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
                          "[--counts] [--build P,TYPE] [--events]\n"
-                         "                      [--save-at N FILE] [--load FILE]\n");
+                         "                      [--save-at N FILE] [--load FILE] [--local P]\n");
     return 2;
 }
 
@@ -371,6 +373,7 @@ int main(int argc, char** argv)
     unsigned long long saveCycle = 0;
     const char* savePath = nullptr;
     const char* loadPath = nullptr;
+    unsigned long long local = 0;
     if (!ParseNumber(argv[3], 100000000ull, cycles))
         return Usage();
     for (int i = 4; i < argc; ++i) {
@@ -396,6 +399,9 @@ int main(int argc, char** argv)
             savePath = argv[++i];
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 7ull, local))
+                return Usage();
         } else {
             return Usage();
         }
@@ -416,6 +422,9 @@ int main(int argc, char** argv)
     g_RandSeed = static_cast<std::uint32_t>(seed);
     if (loadPath == nullptr)
         PrepareTestGame(argv[2]);
+    // The machine's own player: every machine of a network game has another, and each must play
+    // the same game (a save names its own).
+    MyPlayer = static_cast<std::uint8_t>(local);
     int status = 0;
     char line[40];
     const bool loaded = loadPath != nullptr ? LoadGame(loadPath, true, nullptr) : LoadGame(argv[2], false, nullptr);
