@@ -239,9 +239,12 @@ void HashShots(TSimHash& h)
         std::fill(record + 188, record + 196, std::uint8_t{0});
         std::fill(record + 252, record + 256, std::uint8_t{0});
         h.Bytes(record);
-        h.Value(s->source.player);
-        h.Value(s->source.index);
-        h.Value(s->source.uniqueId);
+        // The firer as every reader of it sees it: a firer that died or left is no firer (the save
+        // keeps none then), whatever the stale reference still names.
+        const TShotSource source = s->source.Get() != nullptr ? s->source : TShotSource{};
+        h.Value(source.player);
+        h.Value(source.index);
+        h.Value(source.uniqueId);
     }
     h.Value(count);
 }

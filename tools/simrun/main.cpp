@@ -17,18 +17,20 @@
 // of the loaded game comes before the first cycle. With --goals it prints, instead of the trail,
 // the game's result with the frame on which the mission's goals decided it (or "undecided"), and
 // per player its stage and how many of its goals are done. --local P makes slot P the machine's own
-// player (0 by default). Save paths are relative to the game folder, as
+// player once the game is set up (0 by default). Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/random_table.h"
+#include "devices/cursor_state.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "game/game_load.h"
@@ -422,9 +424,6 @@ int main(int argc, char** argv)
     g_RandSeed = static_cast<std::uint32_t>(seed);
     if (loadPath == nullptr)
         PrepareTestGame(argv[2]);
-    // The machine's own player: every machine of a network game has another, and each must play
-    // the same game (a save names its own).
-    MyPlayer = static_cast<std::uint8_t>(local);
     int status = 0;
     char line[40];
     const bool loaded = loadPath != nullptr ? LoadGame(loadPath, true, nullptr) : LoadGame(argv[2], false, nullptr);
@@ -435,6 +434,14 @@ int main(int argc, char** argv)
         for (int slot : computers)
             if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr)
                 g_Strateg[slot]->Kind = PLAYER_KIND_COMPUTER;
+        // The machine's own player: every machine of a network game has another one in the same
+        // game, set up alike (which slots are people is the game's, not the machine's), and each
+        // must play that game.
+        if (local < g_wNumPlayer && g_Strateg[local] != nullptr) {
+            std::lock_guard lock(g_InputLock);
+            MyPlayer = static_cast<std::uint8_t>(local);
+            MyStrateg = g_Strateg[local];
+        }
         TPlayerCounts start[8];
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
             start[p] = CountPlayer(p);
