@@ -126,9 +126,8 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         h.Value(pair.spendable);
     }
     h.Value(p.StatIndex);
-    for (const auto& ring : p.History)
-        for (double v : ring)
-            h.Value(v);
+    // The rings as they lie in memory: the doubles' little-endian bytes, a ring after another.
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
     h.Value(p.LiveUnits);
     h.Value(p.UnitsLost);
     h.Value(p.UnitsKilled);

@@ -30,8 +30,9 @@ public:
             Bytes(b);
             return;
         }
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_Buffer[m_Fill + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        // Little-endian machines only (sim_checksum.cpp holds them to it): the value's low bytes
+        // are its stream.
+        __builtin_memcpy(m_Buffer + m_Fill, &bits, sizeof(T));
         m_Fill += sizeof(T);
         m_Length += sizeof(T);
         if (m_Fill == kBlock) {
