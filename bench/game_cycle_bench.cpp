@@ -1,8 +1,11 @@
 // One game cycle on the 8-player sample mission with every slot a computer player and the map
 // filled up to a number of units: the queues, the turns and the unit walk as far as it is built.
-// The queue case measures the cycle with the unit walk left out.
+// The queue case measures the cycle with the unit walk left out. The checksum case times the
+// simulation checksum after each cycle beside the cycle itself, in the same process, and reports
+// both and their ratio (a network game takes the checksum every cycle).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "map/map_view.h"
 #include "platform/paths.h"
 #include "players/game_cycle.h"
+#include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "units/unit.h"
@@ -41,8 +45,11 @@ void FillUnits(int total)
     }
 }
 
-void CoastCycle(benchmark::State& state, bool walk)
+enum class TCycleCase { Walk, QueuesAndTurns, Checksum };
+
+void CoastCycle(benchmark::State& state, TCycleCase which)
 {
+    const bool walk = which != TCycleCase::QueuesAndTurns;
     const std::string folder = BenchFolder("korvela-bench-cycle");
     BenchDisplay display;
     if (!sampledata::WriteWorldFiles(folder) || !display.Ok()) {
@@ -80,8 +87,29 @@ void CoastCycle(benchmark::State& state, bool walk)
     TGameCycleServices saved = GameCycleServices();
     if (!walk)
         GameCycleServices().unitWalk = [](TTurnList&) {};
-    for (auto _ : state)
-        NetworkFrame();
+    if (which == TCycleCase::Checksum) {
+        using TClock = std::chrono::steady_clock;
+        double cycleNs = 0.0;
+        double checksumNs = 0.0;
+        std::uint64_t fold = 0;
+        for (auto _ : state) {
+            const TClock::time_point a = TClock::now();
+            NetworkFrame();
+            const TClock::time_point b = TClock::now();
+            fold ^= SimulationChecksum();
+            const TClock::time_point c = TClock::now();
+            cycleNs += std::chrono::duration<double, std::nano>(b - a).count();
+            checksumNs += std::chrono::duration<double, std::nano>(c - b).count();
+        }
+        benchmark::DoNotOptimize(fold);
+        const double n = static_cast<double>(state.iterations());
+        state.counters["cycle_us"] = cycleNs / n / 1000.0;
+        state.counters["checksum_us"] = checksumNs / n / 1000.0;
+        state.counters["checksum_per_cycle"] = cycleNs > 0.0 ? checksumNs / cycleNs : 0.0;
+    } else {
+        for (auto _ : state)
+            NetworkFrame();
+    }
     int units = 0;
     for (int p = 0; p < g_wNumPlayer; ++p)
         units += NumUnits[p];
@@ -95,14 +123,19 @@ void CoastCycle(benchmark::State& state, bool walk)
 
 void BM_GameCycleCoast(benchmark::State& state)
 {
-    CoastCycle(state, true);
+    CoastCycle(state, TCycleCase::Walk);
 }
 void BM_GameCycleQueuesAndTurns(benchmark::State& state)
 {
-    CoastCycle(state, false);
+    CoastCycle(state, TCycleCase::QueuesAndTurns);
+}
+void BM_ChecksumBesideCycle(benchmark::State& state)
+{
+    CoastCycle(state, TCycleCase::Checksum);
 }
 // A fixed count: each run loads the whole mission, which must not be repeated for the probing runs.
 BENCHMARK(BM_GameCycleCoast)->Arg(1000)->Arg(4000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameCycleQueuesAndTurns)->Arg(1000)->Arg(4000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChecksumBesideCycle)->Arg(700)->Arg(4000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

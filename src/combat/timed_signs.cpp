@@ -1,5 +1,6 @@
 #include "combat/timed_signs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "combat/explosions.h"
 #include "combat/game_state.h"
 #include "core/error_log.h"
+#include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "map/terrain.h"
 
@@ -137,6 +139,104 @@ void TTimedSignList::UpdateAll()
 const std::vector<TTimedSign*>* TTimedSignList::Signs()
 {
     return g_pTimedSigns;
+}
+
+namespace {
+
+// u32 kind, 3 x i32, 2 x u16, u8, 2 x i32, i16.
+constexpr std::int32_t kStoredSignBytes = 4 + 12 + 4 + 1 + 8 + 2;
+// Bounds no game reaches: a point within 2^20 pixels, a life of at most 10^7 cycles, the damage
+// values of the explosions and a current radius within the greatest.
+constexpr std::int32_t kMaxSignPoint = 1 << 20;
+constexpr std::int32_t kMaxSignLifetime = 10000000;
+constexpr std::int32_t kMaxSignDamage = 1000000;
+constexpr std::int32_t kMaxSignDamageRadius = 4096;
+
+struct TStoredSign {
+    TTimedSignDesc desc;
+    std::int16_t radius = 0;
+};
+
+// Reads the block into signs (null: reads only); false (logged) when it is bad.
+bool ReadTimedSignsBlock(TIfStreamMemory& in, std::vector<TStoredSign>* signs)
+{
+    if (in.Remaining() == 0)
+        return true;
+    std::uint32_t count = 0;
+    if (!in.ReadU32(count) || static_cast<std::uint64_t>(count) * kStoredSignBytes >
+                                  static_cast<std::uint64_t>(in.Remaining())) {
+        ReportError("Timed signs: the count runs past the block");
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TStoredSign sign;
+        TTimedSignDesc& d = sign.desc;
+        in.ReadU32(d.kind);
+        in.ReadI32(d.x);
+        in.ReadI32(d.y);
+        in.ReadI32(d.lifetime);
+        in.ReadU16(d.radius);
+        in.ReadU16(d.growth);
+        in.ReadU8(d.density);
+        in.ReadI32(d.damage);
+        in.ReadI32(d.damageRadius);
+        in.ReadI16(sign.radius);
+        if (in.Failed()) {
+            ReportError("Timed signs: a sign is cut short");
+            return false;
+        }
+        auto outside = [](std::int32_t v, std::int32_t limit) { return v < -limit || v > limit; };
+        const bool bad = d.kind > TIMED_SIGN_BURSTS || outside(d.x, kMaxSignPoint) || outside(d.y, kMaxSignPoint) ||
+                         d.lifetime <= 0 || d.lifetime > kMaxSignLifetime || outside(d.damage, kMaxSignDamage) ||
+                         d.damageRadius < 0 || d.damageRadius > kMaxSignDamageRadius || sign.radius < 0 ||
+                         sign.radius > std::max<std::int32_t>(d.radius, 1);
+        if (bad) {
+            ReportErrorInt("Timed signs: a value no sign holds, sign ", static_cast<std::int32_t>(i));
+            return false;
+        }
+        if (signs != nullptr)
+            signs->push_back(sign);
+    }
+    return true;
+}
+
+} // namespace
+
+void SaveTimedSigns(TOfStreamMemory& out)
+{
+    const std::vector<TTimedSign*>* signs = g_pTimedSigns;
+    out.WriteU32(signs != nullptr ? static_cast<std::uint32_t>(signs->size()) : 0u);
+    for (std::size_t i = 0; signs != nullptr && i < signs->size(); ++i) {
+        const TTimedSign& s = *(*signs)[i];
+        out.WriteU32(s.m_Desc.kind);
+        out.WriteI32(s.m_Desc.x);
+        out.WriteI32(s.m_Desc.y);
+        out.WriteI32(s.m_Desc.lifetime);
+        out.WriteU16(s.m_Desc.radius);
+        out.WriteU16(s.m_Desc.growth);
+        out.WriteU8(s.m_Desc.density);
+        out.WriteI32(s.m_Desc.damage);
+        out.WriteI32(s.m_Desc.damageRadius);
+        out.WriteI16(s.m_Radius);
+    }
+}
+
+bool LoadTimedSigns(TIfStreamMemory& in)
+{
+    std::vector<TStoredSign> stored;
+    if (!ReadTimedSignsBlock(in, &stored))
+        return false;
+    if (!TTimedSignList::Create())
+        return false;
+    for (const TStoredSign& s : stored)
+        if (TTimedSign* sign = TTimedSignList::Add(s.desc))
+            sign->m_Radius = s.radius;
+    return true;
+}
+
+bool CheckTimedSigns(TIfStreamMemory& in)
+{
+    return ReadTimedSignsBlock(in, nullptr);
 }
 
 void AddTimedSign(const TTimedSignDesc& desc)

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+class TIfStreamMemory;
+class TOfStreamMemory;
+
 struct TTimedSignDesc {
     std::uint32_t kind = 0; // 0 gas, 1 the debug key's bursts
     std::int32_t x = 0;
@@ -53,6 +56,16 @@ public:
     // The live list (null between games), for the checksum and tests.
     static const std::vector<TTimedSign*>* Signs();
 };
+
+// The signs in the save's effects chunk, after the shots: u32 count, then per sign in list order
+// u32 kind, i32 x, i32 y, i32 lifetime, u16 greatest radius, u16 growth, u8 density, i32 damage,
+// i32 damage radius, i16 current radius (docs/formats.md).
+void SaveTimedSigns(TOfStreamMemory& out);
+// Replaces the live signs with the block's; a stream without bytes left (a save from before the
+// signs were kept) leaves no sign. A bad block is refused whole (logged) and changes nothing.
+bool LoadTimedSigns(TIfStreamMemory& in);
+// Reads the block as LoadTimedSigns would, keeping nothing.
+bool CheckTimedSigns(TIfStreamMemory& in);
 
 // What the shots call: TTimedSignList::Add.
 void AddTimedSign(const TTimedSignDesc& desc);

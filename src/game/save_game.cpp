@@ -15,6 +15,7 @@
 #include "combat/effects.h"
 #include "combat/game_state.h"
 #include "combat/shots.h"
+#include "combat/timed_signs.h"
 #include "combat/target_grid.h"
 #include "core/archive.h"
 #include "core/error_log.h"
@@ -1201,10 +1202,18 @@ bool CheckLinks(TIfStreamMemory& in, const TSaveCheck& check)
 bool CheckComputerPlayers(TIfStreamMemory& in, std::uint16_t players)
 {
     constexpr std::int32_t kManagerExtraBytes = 1 + 4;
+    // The planner's block: base point and far workers (12 bytes), the skip counter, the rest.
+    auto planner = [&in] {
+        std::uint32_t skips = 0;
+        return Skip(in, 12) && in.ReadU32(skips) && skips <= AI_MAX_SKIP_COUNTER &&
+               Skip(in, AI_BASE_POINTS_BYTES - 16);
+    };
     for (std::uint16_t p = 0; p < players; ++p)
         for (const std::int32_t bytes : {kManagerExtraBytes, AI_BASE_POINTS_BYTES}) {
             std::uint8_t flag = 0;
-            if (!in.ReadU8(flag) || flag > 1 || (flag == 1 && !Skip(in, bytes))) {
+            const bool ok = in.ReadU8(flag) && flag <= 1 &&
+                            (flag == 0 || (bytes == AI_BASE_POINTS_BYTES ? planner() : Skip(in, bytes)));
+            if (!ok) {
                 ReportErrorInt("Computer players: the block is bad, player ", p);
                 return false;
             }
@@ -1664,12 +1673,15 @@ TSaveServices TSaveServices::Default()
     s.saveEffects = [](TOfStreamMemory& out) {
         SaveTimedEffects(out);
         SaveShots(out);
+        SaveTimedSigns(out);
     };
     s.loadEffects = [](TIfStreamMemory& in) {
         // The shots follow the hits: a bad hits block leaves nothing to read them from.
-        return LoadTimedEffects(in) && LoadShots(in);
+        return LoadTimedEffects(in) && LoadShots(in) && LoadTimedSigns(in);
     };
-    s.checkEffects = [](TIfStreamMemory& in) { return CheckTimedEffects(in) && CheckShots(in); };
+    s.checkEffects = [](TIfStreamMemory& in) {
+        return CheckTimedEffects(in) && CheckShots(in) && CheckTimedSigns(in);
+    };
     s.saveTrenchList = [](TOfStreamMemory& out) { return g_TrenchList.SaveTrenchList(out); };
     s.loadTrenchList = [](TIfStreamMemory& in) { return g_TrenchList.LoadTrenchList(in); };
     s.waitLoaderIdle = [] {

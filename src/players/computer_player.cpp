@@ -723,23 +723,30 @@ void TStrategAI::SaveBasePoints(TOfStreamMemory& out) const
     out.WriteI32(HomeX);
     out.WriteI32(HomeY);
     out.WriteU32(FarWorkers);
-    const std::uint8_t zeros[AI_BASE_POINTS_RESERVED] = {};
-    out.Write(zeros, AI_BASE_POINTS_RESERVED);
+    out.WriteU32(ThinkSkips());
+    const std::uint8_t zeros[AI_BASE_POINTS_RESERVED - 4] = {};
+    out.Write(zeros, AI_BASE_POINTS_RESERVED - 4);
 }
 
 bool TStrategAI::LoadBasePoints(TIfStreamMemory& in)
 {
     std::int32_t x = 0, y = 0;
     std::uint32_t far = 0;
+    std::uint32_t skips = 0;
     in.ReadI32(x);
     in.ReadI32(y);
     in.ReadU32(far);
-    if (in.Failed() || in.Remaining() < AI_BASE_POINTS_RESERVED)
+    in.ReadU32(skips);
+    if (in.Failed() || in.Remaining() < AI_BASE_POINTS_RESERVED - 4)
         return Refuse("base points cut short");
-    in.Seek(in.Pos() + AI_BASE_POINTS_RESERVED);
+    // A save from before the counter was kept holds 0 there: the planner thinks at once.
+    if (skips > AI_MAX_SKIP_COUNTER)
+        return Refuse("base points: a skip counter no planner sets");
+    in.Seek(in.Pos() + AI_BASE_POINTS_RESERVED - 4);
     HomeX = x;
     HomeY = y;
     FarWorkers = far;
+    SetThinkSkips(skips);
     return true;
 }
 

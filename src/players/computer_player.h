@@ -26,8 +26,11 @@ constexpr int AI_UNIT_TYPES = 40;
 constexpr int AI_HOUSE_TYPES = 30;
 // The highest difficulty; a stored or set value above it is brought down to it.
 constexpr std::uint8_t AI_MAX_HARD_LEVEL = 3;
-// Bytes of the base-points block beyond its 12 bytes of data: reserved, written as zeros.
+// Bytes of the base-points block beyond its 12 bytes of data: the first 4 hold the expert's skip
+// counter (0 for other planners), the rest are reserved and written as zeros.
 constexpr std::int32_t AI_BASE_POINTS_RESERVED = 1000;
+// The highest skip counter a stored block may hold; the expert sets 5.
+constexpr std::uint32_t AI_MAX_SKIP_COUNTER = 1000;
 constexpr std::int32_t AI_BASE_POINTS_BYTES = 12 + AI_BASE_POINTS_RESERVED;
 // A planner's base x while it has none.
 constexpr std::int32_t STRATEG_AI_UNSET = 99999;
@@ -55,9 +58,13 @@ public:
     // and leaves the planner as it was.
     virtual void SaveState(TOfStreamMemory& out) const;
     virtual bool LoadState(TIfStreamMemory& in);
-    // 4, 5: the proposed base point, the far-worker counter and the reserved bytes.
+    // 4, 5: the proposed base point, the far-worker counter, the skip counter and the reserved
+    // bytes.
     virtual void SaveBasePoints(TOfStreamMemory& out) const;
     virtual bool LoadBasePoints(TIfStreamMemory& in);
+    // The cycles the planner's thinking still waits (the save's base-points block keeps it).
+    virtual std::uint32_t ThinkSkips() const { return 0; }
+    virtual void SetThinkSkips(std::uint32_t) {}
     // 6: starts research at an idle science academy when the economy calls for it.
     virtual void ResearchStep();
 
@@ -135,8 +142,10 @@ public:
     // The player's first and second type-4 buildings that the expert keeps busy; -1 for none.
     std::int32_t FirstBarracks = -1;
     std::int32_t SecondBarracks = -1;
-    // While non-zero, Think only counts it down (not stored: 0 after loading).
+    // While non-zero, Think only counts it down (stored with the base points).
     std::uint32_t SkipCounter = 0;
+    std::uint32_t ThinkSkips() const override { return SkipCounter; }
+    void SetThinkSkips(std::uint32_t skips) override { SkipCounter = skips; }
 
 private:
     struct TChanceOrder {

@@ -21,6 +21,10 @@
 #include "units/house_types.h"
 #include "units/unit_types.h"
 
+// Orders set them (commands 25 and 26), the game's start clears them, the save keeps them.
+std::uint8_t g_CompAssist[8] = {};
+std::uint8_t g_WarAssist[8] = {};
+
 namespace {
 
 TStrateg* PlayerRecord(std::uint8_t player)

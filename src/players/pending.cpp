@@ -9,13 +9,6 @@
 
 
 
-// The assistants' switches come with the dispatcher.
-#include "players/economy.h"
-
-std::uint8_t g_CompAssist[8] = {};
-std::uint8_t g_WarAssist[8] = {};
-
-
 // Players of a game: until the players' subsystem exists a player is its record alone, with a
 // group manager and, for a computer player, a planner that never plans.
 #include "map/map_file.h"

@@ -1,6 +1,8 @@
 #include "players/sim_checksum.h"
 #include "units/house_types.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <mutex>
 
@@ -14,13 +16,16 @@
 #include "combat/target_grid.h"
 #include "core/app_state.h"
 #include "core/random_table.h"
+#include "core/settings.h"
 #include "devices/mouse.h"
 #include "map/map_grid.h"
+#include "map/trenches.h"
 #include "movement/group.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/net_events.h"
 #include "players/command.h"
+#include "players/economy.h"
 #include "players/game_cycle.h"
 #include "players/map_mouse.h"
 #include "players/market.h"
@@ -31,6 +36,8 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "units/upgrades.h"
+
+static_assert(std::endian::native == std::endian::little, "the checksum reads layers as little-endian bytes");
 
 namespace {
 
@@ -119,9 +126,8 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         h.Value(pair.spendable);
     }
     h.Value(p.StatIndex);
-    for (const auto& ring : p.History)
-        for (double v : ring)
-            h.Value(v);
+    // The rings as they lie in memory: the doubles' little-endian bytes, a ring after another.
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
     h.Value(p.LiveUnits);
     h.Value(p.UnitsLost);
     h.Value(p.UnitsKilled);
@@ -232,9 +238,12 @@ void HashShots(TSimHash& h)
         std::fill(record + 188, record + 196, std::uint8_t{0});
         std::fill(record + 252, record + 256, std::uint8_t{0});
         h.Bytes(record);
-        h.Value(s->source.player);
-        h.Value(s->source.index);
-        h.Value(s->source.uniqueId);
+        // The firer as every reader of it sees it: a firer that died or left is no firer (the save
+        // keeps none then), whatever the stale reference still names.
+        const TShotSource source = s->source.Get() != nullptr ? s->source : TShotSource{};
+        h.Value(source.player);
+        h.Value(source.index);
+        h.Value(source.uniqueId);
     }
     h.Value(count);
 }
@@ -336,14 +345,116 @@ void HashGroups(TSimHash& h)
     }
 }
 
+// The research: every mark, the factors research raises and the gas-shell stock; the mints.
+void HashResearch(TSimHash& h)
+{
+    h.Bytes({&g_ScienceTaken[0][0], sizeof g_ScienceTaken});
+    h.Bytes({&g_ScienceDone[0][0], sizeof g_ScienceDone});
+    h.Bytes({&g_ScienceTakenFlags[0][0], sizeof g_ScienceTakenFlags});
+    h.Bytes({&g_ScienceDoneFlags[0][0], sizeof g_ScienceDoneFlags});
+    h.Bytes({&g_WarTaken[0][0], sizeof g_WarTaken});
+    h.Bytes({&g_WarDone[0][0], sizeof g_WarDone});
+    h.Bytes(g_MintUpgraded);
+    for (const float* factor : {g_AccuracyFactor, g_WarResearchFactorB, g_ShelterFactor, g_UnitArmourFactor,
+                                g_AirDamageFactor, g_GasFactor, g_HealRate, g_MintFactor})
+        for (int p = 0; p < 8; ++p)
+            h.Value(factor[p]);
+    for (int p = 0; p < 8; ++p) {
+        h.Value(g_SpecialShells[p]);
+        h.Value(g_MintCount[p]);
+    }
+}
+
+// The trench list: every slot in use, in list order.
+void HashTrenches(TSimHash& h)
+{
+    h.Value(g_TrenchList.Capacity());
+    h.Value(g_TrenchList.Count());
+    for (std::uint16_t i = 0; i < g_TrenchList.Count(); ++i) {
+        const TTrenchEntry* e = g_TrenchList.Entry(i);
+        if (e == nullptr)
+            break;
+        h.Value(e->x);
+        h.Value(e->y);
+        h.Value(e->kind);
+        h.Value(e->active);
+        h.Value(e->countdown);
+        h.Value(e->strength);
+    }
+}
+
+// What the assistants do and for whom: their switches and the option rows that gate them.
+void HashAssistants(TSimHash& h)
+{
+    h.Bytes(g_CompAssist);
+    h.Bytes(g_WarAssist);
+    h.Bytes({&g_AdvisorOptions[0][0], sizeof g_AdvisorOptions});
+    h.Bytes({&g_WarAdvisorOptions[0][0], sizeof g_WarAdvisorOptions});
+}
+
 } // namespace
+
+namespace {
+
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t ReadWord(const std::uint8_t* p)
+{
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i)
+        w = (w << 8) | p[i];
+    return w;
+}
+
+std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
+{
+    lane = (lane ^ word) * kHashMultiplier;
+    return lane ^ (lane >> 29);
+}
+
+} // namespace
+
+void TSimHash::Block(const std::uint8_t* block)
+{
+    for (int i = 0; i < 4; ++i)
+        m_Lanes[i] = MixLane(m_Lanes[i], ReadWord(block + 8 * i));
+}
 
 void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
 {
-    for (std::uint8_t b : bytes) {
-        m_State ^= b;
-        m_State *= 1099511628211ull;
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    m_Length += n;
+    if (m_Fill != 0) {
+        const std::size_t take = std::min(n, kBlock - m_Fill);
+        std::copy_n(p, take, m_Buffer + m_Fill);
+        m_Fill += take;
+        p += take;
+        n -= take;
+        if (m_Fill < kBlock)
+            return;
+        Block(m_Buffer);
+        m_Fill = 0;
     }
+    for (; n >= kBlock; p += kBlock, n -= kBlock)
+        Block(p);
+    std::copy_n(p, n, m_Buffer);
+    m_Fill = n;
+}
+
+std::uint64_t TSimHash::Result() const
+{
+    TSimHash tail = *this;
+    if (tail.m_Fill != 0) {
+        std::fill(tail.m_Buffer + tail.m_Fill, tail.m_Buffer + kBlock, std::uint8_t{0});
+        tail.Block(tail.m_Buffer);
+    }
+    std::uint64_t h = m_Length * kHashMultiplier;
+    for (std::uint64_t lane : tail.m_Lanes)
+        h = MixLane(h, MixLane(lane, 0x5851F42D4C957F2Dull));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
 }
 
 std::uint64_t SimulationChecksum()
@@ -374,7 +485,8 @@ std::uint64_t SimulationChecksum()
     }
     h.Bytes(g_ShiftDown);
     h.Bytes(g_CtrlDown);
-    h.Value(g_StartStateSent);
+    // (Whether this machine's own start state came back is its own matter: every machine marks
+    // it for its own player only, so it stays out.)
     h.Bytes(g_PointFireDevice);
     for (int p = 0; p < 8; ++p) {
         h.Value(g_PlayerClickX[p]);
@@ -421,6 +533,8 @@ std::uint64_t SimulationChecksum()
     // The shot accuracy the bombers' lead is divided by.
     for (int p = 0; p < 8; ++p)
         h.Value(g_ShotAccuracyFactor[p]);
+    HashResearch(h);
+    HashAssistants(h);
     // The switch that finishes constructions at the first labour loop.
     h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
     h.Value(g_NeutralUnitCount);
@@ -445,10 +559,12 @@ std::uint64_t SimulationChecksum()
     h.Value(g_ExplosionsMade);
     h.Value(g_ExplosionTrail);
     // The object map: buildings, trees, trenches and resources change it.
+    // The cells are the layer's first width x height codes, row by row; taken as they lie in
+    // memory, which is the little-endian stream the hash reads.
     if (g_pObjectMap != nullptr)
-        for (std::uint16_t y = 0; y < g_MapHeight; ++y)
-            for (std::uint16_t x = 0; x < g_MapWidth; ++x)
-                h.Value(GetObjectFromMap(x, y));
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap),
+                 std::size_t{g_MapWidth} * g_MapHeight * sizeof(std::uint16_t)});
+    HashTrenches(h);
     HashGroups(h);
     // The market: the traded totals, and automatic trading with the offer it trades. An offer
     // without automatic trading is the local player's choice on the page, which the other machines

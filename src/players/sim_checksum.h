@@ -9,21 +9,43 @@
 #include <cstdint>
 #include <span>
 
-// FNV-1a, 64 bits.
+// A 64-bit hash over wide words, fed as a stream of bytes: values are appended little-endian into
+// a 32-byte block, and each full block steps four independent lanes (xor a word, multiply, fold the
+// high bits down), so the work runs about a word per cycle instead of a byte. Every step is a
+// bijection of its lane, so a stream that differs in one word always leaves a lane different; the
+// lanes and the length are folded together at the end. Not a cryptographic hash: it only has to
+// tell two machines' states apart.
 class TSimHash {
 public:
     void Bytes(std::span<const std::uint8_t> bytes);
     template <typename T>
     void Value(T value)
     {
-        std::uint8_t b[sizeof(T)];
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            b[i] = static_cast<std::uint8_t>(ToBits(value) >> (8 * i));
-        Bytes(b);
+        static_assert(sizeof(T) <= 8);
+        const std::uint64_t bits = ToBits(value);
+        if (m_Fill + sizeof(T) > kBlock) {
+            std::uint8_t b[sizeof(T)];
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                b[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+            Bytes(b);
+            return;
+        }
+        // Little-endian machines only (sim_checksum.cpp holds them to it): the value's low bytes
+        // are its stream.
+        __builtin_memcpy(m_Buffer + m_Fill, &bits, sizeof(T));
+        m_Fill += sizeof(T);
+        m_Length += sizeof(T);
+        if (m_Fill == kBlock) {
+            Block(m_Buffer);
+            m_Fill = 0;
+        }
     }
-    std::uint64_t Result() const { return m_State; }
+    std::uint64_t Result() const;
 
 private:
+    static constexpr std::size_t kBlock = 32;
+    void Block(const std::uint8_t* block);
+
     template <typename T>
     static std::uint64_t ToBits(T value)
     {
@@ -45,7 +67,11 @@ private:
             return u;
         }
     }
-    std::uint64_t m_State = 14695981039346656037ull;
+    std::uint64_t m_Lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                0x082EFA98EC4E6C89ull};
+    std::uint8_t m_Buffer[kBlock] = {};
+    std::size_t m_Fill = 0;
+    std::uint64_t m_Length = 0;
 };
 
 // The checksum of everything the simulation owns now.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/archive.h"
 #include "core/error_log.h"
@@ -368,6 +369,41 @@ void CHousePhaseGraphic::Free(THouseType& type)
 
 // ---- the building side ------------------------------------------------------------------------
 
+namespace {
+
+// The phases each building holds a reference on, one bit each (0 finished, 1..4 the construction
+// stages, 5..6 the ruin variants), by the building's place in memory. Drawing gives them back when
+// they are no longer shown, so they are kept outside the building: its record's held flags, which
+// the checksum and the save hold, are the simulation's and drawing never writes them. Main thread
+// only. An entry goes with its building's graphics buffers, or moves with its record. Never
+// destroyed: a building freed during the program's exit still looks itself up.
+std::unordered_map<const THouse*, std::uint8_t>& PhaseRefTable()
+{
+    static auto* table = new std::unordered_map<const THouse*, std::uint8_t>;
+    return *table;
+}
+
+std::uint8_t PhaseRefBit(std::uint8_t state, std::uint8_t variant)
+{
+    const int slot = state == HOUSE_STATE_FINISHED       ? 0
+                     : state == HOUSE_STATE_CONSTRUCTION ? 1 + variant
+                                                         : 1 + HOUSE_CONSTRUCTION_PHASES + variant;
+    return static_cast<std::uint8_t>(1u << slot);
+}
+
+// Calls fn(bit, state, variant) for every phase a building can hold a reference on.
+template <class Fn>
+void ForEachPhaseBit(Fn fn)
+{
+    fn(PhaseRefBit(HOUSE_STATE_FINISHED, 0), HOUSE_STATE_FINISHED, std::uint8_t{0});
+    for (std::uint8_t v = 0; v < HOUSE_CONSTRUCTION_PHASES; ++v)
+        fn(PhaseRefBit(HOUSE_STATE_CONSTRUCTION, v), HOUSE_STATE_CONSTRUCTION, v);
+    for (std::uint8_t v = 0; v < HOUSE_RUIN_PHASES; ++v)
+        fn(PhaseRefBit(HOUSE_STATE_RUIN, v), HOUSE_STATE_RUIN, v);
+}
+
+} // namespace
+
 bool THouse::AcquirePhaseGraphic(std::uint8_t state, std::uint8_t variant)
 {
     const std::int32_t code = HousePhaseCode(state, variant);
@@ -377,11 +413,15 @@ bool THouse::AcquirePhaseGraphic(std::uint8_t state, std::uint8_t variant)
     if (phase == nullptr)
         return false;
     // A building holds each phase once: asking again for one it holds changes only what it shows.
+    // The record's flag says the building asked for the phase; the reference is drawing's.
     std::uint8_t* held = state == HOUSE_STATE_FINISHED         ? &FinishedHeld
                          : state == HOUSE_STATE_CONSTRUCTION ? &ConstructionHeld[variant]
                                                              : &RuinHeld[variant];
-    if (*held == 0) {
-        *held = 1;
+    *held = 1;
+    std::uint8_t& refs = PhaseRefTable()[this];
+    const std::uint8_t bit = PhaseRefBit(state, variant);
+    if ((refs & bit) == 0) {
+        refs = static_cast<std::uint8_t>(refs | bit);
         phase->AddRef();
     }
     const bool near = IsCellNearView(X, Y);
@@ -396,48 +436,42 @@ bool THouse::AcquirePhaseGraphic(std::uint8_t state, std::uint8_t variant)
     return true;
 }
 
-namespace {
-
-// Calls fn(held flag, state, variant) for every phase a building can hold.
-template <class Fn>
-void ForEachHeldFlag(THouse& h, Fn fn)
-{
-    fn(h.FinishedHeld, HOUSE_STATE_FINISHED, std::uint8_t{0});
-    for (std::uint8_t v = 0; v < HOUSE_CONSTRUCTION_PHASES; ++v)
-        fn(h.ConstructionHeld[v], HOUSE_STATE_CONSTRUCTION, v);
-    for (std::uint8_t v = 0; v < HOUSE_RUIN_PHASES; ++v)
-        fn(h.RuinHeld[v], HOUSE_STATE_RUIN, v);
-}
-
-} // namespace
-
 void THouse::ReleasePhaseGraphic()
 {
     if (TypeRecord == nullptr)
         return;
+    const auto entry = PhaseRefTable().find(this);
+    if (entry == PhaseRefTable().end())
+        return;
+    std::uint8_t& refs = entry->second;
     const CHousePhaseGraphic* current = HousePhase(*TypeRecord, PhaseState, PhaseVariant);
     const bool currentShown = current != nullptr && current->IsLoaded();
-    ForEachHeldFlag(*this, [&](std::uint8_t& held, std::uint8_t state, std::uint8_t variant) {
-        if (held == 0 || (state == PhaseState && variant == PhaseVariant))
+    ForEachPhaseBit([&](std::uint8_t bit, std::uint8_t state, std::uint8_t variant) {
+        if ((refs & bit) == 0 || (state == PhaseState && variant == PhaseVariant))
             return;
         // The previous picture stays until the new one can be drawn.
         if (state == PrevPhaseState && variant == PrevPhaseVariant && !currentShown)
             return;
-        held = 0;
+        refs = static_cast<std::uint8_t>(refs & ~bit);
         std::fill(std::begin(DrawBuffers), std::end(DrawBuffers), nullptr);
         if (CHousePhaseGraphic* phase = HousePhase(*TypeRecord, state, variant))
             phase->Release();
     });
+    if (refs == 0)
+        PhaseRefTable().erase(entry);
 }
 
 void THouse::ReleaseAllPhases()
 {
     if (TypeRecord == nullptr)
         return;
-    ForEachHeldFlag(*this, [&](std::uint8_t& held, std::uint8_t state, std::uint8_t variant) {
-        if (held == 0)
+    const auto entry = PhaseRefTable().find(this);
+    const std::uint8_t refs = entry != PhaseRefTable().end() ? entry->second : std::uint8_t{0};
+    if (entry != PhaseRefTable().end())
+        PhaseRefTable().erase(entry);
+    ForEachPhaseBit([&](std::uint8_t bit, std::uint8_t state, std::uint8_t variant) {
+        if ((refs & bit) == 0)
             return;
-        held = 0;
         if (CHousePhaseGraphic* phase = HousePhase(*TypeRecord, state, variant))
             phase->Release();
     });
@@ -453,6 +487,7 @@ void THouse::ResetPhaseFlags()
     FinishedHeld = 0;
     std::fill(std::begin(ConstructionHeld), std::end(ConstructionHeld), 0);
     std::fill(std::begin(RuinHeld), std::end(RuinHeld), 0);
+    PhaseRefTable().erase(this);
     std::fill(std::begin(DrawBuffers), std::end(DrawBuffers), nullptr);
 }
 
@@ -487,6 +522,7 @@ void THouse::InitGraphicState()
 
 void THouse::FreeGraphicBuffers()
 {
+    PhaseRefTable().erase(this);
     if (QueueCount != 0 || Queue != nullptr)
         delete[] Queue;
     Queue = nullptr;
@@ -624,4 +660,22 @@ bool HousePlacementGeometry(std::uint16_t type, std::uint8_t nation, TPlacementG
     out.footprintW = t.m_FootprintRows;
     out.footprintD = t.m_FootprintCells;
     return true;
+}
+
+void MoveHousePhaseRefs(THouse& to, const THouse& from)
+{
+    const auto entry = PhaseRefTable().find(&from);
+    if (entry == PhaseRefTable().end()) {
+        PhaseRefTable().erase(&to);
+        return;
+    }
+    const std::uint8_t refs = entry->second;
+    PhaseRefTable().erase(entry);
+    PhaseRefTable()[&to] = refs;
+}
+
+std::uint8_t HousePhaseRefs(const THouse& house)
+{
+    const auto entry = PhaseRefTable().find(&house);
+    return entry != PhaseRefTable().end() ? entry->second : std::uint8_t{0};
 }

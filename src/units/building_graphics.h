@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class THouse;
 class THouseType;
 class cIMg;
 class cHMap;
@@ -131,3 +132,9 @@ plat::Texture* MakeHousePlacementTexture(std::uint16_t type, std::uint8_t nation
 struct TPlacementGeometry;
 // The type's picture size and offsets and its footprint bytes; false for a type that does not exist.
 bool HousePlacementGeometry(std::uint16_t type, std::uint8_t nation, TPlacementGeometry& out);
+
+// The references a building holds on its type's phases are drawing's and live outside its record
+// (whose held flags the simulation alone sets). A record moved to another building takes them
+// along; the bits (0 finished, 1..4 construction stages, 5..6 ruins) for tests.
+void MoveHousePhaseRefs(THouse& to, const THouse& from);
+std::uint8_t HousePhaseRefs(const THouse& house);

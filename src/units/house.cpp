@@ -241,6 +241,7 @@ void THouse::TakeFrom(THouse& source)
 {
     FreeGraphicBuffers();
     static_cast<THouseRecord&>(*this) = static_cast<const THouseRecord&>(source);
+    MoveHousePhaseRefs(*this, source);
     source.Inside = nullptr;
     source.InsideCount = 0;
     source.Queue = nullptr;

@@ -799,6 +799,10 @@ bool InitResourceMultipliers()
     for (float* factor : {g_PowerSupplyScale, g_PowerDemandScale, g_OilFactor, g_WoodFactor, g_MetalFactor,
                           g_GatherFactor, g_HouseArmourFactor, g_MintFactor})
         std::fill(factor, factor + 8, 1.0f);
+    // The assistants start off in every game; one left on from the last game of the session would
+    // play for a player who never asked for it.
+    std::fill(std::begin(g_CompAssist), std::end(g_CompAssist), std::uint8_t{0});
+    std::fill(std::begin(g_WarAssist), std::end(g_WarAssist), std::uint8_t{0});
     return true;
 }
 
@@ -809,7 +813,9 @@ constexpr int kStoredFloatArrays = 9;
 float* const kStoredFloats[kStoredFloatArrays] = {g_PowerSupply, g_PowerDemand, g_PowerSupplyScale,
                                                   g_PowerDemandScale, g_OilFactor, g_WoodFactor,
                                                   g_MetalFactor, g_GatherFactor, g_HouseArmourFactor};
+// The economy and war assistants' switches, eight bytes each.
 constexpr int kStoredSwitchBytes = 2 * 8;
+std::uint8_t* const kStoredSwitches[2] = {g_CompAssist, g_WarAssist};
 struct TStoredWordArray {
     float* f32 = nullptr;
     std::uint32_t* u32 = nullptr;
@@ -828,8 +834,9 @@ void SavePlayerBuildingValues(TOfStreamMemory& out)
     for (const float* values : kStoredFloats)
         for (int p = 0; p < 8; ++p)
             out.WriteF32(values[p]);
-    for (int i = 0; i < kStoredSwitchBytes; ++i)
-        out.WriteU8(0);
+    for (const std::uint8_t* switches : kStoredSwitches)
+        for (int p = 0; p < 8; ++p)
+            out.WriteU8(switches[p] != 0 ? 1 : 0);
     for (const TStoredWordArray& a : kStoredWords)
         for (int p = 0; p < 8; ++p)
             out.WriteU32(a.f32 != nullptr ? std::bit_cast<std::uint32_t>(a.f32[p]) : a.u32 != nullptr ? a.u32[p] : 0);
@@ -868,6 +875,11 @@ bool CheckPlayerBuildingValues(std::span<const std::uint8_t> block)
                 ReportError("The per-player building values hold a value that is not a number");
                 return false;
             }
+    for (int i = 0; i < kStoredSwitchBytes; ++i)
+        if (block[4 * 8 * kStoredFloatArrays + i] > 1) {
+            ReportError("The per-player assistant switches hold a value other than 0 and 1");
+            return false;
+        }
     for (int i = 0; i < 12; ++i)
         for (int p = 0; p < 8; ++p)
             if (kStoredWords[i].f32 != nullptr && !StoredValueInRange(StoredWordArray(block, i, p))) {
@@ -887,6 +899,9 @@ bool LoadPlayerBuildingValues(std::span<const std::uint8_t> block)
     for (int a = 0; a < kStoredFloatArrays; ++a)
         for (int p = 0; p < 8; ++p)
             kStoredFloats[a][p] = std::bit_cast<float>(word(a, p));
+    for (int k = 0; k < 2; ++k)
+        for (int p = 0; p < 8; ++p)
+            kStoredSwitches[k][p] = block[4 * 8 * kStoredFloatArrays + 8 * k + p];
     for (int i = 0; i < 12; ++i)
         for (int p = 0; p < 8; ++p) {
             if (kStoredWords[i].f32 != nullptr)

@@ -10,6 +10,7 @@
 #include "combat/explosions.h"
 #include "combat/game_state.h"
 #include "core/game_folder_fixture.h"
+#include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "map/terrain.h"
 #include "players/sim_checksum.h"
@@ -226,6 +227,85 @@ TEST_F(TimedSignTest, SignsAreInTheSimulationChecksum)
     EXPECT_NE(one, empty);
     sign->m_Radius = 3;
     EXPECT_NE(SimulationChecksum(), one);
+}
+
+// A gas cloud outlives the save: a loaded game has the same clouds, grown as far and as old, in
+// the same order, and steps them as the saving game does.
+TEST_F(TimedSignTest, ASavedCloudLoadsAsItWasAndStepsOnAlike)
+{
+    InitRandomTable();
+    TTimedSignList::Add(Gas(20, 4, 30));
+    TTimedSignDesc bursts = Gas(12, 2, 9);
+    bursts.kind = TIMED_SIGN_BURSTS;
+    bursts.x -= 40;
+    TTimedSignList::Add(bursts);
+    for (int i = 0; i < 5; ++i)
+        UpdateTimedSigns();
+    TOfStreamMemory out;
+    SaveTimedSigns(out);
+    const std::uint64_t saved = SimulationChecksum();
+    const std::uint16_t index = g_RandIndex;
+    const auto made = g_ExplosionsMade;
+    const auto trail = g_ExplosionTrail;
+
+    TTimedSignList::Add(Gas(5, 1, 3)); // the loaded game's own cloud goes
+    TIfStreamMemory in(out.Data(), out.Size());
+    ASSERT_TRUE(CheckTimedSigns(in));
+    TIfStreamMemory again(out.Data(), out.Size());
+    ASSERT_TRUE(LoadTimedSigns(again));
+    EXPECT_EQ(SimulationChecksum(), saved);
+    ASSERT_EQ(SignCount(), 2u);
+    EXPECT_EQ((*TTimedSignList::Signs())[1]->m_ExplosionType, TIMED_SIGN_BURST_EXPLOSION);
+    UpdateTimedSigns();
+    const std::uint64_t stepped = SimulationChecksum();
+
+    TIfStreamMemory third(out.Data(), out.Size());
+    ASSERT_TRUE(LoadTimedSigns(third));
+    g_RandIndex = index;
+    g_ExplosionsMade = made;
+    g_ExplosionTrail = trail;
+    UpdateTimedSigns();
+    EXPECT_EQ(SimulationChecksum(), stepped);
+}
+
+// A save from before the clouds were kept ends with the shots: it loads with no cloud. A block no
+// game writes is refused and the clouds stay as they were.
+TEST_F(TimedSignTest, AnOldSaveLoadsWithoutCloudsAndABadBlockIsRefused)
+{
+    TTimedSignList::Add(Gas(20, 4, 30));
+    TIfStreamMemory none(nullptr, 0);
+    ASSERT_TRUE(LoadTimedSigns(none));
+    EXPECT_EQ(SignCount(), 0u);
+
+    TTimedSignList::Add(Gas(20, 4, 30));
+    TOfStreamMemory good;
+    SaveTimedSigns(good);
+    const std::vector<std::uint8_t> image(good.Data(), good.Data() + good.Size());
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+    } cases[] = {
+        {"a count past the block", 0, 2},
+        {"a kind nobody makes", 4, 7},
+        {"a spent lifetime", 16, 0},
+        {"a point far off the map", 11, 0x40},
+        {"a current radius past the greatest", 34, 0x7F},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bad = image;
+        if (std::string(c.name) == "a spent lifetime")
+            std::fill(bad.begin() + 16, bad.begin() + 20, std::uint8_t{0});
+        else
+            bad[c.at] = c.value;
+        TIfStreamMemory check(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(CheckTimedSigns(check)) << c.name;
+        TIfStreamMemory in(bad.data(), static_cast<std::int32_t>(bad.size()));
+        EXPECT_FALSE(LoadTimedSigns(in)) << c.name;
+        EXPECT_EQ(SignCount(), 1u) << c.name;
+    }
+    TIfStreamMemory cut(image.data(), static_cast<std::int32_t>(image.size() - 1));
+    EXPECT_FALSE(LoadTimedSigns(cut));
 }
 
 } // namespace

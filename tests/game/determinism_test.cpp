@@ -61,4 +61,36 @@ TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)
     EXPECT_EQ(drawn, Read("runner.txt").substr(0, drawn.size()));
 }
 
+// Every machine of a network game has its own player; the game must not know which. The mission
+// with every slot a computer player, run with each of the eight as the machine's own, is one game.
+TEST_F(Determinism, EveryPlayerAsTheLocalOneGivesOneTrail)
+{
+    const std::string options = "--seed 3 --computer 0,1,2,3,4,5,6,7";
+    ASSERT_EQ(Trail("local0.txt", 200, options), 0) << Read("ReportError.log");
+    const std::string first = Read("local0.txt");
+    ASSERT_EQ(Lines(first), 200u);
+    for (int local = 1; local < 8; ++local) {
+        const std::string out = "local" + std::to_string(local) + ".txt";
+        ASSERT_EQ(Trail(out, 200, options + " --local " + std::to_string(local)), 0) << local;
+        EXPECT_EQ(Read(out), first) << "player " << local << " as the local one";
+    }
+}
+
+// A random map is made from the seed the game is given: two processes with one seed play one game
+// on every sample map, and another seed is another game.
+TEST_F(Determinism, EverySampleMapIsOneGameForOneSeed)
+{
+    for (const char* map : {"Test", "Hills", "Coast", "Fields", "Battle", "NewMap"}) {
+        SCOPED_TRACE(map);
+        const std::string path = std::string("'Maps\\") + map + ".dat' 60 --computer 0,1,2,3,4,5,6,7 ";
+        ASSERT_EQ(SimRun(path + "--seed 21", "a.txt"), 0) << Read("ReportError.log");
+        ASSERT_EQ(SimRun(path + "--seed 21", "b.txt"), 0);
+        ASSERT_EQ(SimRun(path + "--seed 22", "c.txt"), 0);
+        const std::string a = Read("a.txt");
+        EXPECT_EQ(Lines(a), 60u);
+        EXPECT_EQ(a, Read("b.txt"));
+        EXPECT_NE(a, Read("c.txt"));
+    }
+}
+
 } // namespace

@@ -39,6 +39,8 @@
 #include "combat/game_state.h"
 #include "combat/shots.h"
 #include "combat/tower.h"
+#include "combat/timed_signs.h"
+#include "combat/house_events.h"
 #include "core/archive.h"
 #include "core/loader_thread.h"
 #include "core/memory_stream.h"
@@ -56,9 +58,11 @@
 #include "players/group_manager.h"
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
+#include "players/economy.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_types.h"
+#include "units/upgrades.h"
 
 namespace {
 
@@ -737,5 +741,80 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
         for (int c = 0; c < 5; ++c)
             NetworkFrame();
         ExpectGameInRange("five cycles on");
+    }
+}
+
+// A game saved at any cycle is the game that goes on: with a gas cloud spreading, shells in
+// flight, a trench being dug, research running and both assistants on, the loaded game has the
+// saved checksum and plays on cycle for cycle as the saving game did, save after save.
+TEST_F(SaveCheckWalk, AGameSavedAtAnyCycleLoadsAndPlaysOnAsTheSavedGame)
+{
+    StartBattle();
+    if (HasFatalFailure())
+        return;
+    const TUnit* first = g_Strateg[0]->FirstUnit;
+    ASSERT_NE(first, nullptr);
+    TTimedSignDesc gas;
+    gas.kind = TIMED_SIGN_GAS;
+    gas.x = static_cast<std::int32_t>(first->X) + 60;
+    gas.y = static_cast<std::int32_t>(first->Y);
+    gas.lifetime = 600;
+    gas.radius = 60;
+    gas.growth = 1;
+    gas.density = 3;
+    gas.damage = 2;
+    gas.damageRadius = 20;
+    AddTimedSign(gas);
+    for (std::uint8_t p = 0; p < 2; ++p) {
+        g_CompAssist[p] = 1;
+        g_WarAssist[p] = 1;
+    }
+    // Research at the second player's town hall.
+    THouse* hall = nullptr;
+    for (std::uint16_t i = 0; g_pHouse[1] != nullptr && i < NumHouse[1] && hall == nullptr; ++i)
+        if (g_pHouse[1][i].HouseType == HOUSE_WORKER_BUILDING && g_pHouse[1][i].IsFinished())
+            hall = &g_pHouse[1][i];
+    ASSERT_NE(hall, nullptr);
+    ASSERT_TRUE(StartHouseUpgrade(hall, 400, UPGRADE_ID_FIRST) || SetHouseTimer(hall, 400, UPGRADE_ID_FIRST));
+    // A trench line beside the third player's first unit, and that unit sent to dig its first piece.
+    TUnit* digger = g_Strateg[2]->FirstUnit;
+    ASSERT_NE(digger, nullptr);
+    plat::Point cell{};
+    GetCellFromPoint(digger->X, digger->Y, cell);
+    const std::uint16_t trenchesBefore = g_TrenchList.Count();
+    g_TrenchList.TrenchFindPath({cell.x + 3, cell.y + 4}, {cell.x + 3, cell.y + 14});
+    ASSERT_GT(g_TrenchList.Count(), trenchesBefore) << "no trench laid";
+    GoToObject(digger, nullptr, static_cast<std::uint16_t>(kObjectTrenchListFirst + trenchesBefore), 0);
+
+    constexpr int kStride = 9;
+    constexpr int kGoOn = 40;
+    for (int save = 0; save < 3; ++save) {
+        SCOPED_TRACE(save);
+        for (int c = 0; c < kStride; ++c)
+            NetworkFrame();
+        ASSERT_NE(TTimedSignList::Signs(), nullptr);
+        EXPECT_FALSE(TTimedSignList::Signs()->empty()) << "the cloud is still there";
+        EXPECT_NE(hall->UpgradeInProgress, 0) << "the research still runs";
+        ClearLog();
+        ASSERT_TRUE(SaveGameData("Save\\on.svg")) << Log();
+        const std::uint64_t saved = SimulationChecksum();
+        std::vector<std::uint64_t> trail;
+        for (int c = 0; c < kGoOn; ++c) {
+            NetworkFrame();
+            trail.push_back(SimulationChecksum());
+        }
+        ASSERT_TRUE(ReplaceGameFromSave("Save\\on.svg")) << Log();
+        hall = nullptr;
+        for (std::uint16_t i = 0; g_pHouse[1] != nullptr && i < NumHouse[1] && hall == nullptr; ++i)
+            if (g_pHouse[1][i].UpgradeInProgress != 0)
+                hall = &g_pHouse[1][i];
+        ASSERT_NE(hall, nullptr) << "the research came back";
+        EXPECT_EQ(g_CompAssist[1], 1);
+        EXPECT_EQ(g_WarAssist[0], 1);
+        ASSERT_EQ(SimulationChecksum(), saved) << "the loaded game is the saved one";
+        for (int c = 0; c < kGoOn; ++c) {
+            NetworkFrame();
+            ASSERT_EQ(SimulationChecksum(), trail[c]) << "cycle " << c + 1 << " after the load";
+        }
     }
 }

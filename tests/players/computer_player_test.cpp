@@ -403,6 +403,42 @@ TEST(ComputerPlayer, ASkippingPlannerOnlyCountsDown)
     EXPECT_EQ(g_RandIndex, index);
 }
 
+// The expert's pause in thinking goes with the save's base points: a game loaded while it waits
+// waits as long as the saving game did. A block from before holds 0 there and thinks at once.
+TEST(ComputerPlayer, TheBasePointsKeepTheSkipCounter)
+{
+    StateGuard guard;
+    TestWorld w(40, 80);
+    TComputerStrategAI& ai = Planner(w, 0.0, 3);
+    ai.HomeX = 300;
+    ai.HomeY = 410;
+    ai.FarWorkers = 2;
+    ai.SkipCounter = 4;
+    TOfStreamMemory out;
+    ai.SaveBasePoints(out);
+    ASSERT_EQ(out.Size(), AI_BASE_POINTS_BYTES);
+    std::vector<std::uint8_t> bytes(out.Data(), out.Data() + out.Size());
+
+    TComputerStrategAI back;
+    TIfStreamMemory in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    ASSERT_TRUE(back.LoadBasePoints(in));
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(back.SkipCounter, 4u);
+    EXPECT_EQ(back.HomeX, 300);
+    EXPECT_EQ(back.FarWorkers, 2u);
+
+    std::fill(bytes.begin() + 12, bytes.begin() + 16, std::uint8_t{0});
+    TIfStreamMemory old(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    ASSERT_TRUE(back.LoadBasePoints(old));
+    EXPECT_EQ(back.SkipCounter, 0u);
+
+    bytes[14] = 1; // 65536 cycles of waiting: no planner sets that
+    back.SkipCounter = 3;
+    TIfStreamMemory bad(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_FALSE(back.LoadBasePoints(bad));
+    EXPECT_EQ(back.SkipCounter, 3u);
+}
+
 TEST(ComputerPlayer, TheStateBlockRoundTripsWithBothBarracksInTheirPlaces)
 {
     StateGuard guard;

@@ -6,14 +6,17 @@
 
 #include "combat/unit_orders.h"
 #include "core/app_state.h"
+#include "core/settings.h"
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "players/command.h"
+#include "players/economy.h"
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/house_behaviour.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
+#include "units/upgrades.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ protected:
         g_wNumPlayer = 2;
         g_FrameCounter = 0;
         g_RandIndex = 0;
+        InitUpgrades();
     }
     void TearDown() override
     {
@@ -57,6 +61,15 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
         {"a point-fire device", true, [] { g_PointFireDevice[1] = 1; }},
         {"a player's gathering factor", true, [] { g_GatherFactor[1] *= 1.5f; }},
         {"a player's power demand", true, [] { g_PowerDemand[0] += 2.0f; }},
+        {"the gas-shell stock", true, [] { ++g_SpecialShells[3]; }},
+        {"the gas factor", true, [] { g_GasFactor[2] *= 1.25f; }},
+        {"the unit armour factor", true, [] { g_UnitArmourFactor[1] *= 1.1f; }},
+        {"the healing rate", true, [] { g_HealRate[0] *= 1.2f; }},
+        {"a war research mark", true, [] { g_WarDone[4][7] = 1; }},
+        {"an advisor option row", true, [] { g_AdvisorOptions[5][2] ^= 1; }},
+        {"a war advisor option row", true, [] { g_WarAdvisorOptions[6][1] ^= 1; }},
+        {"the economy assistant", true, [] { g_CompAssist[1] = 1; }},
+        {"the war assistant", true, [] { g_WarAssist[7] = 1; }},
         {"a unit's screen rectangle", false, [] { g_Strateg[0]->FirstUnit->m_RectTop += 40; }},
         {"a unit's on-screen flag", false, [] { g_Strateg[0]->FirstUnit->m_bOnScreen ^= 1; }},
         {"the creation tick", false, [] { g_Strateg[0]->CreationTick += 1000; }},
@@ -71,6 +84,9 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
     }
     g_PointFireDevice[1] = 0;
     g_AdvancedPathUnpathQueue.clear();
+    InitUpgrades();
+    g_AdvisorOptions[5][2] ^= 1;
+    g_WarAdvisorOptions[6][1] ^= 1;
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)

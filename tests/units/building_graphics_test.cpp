@@ -90,14 +90,18 @@ TEST(BuildingGraphics, TheOldPhaseStaysShownUntilTheNewOneIsLoaded)
     ASSERT_TRUE(h.AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0));
     h.ReleasePhaseGraphic();
     EXPECT_EQ(stage->m_RefCount, 1);
-    EXPECT_EQ(h.ConstructionHeld[0], 1);
+    EXPECT_EQ(HousePhaseRefs(h) & 0x02, 0x02);
     plat::RasterVertex quad[4];
     EXPECT_TRUE(h.MakeDrawQuad(quad));
     EXPECT_FLOAT_EQ(quad[1].x - quad[0].x, static_cast<float>(stage->m_TextureInfo.width));
 
     loader.RunAll();
     h.ReleasePhaseGraphic();
-    EXPECT_EQ(h.ConstructionHeld[0], 0);
+    EXPECT_EQ(HousePhaseRefs(h), 0x01); // the finished phase only
+    // Giving the picture back is drawing's business: the record, which the checksum and the save
+    // hold, still says the building went through the stage.
+    EXPECT_EQ(h.ConstructionHeld[0], 1);
+    EXPECT_EQ(h.FinishedHeld, 1);
     EXPECT_EQ(stage->m_RefCount, 0);
     EXPECT_EQ(stage->State(), PHASE_NOT_LOADED); // the last reference freed it
     EXPECT_EQ(t.m_pFinishedPhase->m_RefCount, 1);

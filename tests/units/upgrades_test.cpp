@@ -10,6 +10,7 @@
 #include "map/map_file.h"
 #include "core/memory_stream.h"
 #include "platform/bytes.h"
+#include "players/economy.h"
 
 using housetest::BehaviourWorld;
 using maptest::LogWatch;
@@ -467,6 +468,8 @@ TEST(Upgrades, ResearchAndPerPlayerValuesComeBackFromTheirStoredBlocks)
     g_MintCount[4] = 2;
     g_SpecialShells[5] = 7;
     g_HealRate[0] = 1.2f;
+    g_CompAssist[1] = 1;
+    g_WarAssist[6] = 1;
     TOfStreamMemory out;
     SaveResearchState(out);
     SavePlayerBuildingValues(out);
@@ -477,6 +480,9 @@ TEST(Upgrades, ResearchAndPerPlayerValuesComeBackFromTheirStoredBlocks)
 
     InitUpgrades();
     InitResourceMultipliers();
+    // A new game starts with both assistants off for everyone.
+    EXPECT_EQ(g_CompAssist[1], 0);
+    EXPECT_EQ(g_WarAssist[6], 0);
     EXPECT_TRUE(AcademyCanUpgrade(1, 0));
     ASSERT_TRUE(LoadResearchState(research));
     ASSERT_TRUE(LoadPlayerBuildingValues(values));
@@ -490,6 +496,19 @@ TEST(Upgrades, ResearchAndPerPlayerValuesComeBackFromTheirStoredBlocks)
     EXPECT_EQ(g_MintCount[4], 2u);
     EXPECT_EQ(g_SpecialShells[5], 7u);
     EXPECT_FLOAT_EQ(g_HealRate[0], 1.2f);
+    EXPECT_EQ(g_CompAssist[1], 1);
+    EXPECT_EQ(g_WarAssist[6], 1);
+    EXPECT_EQ(g_CompAssist[6] + g_WarAssist[1], 0);
+
+    // A switch other than 0 and 1 is refused whole.
+    {
+        std::vector<std::uint8_t> bad(values.begin(), values.end());
+        bad[9 * 32 + 9] = 2;
+        InitResourceMultipliers();
+        EXPECT_FALSE(LoadPlayerBuildingValues(bad));
+        EXPECT_EQ(g_WarAssist[1], 0);
+    }
+    InitResourceMultipliers();
 
     // A value that is not a number refuses the whole block and changes nothing.
     for (std::size_t at : {std::size_t{4 * 9}, std::size_t{9 * 32 + 16 + 32 * 9}}) {

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--save-at N FILE] [--load FILE]
+//                [--events] [--goals] [--save-at N FILE] [--load FILE] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -16,17 +16,21 @@
 // from a save instead of the mission (give MISSION as -) and the line "loaded" with the checksum
 // of the loaded game comes before the first cycle. With --goals it prints, instead of the trail,
 // the game's result with the frame on which the mission's goals decided it (or "undecided"), and
-// per player its stage and how many of its goals are done. Save paths are relative to the game folder, as
+// per player its stage and how many of its goals are done. --local P makes slot P the machine's own
+// player once the game is set up (0 by default). Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/random_table.h"
+#include "devices/cursor_state.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "game/game_load.h"
@@ -56,7 +60,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
                          "[--counts] [--build P,TYPE] [--events]\n"
-                         "                      [--save-at N FILE] [--load FILE]\n");
+                         "                      [--save-at N FILE] [--load FILE] [--local P]\n");
     return 2;
 }
 
@@ -371,6 +375,7 @@ int main(int argc, char** argv)
     unsigned long long saveCycle = 0;
     const char* savePath = nullptr;
     const char* loadPath = nullptr;
+    unsigned long long local = 0;
     if (!ParseNumber(argv[3], 100000000ull, cycles))
         return Usage();
     for (int i = 4; i < argc; ++i) {
@@ -396,6 +401,9 @@ int main(int argc, char** argv)
             savePath = argv[++i];
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 7ull, local))
+                return Usage();
         } else {
             return Usage();
         }
@@ -426,6 +434,14 @@ int main(int argc, char** argv)
         for (int slot : computers)
             if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr)
                 g_Strateg[slot]->Kind = PLAYER_KIND_COMPUTER;
+        // The machine's own player: every machine of a network game has another one in the same
+        // game, set up alike (which slots are people is the game's, not the machine's), and each
+        // must play that game.
+        if (local < g_wNumPlayer && g_Strateg[local] != nullptr) {
+            std::lock_guard lock(g_InputLock);
+            MyPlayer = static_cast<std::uint8_t>(local);
+            MyStrateg = g_Strateg[local];
+        }
         TPlayerCounts start[8];
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
             start[p] = CountPlayer(p);
