@@ -17,6 +17,7 @@
 #include "devices/mouse.h"
 #include "map/map_grid.h"
 #include "movement/group.h"
+#include "movement/movement_state.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/net_events.h"
@@ -450,6 +451,7 @@ std::uint64_t SimulationChecksum()
             for (std::uint16_t x = 0; x < g_MapWidth; ++x)
                 h.Value(GetObjectFromMap(x, y));
     HashGroups(h);
+    HashMovementState(h);
     // The market: the traded totals, and automatic trading with the offer it trades. An offer
     // without automatic trading is the local player's choice on the page, which the other machines
     // of a network game never see (their trades travel as orders).
