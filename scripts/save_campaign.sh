@@ -10,8 +10,10 @@
 # Defaults: 20000 cycles after each save, saves at "1000 5000 15000 30000", and GAMES the mission
 # and every map of the sample folder's Maps\ (a space-separated list of game paths overrides them).
 # Build the runner in a Release tree for speed (README, "Simulation runner"). KORVELA_SAMPLE_DIR
-# names a game folder written before; KORVELA_JOBS the runs side by side (default 2). Prints one
-# line per save and exits 0 when every save held.
+# names a game folder written before; KORVELA_JOBS the runs side by side (default 2);
+# KORVELA_TRAIL_EVERY N compares the checksum of every N-th cycle only (default 1, every cycle: the
+# checksum costs more than the cycle, and a game that went astray stays astray). Prints one line per
+# save and exits 0 when every save held.
 set -u
 build=${1:?usage: save_campaign.sh BUILD_DIR [AFTER] [SAVE_CYCLES] [GAMES]}
 build=$(cd "$build" && pwd)
@@ -39,7 +41,8 @@ fi
 last=0
 for c in "${cycles[@]}"; do [ "$c" -gt "$last" ] && last=$c; done
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1
-options=(--seed 5 --computer 0,1,2,3,4,5,6,7)
+every=${KORVELA_TRAIL_EVERY:-1}
+options=(--seed 5 --computer 0,1,2,3,4,5,6,7 --every "$every")
 
 # One game: the uninterrupted run with every save, then each save loaded; one result line a save.
 play() {
@@ -50,25 +53,31 @@ play() {
   for c in "${cycles[@]}"; do saveargs+=(--save-at "$c" "Save\\at$c.svg"); done
   ( cd "$dir" && "$simrun" . "$game" $((last + after)) "${options[@]}" "${saveargs[@]}" >whole.txt 2>/dev/null ) || {
     echo "$game: the uninterrupted run failed"; return 1; }
+  # The loads run side by side: each is a game of its own.
+  local pids=()
+  for c in "${cycles[@]}"; do
+    ( cd "$dir" && "$simrun" . - "$after" "${options[@]}" --load "Save\\at$c.svg" >"load$c.txt" 2>/dev/null; echo $? >"status$c" ) &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
   local status=0
   for c in "${cycles[@]}"; do
-    ( cd "$dir" && "$simrun" . - "$after" "${options[@]}" --load "Save\\at$c.svg" >"load$c.txt" 2>/dev/null ) || {
-      echo "$game save $c: the loaded run failed"; status=1; continue; }
+    if [ "$(cat "$dir/status$c")" != 0 ]; then
+      echo "$game save $c: the loaded run failed"; status=1; continue
+    fi
     local saved loaded
     saved=$(grep -m1 "^saved $c " "$dir/whole.txt" | cut -d' ' -f2-)
     loaded=$(grep -m1 '^loaded ' "$dir/load$c.txt" | cut -d' ' -f2-)
     # The uninterrupted trail's cycles after the save, against the loaded run's.
     grep -v '^saved ' "$dir/whole.txt" | awk -v from=$((c + 1)) -v to=$((c + after)) '$1 >= from && $1 <= to' >"$dir/want$c.txt"
     grep -v '^loaded ' "$dir/load$c.txt" >"$dir/got$c.txt"
-    local first
-    first=$(cmp "$dir/want$c.txt" "$dir/got$c.txt" 2>/dev/null | head -1)
     if [ -z "$saved" ] || [ "$saved" != "$loaded" ]; then
       echo "$game save $c: FAILED, loaded checksum '$loaded' for saved '$saved'"
       status=1
-    elif [ -n "$first" ] || [ "$(wc -l <"$dir/got$c.txt")" -ne "$after" ]; then
-      local at
-      at=$(diff <(cut -d' ' -f2 "$dir/want$c.txt") <(cut -d' ' -f2 "$dir/got$c.txt") | head -1 | sed 's/[^0-9].*//')
-      echo "$game save $c: FAILED, the trail differs from cycle $((c + ${at:-0})) on"
+    elif ! cmp -s "$dir/want$c.txt" "$dir/got$c.txt" || [ "$(wc -l <"$dir/got$c.txt")" -ne $((after / every)) ]; then
+      local first
+      first=$(diff "$dir/want$c.txt" "$dir/got$c.txt" | grep -m1 '^>' | cut -d' ' -f2)
+      echo "$game save $c: FAILED, the trail differs from cycle ${first:-?} on"
       status=1
     else
       echo "$game save $c: ok, $after cycles alike"

@@ -23,6 +23,8 @@
 #include "map/map_view.h"
 #include "map/water.h"
 #include "combat/explosions.h"
+#include "map/map_grid.h"
+#include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
 #include "players/market.h"
@@ -34,6 +36,7 @@
 #include "units/house_behaviour.h"
 #include "units/house_fixture.h"
 #include "units/unit.h"
+#include "units/unit_lists.h"
 #include "units/upgrades.h"
 
 namespace {
@@ -430,7 +433,7 @@ TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
         ids.push_back(s.id);
         end = s.at + 6 + s.length;
     }
-    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(end, raw.size());
     EXPECT_EQ(Spans(raw)[5].length, static_cast<std::uint32_t>(SAVE_MINIMAP_BYTES));
     // The frame counter heads the cycle's state.
@@ -524,6 +527,27 @@ TEST_F(SaveWorld, MissingAdvisorChunkLeavesEveryOptionOn)
     EXPECT_TRUE(LoadGameData("Save\\old.svg"));
     EXPECT_EQ(g_AdvisorOptions[1][4], 1);
     EXPECT_EQ(g_WarAdvisorOptions[0][2], 1);
+    EXPECT_EQ(g_FrameCounter, 1234u);
+}
+
+// A save written before the movement state was kept still loads: the pass maps are built from the
+// loaded map and every unit is listed in its cell, and nothing waits for the unit walk.
+TEST_F(SaveWorld, MissingMovementChunkRebuildsTheMapsAndLists)
+{
+    ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_MOVEMENT)));
+    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
+    ASSERT_TRUE(PassMapsBuilt());
+    EXPECT_TRUE(g_AdvancedPathReleaseQueue.empty());
+    EXPECT_TRUE(g_AdvancedPathUnpathQueue.empty());
+    std::size_t listed = 0;
+    for (std::size_t c = 0; c < g_MapCellCount; ++c)
+        for (int i = 0; g_pUnitsMap[c] != nullptr && i < kCellUnitCapacity && g_pUnitsMap[c][i] != nullptr; ++i)
+            ++listed;
+    std::size_t units = 0;
+    for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
+        for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            ++units;
+    EXPECT_EQ(listed, units);
     EXPECT_EQ(g_FrameCounter, 1234u);
 }
 
