@@ -12,11 +12,13 @@
 namespace {
 
 // NewMap.dat, the editor's blank map, holds no players: there is no game on it to save.
-constexpr int kSaves[] = {1000, 5000};
-constexpr int kAfter = 2000;
+// Short enough for the sanitizers' build (the eight-player mission takes the most, some 30 s): the
+// script plays saves at 1,000 to 30,000 cycles and 20,000 cycles after each.
+constexpr int kSaves[] = {1000, 3000};
+constexpr int kAfter = 1000;
 // Every cycle is played; the checksum (which costs more than a cycle) is compared every kEvery-th:
 // a game that went astray stays astray.
-constexpr int kEvery = 50;
+constexpr int kEvery = 25;
 
 struct TTrail {
     std::map<std::string, std::string> marks;  // "saved <frame>" or "loaded" -> the checksum line
@@ -48,14 +50,14 @@ class SaveAtCycles : public SimRunTest, public ::testing::WithParamInterface<con
 
 TEST_P(SaveAtCycles, LoadedGamePlaysOnAsTheSavedOne)
 {
-    const std::string game = GetParam();
+    const std::string played = GetParam();
     const std::string options = " --seed 5 --computer 0,1,2,3,4,5,6,7 --every " + std::to_string(kEvery);
     std::string saves;
     for (int at : kSaves)
         saves += " --save-at " + std::to_string(at) + " 'Save\\at" + std::to_string(at) + ".svg'";
     std::filesystem::create_directories(*game / "Save");
     const int last = kSaves[std::size(kSaves) - 1];
-    ASSERT_EQ(SimRun("'" + game + "' " + std::to_string(last + kAfter) + options + saves, "whole.txt"), 0)
+    ASSERT_EQ(SimRun("'" + played + "' " + std::to_string(last + kAfter) + options + saves, "whole.txt"), 0)
         << Read("ReportError.log");
     const TTrail whole = ParseTrail(Read("whole.txt"));
 
