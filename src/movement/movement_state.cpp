@@ -202,18 +202,21 @@ bool RestoreMovementState(const TMovementImage& image)
         return false;
     // Every list is emptied and filled again in the saved order. A unit is listed only in its own
     // cell and once: moving on, it leaves the list of that cell alone, and a unit left behind in
-    // another would outlive its death there.
+    // another would outlive its death there. An entry that breaks this (a damaged save whose unit
+    // images the check found in range) is left out, and the unit stays unlisted, as a unit off the
+    // inner map is.
     for (std::size_t c = 0; c < g_MapCellCount; ++c)
         if (TUnit** list = ListOf(c))
             std::fill(list, list + kCellUnitCapacity, nullptr);
     std::unordered_map<const TUnit*, bool> listed;
     for (const TCellListEntry& e : image.lists) {
         TUnit* u = units[e.slot][e.index];
-        if (!CellPointInMap({u->MapX, u->MapY}) || CellIndex(u->MapX, u->MapY) != e.cell || !listed.emplace(u, true).second
+        if (!CellPointInMap({u->MapX, u->MapY}) || CellIndex(u->MapX, u->MapY) != e.cell || listed.contains(u)
             || !AddUnitToCell(e.cell, u)) {
-            ReportErrorInt("Movement state: a unit is listed twice or outside its cell, cell ", e.cell);
-            return false;
+            ReportErrorInt("Movement state: a unit listed twice or outside its cell is left out, cell ", e.cell);
+            continue;
         }
+        listed.emplace(u, true);
     }
     return true;
 }

@@ -43,7 +43,8 @@ bool ReadMovementState(TIfStreamMemory& in, std::uint32_t width, std::uint32_t h
 bool CheckMovementImage(const TMovementImage& image, const std::uint32_t (&units)[8]);
 // Puts the image back once every unit is in and the pass maps are built for the map: the maps,
 // the queues and every cell's list. false (logged) when the image does not fit the game: another
-// map size, an entry naming no unit, a unit listed twice or in a cell other than its own.
+// map size, an entry naming no unit. An entry listing a unit twice or in a cell other than its own
+// is left out (logged): the unit stays unlisted.
 bool RestoreMovementState(const TMovementImage& image);
 // The pass maps and the cell lists (units by owner and table index) into the checksum; the queued
 // blocks are hashed with the cycle's own state.

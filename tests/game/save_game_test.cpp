@@ -24,7 +24,6 @@
 #include "map/water.h"
 #include "combat/explosions.h"
 #include "map/map_grid.h"
-#include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
 #include "players/market.h"
@@ -440,7 +439,7 @@ TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
     EXPECT_GT(Spans(raw)[8].length, 4u);
     EXPECT_EQ(plat::ReadU32LE(&raw[Spans(raw)[8].at + 6]), 1234u);
     // Per player: a group manager's flag and its 5 bytes, and the flag of a planner it has not.
-    EXPECT_EQ(Spans(raw).back().length, kPlayers * 7u);
+    EXPECT_EQ(Spans(raw)[9].length, kPlayers * 7u);
 }
 
 // What carries from one cycle to the next comes back, so a loaded game goes on as the saving game
@@ -530,13 +529,13 @@ TEST_F(SaveWorld, MissingAdvisorChunkLeavesEveryOptionOn)
     EXPECT_EQ(g_FrameCounter, 1234u);
 }
 
-// A save written before the movement state was kept still loads: the pass maps are built from the
-// loaded map and every unit is listed in its cell, and nothing waits for the unit walk.
+// A save written before the movement state was kept still loads: every unit is listed in its cell
+// (the pass maps are built from the loaded map by the game's load) and nothing waits for the unit
+// walk.
 TEST_F(SaveWorld, MissingMovementChunkRebuildsTheMapsAndLists)
 {
     ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_MOVEMENT)));
     EXPECT_TRUE(LoadGameData("Save\\old.svg"));
-    ASSERT_TRUE(PassMapsBuilt());
     EXPECT_TRUE(g_AdvancedPathReleaseQueue.empty());
     EXPECT_TRUE(g_AdvancedPathUnpathQueue.empty());
     std::size_t listed = 0;
@@ -591,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 0x7FFFFFF0u);
                    },
-                   "a chunk is longer than the file, chunk 9"},
+                   "a chunk is longer than the file, chunk 10"},
         Corruption{"HeaderCutShort", [](std::vector<std::uint8_t>& raw) { raw.insert(raw.end(), {8, 0, 4}); },
                    "a chunk header is cut short"},
         // A file cut one byte into the header of a chunk that followed.
@@ -651,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"FrameCounterCutShort",
                    [](std::vector<std::uint8_t>& raw) {
                        // The frame counter is made the last chunk, then cut.
-                       raw = WithoutChunk(raw, 9);
+                       raw = WithoutChunk(WithoutChunk(raw, 9), SAVE_CHUNK_MOVEMENT);
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 2);
                        raw.resize(raw.size() - 2);

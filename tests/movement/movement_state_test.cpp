@@ -1,5 +1,6 @@
 #include "movement/movement_state.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -130,10 +131,12 @@ TEST(MovementState, BadBlocksAreRefused)
     SaveMovementState(good);
     const std::int32_t cells = kW * kH;
     const std::int32_t lists = 4 + cells * 5 + 4 + 4 + 8;  // the cell lists' count
+    // readable: refused only when put back against the game; kept: put back, the entry left out.
     struct Case {
         const char* label;
         std::function<void(std::vector<std::uint8_t>&)> damage;
-        bool readable;  // refused only when put back against the game
+        bool readable;
+        bool kept = false;
     } cases[] = {
         {"cut short", [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 3); }, false},
         {"another map size", [](std::vector<std::uint8_t>& b) { b[0] ^= 1; }, false},
@@ -145,11 +148,11 @@ TEST(MovementState, BadBlocksAreRefused)
              // Every entry moved one cell on: still in order, but no unit stands there.
              for (int e = 0; e < 3; ++e)
                  ++b[lists + 4 + e * 9];
-         }, true},
+         }, true, true},
         {"a unit listed twice", [&](std::vector<std::uint8_t>& b) {
              for (int k = 0; k < 9; ++k)
                  b[lists + 4 + 9 + k] = b[lists + 4 + k];
-         }, true},
+         }, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -159,8 +162,19 @@ TEST(MovementState, BadBlocksAreRefused)
         TMovementImage image;
         const bool read = ReadMovementState(in, kW, kH, image);
         EXPECT_EQ(read, c.readable);
-        if (read)
-            EXPECT_FALSE(RestoreMovementState(image));
+        if (!read)
+            continue;
+        EXPECT_EQ(RestoreMovementState(image), c.kept);
+        if (!c.kept)
+            continue;
+        // No unit stands in a list twice or in a cell not its own.
+        std::vector<TUnit*> seen;
+        for (std::size_t cell = 0; cell < g_MapCellCount; ++cell)
+            for (TUnit* u : ListAt(static_cast<std::int32_t>(cell % kW), static_cast<std::int32_t>(cell / kW))) {
+                EXPECT_EQ(CellIndex(u->MapX, u->MapY), cell);
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), u), 0);
+                seen.push_back(u);
+            }
     }
     good.Free();
 }
