@@ -42,6 +42,7 @@
 #include "players/dispatcher.h"
 #include "players/game_cycle.h"
 #include "players/market.h"
+#include "movement/movement_state.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "players/player_saves.h"
@@ -122,6 +123,9 @@ struct TLoadState {
     bool cycleExtras = false;
     std::uint16_t statIndex[8] = {};
     TTargetGridImage grid;
+    // The movement state: put back once the pass maps are built and every unit is in.
+    bool movementRead = false;
+    TMovementImage movement;
 };
 TLoadState g_Load;
 // The local player's name of the last save read. The players' own blocks are not saved yet, so a
@@ -1024,6 +1028,13 @@ bool ApplyChunk(const TSaveChunk& chunk)
         return ReadAdvisors(in);
     case SAVE_CHUNK_FRAME:
         return ReadFrameCounter(in);
+    case SAVE_CHUNK_MOVEMENT:
+        if (!g_Load.mapRead) {
+            ReportError("Load game: the movement state comes without a map");
+            return false;
+        }
+        g_Load.movementRead = ReadMovementState(in, g_MapWidth, g_MapHeight, g_Load.movement);
+        return g_Load.movementRead;
     default:
         ReportErrorInt("Load game: unknown chunk ", chunk.id);
         return false;
@@ -1051,6 +1062,9 @@ struct TSaveCheck {
     // The target grid's entries of the cycle state, held against the units and buildings at the end.
     bool gridRead = false;
     TTargetGridImage grid;
+    // The cell lists of the movement state, held against the units at the end.
+    bool movementRead = false;
+    TMovementImage movement;
 };
 
 std::int32_t UnitTypeValueBytes(const TBasicUnit& t)
@@ -1281,6 +1295,13 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
     case SAVE_CHUNK_PLAYERS:
         // The loader reads it for the players the map chunk made; before a map there are none.
         return CheckComputerPlayers(in, check.mapRead ? check.header.players : 0);
+    case SAVE_CHUNK_MOVEMENT:
+        if (!check.mapRead) {
+            ReportError("Load game: the movement state comes without a map");
+            return false;
+        }
+        check.movementRead = ReadMovementState(in, check.header.width, check.header.height, check.movement);
+        return check.movementRead;
     default:
         ReportErrorInt("Load game: unknown chunk ", chunk.id);
         return false;
@@ -1426,6 +1447,10 @@ bool BuildSaveImage(TOfStreamMemory& out)
     SaveComputerPlayers(out);
     EndSaveChunk(out, at);
 
+    at = BeginSaveChunk(out, SAVE_CHUNK_MOVEMENT);
+    SaveMovementState(out);
+    EndSaveChunk(out, at);
+
     if (!out.Ok()) {
         ReportError("Save game: out of memory");
         return false;
@@ -1448,6 +1473,10 @@ bool ApplySaveImage(std::span<const std::uint8_t> raw)
     // Again once the trench pieces stand, as a mission's load does after its last objects.
     if (g_Load.mapRead && MapServices().MakeBasicMap)
         MapServices().MakeBasicMap();
+    // The maps and lists as the saved game had them; a save without them keeps what the load built
+    // from the map and the units.
+    if (g_Load.mapRead && g_Load.movementRead)
+        ok = RestoreMovementState(g_Load.movement) && ok;
     ok = HasNeededChunks(chunks) && ok;
     // The units and buildings are in: the grid the target searches read is filed again.
     if (g_Load.mapRead) {
@@ -1500,6 +1529,13 @@ bool CheckSaveImage(std::span<const std::uint8_t> raw)
         }
         counts.houses[8] = check.neutralHouses;
         if (!CheckTargetGridImage(check.grid, counts))
+            return false;
+    }
+    if (check.mapRead && check.unitsRead && check.movementRead) {
+        std::uint32_t units[8] = {};
+        for (std::uint8_t p = 0; p < check.header.players && p < 8; ++p)
+            units[p] = check.players[p].inGame ? static_cast<std::uint32_t>(check.players[p].units.size()) : 0;
+        if (!CheckMovementImage(check.movement, units))
             return false;
     }
     return true;

@@ -28,6 +28,8 @@ constexpr std::uint16_t SAVE_CHUNK_TRENCHES = 6;
 constexpr std::uint16_t SAVE_CHUNK_ADVISORS = 7;
 constexpr std::uint16_t SAVE_CHUNK_FRAME = 8;
 constexpr std::uint16_t SAVE_CHUNK_PLAYERS = 9;
+// The movement state: the pass maps, the waiting vehicle blocks and the order of the cell lists.
+constexpr std::uint16_t SAVE_CHUNK_MOVEMENT = 10;
 // The chunk header: u16 id, u32 length of the data that follows.
 constexpr std::int32_t SAVE_CHUNK_HEADER = 6;
 // Written in the length field until the chunk's data is complete.

@@ -695,9 +695,9 @@ void RelinkPendingPathMoves()
                 u->m_OrderedY == Trunc(item->y))
                 u->m_pOrderObject = item; // the newest record wins, as the move that made it
         }
-        for (TUnit* u = player->FirstUnit; u != nullptr; u = u->m_pNext)
-            if (u->PendingMove != 0 && u->m_pOrderObject == nullptr)
-                u->PendingMove = 0;
+        // A pending move without a record stays: the saving game held it too (a move to resume at
+        // the end of the current one, or a deferred one whose record was dropped), and the loaded
+        // game resumes it as that game would.
     }
 }
 

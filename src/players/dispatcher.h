@@ -43,7 +43,8 @@ bool ExecuteCommand(THeapItem* item);
 
 // After a save game is loaded: every unit with a pending path move takes the newest queued id-13
 // record of its owner that names it and its point as that move again; a unit whose record is not in
-// the queue loses the pending flag, so no unit waits on a move that never comes.
+// the queue keeps its pending flag without a record, as the saved game had it (a move resumed at the
+// end of the current one).
 void RelinkPendingPathMoves();
 
 // What the dispatcher calls in the subsystems that own the handlers. The default table binds the

@@ -890,10 +890,8 @@ bool TGroupManager::Load(TIfStreamMemory& in)
         ReportError("HardLevel>3");
         HardLevel = GROUP_MANAGER_MAX_HARD_LEVEL;
     }
-    if (WarTemplate > 5) {
-        ReportError("Group manager war template out of range");
-        WarTemplate = 1;
-    }
+    // Any template stands as it was: the war-advisor order and the missions set templates above 5,
+    // under which the manager plans no attack.
     const std::uint32_t nextId = NextGroupId;
     for (std::uint16_t i = 0; i < head.groups; ++i) {
         TGroup* g = NewGroup(Player);

@@ -630,8 +630,10 @@ bool TakeUnitsBlock(std::uint8_t n, TStrateg* p, TUnitsBlock& block)
         }
         for (std::uint8_t t = 0; u->Towers != nullptr && t < u->TowerCount && t < stored.towers.size(); ++t)
             u->Towers[t].Take(stored.towers[t], u);
-        // The unit enters the list of the cell its image names, the cell it was listed in.
-        MoveUnitToCell(u->MapX, u->MapY, u);
+        // The unit enters the list of the cell its image names, the cell it was listed in. Nothing
+        // else of a move happens: the vehicle blocks around it are in the saved map already, and
+        // queuing them again would make the loaded game another one.
+        EnterLoadedUnitCell(u);
     }
     // Slots neither free nor holding a unit are unit indexes that nothing names: they stay empty.
     for (int g = 0; g < 10; ++g) {

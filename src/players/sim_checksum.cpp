@@ -21,6 +21,7 @@
 #include "map/map_grid.h"
 #include "map/trenches.h"
 #include "movement/group.h"
+#include "movement/movement_state.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/net_events.h"
@@ -566,6 +567,7 @@ std::uint64_t SimulationChecksum()
                  std::size_t{g_MapWidth} * g_MapHeight * sizeof(std::uint16_t)});
     HashTrenches(h);
     HashGroups(h);
+    HashMovementState(h);
     // The market: the traded totals, and automatic trading with the offer it trades. An offer
     // without automatic trading is the local player's choice on the page, which the other machines
     // of a network game never see (their trades travel as orders).

@@ -501,6 +501,12 @@ void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* u)
     EnterCellList(x, y, u);
 }
 
+void EnterLoadedUnitCell(TUnit* u)
+{
+    if (u != nullptr && IsInnerCell(u->MapX, u->MapY))
+        EnterCellList(u->MapX, u->MapY, u);
+}
+
 bool RemoveUnitFromCellList(TUnit** list, TUnit* u)
 {
     if (list == nullptr || u == nullptr)

@@ -71,6 +71,9 @@ bool CreateMapUnitFromRecord(int player, const TMapUnitRecord& record);
 void UpdateUnitCell(TUnit* unit);
 void UpdateUnitCellAlt(TUnit* unit);
 void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* unit);
+// A unit read from a save joins the list of its own cell, at the list's end, and nothing else
+// changes: no vehicle block is queued, and a unit outside the inner band stays unlisted where it is.
+void EnterLoadedUnitCell(TUnit* unit);
 // false when the unit was not in its cell's list (or the cell is off the map or has no list).
 bool RemoveUnitFromCell(TUnit* unit);
 bool RemoveUnitFromCellList(TUnit** list, TUnit* unit);

@@ -23,6 +23,7 @@
 #include "map/map_view.h"
 #include "map/water.h"
 #include "combat/explosions.h"
+#include "map/map_grid.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
 #include "players/market.h"
@@ -34,6 +35,7 @@
 #include "units/house_behaviour.h"
 #include "units/house_fixture.h"
 #include "units/unit.h"
+#include "units/unit_lists.h"
 #include "units/upgrades.h"
 
 namespace {
@@ -430,14 +432,14 @@ TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
         ids.push_back(s.id);
         end = s.at + 6 + s.length;
     }
-    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(end, raw.size());
     EXPECT_EQ(Spans(raw)[5].length, static_cast<std::uint32_t>(SAVE_MINIMAP_BYTES));
     // The frame counter heads the cycle's state.
     EXPECT_GT(Spans(raw)[8].length, 4u);
     EXPECT_EQ(plat::ReadU32LE(&raw[Spans(raw)[8].at + 6]), 1234u);
     // Per player: a group manager's flag and its 5 bytes, and the flag of a planner it has not.
-    EXPECT_EQ(Spans(raw).back().length, kPlayers * 7u);
+    EXPECT_EQ(Spans(raw)[9].length, kPlayers * 7u);
 }
 
 // What carries from one cycle to the next comes back, so a loaded game goes on as the saving game
@@ -527,6 +529,27 @@ TEST_F(SaveWorld, MissingAdvisorChunkLeavesEveryOptionOn)
     EXPECT_EQ(g_FrameCounter, 1234u);
 }
 
+// A save written before the movement state was kept still loads: every unit is listed in its cell
+// (the pass maps are built from the loaded map by the game's load) and nothing waits for the unit
+// walk.
+TEST_F(SaveWorld, MissingMovementChunkRebuildsTheMapsAndLists)
+{
+    ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_MOVEMENT)));
+    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
+    EXPECT_TRUE(g_AdvancedPathReleaseQueue.empty());
+    EXPECT_TRUE(g_AdvancedPathUnpathQueue.empty());
+    std::size_t listed = 0;
+    for (std::size_t c = 0; c < g_MapCellCount; ++c)
+        for (int i = 0; g_pUnitsMap[c] != nullptr && i < kCellUnitCapacity && g_pUnitsMap[c][i] != nullptr; ++i)
+            ++listed;
+    std::size_t units = 0;
+    for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
+        for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            ++units;
+    EXPECT_EQ(listed, units);
+    EXPECT_EQ(g_FrameCounter, 1234u);
+}
+
 TEST_F(SaveWorld, UnknownChunkFailsTheLoadWhileTheOthersAreApplied)
 {
     std::vector<std::uint8_t> raw = WithoutChunk(Image(), SAVE_CHUNK_FRAME);
@@ -567,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 0x7FFFFFF0u);
                    },
-                   "a chunk is longer than the file, chunk 9"},
+                   "a chunk is longer than the file, chunk 10"},
         Corruption{"HeaderCutShort", [](std::vector<std::uint8_t>& raw) { raw.insert(raw.end(), {8, 0, 4}); },
                    "a chunk header is cut short"},
         // A file cut one byte into the header of a chunk that followed.
@@ -627,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"FrameCounterCutShort",
                    [](std::vector<std::uint8_t>& raw) {
                        // The frame counter is made the last chunk, then cut.
-                       raw = WithoutChunk(raw, 9);
+                       raw = WithoutChunk(WithoutChunk(raw, 9), SAVE_CHUNK_MOVEMENT);
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 2);
                        raw.resize(raw.size() - 2);

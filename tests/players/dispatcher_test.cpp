@@ -569,7 +569,8 @@ TEST_F(DispatcherTest, PendingPathMovesFindTheirRecordsAgainAfterALoad)
     g_Strateg[0]->AddCommand(item);
     RelinkPendingPathMoves();
     EXPECT_EQ(waiting->m_pOrderObject, item);
-    EXPECT_EQ(orphan->PendingMove, 0) << "no record waits for it";
+    EXPECT_EQ(orphan->PendingMove, 1) << "the saved game held its move to resume without a record";
+    EXPECT_EQ(orphan->m_pOrderObject, nullptr);
     g_PathWorkCounter = 0;
     g_PathBudget = 20;
     calls.results["sendUnitToCell"] = 1;

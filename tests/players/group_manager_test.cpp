@@ -246,17 +246,19 @@ TEST(GroupManager, SaveBlocksReadBackAndAnOutOfRangeLevelIsClamped)
     EXPECT_EQ(back.PlannedDelay, 6u);
     out.Free();
 
-    // A stored difficulty of 9 plays as 3; a cut block is refused.
+    // A stored difficulty of 9 plays as 3; a war template above 5 (the war-advisor order and the
+    // missions give them) stays as it was saved; a cut block is refused.
     TOfStreamMemory bad;
     bad.WriteU32(0);
     bad.WriteU32(0);
-    bad.WriteU8(1);
+    bad.WriteU8(7);
     bad.WriteU8(9);
     bad.WriteU16(0);
     TIfStreamMemory badIn(bad.Data(), bad.Pos());
     TGroupManager clamped(0, 0);
     ASSERT_TRUE(clamped.Load(badIn));
     EXPECT_EQ(clamped.HardLevel, 3);
+    EXPECT_EQ(clamped.WarTemplate, 7);
     TIfStreamMemory cut(bad.Data(), 5);
     TGroupManager refused(0, 0);
     EXPECT_FALSE(refused.Load(cut));

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--save-at N FILE] [--load FILE] [--local P]
+//                [--events] [--goals] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -14,7 +14,9 @@
 // seen. With --save-at the game is saved after cycle N through the game's own save, and the line
 // "saved" with the checksum of that moment follows the cycle's line; with --load the game starts
 // from a save instead of the mission (give MISSION as -) and the line "loaded" with the checksum
-// of the loaded game comes before the first cycle. With --goals it prints, instead of the trail,
+// of the loaded game comes before the first cycle; --save-at may be given more than once, one save
+// each. With --every N the trail holds only the cycles whose frame is a multiple of N (the checksum
+// costs more than a cycle; a game that went astray stays astray). With --goals it prints, instead of the trail,
 // the game's result with the frame on which the mission's goals decided it (or "undecided"), and
 // per player its stage and how many of its goals are done. --local P makes slot P the machine's own
 // player once the game is set up (0 by default). Save paths are relative to the game folder, as
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -60,7 +63,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
                          "[--counts] [--build P,TYPE] [--events]\n"
-                         "                      [--save-at N FILE] [--load FILE] [--local P]\n");
+                         "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P]\n");
     return 2;
 }
 
@@ -371,11 +374,11 @@ int main(int argc, char** argv)
     TBuildOrder build;
     bool events = false;
     bool goals = false;
-    bool saveAt = false;
-    unsigned long long saveCycle = 0;
-    const char* savePath = nullptr;
+    // Each --save-at: the cycle after which the game is saved, and the file.
+    std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
     unsigned long long local = 0;
+    unsigned long long every = 1;
     if (!ParseNumber(argv[3], 100000000ull, cycles))
         return Usage();
     for (int i = 4; i < argc; ++i) {
@@ -395,10 +398,13 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--goals") == 0) {
             goals = true;
         } else if (std::strcmp(argv[i], "--save-at") == 0 && i + 2 < argc) {
+            unsigned long long saveCycle = 0;
             if (!ParseNumber(argv[++i], 100000000ull, saveCycle))
                 return Usage();
-            saveAt = true;
-            savePath = argv[++i];
+            saves.emplace_back(saveCycle, argv[++i]);
+        } else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 100000000ull, every) || every == 0)
+                return Usage();
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
         } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
@@ -455,7 +461,7 @@ int main(int argc, char** argv)
             std::printf("loaded %s", line);
         }
         // A save before the first cycle is a save of the game as loaded.
-        auto save = [&] {
+        auto save = [&](const char* savePath) {
             if (!SaveGameData(savePath)) {
                 std::fprintf(stderr, "korvela-simrun: the save failed, see ReportError.log\n");
                 status = 1;
@@ -464,8 +470,9 @@ int main(int argc, char** argv)
             FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
             std::printf("saved %s", line);
         };
-        if (saveAt && saveCycle == 0)
-            save();
+        for (const auto& [at, path] : saves)
+            if (at == 0)
+                save(path);
         std::uint32_t decidedAt = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
@@ -476,12 +483,13 @@ int main(int argc, char** argv)
                 watch.Step(g_FrameCounter);
                 if (watch.Done())
                     break;
-            } else if (!counts) {
+            } else if (!counts && g_FrameCounter % every == 0) {
                 FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
                 std::fputs(line, stdout);
             }
-            if (saveAt && c + 1 == saveCycle)
-                save();
+            for (const auto& [at, path] : saves)
+                if (c + 1 == at)
+                    save(path);
         }
         if (counts)
             PrintCounts(start);
