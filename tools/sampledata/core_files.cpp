@@ -39,11 +39,12 @@ std::vector<std::uint8_t> BuildUtf16Lines(const std::vector<std::u16string>& lin
 
 std::string SampleFontList()
 {
-    // height, charset (204: Cyrillic), face; fonts 2 and 3 are made bold by the display code.
+    // height, charset (204: Cyrillic), face; fonts 2 and 3 are made bold by the display code. Font 3
+    // writes the panels' information lines, 12 to 14 pixels apart, and the messages, 15 apart.
     return "14 204 DejaVu Sans\r\n"
            "12 204 DejaVu Sans\r\n"
            "16 204 DejaVu Serif\r\n"
-           "20 204 DejaVu Serif\r\n";
+           "13 204 DejaVu Serif\r\n";
 }
 
 bool WriteGameInfo(const std::string& outDir)
