@@ -51,6 +51,21 @@ const SampleMission kMissions[] = {
      "Coast.dat", 8, 10000.0f},
 };
 
+// The network games for the player counts between: written with the others, but left out of the
+// missions every test plays through.
+const SampleMission kNetMissions[] = {
+    {"Data\\Campaigns\\multiplay\\Valley.mis", u"Valley (three players)",
+     u"Network game for three: a river valley between wooded hills.", "Valley.dat", 3, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Fields.mis", u"Fields (four players)",
+     u"Network game for four on open farmland.", "Fields.dat", 4, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Plateau.mis", u"Plateau (five players)",
+     u"Network game for five on a rocky plateau.", "Plateau.dat", 5, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Bay.mis", u"Bay (six players)",
+     u"Network game for six round a sheltered bay.", "Bay.dat", 6, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Woods.mis", u"Woods (seven players)",
+     u"Network game for seven in deep forest cut by two rivers.", "Woods.dat", 7, 10000.0f},
+};
+
 // Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
 // for twice its price in hand and a computer player starts it only when food, gold or iron fell
 // in the last statistics period: a player whose farms outgrow its spending researches when its
@@ -262,12 +277,12 @@ std::vector<std::string> SampleMissionPaths()
 
 bool WriteMissions(const std::string& outDir)
 {
-    for (const SampleMission& m : kMissions) {
+    const auto write = [&](const SampleMission& m) {
         const std::vector<std::uint8_t> file = BuildMissionFile(MakeMission(m));
-        if (!WriteFileBytes(outDir, m.path, file.data(), file.size()))
-            return false;
-    }
-    return true;
+        return WriteFileBytes(outDir, m.path, file.data(), file.size());
+    };
+    return std::all_of(std::begin(kMissions), std::end(kMissions), write) &&
+           std::all_of(std::begin(kNetMissions), std::end(kNetMissions), write);
 }
 
 } // namespace sampledata
