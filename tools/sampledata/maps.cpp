@@ -476,9 +476,9 @@ SampleMap MakeBayMap()
     r.width = 96;
     r.height = 288;
     r.players = 6;
-    r.seed = 71;
+    r.seed = 72;
     r.hillHeight = 60;
-    r.seaLevel = 0.3f;
+    r.seaLevel = 0.25f;
     r.rivers = 1;
     r.forest = 0.35f;
     return Generate(r);
@@ -487,13 +487,13 @@ SampleMap MakeBayMap()
 SampleMap MakeWoodsMap()
 {
     Recipe r;
-    r.width = 96;
-    r.height = 288;
+    r.width = 112;
+    r.height = 336;
     r.players = 7;
     r.seed = 83;
-    r.hillHeight = 50;
-    r.rivers = 2;
-    r.forest = 0.55f;
+    r.hillHeight = 40;
+    r.rivers = 1;
+    r.forest = 0.3f;
     return Generate(r);
 }
 

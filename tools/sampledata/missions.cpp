@@ -45,25 +45,25 @@ const SampleMission kMissions[] = {
      u"Take the heights. The enemy has dug in along the ridge.", "Hills.dat", 2, 8000.0f},
     {"Data\\Campaigns\\Sample\\Coast.mis", u"Eight flags on the coast",
      u"Eight powers meet on the coast. Secure the harbours.", "Coast.dat", 8, 8000.0f},
-    {"Data\\Campaigns\\multiplay\\Hills.mis", u"Hills (two players)", u"Network game on the hill map.",
+    {"Data\\Campaigns\\multiplay\\Hills.mis", u"Hills (2 players)", u"Network game on the hill map.",
      "Hills.dat", 2, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Coast.mis", u"Coast (eight players)", u"Network game on the coast map.",
+    {"Data\\Campaigns\\multiplay\\Coast.mis", u"Coast (8 players)", u"Network game on the coast map.",
      "Coast.dat", 8, 10000.0f},
 };
 
 // The network games for the player counts between: written with the others, but left out of the
 // missions every test plays through.
 const SampleMission kNetMissions[] = {
-    {"Data\\Campaigns\\multiplay\\Valley.mis", u"Valley (three players)",
+    {"Data\\Campaigns\\multiplay\\Valley.mis", u"Valley (3 players)",
      u"Network game for three: a river valley between wooded hills.", "Valley.dat", 3, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Fields.mis", u"Fields (four players)",
+    {"Data\\Campaigns\\multiplay\\Fields.mis", u"Fields (4 players)",
      u"Network game for four on open farmland.", "Fields.dat", 4, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Plateau.mis", u"Plateau (five players)",
+    {"Data\\Campaigns\\multiplay\\Plateau.mis", u"Plateau (5 players)",
      u"Network game for five on a rocky plateau.", "Plateau.dat", 5, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Bay.mis", u"Bay (six players)",
+    {"Data\\Campaigns\\multiplay\\Bay.mis", u"Bay (6 players)",
      u"Network game for six round a sheltered bay.", "Bay.dat", 6, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Woods.mis", u"Woods (seven players)",
-     u"Network game for seven in deep forest cut by two rivers.", "Woods.dat", 7, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Woods.mis", u"Woods (7 players)",
+     u"Network game for seven in the woods by a river.", "Woods.dat", 7, 10000.0f},
 };
 
 // Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
