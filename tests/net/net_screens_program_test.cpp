@@ -294,7 +294,7 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     // A third person only looks at the create screen, with the three-player mission chosen.
     MakeMachine("creator", u"Creator", static_cast<std::uint16_t>(port + 1));
     testsupport::WriteText(dir / "creator/script.txt", Click(20, multiplayer) + Click(50, kContinue) +
-                                                           Click(80, kJoinCreate) + Click(150, CreateRow(5)));
+                                                           Click(80, kJoinCreate) + Click(150, CreateRow(6)));
 
     constexpr std::size_t kListedCycles = 100;
     TProgram hostProgram(dir / "host",

@@ -484,16 +484,17 @@ SampleMap MakeBayMap()
     return Generate(r);
 }
 
-SampleMap MakeWoodsMap()
+// Not "W...": a map whose name begins with W is a winter map.
+SampleMap MakeForestMap()
 {
     Recipe r;
-    r.width = 112;
-    r.height = 336;
+    r.width = 96;
+    r.height = 288;
     r.players = 7;
     r.seed = 83;
-    r.hillHeight = 40;
-    r.rivers = 1;
-    r.forest = 0.3f;
+    r.hillHeight = 50;
+    r.rivers = 2;
+    r.forest = 0.42f;
     return Generate(r);
 }
 
@@ -617,7 +618,7 @@ bool WriteMaps(const std::string& outDir)
     } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap}, {"Maps/Fields.dat", MakeFieldsMap},
                  {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap},
                  {"Maps/Valley.dat", MakeValleyMap}, {"Maps/Plateau.dat", MakePlateauMap}, {"Maps/Bay.dat", MakeBayMap},
-                 {"Maps/Woods.dat", MakeWoodsMap}};
+                 {"Maps/Forest.dat", MakeForestMap}};
     for (const auto& entry : maps) {
         const SampleMap m = entry.make();
         const std::vector<std::uint8_t> file = BuildMapFile(m.data, m.tail, true);

@@ -42,7 +42,7 @@ SampleMap MakeBattleMap();
 SampleMap MakeValleyMap();
 SampleMap MakePlateauMap();
 SampleMap MakeBayMap();
-SampleMap MakeWoodsMap();
+SampleMap MakeForestMap();
 // "NewMap.dat", the map the editor starts on: 64 x 192 cells of meadow, no players, no water.
 SampleMap MakeNewMap();
 

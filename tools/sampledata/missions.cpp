@@ -62,8 +62,8 @@ const SampleMission kNetMissions[] = {
      u"Network game for five on a rocky plateau.", "Plateau.dat", 5, 10000.0f},
     {"Data\\Campaigns\\multiplay\\Bay.mis", u"Bay (6 players)",
      u"Network game for six round a sheltered bay.", "Bay.dat", 6, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Woods.mis", u"Woods (7 players)",
-     u"Network game for seven in the woods by a river.", "Woods.dat", 7, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Forest.mis", u"Forest (7 players)",
+     u"Network game for seven in deep forest cut by two rivers.", "Forest.dat", 7, 10000.0f},
 };
 
 // Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
