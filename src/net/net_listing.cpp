@@ -189,7 +189,7 @@ void ListingFrameTurn(std::uint32_t now)
         return;
     }
     if (!s_Run.pauseSet) {
-        s_Run.nextPass = now + LISTING_BROWSE_PAUSE_MS;
+        s_Run.nextPass = now + (s_Run.lastResult == kSrvOk ? LISTING_BROWSE_PAUSE_MS : LISTING_BROWSE_RETRY_MS);
         s_Run.pauseSet = true;
         return;
     }

@@ -45,5 +45,8 @@ const std::vector<TListedGame>& ListedGames();
 // Per frame: the reporter's heartbeats and answers, the browser's steps.
 void ListingFrameTurn(std::uint32_t now);
 
-// Pause between two passes of the browser.
+// Pause between two passes of the browser; after a pass whose master could not be reached, the
+// longer pause: the request connects and reads the master's greeting on the main thread, so an
+// unreachable master must not hold the screen every two seconds.
 constexpr std::uint32_t LISTING_BROWSE_PAUSE_MS = 2000;
+constexpr std::uint32_t LISTING_BROWSE_RETRY_MS = 30000;

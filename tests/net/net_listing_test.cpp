@@ -168,3 +168,32 @@ TEST_F(NetListing, TheJoinScreensBrowserListsAReportedGameAndDropsItWhenItLeaves
     ListingFrameTurn(now += LISTING_BROWSE_PAUSE_MS * 2);
     EXPECT_EQ(s_Changes, changes);
 }
+
+TEST_F(NetListing, AMasterThatCannotBeReachedIsAskedAgainOnlyAfterTheLongerPause)
+{
+    std::uint16_t heartbeatPort = 0, listPort = 0;
+    {
+        // Ports that were free a moment ago: nothing listens there now.
+        TMasterThread gone;
+        heartbeatPort = gone.HeartbeatPort();
+        listPort = gone.ListPort();
+    }
+    WriteSettings("gmtest\nWq3vNd\n127.0.0.1\n" + std::to_string(heartbeatPort) + "\n" + std::to_string(listPort) +
+                  "\n");
+    g_NetGame.profile.connectionKind = 1;
+    s_Changes = 0;
+    StartListingBrowse(CountChange);
+    // The first pass failed at once and is logged once.
+    EXPECT_EQ(s_Changes, 1);
+    EXPECT_TRUE(ListedGames().empty());
+    std::uint32_t now = 5;
+    ListingFrameTurn(now);
+    ListingFrameTurn(now += LISTING_BROWSE_PAUSE_MS * 2);
+    EXPECT_EQ(s_Changes, 1) << "asked again after the short pause";
+    ListingFrameTurn(now += LISTING_BROWSE_RETRY_MS);
+    EXPECT_EQ(s_Changes, 2);
+    std::size_t logged = 0;
+    for (std::size_t at = Log().find("Game list: "); at != std::string::npos; at = Log().find("Game list: ", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 1u) << Log();
+}
