@@ -3,6 +3,7 @@
 // screen and joins; the host adds a computer player, the guest says something in the lobby and
 // declares itself ready, the host starts, and both play the same game. The same again over the
 // game listing: the host reports its game to a master, and the guest finds it in the master's list.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +52,11 @@ constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24 + 12}
 // The lobby's chat line.
 constexpr TPoint kChatLine = {570 + 200, 597 + 12};
 constexpr std::size_t kCycles = 2000;
+// The create screen's list of the network missions, from the first row down (Bay, Coast, ...).
+constexpr TPoint CreateRow(int row)
+{
+    return {70 + 120, 212 + 6 + 22 * row + 11};
+}
 
 std::string Click(int frame, TPoint p)
 {
@@ -125,10 +131,11 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     MakeMachine("host", u"Host", port);
     MakeMachine("guest", u"Guest", port);
 
-    // The host: Multiplayer, Continue, Create on the join screen, Create on the first mission;
+    // The host: Multiplayer, Continue, Create on the join screen, Create on the eight-player Coast;
     // later a computer player of the second level in the third row, and Start until it starts
     // (the button is hidden until the guest is ready).
-    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
+    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) +
+                       Click(96, CreateRow(1)) + Click(110, kCreate);
     // A drop-down opens on the press and takes the row the pointer is over at the release.
     host += "3000 move " + std::to_string(kThirdRowLevel.x) + ' ' + std::to_string(kThirdRowLevel.y) +
             "\n3002 press left\n3006 move " + std::to_string(kSecondLevel.x) + ' ' + std::to_string(kSecondLevel.y) +
@@ -243,12 +250,6 @@ private:
 
 } // namespace
 
-// The create screen's list of the network missions, from the first row down.
-constexpr TPoint CreateRow(int row)
-{
-    return {70 + 120, 212 + 6 + 22 * row + 11};
-}
-
 TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinScreenAndJoined)
 {
     // The master of the listing on loopback, at ports the system chose; every machine's settings
@@ -258,12 +259,24 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     const std::string settings = "gmtest\nWq3vNd\n127.0.0.1\n" + std::to_string(master.HeartbeatPort()) + "\n" +
                                  std::to_string(master.ListPort()) + "\n";
     testsupport::WriteText(dir / "base/Data/GameList.inf", settings);
-    // The guest's own search goes to a port where nothing hosts: it can find the game only in the
+    // Ports the system just gave out, so that no other test's host is met: the host's, and the one
+    // where the others' own search goes and nothing hosts, so that they find the game only in the
     // master's list.
-    const auto port = static_cast<std::uint16_t>(23000 + (getpid() + 2000) % 4000);
+    const auto freePort = [] {
+        ListingSocket socket = TcpSocket();
+        ListingAddr local;
+        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
+        CloseSocket(socket);
+        return ok ? local.port : std::uint16_t{0};
+    };
+    const std::uint16_t port = freePort();
+    const std::uint16_t nobody = freePort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(nobody, 0);
+    ASSERT_NE(port, nobody);
     MakeMachine("host", u"Host", port);
-    MakeMachine("guest", u"Guest", static_cast<std::uint16_t>(port + 1));
-    MakeMachine("watcher", u"Watcher", static_cast<std::uint16_t>(port + 1));
+    MakeMachine("guest", u"Guest", nobody);
+    MakeMachine("watcher", u"Watcher", nobody);
 
     // The host creates a game over the first mission and starts it once the guest is ready.
     std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
@@ -283,20 +296,22 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
         return out;
     };
     // "+2" is the second prepared message, which the game expands and the lobby would not.
-    guest += "6000 key Return\n" + type(6010, "+2") + "6020 key Return\n";
-    guest += "6300 key Return\n" + type(6310, "Watch the flank");
-    constexpr int kGuestFrames = 6600;
+    guest += "8000 key Return\n" + type(8010, "+2") + "8020 key Return\n";
+    guest += "8300 key Return\n" + type(8310, "Watch the flank");
+    constexpr int kGuestFrames = 8600;
     // The watcher opens its join screen once the game is listed and chooses the listed row.
     const std::string watcher = Click(20, multiplayer) + Click(50, kContinue) + Click(500, kFirstHost);
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     testsupport::WriteText(dir / "watcher/script.txt", watcher);
     // A third person only looks at the create screen, with the three-player mission chosen.
-    MakeMachine("creator", u"Creator", static_cast<std::uint16_t>(port + 1));
+    MakeMachine("creator", u"Creator", nobody);
     testsupport::WriteText(dir / "creator/script.txt", Click(20, multiplayer) + Click(50, kContinue) +
                                                            Click(80, kJoinCreate) + Click(150, CreateRow(6)));
 
-    constexpr std::size_t kListedCycles = 100;
+    // The guest's frames, not the clock, end its game: how many cycles it plays depends on the
+    // machine's pace, so the trails are compared over what it played, at least this much.
+    constexpr std::size_t kListedCycles = 50;
     TProgram hostProgram(dir / "host",
                          "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
                          "KORVELA_TEST_FRAMES=400000");
@@ -344,11 +359,12 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
                                        std::filesystem::copy_options::overwrite_existing);
     }
     // The guest joined the listed game and played it: both trails agree.
-    ASSERT_GE(TrailLines("guest/trail.txt"), kListedCycles) << testsupport::ReadText(dir / "guest/ReportError.log");
+    const std::size_t played = std::min(TrailLines("guest/trail.txt"), TrailLines("host/trail.txt"));
+    ASSERT_GE(played, kListedCycles) << testsupport::ReadText(dir / "guest/ReportError.log");
     std::istringstream a(testsupport::ReadText(dir / "host/trail.txt"));
     std::istringstream b(testsupport::ReadText(dir / "guest/trail.txt"));
     std::string la, lb;
-    for (std::size_t i = 0; i < kListedCycles; ++i) {
+    for (std::size_t i = 0; i < played; ++i) {
         ASSERT_TRUE(std::getline(a, la));
         ASSERT_TRUE(std::getline(b, lb));
         ASSERT_EQ(la, lb) << "cycle " << i + 1;
