@@ -21,6 +21,8 @@
 #include "devices/video.h"
 #include "map/map_file.h"
 #include "map/map_view.h"
+#include "net/listing/listing_config.h"
+#include "net/net_chat.h"
 #include "net/net_game.h"
 #include "net/net_messages.h"
 #include "net/net_server.h"
@@ -29,6 +31,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/unit.h"
@@ -86,8 +89,26 @@ void PrepareTestGame(const char* path)
     }
 }
 
+namespace {
+// KORVELA_TEST_CHAT: the file the chat lines shown here are appended to (UTF-8, one a line).
+// Main thread only.
+std::string s_TestChatPath;
+void AppendTestChatLine(const std::u16string& line)
+{
+    if (std::FILE* f = std::fopen(s_TestChatPath.c_str(), "ab")) {
+        const std::string text = plat::Utf16ToUtf8(line) + "\n";
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+} // namespace
+
 void ApplyTestNetSettings()
 {
+    if (const char* chat = std::getenv("KORVELA_TEST_CHAT"); chat != nullptr && *chat != 0) {
+        s_TestChatPath = chat;
+        SetChatShownHook(AppendTestChatLine);
+    }
     const char* loopback = std::getenv("KORVELA_TEST_LOOPBACK");
     const char* net = std::getenv("KORVELA_TEST_NET");
     if ((loopback == nullptr || *loopback == 0) && (net == nullptr || *net == 0))
@@ -95,6 +116,8 @@ void ApplyTestNetSettings()
     g_NetSessionConfig.bindAddress = "127.0.0.1";
     g_NetSessionConfig.discoveryBindAddress = "127.255.255.255";
     g_NetSessionConfig.broadcastAddress = "127.255.255.255";
+    // The game listing's local search as well; its master is the one Data\GameList.inf names.
+    ListingConfig().lanBroadcastAddress = "127.255.255.255";
 }
 
 void StartTestGame()

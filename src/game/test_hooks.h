@@ -29,7 +29,8 @@ std::string TestUnitsText();
 
 // KORVELA_TEST_LOOPBACK (and KORVELA_TEST_NET) keep the game's network to loopback: hosts listen on
 // 127.0.0.1 and searches go to 127.255.255.255, so a test never reaches another machine. Called
-// once at start-up, before any client or host exists.
+// once at start-up, before any client or host exists. KORVELA_TEST_CHAT=file appends every chat
+// line the program shows (lobby or game) to that file.
 void ApplyTestNetSettings();
 // KORVELA_TEST_NET starts a network game on loopback without the screens: a list of key=value
 // items separated by commas: "host" or "join", port, name (the player's), mission (the mission

@@ -294,6 +294,16 @@ void ToggleSendMessageWindow()
         SendCommand(order);
 }
 
+namespace {
+// Main thread only: set at start-up, called where a line is shown.
+void (*s_ChatShownHook)(const std::u16string& line) = nullptr;
+} // namespace
+
+void SetChatShownHook(void (*hook)(const std::u16string& line))
+{
+    s_ChatShownHook = hook;
+}
+
 void ShowChatMessage(const std::vector<std::uint8_t>& block)
 {
     if (block.size() < 4)
@@ -320,6 +330,8 @@ void ShowChatMessage(const std::vector<std::uint8_t>& block)
     if (g_NetScreen == 4) {
         // The lobby shows what was typed, codes and all.
         if (s_LobbyList != nullptr) {
+            if (s_ChatShownHook != nullptr)
+                s_ChatShownHook(name + u" : " + text);
             s_LobbyList->AddString((name + u" : " + text).c_str());
             s_LobbyList->m_Selected = static_cast<std::int16_t>(s_LobbyList->ItemCount() - 1);
             s_LobbyList->UpdateScroll();
@@ -348,5 +360,7 @@ void ShowChatMessage(const std::vector<std::uint8_t>& block)
     }
     if (colour > 7)
         colour = 0;
+    if (s_ChatShownHook != nullptr)
+        s_ChatShownHook(name + u" : " + expanded);
     s.showText(name + u" : " + expanded, 30, 100, 400, s.colourOf(colour));
 }

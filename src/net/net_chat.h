@@ -56,3 +56,6 @@ void CloseSendMessageWindow();
 bool SendMessageWindowOpen();
 // A text the host relayed: the client's block (u16 the sender's place in the list, the text).
 void ShowChatMessage(const std::vector<std::uint8_t>& block);
+// A test's view of the chat: called with every line this machine shows, in the lobby's list or
+// over the game, as it shows it; none by default. Set once at start-up.
+void SetChatShownHook(void (*hook)(const std::u16string& line));

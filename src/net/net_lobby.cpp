@@ -11,6 +11,7 @@
 #include "devices/display.h"
 #include "net/net_chat.h"
 #include "net/net_game.h"
+#include "net/net_listing.h"
 #include "net/net_messages.h"
 #include "net/net_screens.h"
 #include "net/net_server.h"
@@ -509,6 +510,9 @@ bool CreateGame()
         ShutdownNetSession();
         return false;
     }
+    // Over the Internet kinds the master named in Data\GameList.inf hears of the game until the
+    // session ends (ShutdownNetSession ends the reporter on every way out).
+    StartListingReport();
     if (g_NetGame.profile.connectionKind == 1 || g_NetGame.profile.connectionKind == 2) {
         client->CancelEnumHosts();
         client->EnumHosts(u"127.0.0.1", g_NetGame.profile.port);

@@ -14,6 +14,7 @@
 #include "devices/display.h"
 #include "net/net_chat.h"
 #include "net/net_game.h"
+#include "net/net_listing.h"
 #include "net/net_lobby.h"
 #include "net/net_missions.h"
 #include "net/net_server.h"
@@ -48,6 +49,13 @@ struct TJoinScreen {
     TTextView* description = nullptr;
     std::u16string lastShown;
     int selectedRow = -2;
+    // The rows the session search heard last (with their games' values and addresses); the
+    // master's games follow them in the lists, from row listedStart on.
+    std::vector<TNetHostRow> searchRows;
+    std::vector<std::uint32_t> searchValues;
+    std::vector<std::pair<std::string, std::uint16_t>> searchAddresses;
+    std::vector<TListedGame> listed;
+    int listedStart = 0;
 };
 TJoinScreen s_Join;
 struct TCreateScreen {
@@ -66,6 +74,8 @@ void SetMainMenuWindow(TContainer* window)
 
 void ForgetScreens(TContainer*)
 {
+    // The master's list is fetched only while the join screen shows it.
+    StopListingBrowse();
     s_Join = {};
     s_Create = {};
     // The lobby's rows go with the window that holds their controls.
@@ -164,6 +174,39 @@ std::u16string Decimal(const char* format, std::uint32_t value)
     return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
+// Refills the join screen's lists: the games the session search heard, then those of the master's
+// list that the search does not hear already.
+void FillHostLists()
+{
+    if (g_NetScreen != 2 || s_Join.mission == nullptr)
+        return;
+    RefreshHostListSelection(0);
+    for (std::size_t i = 0; i < s_Join.searchRows.size(); ++i) {
+        const TNetHostRow& row = s_Join.searchRows[i];
+        AddHostListRow(0, row.latency, 0);
+        AddHostListRow(1, row.players, row.phase);
+        AddHostListRow(2, row.sessionName, i < s_Join.searchValues.size() ? s_Join.searchValues[i] : 0);
+    }
+    s_Join.listedStart = s_Join.mission->ItemCount();
+    s_Join.listed.clear();
+    for (const TListedGame& g : ListedGames()) {
+        const std::string address = plat::Utf16ToCp1251(g.address);
+        bool heard = false;
+        for (const auto& [a, p] : s_Join.searchAddresses)
+            heard = heard || (a == address && p == g.hostPort);
+        if (heard)
+            continue;
+        // The value is the session's own; the master does not know it, and a direct join needs none.
+        AddHostListRow(0, Decimal("%5u", g.ping), 0);
+        AddHostListRow(1, Decimal("%1u", static_cast<std::uint32_t>(std::max(0, g.numPlayers))) +
+                              Decimal("/%u", static_cast<std::uint32_t>(std::max(0, g.maxPlayers))),
+                       0);
+        AddHostListRow(2, g.sessionName, 0);
+        s_Join.listed.push_back(g);
+    }
+    RefreshHostListSelection(1);
+}
+
 // The view the client hands its host list to.
 class TJoinScreenView : public TNetLobbyView {
 public:
@@ -171,19 +214,18 @@ public:
     {
         if (g_NetScreen != 2)
             return;
-        RefreshHostListSelection(0);
         Cl_Client* client = g_pClient.load();
         const std::vector<THostEntry> hosts = client != nullptr ? client->Hosts() : std::vector<THostEntry>{};
-        for (const TNetHostRow& row : rows) {
-            std::uint32_t value = 0;
+        s_Join.searchRows = rows;
+        s_Join.searchValues.assign(rows.size(), 0);
+        s_Join.searchAddresses.clear();
+        for (std::size_t i = 0; i < rows.size(); ++i)
             for (const THostEntry& e : hosts)
-                if (e.answer.sessionName == row.sessionName)
-                    value = e.block.sessionValue;
-            AddHostListRow(0, row.latency, 0);
-            AddHostListRow(1, row.players, row.phase);
-            AddHostListRow(2, row.sessionName, value);
-        }
-        RefreshHostListSelection(1);
+                if (e.answer.sessionName == rows[i].sessionName)
+                    s_Join.searchValues[i] = e.block.sessionValue;
+        for (const THostEntry& e : hosts)
+            s_Join.searchAddresses.emplace_back(e.answer.address, e.answer.port);
+        FillHostLists();
     }
     bool HasLobbyLines() override { return g_NetScreen == 4 && LobbyChatList() != nullptr; }
     void AddLobbyLine(const std::u16string& line) override
@@ -362,6 +404,8 @@ void StartJoinScreen()
 {
     g_NetGame.sessionValue = 0;
     ShowJoinScreen();
+    // Over the Internet kinds the master's games join the list (when Data\GameList.inf names one).
+    StartListingBrowse(FillHostLists);
     if (!StartClientForScreens(true))
         return; // logged by the start; the screen stays with empty lists
 }
@@ -514,6 +558,21 @@ void OnJoinClicked(TButton*, std::int32_t, std::int32_t)
         return;
     }
     const std::uint8_t kind = g_NetGame.profile.connectionKind;
+    const int listedRow = row - s_Join.listedStart;
+    if (listedRow >= 0 && static_cast<std::size_t>(listedRow) < s_Join.listed.size()) {
+        // A game of the master's list: joined at the address and port the list gives.
+        const TListedGame game = s_Join.listed[static_cast<std::size_t>(listedRow)];
+        DeferScreenChange([game] {
+            Cl_Client* client = g_pClient.load();
+            ShowLobbyScreen();
+            if (client == nullptr || !client->JoinGame(game.address, game.hostPort)) {
+                ReportError("Client cannot join to game");
+                if (NetScreenWindow() != nullptr)
+                    LeaveLobby();
+            }
+        });
+        return;
+    }
     DeferScreenChange([kind] {
         Cl_Client* client = g_pClient.load();
         const bool found = client != nullptr && TakeSessionOf(g_NetGame.sessionName);
@@ -713,4 +772,5 @@ void InstallNetScreenServices()
 void NetScreensFrameTurn(std::uint32_t now)
 {
     LobbyFrameTurn(now);
+    ListingFrameTurn(now);
 }

@@ -8,6 +8,7 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "net/net_game.h"
+#include "net/net_listing.h"
 #include "players/strateg.h"
 
 TNetGameSetup g_NetGame;
@@ -160,6 +161,8 @@ bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate)
 void ShutdownNetSession()
 {
     g_NetMode = 0;
+    // The listing's goodbye goes while the host still runs: the game leaves the master's list.
+    StopListingReport();
     // The client first: its session closes before the host it speaks to goes.
     delete g_pClient.exchange(nullptr);
     delete g_pServer.exchange(nullptr);
@@ -351,6 +354,8 @@ void OnNetGameStart()
     TNetGameServices& s = NetGameServices();
     TNetGameState& st = NetGameState();
     s.lobbyUpdate(NET_POST_START, 0);
+    // A listed game that runs can no longer be joined: the master asks it again at once.
+    ListingGameStarted();
     {
         std::lock_guard lock(g_csNet);
         st.slots = g_NetLobby.slots;

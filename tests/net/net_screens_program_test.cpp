@@ -1,11 +1,18 @@
 // The network screens as two people use them: two real programs on loopback, driven by scripts of
 // clicks and keys. One creates a game over a network mission, the other finds it on its join
 // screen and joins; the host adds a computer player, the guest says something in the lobby and
-// declares itself ready, the host starts, and both play the same game.
+// declares itself ready, the host starts, and both play the same game. The same again over the
+// game listing: the host reports its game to a master, and the guest finds it in the master's list.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "listing_fixture.h"
 #include "net/net_lobby.h"
 #include "sample_data.h"
 #include "sample_game.h"
@@ -44,6 +52,11 @@ constexpr TPoint kSecondLevel = {LOBBY_X0 + 60, LobbyRowY(2) + 24 + 2 * 24 + 12}
 // The lobby's chat line.
 constexpr TPoint kChatLine = {570 + 200, 597 + 12};
 constexpr std::size_t kCycles = 2000;
+// The create screen's list of the network missions, from the first row down (Bay, Coast, ...).
+constexpr TPoint CreateRow(int row)
+{
+    return {70 + 120, 212 + 6 + 22 * row + 11};
+}
 
 std::string Click(int frame, TPoint p)
 {
@@ -118,10 +131,11 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     MakeMachine("host", u"Host", port);
     MakeMachine("guest", u"Guest", port);
 
-    // The host: Multiplayer, Continue, Create on the join screen, Create on the first mission;
+    // The host: Multiplayer, Continue, Create on the join screen, Create on the eight-player Coast;
     // later a computer player of the second level in the third row, and Start until it starts
     // (the button is hidden until the guest is ready).
-    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
+    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) +
+                       Click(96, CreateRow(1)) + Click(110, kCreate);
     // A drop-down opens on the press and takes the row the pointer is over at the release.
     host += "3000 move " + std::to_string(kThirdRowLevel.x) + ' ' + std::to_string(kThirdRowLevel.y) +
             "\n3002 press left\n3006 move " + std::to_string(kSecondLevel.x) + ' ' + std::to_string(kSecondLevel.y) +
@@ -149,12 +163,12 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     const std::string run = [&](const std::string& name) {
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000 "
                "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
     }("host") + "h=$!; sleep 1; " + [&](const std::string& name) {
         const std::string folder = dir / name;
         return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000 "
+               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000 "
                "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
     }("guest") + "g=$!; for i in $(seq 1 600); do "
                  "a=$(wc -l < '" + (dir / "host/trail.txt") + "' 2>/dev/null || echo 0); "
@@ -184,6 +198,181 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
         ASSERT_TRUE(std::getline(b, lb));
         ASSERT_EQ(la, lb) << "cycle " << i + 1;
     }
+    // The line typed in the guest's lobby came back through the host to both lobbies.
+    EXPECT_NE(testsupport::ReadText(dir / "host/chat.txt").find("Guest : Hello!\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadText(dir / "guest/chat.txt").find("Guest : Hello!\n"), std::string::npos);
 }
 
 } // namespace
+
+namespace {
+
+// A real program started in the background in a game folder; ended by its own frame count or by
+// Stop. The time-out guards against a program that never ends.
+class TProgram {
+public:
+    TProgram(const std::string& folder, const std::string& env)
+    {
+        const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 "
+                                "XDG_RUNTIME_DIR='" + folder + "' XDG_CONFIG_HOME='" + folder + "' KORVELA_TEST_LOOPBACK=1 " +
+                                env + " exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) +
+                                "/korvela' +video 0 >/dev/null 2>&1";
+        const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+        if (posix_spawn(&m_Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            m_Pid = -1;
+    }
+    ~TProgram() { Stop(); }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    bool Running()
+    {
+        if (m_Pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            m_Pid = -1;
+        return m_Pid > 0;
+    }
+    void Stop()
+    {
+        if (!Running())
+            return;
+        kill(m_Pid, SIGTERM);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+};
+
+} // namespace
+
+TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinScreenAndJoined)
+{
+    // The master of the listing on loopback, at ports the system chose; every machine's settings
+    // file names it.
+    listingtest::TMasterThread master;
+    ASSERT_NE(master.HeartbeatPort(), 0);
+    const std::string settings = "gmtest\nWq3vNd\n127.0.0.1\n" + std::to_string(master.HeartbeatPort()) + "\n" +
+                                 std::to_string(master.ListPort()) + "\n";
+    testsupport::WriteText(dir / "base/Data/GameList.inf", settings);
+    // Ports the system just gave out, so that no other test's host is met: the host's, and the one
+    // where the others' own search goes and nothing hosts, so that they find the game only in the
+    // master's list.
+    const auto freePort = [] {
+        ListingSocket socket = TcpSocket();
+        ListingAddr local;
+        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
+        CloseSocket(socket);
+        return ok ? local.port : std::uint16_t{0};
+    };
+    const std::uint16_t port = freePort();
+    const std::uint16_t nobody = freePort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(nobody, 0);
+    ASSERT_NE(port, nobody);
+    MakeMachine("host", u"Host", port);
+    MakeMachine("guest", u"Guest", nobody);
+    MakeMachine("watcher", u"Watcher", nobody);
+
+    // The host creates a game over the first mission and starts it once the guest is ready.
+    std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
+    for (int f = 3600; f < 12000; f += 200)
+        host += Click(f, kStart);
+    // The guest chooses the first listed game and joins, again until it is in the lobby, then is
+    // ready. In the game it sends a line from the send window (Enter opens it, Enter sends), opens
+    // the window again and types a second line; the program ends with the window open.
+    std::string guest = Click(20, multiplayer) + Click(50, kContinue);
+    for (int f = 600; f < 3000; f += 150)
+        guest += Click(f, kFirstHost) + Click(f + 20, kJoin) + std::to_string(f + 40) + " key Return\n";
+    guest += Click(3400, kStart);
+    const auto type = [](int frame, const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            out += std::to_string(frame + 2 * static_cast<int>(i)) + " text " + text[i] + '\n';
+        return out;
+    };
+    // "+2" is the second prepared message, which the game expands and the lobby would not.
+    guest += "8000 key Return\n" + type(8010, "+2") + "8020 key Return\n";
+    guest += "8300 key Return\n" + type(8310, "Watch the flank");
+    constexpr int kGuestFrames = 8600;
+    // The watcher opens its join screen once the game is listed and chooses the listed row.
+    const std::string watcher = Click(20, multiplayer) + Click(50, kContinue) + Click(500, kFirstHost);
+    testsupport::WriteText(dir / "host/script.txt", host);
+    testsupport::WriteText(dir / "guest/script.txt", guest);
+    testsupport::WriteText(dir / "watcher/script.txt", watcher);
+    // A third person only looks at the create screen, with the three-player mission chosen.
+    MakeMachine("creator", u"Creator", nobody);
+    testsupport::WriteText(dir / "creator/script.txt", Click(20, multiplayer) + Click(50, kContinue) +
+                                                           Click(80, kJoinCreate) + Click(150, CreateRow(6)));
+
+    // The guest's frames, not the clock, end its game: how many cycles it plays depends on the
+    // machine's pace, so the trails are compared over what it played, at least this much.
+    constexpr std::size_t kListedCycles = 50;
+    TProgram hostProgram(dir / "host",
+                         "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
+                         "KORVELA_TEST_FRAMES=400000");
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=" +
+                                             std::to_string(kGuestFrames));
+    {
+        TProgram creatorProgram(dir / "creator",
+                                "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=300 KORVELA_TEST_SHOT=create.bmp");
+        // Guards against a hang only.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        const auto waitFor = [&](auto done) {
+            while (!done()) {
+                if (std::chrono::steady_clock::now() > until || !hostProgram.Running())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            return true;
+        };
+        // The hosted game proved its key to the master: it is listed.
+        ASSERT_TRUE(waitFor([&] { return master.Master().CheckedCount() == 1; }))
+            << testsupport::ReadText(dir / "host/ReportError.log");
+        {
+            TProgram watcherProgram(dir / "watcher",
+                                    "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 KORVELA_TEST_SHOT=join.bmp");
+            EXPECT_TRUE(waitFor([&] { return !watcherProgram.Running(); }));
+        }
+        EXPECT_TRUE(waitFor([&] { return !creatorProgram.Running(); }));
+        // The guest ends by itself, in the game, with its send window open.
+        EXPECT_TRUE(waitFor([&] { return !guestProgram.Running(); }))
+            << testsupport::ReadText(dir / "guest/ReportError.log");
+        EXPECT_TRUE(waitFor([&] { return TrailLines("host/trail.txt") >= kListedCycles; }))
+            << TrailLines("host/trail.txt") << " cycles on the host, " << TrailLines("guest/trail.txt")
+            << " on the guest";
+    }
+    EXPECT_GE(master.Master().ListsServed(), 2);
+    hostProgram.Stop();
+    for (const char* shot : {"watcher/join.bmp", "creator/create.bmp", "guest/game.bmp"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir / shot)) << shot;
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && *keep != 0 &&
+                                                                  std::filesystem::exists(dir / shot))
+            std::filesystem::copy_file(dir / shot,
+                                       std::filesystem::path(keep) /
+                                           ("listing_" + std::filesystem::path(shot).filename().string()),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // The guest joined the listed game and played it: both trails agree.
+    const std::size_t played = std::min(TrailLines("guest/trail.txt"), TrailLines("host/trail.txt"));
+    ASSERT_GE(played, kListedCycles) << testsupport::ReadText(dir / "guest/ReportError.log");
+    std::istringstream a(testsupport::ReadText(dir / "host/trail.txt"));
+    std::istringstream b(testsupport::ReadText(dir / "guest/trail.txt"));
+    std::string la, lb;
+    for (std::size_t i = 0; i < played; ++i) {
+        ASSERT_TRUE(std::getline(a, la));
+        ASSERT_TRUE(std::getline(b, lb));
+        ASSERT_EQ(la, lb) << "cycle " << i + 1;
+    }
+    // The line sent from the game's send window reached both machines; the second was never sent.
+    for (const char* chat : {"host/chat.txt", "guest/chat.txt"}) {
+        const std::string lines = testsupport::ReadText(dir / chat);
+        EXPECT_NE(lines.find("Guest : Hold the line!\n"), std::string::npos) << chat << ": " << lines;
+        EXPECT_EQ(lines.find("Watch the flank"), std::string::npos) << chat;
+    }
+}

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "net/net_server.h"
 #include "net/net_session.h"
 #include "net_screen_data.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "sample_data.h"
+#include "sample_game.h"
 
 namespace {
 
@@ -104,6 +108,25 @@ TEST_F(NetMissionFiles, ListsReadsAndFillsTheGame)
 }
 
 // ---- chat ----------------------------------------------------------------------------------------
+
+// The sample game offers a network mission for every number of players the game allows, each
+// with its map and preview present.
+TEST_F(NetMissionFiles, TheSampleGameOffersEveryPlayerCount)
+{
+    ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
+    std::set<int> counts;
+    for (const TNetMissionFile& f : ListNetMissions()) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(f.name));
+        TNetGameSetup game;
+        game.sessionName = f.name;
+        TNetMissionHeader h;
+        ASSERT_TRUE(ReadNetMissionHeader(game, h));
+        EXPECT_FALSE(f.title.empty());
+        EXPECT_TRUE(plat::FileExists(plat::ResolvePath(MissionPreviewPath(h))));
+        counts.insert(game.maxPlayers);
+    }
+    EXPECT_EQ(counts, (std::set<int>{2, 3, 4, 5, 6, 7, 8}));
+}
 
 class NetChat : public GameFolderTest {
 protected:

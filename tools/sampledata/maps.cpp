@@ -441,6 +441,63 @@ SampleMap MakeFieldsMap()
     return Generate(r);
 }
 
+// The maps of the network games for three, five, six and seven players (four play on Fields, two
+// on Hills, eight on Coast): small enough that the sample folder stays quick to write.
+SampleMap MakeValleyMap()
+{
+    Recipe r;
+    r.width = 64;
+    r.height = 192;
+    r.players = 3;
+    r.seed = 53;
+    r.hillHeight = 90;
+    r.rivers = 1;
+    r.forest = 0.4f;
+    return Generate(r);
+}
+
+SampleMap MakePlateauMap()
+{
+    Recipe r;
+    r.width = 80;
+    r.height = 240;
+    r.players = 5;
+    r.seed = 67;
+    r.hillHeight = 100;
+    r.rockLine = 0.66f;
+    r.snowLine = 0.8f;
+    r.forest = 0.3f;
+    return Generate(r);
+}
+
+SampleMap MakeBayMap()
+{
+    Recipe r;
+    r.width = 96;
+    r.height = 288;
+    r.players = 6;
+    r.seed = 72;
+    r.hillHeight = 60;
+    r.seaLevel = 0.25f;
+    r.rivers = 1;
+    r.forest = 0.35f;
+    return Generate(r);
+}
+
+// Not "W...": a map whose name begins with W is a winter map.
+SampleMap MakeForestMap()
+{
+    Recipe r;
+    r.width = 96;
+    r.height = 288;
+    r.players = 7;
+    r.seed = 83;
+    r.hillHeight = 50;
+    r.rivers = 2;
+    r.forest = 0.42f;
+    return Generate(r);
+}
+
 SampleMap MakeBattleMap()
 {
     Recipe r;
@@ -559,7 +616,9 @@ bool WriteMaps(const std::string& outDir)
         const char* path;
         std::function<SampleMap()> make;
     } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap}, {"Maps/Fields.dat", MakeFieldsMap},
-                 {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap}};
+                 {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap},
+                 {"Maps/Valley.dat", MakeValleyMap}, {"Maps/Plateau.dat", MakePlateauMap}, {"Maps/Bay.dat", MakeBayMap},
+                 {"Maps/Forest.dat", MakeForestMap}};
     for (const auto& entry : maps) {
         const SampleMap m = entry.make();
         const std::vector<std::uint8_t> file = BuildMapFile(m.data, m.tail, true);

@@ -38,6 +38,11 @@ SampleMap MakeFieldsMap();
 // "Battle.dat": two players whose mortars stand in each other's reach before the first
 // headquarters, so a game on it opens with shells in flight.
 SampleMap MakeBattleMap();
+// The network games' maps for three, five, six and seven players.
+SampleMap MakeValleyMap();
+SampleMap MakePlateauMap();
+SampleMap MakeBayMap();
+SampleMap MakeForestMap();
 // "NewMap.dat", the map the editor starts on: 64 x 192 cells of meadow, no players, no water.
 SampleMap MakeNewMap();
 

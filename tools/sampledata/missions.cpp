@@ -45,10 +45,25 @@ const SampleMission kMissions[] = {
      u"Take the heights. The enemy has dug in along the ridge.", "Hills.dat", 2, 8000.0f},
     {"Data\\Campaigns\\Sample\\Coast.mis", u"Eight flags on the coast",
      u"Eight powers meet on the coast. Secure the harbours.", "Coast.dat", 8, 8000.0f},
-    {"Data\\Campaigns\\multiplay\\Hills.mis", u"Hills (two players)", u"Network game on the hill map.",
+    {"Data\\Campaigns\\multiplay\\Hills.mis", u"Hills (2 players)", u"Network game on the hill map.",
      "Hills.dat", 2, 10000.0f},
-    {"Data\\Campaigns\\multiplay\\Coast.mis", u"Coast (eight players)", u"Network game on the coast map.",
+    {"Data\\Campaigns\\multiplay\\Coast.mis", u"Coast (8 players)", u"Network game on the coast map.",
      "Coast.dat", 8, 10000.0f},
+};
+
+// The network games for the player counts between: written with the others, but left out of the
+// missions every test plays through.
+const SampleMission kNetMissions[] = {
+    {"Data\\Campaigns\\multiplay\\Valley.mis", u"Valley (3 players)",
+     u"Network game for three: a river valley between wooded hills.", "Valley.dat", 3, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Fields.mis", u"Fields (4 players)",
+     u"Network game for four on open farmland.", "Fields.dat", 4, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Plateau.mis", u"Plateau (5 players)",
+     u"Network game for five on a rocky plateau.", "Plateau.dat", 5, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Bay.mis", u"Bay (6 players)",
+     u"Network game for six round a sheltered bay.", "Bay.dat", 6, 10000.0f},
+    {"Data\\Campaigns\\multiplay\\Forest.mis", u"Forest (7 players)",
+     u"Network game for seven in deep forest cut by two rivers.", "Forest.dat", 7, 10000.0f},
 };
 
 // Food and gold are the bulk goods: every soldier and worker costs food and gold. Research asks
@@ -262,12 +277,12 @@ std::vector<std::string> SampleMissionPaths()
 
 bool WriteMissions(const std::string& outDir)
 {
-    for (const SampleMission& m : kMissions) {
+    const auto write = [&](const SampleMission& m) {
         const std::vector<std::uint8_t> file = BuildMissionFile(MakeMission(m));
-        if (!WriteFileBytes(outDir, m.path, file.data(), file.size()))
-            return false;
-    }
-    return true;
+        return WriteFileBytes(outDir, m.path, file.data(), file.size());
+    };
+    return std::all_of(std::begin(kMissions), std::end(kMissions), write) &&
+           std::all_of(std::begin(kNetMissions), std::end(kNetMissions), write);
 }
 
 } // namespace sampledata
