@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tower.Load(in, &unit)) {
         if (!(tower.m_Angle >= 0.0f && tower.m_Angle < 6.2831855f) || !(tower.m_WantedAngle >= 0.0f && tower.m_WantedAngle < 6.2831855f))
             __builtin_trap();
-        if (tower.PlayerHouseAttack != 255 && tower.m_pTargetHouse == nullptr)
+        if (tower.PlayerHouseAttack != 255 && tower.m_TargetHouseIndex < 0)
             __builtin_trap();
         TOfStreamMemory out;
         tower.Save(out);
