@@ -18,19 +18,7 @@ TContainer* OpenHeightsWindow()
 {
     return nullptr;
 }
-TContainer* OpenObjectsWindow()
-{
-    return nullptr;
-}
-TContainer* EditorOpenUnitsWindow()
-{
-    return nullptr;
-}
 TContainer* EditorOpenWaterWindow()
-{
-    return nullptr;
-}
-TContainer* OpenGroundPictureWindow()
 {
     return nullptr;
 }
@@ -47,8 +35,6 @@ bool BuildBrushOutline(std::uint8_t size)
 void PaintTextureBrush(std::uint16_t) {}
 void CycleTextureTool() {}
 void ApplyHeightsTool() {}
-void ObjectsModeMouse(bool, bool, bool) {}
-void DrawUnitsPreview() {}
 std::uint8_t EditorWaterTool()
 {
     return 0;
@@ -56,9 +42,4 @@ std::uint8_t EditorWaterTool()
 bool RandomFillFromFile(const char*)
 {
     return false;
-}
-void EditorDeleteAllUnits() {}
-std::uint8_t EditorGroundPicture()
-{
-    return 255;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archives.h"
+#include "editor_object_pictures.h"
 #include "images.h"
 #include "interface_art.h"
 #include "terrain_noise.h"
@@ -219,8 +220,10 @@ std::vector<LesSource> EditorPictures()
 
 bool WriteEditorFiles(const std::string& outDir)
 {
-    const std::vector<LesSource> pictures = EditorPictures();
-    return WriteLesArchive(outDir, kEditorToolbarArchive, pictures) && WriteLesArchive(outDir, kEditorArchive, pictures);
+    std::vector<LesSource> pictures = EditorPictures();
+    AddMissingPictures(pictures, EditorObjectPictures());
+    return WriteLesArchive(outDir, kEditorToolbarArchive, pictures) && WriteLesArchive(outDir, kEditorArchive, pictures) &&
+           WriteEditorObjectFiles(outDir);
 }
 
 } // namespace sampledata
