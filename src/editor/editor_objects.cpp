@@ -340,41 +340,38 @@ void DrawObjectsWindow(TContainer* window)
     if (window == nullptr || g_pDDSBack == nullptr)
         return;
     const std::int32_t wx = window->ScreenX(), wy = window->ScreenY();
-    if (g_ObjectsKind != OBJECTS_KIND_HOUSES) {
-        const std::int32_t count = ObjectKindCount(g_ObjectsKind);
-        const std::uint16_t chosen = g_ObjectsChosen[g_ObjectsKind - 1];
-        for (std::int32_t i = 0; i < OBJECTS_STRIP_SLOTS && g_ObjectsOffset + i < count; ++i)
-            DrawObjectIcon(g_ObjectsKind, static_cast<std::uint16_t>(g_ObjectsOffset + i), wx + kStripX + kStripStep * i,
-                           wy + kStripTop, 64);
-        plat::DrawContext dc(g_pDDSBack);
-        if (!dc)
-            return;
-        dc.SelectFont(g_hFont2);
-        dc.SetBkMode(plat::kBkTransparent);
-        dc.SetTextColor(kYellow);
-        for (std::int32_t i = 0; i < OBJECTS_STRIP_SLOTS && g_ObjectsOffset + i < count; ++i) {
-            const std::int32_t x = wx + kStripX + kStripStep * i;
-            if (g_ObjectsOffset + i == chosen)
-                FrameRect(dc, x - 1, wy + kStripTop - 1, x + 65, wy + kStripTop + 55, kYellow);
-            if (CtrlHeld())
-                dc.TextOut(x + 2, wy + kStripTop + 2, plat::Utf8ToUtf16(std::to_string(g_ObjectsOffset + i)));
-        }
-        return;
-    }
+    const std::int32_t count = g_ObjectsKind != OBJECTS_KIND_HOUSES ? ObjectKindCount(g_ObjectsKind) : 0;
+    for (std::int32_t i = 0; i < OBJECTS_STRIP_SLOTS && g_ObjectsOffset + i < count; ++i)
+        DrawObjectIcon(g_ObjectsKind, static_cast<std::uint16_t>(g_ObjectsOffset + i), wx + kStripX + kStripStep * i,
+                       wy + kStripTop, 64);
     plat::DrawContext dc(g_pDDSBack);
     if (!dc)
         return;
     dc.SelectFont(g_hFont2);
     dc.SetBkMode(plat::kBkTransparent);
     dc.SetTextColor(kYellow);
+    if (count > 0) {
+        const std::uint16_t chosen = g_ObjectsChosen[g_ObjectsKind - 1];
+        for (std::int32_t i = 0; i < OBJECTS_STRIP_SLOTS && g_ObjectsOffset + i < count; ++i) {
+            const std::int32_t x = wx + kStripX + kStripStep * i;
+            if (g_ObjectsOffset + i == chosen)
+                FrameRect(dc, x - 1, wy + kStripTop - 1, x + 64, wy + kStripBottom + 1, kYellow);
+            if (CtrlHeld())
+                dc.TextOut(x + 2, wy + kStripTop + 2, plat::Utf8ToUtf16(std::to_string(g_ObjectsOffset + i)));
+        }
+    }
     dc.TextOut(wx + 105, wy + 90, u"Выбранный дом:");
     dc.TextOut(wx + 220, wy + 110, u"Нация:");
     dc.TextOut(wx + 380, wy + 110, u"Игрок:");
     dc.TextOut(wx + 536, wy + 110, u"Фаза:");
     dc.TextOut(wx + 235, wy + 130, SideNationName(g_EditorSelectedPlayer));
     if (g_ObjectsHouseIcon != EDITOR_NO_HOUSE_TYPE && g_ObjectsHouseIcon < HOUSE_TYPES_PER_SIDE) {
+        // The name keeps clear of its label whatever the font's width.
+        int labelWidth = 0, labelHeight = 0;
+        dc.GetTextExtent(u"Выбранный дом:", labelWidth, labelHeight);
         dc.SetTextColor(kRed);
-        dc.TextOut(wx + 235, wy + 90, HouseType(EditorSideNation(g_EditorSelectedPlayer), g_ObjectsHouseIcon).m_Name);
+        dc.TextOut(std::max(wx + 235, wx + 105 + labelWidth + 6), wy + 90,
+                   HouseType(EditorSideNation(g_EditorSelectedPlayer), g_ObjectsHouseIcon).m_Name);
     }
 }
 
@@ -538,18 +535,25 @@ std::int32_t EditorSideHouseTypes(std::uint8_t side)
 
 // ---- work on the map ------------------------------------------------------------------------------
 
-bool AddPortPointAt(const plat::Point& cell)
+bool AddPortPoint(const plat::Point& cell)
 {
     if (!CellPointInMap(cell))
         return false;
     for (const TPortPoint& p : g_PortPoints)
         if (p.x == cell.x && p.y == cell.y)
             return false;
+    g_PortPoints.push_back({static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)});
+    return true;
+}
+
+bool AddPortPointAt(const plat::Point& cell)
+{
+    if (!CellPointInMap(cell))
+        return false;
     const std::uint8_t player = MyPlayer < 8 ? MyPlayer : 0;
     if (!CanBuildHouseAt(player, cell.x, cell.y, kPortType, EditorSideNation(player)))
         return false;
-    g_PortPoints.push_back({static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)});
-    return true;
+    return AddPortPoint(cell);
 }
 
 bool RemovePortPointAt(const plat::Point& cell)

@@ -62,7 +62,9 @@ std::int32_t EditorSideHouseTypes(std::uint8_t side);
 
 // ---- work on the map ------------------------------------------------------------------------------
 
-// Adds the cell to the port points when a port could stand there and it is not listed yet.
+// Adds a cell of the map to the port points unless it is listed already.
+bool AddPortPoint(const plat::Point& cell);
+// The same, only where the local player could build a port.
 bool AddPortPointAt(const plat::Point& cell);
 // Removes the cell's port point; false when it was not listed.
 bool RemovePortPointAt(const plat::Point& cell);

@@ -257,8 +257,12 @@ void EditorUnitsWindowDraw(TContainer* window)
     dc.SetTextColor(kTextColour);
     dc.TextOut(x + 20, y + 209, u"Selected Unit:");
     dc.TextOut(x + 280, y + 209, u"Player:");
-    if (const TBasicUnit* t = ChosenType())
-        dc.TextOut(x + 120, y + 209, t->m_Name);
+    if (const TBasicUnit* t = ChosenType()) {
+        // The name keeps clear of its label whatever the font's width.
+        int labelWidth = 0, labelHeight = 0;
+        dc.GetTextExtent(u"Selected Unit:", labelWidth, labelHeight);
+        dc.TextOut(std::max(x + 120, x + 20 + labelWidth + 6), y + 209, t->m_Name);
+    }
 }
 
 void EditorDrawUnitCursor()

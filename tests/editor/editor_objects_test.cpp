@@ -12,6 +12,7 @@
 #include "editor/editor_tools.h"
 #include "editor_pictures.h"
 #include "game/sample_world_fixture.h"
+#include "sample_game.h"
 #include "map/land_textures.h"
 #include "map/map_file.h"
 #include "map/map_fixture.h"
@@ -88,10 +89,11 @@ TEST(EditorObjectStrip, ScrollsByPagesAndStopsAtTheLastFullPage)
 
 class EditorObjects : public SampleWorldTest {
 protected:
+    // The sample game the build wrote holds the world and the editor's files.
     static void SetUpTestSuite()
     {
-        WriteSampleFolder(false);
-        written = written && sampledata::WriteEditorFiles(folder->Path());
+        folder = new testsupport::TempDir;
+        written = testsupport::CopySampleGameFolder(folder->Path());
     }
     void SetUp() override
     {
@@ -220,27 +222,41 @@ TEST_F(EditorObjects, HouseIconsOfASideInARowOfTwelveAndTheSideChoiceRebuildsThe
 
 TEST_F(EditorObjects, PortPointsAreListedOnceAndOnlyWhereAPortCouldStand)
 {
-    LoadHills();
+    ASSERT_TRUE(LoadMapFile("Coast.dat", nullptr));
     MyPlayer = 0;
-    // A cell inland refuses a port.
-    const plat::Point inland = SiteFor(0, HOUSE_WORKER_BUILDING);
+    ASSERT_NE(g_Strateg[0], nullptr);
+    g_PortPoints.clear();
+    // Never twice, never off the map.
+    EXPECT_TRUE(AddPortPoint({5, 9}));
+    EXPECT_FALSE(AddPortPoint({5, 9}));
+    EXPECT_TRUE(AddPortPoint({6, 9}));
+    EXPECT_FALSE(AddPortPoint({-1, 3}));
+    EXPECT_FALSE(AddPortPoint({5, g_MapHeight}));
+    ASSERT_EQ(g_PortPoints.size(), 2u);
+    EXPECT_TRUE(RemovePortPointAt({5, 9}));
+    EXPECT_FALSE(RemovePortPointAt({5, 9}));
+    ASSERT_EQ(g_PortPoints.size(), 1u);
+    EXPECT_EQ(g_PortPoints[0].x, 6);
+    g_PortPoints.clear();
+    // Only where the port rules allow one.
+    const std::uint8_t nation = g_Strateg[0]->Nation;
+    plat::Point coast{-1, -1}, inland{-1, -1};
+    for (std::int32_t y = 0; y < g_MapHeight; ++y)
+        for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+            const bool port = CanBuildHouseAt(0, x, y, HOUSE_PORT, nation);
+            if (port && coast.x < 0)
+                coast = {x, y};
+            if (!port && inland.x < 0)
+                inland = {x, y};
+        }
     ASSERT_GE(inland.x, 0);
-    if (!CanBuildHouseAt(0, inland.x, inland.y, HOUSE_PORT, g_Strateg[0]->Nation)) {
-        EXPECT_FALSE(AddPortPointAt(inland));
-        EXPECT_TRUE(g_PortPoints.empty());
-    }
-    const plat::Point coast = SiteFor(0, HOUSE_PORT);
+    EXPECT_FALSE(AddPortPointAt(inland));
+    EXPECT_TRUE(g_PortPoints.empty());
     if (coast.x < 0)
-        GTEST_SKIP() << "the sample map has no cell for a port";
+        GTEST_SKIP() << "the sample coast map has no cell the port rules accept";
     EXPECT_TRUE(AddPortPointAt(coast));
     EXPECT_FALSE(AddPortPointAt(coast));
-    ASSERT_EQ(g_PortPoints.size(), 1u);
-    EXPECT_EQ(g_PortPoints[0].x, coast.x);
-    EXPECT_EQ(g_PortPoints[0].y, coast.y);
-    EXPECT_FALSE(AddPortPointAt({-1, 3}));
-    EXPECT_TRUE(RemovePortPointAt(coast));
-    EXPECT_FALSE(RemovePortPointAt(coast));
-    EXPECT_TRUE(g_PortPoints.empty());
+    EXPECT_EQ(g_PortPoints.size(), 1u);
 }
 
 TEST_F(EditorObjects, ATreeLeavesAHouseCellAloneAndAStoneReplacesIt)

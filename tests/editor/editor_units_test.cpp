@@ -11,6 +11,7 @@
 #include "editor/editor_tools.h"
 #include "editor_pictures.h"
 #include "game/sample_world_fixture.h"
+#include "sample_game.h"
 #include "map/map_file.h"
 #include "players/strateg.h"
 #include "ui/frontend/menus.h"
@@ -38,10 +39,11 @@ TEST(EditorUnitIcons, TenToARow46PixelsApart)
 
 class EditorUnits : public SampleWorldTest {
 protected:
+    // The sample game the build wrote holds the world and the editor's files.
     static void SetUpTestSuite()
     {
-        WriteSampleFolder(false);
-        written = written && sampledata::WriteEditorFiles(folder->Path());
+        folder = new testsupport::TempDir;
+        written = testsupport::CopySampleGameFolder(folder->Path());
     }
     void SetUp() override
     {

@@ -115,8 +115,8 @@ std::vector<std::uint8_t> ArrowButton(int s, bool right, std::uint32_t seed)
         const float cx = s / 2.0f + shift, cy = s / 2.0f + shift, half = s * 0.28f;
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x) {
-                const float dx = (x + 0.5f - cx) * (right ? 1.0f : -1.0f), dy = std::fabs(y + 0.5f - cy);
-                // A triangle whose point faces the arrow's way.
+                const float dx = (x + 0.5f - cx) * (right ? -1.0f : 1.0f), dy = std::fabs(y + 0.5f - cy);
+                // A triangle: its point at the low end of dx, which the sign turns toward the arrow's way.
                 const float inside = std::min(half - dx, (dx + half) * 0.5f - dy);
                 if (inside > -0.5f)
                     c.Put(f * s + x, y, f == 2 ? 0xFFF0B0 : 0x1A140A, std::min(1.0f, inside + 0.5f));
@@ -133,22 +133,18 @@ std::vector<std::uint8_t> ObjectsBack()
     // The kind buttons' wells.
     for (int y : {21, 54, 89, 123})
         c.Well(13, y - 2, 80, 27, 0.3f);
-    // The tray of the strip: eight slots 68 apart from x 110.
-    c.Well(104, 14, 8 * 68 + 2, 66, 0.55f);
+    // The tray of the strip (eight slots 68 apart from x 110) and of the row of twelve house icons
+    // (46 apart from x 122).
+    c.Well(104, 14, 586, 66, 0.55f);
     for (int i = 0; i < 8; ++i)
         c.Well(110 + 68 * i, 20, 64, 54, 0.35f);
-    // The arrows' wells, and the caption band of the labels below the tray.
+    // The arrows' wells, and the rule between the tray and the labels below it.
     c.Well(624, 92, 29, 29, 0.3f);
     c.Well(657, 92, 29, 29, 0.3f);
-    for (int y = 88; y < 158; ++y)
-        for (int x = 100; x < 612; ++x)
-            if (y == 88)
-                c.Put(x, y, 0x000000, 0.4f);
-            else if (y == 89)
-                c.Put(x, y, 0xFFFFFF, 0.2f);
-    const TCaptionStyle title = Engraved(13, 0xC8B890);
-    DrawCaption(c.px, w, h, 655, 26, u"Objects", title, true);
-    DrawCaption(c.px, w, h, 655, 48, u"Scroll", Engraved(11, 0xA89870), true);
+    for (int x = 100; x < 612; ++x) {
+        c.Put(x, 86, 0x000000, 0.4f);
+        c.Put(x, 87, 0xFFFFFF, 0.2f);
+    }
     return MakeBmp24(w, h, c.px);
 }
 
