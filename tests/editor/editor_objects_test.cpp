@@ -1,12 +1,15 @@
 #include "editor/editor_objects.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
+#include "combat/craters.h"
+#include "devices/mouse.h"
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
@@ -403,6 +406,91 @@ TEST_F(EditorObjects, AShiftPickSwapsEveryObjectOfTheOldKindAndAClickPastTheCoun
     if (count < 8)
         EXPECT_EQ(g_ObjectsChosen[0], 1);
     DrawAllWindows();
+}
+
+} // namespace
+
+namespace {
+
+class EditorObjectsMouse : public EditorObjects {
+protected:
+    // The cursor over the cell and the mouse parked over no window.
+    void Aim(const plat::Point& cell)
+    {
+        g_EditorCursorCell = cell;
+        std::lock_guard lock(g_InputLock);
+        g_MouseX = 400;
+        g_MouseY = 600;
+    }
+};
+
+TEST_F(EditorObjectsMouse, PressesPlaceRemoveAndLayPortPoints)
+{
+    LoadHills();
+    ASSERT_FALSE(EditorPointOverWindow(400, 600));
+    const plat::Point cell{10, g_MapHeight / 2};
+    g_pObjectMap[cell.y * g_MapWidth + cell.x] = kObjectFree;
+    Aim(cell);
+    // A stone press, then Ctrl's press takes it away.
+    g_ObjectsKind = OBJECTS_KIND_STONES;
+    g_ObjectsChosen[OBJECTS_KIND_STONES - 1] = 0;
+    ObjectsModeMouse(true, false, false);
+    EXPECT_EQ(Code(cell), kObjectStoneFirst);
+    g_CtrlDown[MyPlayer] = 1;
+    ObjectsModeMouse(true, false, false);
+    g_CtrlDown[MyPlayer] = 0;
+    EXPECT_EQ(Code(cell), kObjectFree);
+    // With the port chosen, Shift lays the cursor cell only where a port could stand, Ctrl takes
+    // a listed one away.
+    g_ObjectsKind = OBJECTS_KIND_HOUSES;
+    g_EditorHouseType = g_ObjectsHouseIcon = HOUSE_PORT;
+    g_PortPoints = {{static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)}};
+    g_CtrlDown[MyPlayer] = 1;
+    ObjectsModeMouse(true, false, false);
+    g_CtrlDown[MyPlayer] = 0;
+    EXPECT_TRUE(g_PortPoints.empty());
+    g_ShiftDown[MyPlayer] = 1;
+    ObjectsModeMouse(true, false, false);
+    g_ShiftDown[MyPlayer] = 0;
+    EXPECT_EQ(g_PortPoints.size(),
+              CanBuildHouseAt(MyPlayer, cell.x, cell.y, HOUSE_PORT, g_Strateg[MyPlayer]->Nation) ? 1u : 0u);
+    // A right click lets go of the house.
+    ObjectsModeMouse(false, false, true);
+    EXPECT_EQ(g_EditorHouseType, EDITOR_NO_HOUSE_TYPE);
+    EXPECT_EQ(g_ObjectsHouseIcon, EDITOR_NO_HOUSE_TYPE);
+    // A house press for the first player where it may build.
+    const plat::Point site = SiteFor(0, HOUSE_WORKER_BUILDING);
+    ASSERT_GE(site.x, 0);
+    g_EditorSelectedPlayer = 0;
+    g_EditorHouseType = g_ObjectsHouseIcon = HOUSE_WORKER_BUILDING;
+    const std::uint16_t before = NumHouse[0];
+    Aim(site);
+    ObjectsModeMouse(true, false, false);
+    EXPECT_EQ(NumHouse[0], before + 1);
+    EndPlacementPreview();
+}
+
+TEST_F(EditorObjects, TheGroundPictureWindowChoosesByItsGridAndEscapeClosesIt)
+{
+    TContainer* window = OpenGroundPictureWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(OpenGroundPictureWindow(), window);
+    ASSERT_NE(window->m_OnClick, nullptr);
+    ASSERT_NE(g_pCraters, nullptr);
+    const int kinds = g_pCraters->SetCount();
+    ASSERT_GT(kinds, 1);
+    g_GroundPictureKind = EDITOR_NO_GROUND_PICTURE;
+    window->m_OnClick(window, 32 + 5, 5);
+    EXPECT_EQ(EditorGroundPicture(), 1);
+    // A cell past the last kind chooses nothing.
+    window->m_OnClick(window, 5, 32 * 30);
+    EXPECT_EQ(EditorGroundPicture(), 1);
+    DrawAllWindows();
+    window->m_OnKey(window, 27);
+    EXPECT_EQ(window->m_CloseMe, 1);
+    DrawAllWindows();
+    EXPECT_EQ(g_EditorGroundPictureWindow, nullptr);
+    g_GroundPictureKind = EDITOR_NO_GROUND_PICTURE;
 }
 
 } // namespace
