@@ -226,6 +226,7 @@ public:
     std::uint8_t m_bWaterEditMode = 0;
     std::uint8_t m_CurrentLook = 1;
     std::uint8_t m_CurrentKind = 0;
+    std::uint8_t m_FlowDirection = 0; // the editor's flow direction for painted water, 0..7
     std::uint8_t m_LastLightSpot = 0;
     std::uint16_t m_WaterColor = 0;
     std::array<TLightSpotPicture, WATER_LIGHT_SPOTS> m_LightSpotPictures{};

@@ -124,7 +124,8 @@ TEST_F(EditorModes, TexturesCapTheBrushAt6AndHeightsRaiseItTo4)
                  {EDIT_MODE_HEIGHTS, 2, 4, 0, 1}, {EDIT_MODE_HEIGHTS, 0, 4, 0, 1}, {EDIT_MODE_HEIGHTS, 6, 6, 0, 1},
                  {EDIT_MODE_OBJECTS, 2, 2, 0, 0}};
     for (const auto& c : cases) {
-        g_EditMode = EDIT_MODE_DEFAULT;
+        // The mode before closes its window, as the default mode's button does.
+        EnterEditMode(EDIT_MODE_DEFAULT);
         g_bTextureBrushOn = g_bHeightsBrushOn = 1;
         g_EditorBrushSize = c.before;
         EnterEditMode(c.mode);

@@ -1,8 +1,10 @@
-// The map editor's tools as a person uses them: the real program in a sample game folder, driven by
-// a script of clicks and keys, from the front menu into the editor, where a map is made with the
-// objects and units windows (trees, stones, a town hall and workers for two players) and saved;
-// then the saved map is played by two computer players in the simulation runner. Where to click is
-// read from the same windows built here by the game's own code.
+// The editor's tools as a person uses them in the real program: a new map; two players added in the
+// players window; a hill raised and smoothed; two textures painted from the palette; a lake painted
+// with the water brush; trees and stones from the objects window; a town hall for each player and
+// workers beside it from the units window; the map saved. Then the saved map is played by two
+// computer players in the simulation runner, and opened in the program for a look. Where to click
+// is read from the same windows built here by the game's own code.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -22,15 +24,14 @@
 #include "editor/editor_tools.h"
 #include "editor/editor_units.h"
 #include "map/map_file.h"
+#include "map/map_grid.h"
 #include "platform/bytes.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
-#include "ui/frontend/save_load_windows.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
-#include "ui/widgets/list_box.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 #include "units/house_types.h"
@@ -46,7 +47,7 @@ TPoint Centre(const TWindow& w)
     return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
 }
 
-TPoint CentreOf(TContainer* w, TButtonCallback handler)
+TPoint ButtonOf(TContainer* w, TButtonCallback handler)
 {
     for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
         if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
@@ -54,7 +55,7 @@ TPoint CentreOf(TContainer* w, TButtonCallback handler)
     return {};
 }
 
-TPoint CentreOfId(TContainer* w, std::uint32_t id)
+TPoint ChildById(TContainer* w, std::uint32_t id)
 {
     for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
         if (w->m_Children[i]->m_ObjectMode == id)
@@ -62,7 +63,17 @@ TPoint CentreOfId(TContainer* w, std::uint32_t id)
     return {};
 }
 
-// A script written frame by frame: each step takes the frames it needs.
+// The children of a kind, in the order the window holds them.
+std::vector<TWindow*> ChildrenOf(TContainer* w, std::uint8_t kind)
+{
+    std::vector<TWindow*> out;
+    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+        if (w->m_Children[i]->m_Kind == kind)
+            out.push_back(w->m_Children[i]);
+    return out;
+}
+
+// A script written step by step; each step takes the frames it needs.
 class TScript {
 public:
     explicit TScript(int start) : m_Frame(start) {}
@@ -71,43 +82,39 @@ public:
         m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
                << m_Frame + 2 << " press left\n"
                << m_Frame + 4 << " release left\n";
-        m_Frame += 8;
+        m_Frame += 10;
         return *this;
     }
-    TScript& RightClick(TPoint p)
+    // Opens a choice box by pressing on its caption, moves over an entry and lets go there.
+    TScript& Choose(std::int32_t boxX, std::int32_t boxY, int entry)
     {
-        m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
-               << m_Frame + 2 << " press right\n"
-               << m_Frame + 4 << " release right\n";
-        m_Frame += 8;
-        return *this;
-    }
-    // Opens a choice box by pressing on its caption, chooses the entry by moving over it and lets go.
-    TScript& Choose(TPoint caption, TPoint entry)
-    {
-        m_Text << m_Frame << " move " << caption.x << ' ' << caption.y << '\n'
+        const int x = boxX + 30;
+        m_Text << m_Frame << " move " << x << ' ' << boxY + 10 << '\n'
                << m_Frame + 2 << " press left\n"
-               << m_Frame + 4 << " move " << entry.x << ' ' << entry.y << '\n'
+               << m_Frame + 4 << " move " << x << ' ' << boxY + 25 + 25 * entry + 12 << '\n'
                << m_Frame + 6 << " release left\n";
         m_Frame += 10;
         return *this;
     }
-    TScript& Key(const char* name)
+    TScript& Key(const char* name, int times = 1)
     {
-        m_Text << m_Frame << " key " << name << '\n';
-        m_Frame += 2;
+        for (int i = 0; i < times; ++i) {
+            m_Text << m_Frame << " key " << name << '\n';
+            m_Frame += 2;
+        }
+        return *this;
+    }
+    TScript& Type(const std::string& text)
+    {
+        for (char c : text) {
+            m_Text << m_Frame << " text " << c << '\n';
+            m_Frame += 2;
+        }
         return *this;
     }
     TScript& Line(const std::string& what)
     {
         m_Text << m_Frame << ' ' << what << '\n';
-        m_Frame += 2;
-        return *this;
-    }
-    TScript& Text(const std::string& text)
-    {
-        for (char c : text)
-            m_Text << m_Frame++ << " text " << c << '\n';
         m_Frame += 2;
         return *this;
     }
@@ -138,87 +145,92 @@ protected:
         ReadMenuTxt();
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        editorEntry = CentreOf(g_MainMenuWindow, MenuEditorOrMuseum);
-        frontExit = CentreOf(g_MainMenuWindow, MenuExit);
+        editorEntry = ButtonOf(g_MainMenuWindow, MenuEditorOrMuseum);
+        frontExit = ButtonOf(g_MainMenuWindow, MenuExit);
         CloseWindow(g_MainMenuWindow);
         g_MainMenuWindow = nullptr;
         ASSERT_TRUE(ToggleEditorToolbar());
-        newMap = CentreOf(g_EditorToolbar, OnEditorNewMap);
-        save = CentreOf(g_EditorToolbar, OnEditorSave);
-        exit = CentreOf(g_EditorToolbar, OnEditorExit);
-        objects = CentreOf(g_EditorToolbar, OnObjectsMode);
-        units = CentreOf(g_EditorToolbar, OnUnitsMode);
-        load = CentreOf(g_EditorToolbar, OnEditorLoad);
-        {
-            g_bEditorMode = 1;
-            const std::vector<std::u16string> names = ListSaveNames(true);
-            TContainer* window = CreateLoadGameWindow();
-            g_bEditorMode = 0;
-            ASSERT_NE(window, nullptr);
-            int hills = -1;
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == u"Hills")
-                    hills = static_cast<int>(i);
-            for (int i = 0; i < window->m_ChildCount; ++i) {
-                TWindow* child = window->m_Children[i];
-                if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
-                    loadButton = Centre(*child);
-                if (child->m_Kind == WK_LIST_BOX) {
-                    const auto* list = static_cast<const TListBox*>(child);
-                    hillsRow = {list->ScreenX() + 40,
-                                list->ScreenY() + list->m_TextY + list->m_RowHeight / 2 + hills * list->m_RowHeight};
-                }
-            }
-            CloseWindow(window);
-            g_MainMenuWindow = nullptr;
-        }
-        TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
-        ASSERT_NE(box, nullptr);
-        for (int i = 0; i < box->m_ChildCount; ++i)
-            if (box->m_Children[i]->m_Kind == WK_BUTTON && box->m_Children[i]->m_Hotkey == 13)
-                yes = Centre(*box->m_Children[i]);
-        // The objects window as the editor opens it: its kind buttons, the strip's first slots, the
-        // house icons and the side choice.
+        const std::pair<TPoint*, TButtonCallback> toolbar[] = {
+            {&newMap, OnEditorNewMap},   {&save, OnEditorSave},       {&exit, OnEditorExit},
+            {&heights, OnHeightsMode},   {&textures, OnTextureMode}, {&water, OnWaterMode},
+            {&properties, OnEditorProperties}, {&objects, OnObjectsMode}, {&units, OnUnitsMode}};
+        for (const auto& [point, handler] : toolbar)
+            *point = ButtonOf(g_EditorToolbar, handler);
         g_bEditorMode = 1;
-        TContainer* objectsWindow = OpenObjectsWindow();
-        ASSERT_NE(objectsWindow, nullptr);
-        houses = CentreOfId(objectsWindow, 284);
-        trees = CentreOfId(objectsWindow, 285);
-        stones = CentreOfId(objectsWindow, 286);
+        // The players window: the nation choice, the name box, Add and OK.
+        TogglePlayersWindow();
+        ASSERT_NE(g_EditorPlayersWindow, nullptr);
+        const auto boxes = ChildrenOf(g_EditorPlayersWindow, WK_CHOICE_BOX);
+        const auto buttons = ChildrenOf(g_EditorPlayersWindow, WK_BUTTON);
+        const auto names = ChildrenOf(g_EditorPlayersWindow, WK_EDIT_BOX);
+        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(buttons.size(), 3u);
+        ASSERT_EQ(names.size(), 1u);
+        nationX = boxes[0]->ScreenX();
+        nationY = boxes[0]->ScreenY();
+        nameBox = Centre(*names[0]);
+        add = Centre(*buttons[0]);
+        ok = Centre(*buttons[2]);
+        TogglePlayersWindow();
+        // The heights window's tool choice and the texture palette.
+        TContainer* h = OpenHeightsWindow();
+        ASSERT_NE(h, nullptr);
+        const auto toolBoxes = ChildrenOf(h, WK_CHOICE_BOX);
+        ASSERT_EQ(toolBoxes.size(), 1u);
+        toolX = toolBoxes[0]->ScreenX();
+        toolY = toolBoxes[0]->ScreenY();
+        CloseWindow(h);
+        TContainer* t = OpenTextureWindow();
+        ASSERT_NE(t, nullptr);
+        paletteX = t->ScreenX();
+        paletteY = t->ScreenY();
+        for (TWindow* b : ChildrenOf(t, WK_BUTTON))
+            if (b->m_ObjectMode == 277)
+                pageOn = Centre(*b);
+        CloseWindow(t);
+        // The objects window: its kind buttons, the strip's slots, the house icons and the side
+        // choice.
+        TContainer* o = OpenObjectsWindow();
+        ASSERT_NE(o, nullptr);
+        houses = ChildById(o, 284);
+        trees = ChildById(o, 285);
+        stones = ChildById(o, 286);
         for (int i = 0; i < 3; ++i)
-            strip[i] = {objectsWindow->ScreenX() + 110 + 68 * i + 32, objectsWindow->ScreenY() + 20 + 27};
-        for (int i = 0; i < objectsWindow->m_ChildCount; ++i) {
-            TWindow* child = objectsWindow->m_Children[i];
-            if (child->m_Kind == WK_CHOICE_BOX && child->m_X == 379) {
-                const auto* b = static_cast<TChoiceBox*>(child);
-                sideCaption = {b->ScreenX() + 60, b->ScreenY() + b->m_RowHeight / 2};
-                sideRow0 = {b->ScreenX() + 60, b->ScreenY() + b->m_RowHeight + b->m_RowHeight / 2};
-                sideRowStep = b->m_RowHeight;
+            strip[i] = {o->ScreenX() + 110 + 68 * i + 32, o->ScreenY() + 20 + 27};
+        hallIcon = {o->ScreenX() + 122 + 46 * HOUSE_WORKER_BUILDING + 20, o->ScreenY() + 33 + 20};
+        for (TWindow* b : ChildrenOf(o, WK_CHOICE_BOX))
+            if (b->m_X == 379) {
+                sideX = b->ScreenX();
+                sideY = b->ScreenY();
             }
-        }
-        hallIcon = {objectsWindow->ScreenX() + 122 + 46 * HOUSE_WORKER_BUILDING + 20, objectsWindow->ScreenY() + 33 + 20};
-        CloseWindow(objectsWindow);
+        CloseWindow(o);
         g_EditorObjectsWindow = nullptr;
-        TContainer* unitsWindow = EditorOpenUnitsWindow();
-        ASSERT_NE(unitsWindow, nullptr);
-        const plat::Point w = UnitIconPlace(0);
-        workerIcon = {unitsWindow->ScreenX() + w.x + 20, unitsWindow->ScreenY() + w.y + 20};
-        for (int i = 0; i < unitsWindow->m_ChildCount; ++i)
-            if (unitsWindow->m_Children[i]->m_Kind == WK_CHOICE_BOX) {
-                const auto* b = static_cast<TChoiceBox*>(unitsWindow->m_Children[i]);
-                unitsSideCaption = {b->ScreenX() + 60, b->ScreenY() + b->m_RowHeight / 2};
-                unitsSideRow0 = {b->ScreenX() + 60, b->ScreenY() + b->m_RowHeight + b->m_RowHeight / 2};
-            }
-        CloseWindow(unitsWindow);
+        // The units window: the worker's icon and the side choice.
+        TContainer* u = EditorOpenUnitsWindow();
+        ASSERT_NE(u, nullptr);
+        const plat::Point icon = UnitIconPlace(0);
+        workerIcon = {u->ScreenX() + icon.x + 20, u->ScreenY() + icon.y + 20};
+        for (TWindow* b : ChildrenOf(u, WK_CHOICE_BOX)) {
+            unitSideX = b->ScreenX();
+            unitSideY = b->ScreenY();
+        }
+        CloseWindow(u);
         g_EditorUnitsWindow = nullptr;
         g_bEditorMode = 0;
+        TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
+        ASSERT_NE(box, nullptr);
+        for (TWindow* b : ChildrenOf(box, WK_BUTTON))
+            if (b->m_Hotkey == 13)
+                yes = Centre(*b);
         CloseAllWindows();
         FreeInterfaceSlots();
         FreeMenuTxt();
         DirectDrawFree();
-        for (const TPoint& p : {editorEntry, frontExit, newMap, save, exit, yes, objects, units, houses, trees, stones,
-                                sideCaption, sideRow0, hallIcon, workerIcon, unitsSideCaption, unitsSideRow0})
+        for (const TPoint& p : {editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties,
+                                nameBox, add, ok, pageOn, objects, units, houses, trees, stones, hallIcon, workerIcon})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
+        ASSERT_GE(sideX, 0);
+        ASSERT_GE(unitSideX, 0);
     }
     void TearDown() override
     {
@@ -226,71 +238,214 @@ protected:
         GameFolderTest::TearDown();
     }
 
-    // The shot is kept in KORVELA_KEEP_SHOTS when that names a folder.
-    int RunProgram(const std::string& script, const std::string& env, const std::string& shot)
+    // Runs the program in the editor; the shot is kept in KORVELA_EDITOR_SHOTS when that names a
+    // folder.
+    int RunProgram(const std::string& script, int frames, const std::string& shot)
     {
         testsupport::WriteText(dir / "script.txt", script);
         const int status = testsupport::RunGameProgram(
-            dir.Path(), "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_SHOT=" + shot + " " + env, "+video 0 +editor 1");
-        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot)) {
-            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
-                                       std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::copy_file(dir / "script.txt", std::filesystem::path(keep) / (shot + ".txt"),
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+            dir.Path(),
+            "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot,
+            "+video 0 +editor 1");
+        Keep(shot);
         return status;
     }
-
-    // The side choice's entry of a player.
-    TPoint SideRow(TPoint row0, int player) const { return {row0.x, row0.y + player * sideRowStep}; }
-
-    // Trees and stones in the objects window, then for each of the two players a town hall and
-    // four workers.
-    void ObjectsAndUnits(TScript& s) const
+    void Keep(const std::string& shot)
     {
-        s.Click(objects).Click(trees).Click(strip[0]);
-        for (TPoint p : {TPoint{120, 300}, TPoint{170, 320}, TPoint{220, 300}, TPoint{150, 360}, TPoint{700, 640},
-                         TPoint{740, 600}})
-            s.Click(p);
-        s.Click(strip[1]);
-        for (TPoint p : {TPoint{260, 330}, TPoint{120, 420}})
-            s.Click(p);
-        s.Click(stones).Click(strip[0]);
-        for (TPoint p : {TPoint{420, 300}, TPoint{470, 330}, TPoint{520, 700}})
-            s.Click(p);
-        // The town halls: one at the upper left, one at the lower right.
-        s.Click(houses);
-        s.Choose(sideCaption, SideRow(sideRow0, 0)).Click(hallIcon).Click({250, 480});
-        s.Choose(sideCaption, SideRow(sideRow0, 1)).Click(hallIcon).Click({600, 560});
-        // The workers beside them.
-        s.Click(units);
-        s.Choose(unitsSideCaption, SideRow(unitsSideRow0, 0)).Click(workerIcon);
-        for (TPoint p : {TPoint{180, 560}, TPoint{210, 580}, TPoint{240, 600}, TPoint{270, 620}})
-            s.Click(p);
-        s.Choose(unitsSideCaption, SideRow(unitsSideRow0, 1)).Click(workerIcon);
-        for (TPoint p : {TPoint{500, 650}, TPoint{530, 670}, TPoint{560, 690}, TPoint{590, 700}})
-            s.Click(p);
-        // The cursor rests over the map with the worker's preview under it.
-        s.Line("move 430 520").Wait(6);
+        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot))
+            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / "script.txt"))
+            std::filesystem::copy_file(dir / "script.txt", std::filesystem::path(keep) / (shot + ".txt"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // The palette icon of a texture on the page that starts at first.
+    TPoint Icon(int texture, int first) const
+    {
+        const int i = texture - first;
+        return {paletteX + 8 + 68 * (i / 2) + 32, paletteY + 8 + 68 * (i % 2) + 32};
     }
 
-    TPoint editorEntry, frontExit, newMap, save, exit, yes, objects, units, load, loadButton, hillsRow;
-    TPoint houses, trees, stones, strip[3], sideCaption, sideRow0, hallIcon, workerIcon, unitsSideCaption, unitsSideRow0;
-    int sideRowStep = 25;
+    // Everything up to the save, the editor left open.
+    void Edit(TScript& s) const
+    {
+        // Ctrl held on the front menu's gallery entry starts the editor; New map, Yes.
+        s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
+        s.Click(newMap).Click(yes).Wait(10);
+        // Two players: Foch of the second nation and Haig of the fourth.
+        s.Click(properties).Click(nameBox).Type("Foch").Choose(nationX, nationY, 1).Click(add);
+        s.Key("Backspace", 4).Type("Haig").Choose(nationX, nationY, 3).Click(add).Click(ok);
+        // A hill raised three times at one point, then smoothed twice.
+        const TPoint hill{460, 430}, earth{600, 520}, field{380, 560}, lake{700, 380};
+        s.Click(heights).Click(hill).Click(hill).Click(hill).Choose(toolX, toolY, 1).Click(hill).Click(hill);
+        // Earth (texture 9) and, two pages on, field (texture 41).
+        s.Click(textures).Click(Icon(9, 0)).Click(earth).Click({earth.x + 40, earth.y + 10});
+        s.Click(pageOn).Click(pageOn).Click(Icon(41, 32)).Click(field).Click({field.x + 50, field.y});
+        // A lake.
+        s.Click(water).Click(lake).Click({lake.x + 60, lake.y + 20}).Wait(10);
+        // Further along the map, away from the hill and the lake: woods and rocks.
+        s.Key("Right", 6).Key("Down", 8).Wait(6);
+        s.Click(objects).Click(trees).Click(strip[0]);
+        for (TPoint p : {TPoint{300, 280}, TPoint{350, 300}, TPoint{400, 280}, TPoint{330, 340}, TPoint{380, 360}})
+            s.Click(p);
+        s.Click(strip[1]);
+        for (TPoint p : {TPoint{440, 330}, TPoint{470, 290}})
+            s.Click(p);
+        s.Click(stones).Click(strip[0]);
+        for (TPoint p : {TPoint{560, 300}, TPoint{600, 320}, TPoint{640, 300}})
+            s.Click(p);
+        // A town hall for each player, then four workers beside each.
+        s.Click(houses);
+        s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFoch);
+        s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallHaig);
+        s.Click(units);
+        s.Choose(unitSideX, unitSideY, 0).Click(workerIcon);
+        for (int i = 0; i < 4; ++i)
+            s.Click({hallFoch.x - 120 + 30 * i, hallFoch.y + 90 + 10 * i});
+        s.Choose(unitSideX, unitSideY, 1).Click(workerIcon);
+        for (int i = 0; i < 4; ++i)
+            s.Click({hallHaig.x - 120 + 30 * i, hallHaig.y + 90 + 10 * i});
+        // The cursor rests over open ground with the worker's preview under it.
+        s.Line("move 700 420").Wait(8);
+    }
+
+    TPoint editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
+    TPoint objects, units, houses, trees, stones, strip[3], hallIcon, workerIcon;
+    const TPoint hallFoch{260, 500}, hallHaig{620, 560};
+    std::int32_t nationX = 0, nationY = 0, toolX = 0, toolY = 0, paletteX = 0, paletteY = 0;
+    std::int32_t sideX = -1, sideY = -1, unitSideX = -1, unitSideY = -1;
     std::uint8_t savedMode = 0;
 };
 
-TEST_F(EditorToolsProgram, AMapMadeWithTheToolsIsSavedAndPlayedByTwoComputerPlayers)
+// The saved map as the game reads it: its cells, players, houses and units.
+struct TSavedMap {
+    int w = 0, h = 0;
+    int highest = 0, lakeCells = 0, earthCells = 0, fieldCells = 0, treeCells = 0, stoneCells = 0;
+    int players = 0;
+    int houses[8] = {}, halls[8] = {}, units[8] = {}, workers[8] = {};
+};
+
+bool ReadSavedMap(const char* path, TSavedMap& m)
 {
-    // Ctrl held on the front menu's gallery entry starts the editor.
+    std::uint32_t size = 0;
+    std::uint8_t* raw = LoadCompressedFile(path, &size);
+    if (raw == nullptr)
+        return false;
+    const std::vector<std::uint8_t> bytes(raw, raw + size);
+    FreeCompressedFile(raw);
+    if (bytes.size() < 8)
+        return false;
+    m.w = plat::ReadU16LE(&bytes[4]);
+    m.h = plat::ReadU16LE(&bytes[6]);
+    std::size_t at = 8 + 25u * static_cast<std::size_t>(m.w) * m.h;
+    if (bytes.size() < at + 2)
+        return false;
+    for (int i = 0; i < m.w * m.h; ++i) {
+        const std::uint8_t* c = &bytes[8 + 25 * static_cast<std::size_t>(i)];
+        m.highest = std::max<int>(m.highest, c[0]);
+        m.lakeCells += c[0] == 30 ? 1 : 0;
+        const std::uint16_t code = plat::ReadU16LE(c + 23) & 0x7FFF;
+        m.treeCells += code >= kObjectTreeFirst && code <= kObjectTreeLast ? 1 : 0;
+        m.stoneCells += code >= kObjectStoneFirst && code <= kObjectStoneLast ? 1 : 0;
+        const std::uint16_t base = plat::ReadU16LE(c + 1);
+        if ((base & 0x8000) == 0)
+            continue;
+        for (int k = 0; k < 9; ++k) {
+            const std::uint16_t o = plat::ReadU16LE(c + 5 + 2 * k);
+            m.earthCells += o == 10 ? 1 : 0;
+            m.fieldCells += o == 42 ? 1 : 0;
+        }
+    }
+    m.players = plat::ReadU16LE(&bytes[at]);
+    at += 2 + 44u * static_cast<std::size_t>(m.players);
+    if (m.players > 8 || bytes.size() < at + 16)
+        return false;
+    for (int p = 0; p < 8; ++p)
+        m.houses[p] = plat::ReadU16LE(&bytes[at + 2 * p]);
+    at += 16;
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < m.houses[p]; ++i, at += 132) {
+            if (bytes.size() < at + 132)
+                return false;
+            m.halls[p] += bytes[at + 8] == HOUSE_WORKER_BUILDING ? 1 : 0;
+        }
+    if (bytes.size() < at + 16)
+        return false;
+    for (int p = 0; p < 8; ++p)
+        m.units[p] = plat::ReadU16LE(&bytes[at + 2 * p]);
+    at += 16;
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < m.units[p]; ++i, at += 112) {
+            if (bytes.size() < at + 112)
+                return false;
+            m.workers[p] += plat::ReadU16LE(&bytes[at + 8]) == 0 ? 1 : 0;
+        }
+    return true;
+}
+
+TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPlayers)
+{
     TScript s(20);
-    s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(20);
-    s.Click(load).Wait(60).Click(hillsRow).Click(loadButton).Wait(20);
-    ObjectsAndUnits(s);
+    Edit(s);
     const std::string editing = s.Str();
-    ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=" + std::to_string(s.Frame() + 4), "editor.bmp"), 0) << Log();
+    const int edited = s.Frame() + 4;
+    ASSERT_EQ(RunProgram(editing, edited, "editor.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "editor.bmp"));
+
+    // The same again, then saved as "Somme", the editor left and the program ended from the menu.
+    s.Click(save).Wait(20).Key("Backspace", 16).Type("Somme").Key("Return").Wait(20);
+    s.Click(exit).Wait(10).Click(yes).Wait(30).Click(frontExit);
+    std::filesystem::remove(dir / "ReportError.log");
+    ASSERT_EQ(RunProgram(s.Str(), 100000, "menu.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Somme.dat")) << Log();
+
+    TSavedMap map;
+    ASSERT_TRUE(ReadSavedMap("Maps\\Somme.dat", map));
+    EXPECT_GT(map.highest, 100) << "the hill stands";
+    EXPECT_LT(map.highest, 250) << "and was smoothed";
+    EXPECT_GT(map.lakeCells, 0) << "the lake's ground lies at the water's height";
+    EXPECT_GT(map.earthCells, 0);
+    EXPECT_GT(map.fieldCells, 0);
+    EXPECT_GE(map.treeCells, 5);
+    EXPECT_GE(map.stoneCells, 2);
+    ASSERT_EQ(map.players, 2) << "the map has its two players";
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(map.halls[p], 1) << p;
+        EXPECT_GE(map.workers[p], 3) << p;
+    }
+
+    // Two computer players play it: both put up buildings and train units, and they come to blows.
+    const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
+                               "/tools/simrun/korvela-simrun' . 'Maps\\Somme.dat' ";
+    ASSERT_EQ(std::system((runner + "6000 --computer 0,1 --counts > counts.txt 2>/dev/null").c_str()), 0) << Log();
+    const std::string counts = testsupport::ReadText(dir / "counts.txt");
+    std::istringstream lines(counts);
+    int playersSeen = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int p = -1, farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0, research = 0,
+            finishedBarracks = 0, finishedHouses = 0;
+        if (std::sscanf(line.c_str(),
+                        "player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d "
+                        "finished-barracks %d finished-houses %d",
+                        &p, &farms, &extractors, &barracks, &military, &workers, &soldiers, &research, &finishedBarracks,
+                        &finishedHouses) != 10)
+            continue;
+        ++playersSeen;
+        EXPECT_GT(finishedHouses, 0) << line;
+        EXPECT_GT(workers + soldiers, 0) << line;
+    }
+    EXPECT_EQ(playersSeen, 2) << counts;
+    ASSERT_EQ(std::system((runner + "20000 --computer 0,1 --events > events.txt 2>/dev/null").c_str()), 0) << Log();
+    const std::string events = testsupport::ReadText(dir / "events.txt");
+    EXPECT_NE(events.find("first attack at cycle"), std::string::npos) << events;
+
+    // The played map as this machine's player sees it at the start.
+    testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION=Maps\\\\Somme.dat KORVELA_TEST_SEED=5 KORVELA_TEST_FRAMES=120 "
+                                            "KORVELA_TEST_SHOT=played.bmp");
+    Keep("played.bmp");
+    EXPECT_TRUE(std::filesystem::exists(dir / "played.bmp"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "archives.h"
 #include "editor_object_pictures.h"
+#include "editor_tool_pictures.h"
 #include "images.h"
 #include "interface_art.h"
 #include "terrain_noise.h"
@@ -221,9 +222,10 @@ std::vector<LesSource> EditorPictures()
 bool WriteEditorFiles(const std::string& outDir)
 {
     std::vector<LesSource> pictures = EditorPictures();
+    AddEditorToolPictures(pictures);
     AddMissingPictures(pictures, EditorObjectPictures());
-    return WriteLesArchive(outDir, kEditorToolbarArchive, pictures) && WriteLesArchive(outDir, kEditorArchive, pictures) &&
-           WriteEditorObjectFiles(outDir);
+    return WriteLesArchive(outDir, kEditorToolbarArchive, pictures) && WriteLesArchive(outDir, kEditorArchive, pictures)
+        && WriteFillDescription(outDir) && WriteEditorObjectFiles(outDir);
 }
 
 } // namespace sampledata

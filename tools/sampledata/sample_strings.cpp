@@ -1,6 +1,7 @@
 #include "sample_strings.h"
 
 #include "building_panel_pictures.h"
+#include "editor_tool_pictures.h"
 #include "net_screen_data.h"
 #include "platform/text.h"
 #include "sample_data.h"
@@ -187,7 +188,7 @@ std::span<const SampleString> SampleStrings()
     // The modules' own tables follow the common one.
     static const std::vector<SampleString> all = [] {
         std::vector<SampleString> v(std::begin(kStrings), std::end(kStrings));
-        for (auto more : {BuildingPanelStrings(), NetScreenStrings()})
+        for (auto more : {BuildingPanelStrings(), NetScreenStrings(), EditorToolStrings()})
             v.insert(v.end(), more.begin(), more.end());
         return v;
     }();
