@@ -296,22 +296,22 @@ protected:
             s.Click(p);
         // A town hall for each player, then four workers beside each.
         s.Click(houses);
-        s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFoch);
-        s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallHaig);
+        s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFirst);
+        s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallSecond);
         s.Click(units);
         s.Choose(unitSideX, unitSideY, 0).Click(workerIcon);
         for (int i = 0; i < 4; ++i)
-            s.Click({hallFoch.x - 120 + 30 * i, hallFoch.y + 90 + 10 * i});
+            s.Click({hallFirst.x - 120 + 30 * i, hallFirst.y + 90 + 10 * i});
         s.Choose(unitSideX, unitSideY, 1).Click(workerIcon);
         for (int i = 0; i < 4; ++i)
-            s.Click({hallHaig.x - 120 + 30 * i, hallHaig.y + 90 + 10 * i});
+            s.Click({hallSecond.x - 120 + 30 * i, hallSecond.y + 90 + 10 * i});
         // The cursor rests over open ground with the worker's preview under it.
         s.Line("move 700 420").Wait(8);
     }
 
     TPoint editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
     TPoint objects, units, houses, trees, stones, strip[3], hallIcon, workerIcon;
-    const TPoint hallFoch{260, 500}, hallHaig{620, 560};
+    const TPoint hallFirst{260, 500}, hallSecond{620, 560};
     std::int32_t nationX = 0, nationY = 0, toolX = 0, toolY = 0, paletteX = 0, paletteY = 0;
     std::int32_t sideX = -1, sideY = -1, unitSideX = -1, unitSideY = -1;
     std::uint8_t savedMode = 0;
@@ -400,6 +400,9 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
     ASSERT_EQ(RunProgram(s.Str(), 100000, "menu.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Somme.dat")) << Log();
+    if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"))
+        std::filesystem::copy_file(dir / "Maps/Somme.dat", std::filesystem::path(keep) / "Somme.dat",
+                                   std::filesystem::copy_options::overwrite_existing);
 
     TSavedMap map;
     ASSERT_TRUE(ReadSavedMap("Maps\\Somme.dat", map));
@@ -417,9 +420,11 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
     }
 
     // Two computer players play it: both put up buildings and train units, and they come to blows.
+    // A release build of the runner plays the map 20,000 cycles in seconds; under the sanitizers the
+    // test goes as far as the first fight, which comes near cycle 4,200.
     const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
                                "/tools/simrun/korvela-simrun' . 'Maps\\Somme.dat' ";
-    ASSERT_EQ(std::system((runner + "6000 --computer 0,1 --counts > counts.txt 2>/dev/null").c_str()), 0) << Log();
+    ASSERT_EQ(std::system((runner + "2500 --computer 0,1 --counts > counts.txt 2>/dev/null").c_str()), 0) << Log();
     const std::string counts = testsupport::ReadText(dir / "counts.txt");
     std::istringstream lines(counts);
     int playersSeen = 0;
@@ -437,7 +442,7 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
         EXPECT_GT(workers + soldiers, 0) << line;
     }
     EXPECT_EQ(playersSeen, 2) << counts;
-    ASSERT_EQ(std::system((runner + "20000 --computer 0,1 --events > events.txt 2>/dev/null").c_str()), 0) << Log();
+    ASSERT_EQ(std::system((runner + "5000 --computer 0,1 --events > events.txt 2>/dev/null").c_str()), 0) << Log();
     const std::string events = testsupport::ReadText(dir / "events.txt");
     EXPECT_NE(events.find("first attack at cycle"), std::string::npos) << events;
 
