@@ -42,9 +42,6 @@ constexpr std::uint32_t kTextColour = 0xFFFF00;
 constexpr std::uint32_t kPreviewColour = 0xA8FFFFFF;
 
 TChoiceBox* g_UnitsPlayerBox = nullptr;
-// The ship type whose hull parts the preview holds, and its nation (255 none).
-TBasicUnit* g_HeldShip = nullptr;
-
 bool IsNeutral(std::uint8_t side)
 {
     return side >= g_wNumPlayer;
@@ -62,15 +59,6 @@ TBasicUnit* ChosenType()
     if (g_EditorUnitType == EDITOR_NO_UNIT_TYPE || g_EditorUnitType >= EditorSideUnitTypes(g_EditorSelectedPlayer))
         return nullptr;
     return GetUnitType(SideNation(g_EditorSelectedPlayer), g_EditorUnitType);
-}
-
-void ReleaseHeldShip()
-{
-    if (g_HeldShip == nullptr)
-        return;
-    for (std::uint8_t o = 0; o < UNIT_ORIENTS; ++o)
-        ReturnShipPart(g_HeldShip, SHIP_PART_HULL, o);
-    g_HeldShip = nullptr;
 }
 
 void DestroyUnitIcons(TContainer* window)
@@ -217,12 +205,11 @@ void EditorSelectUnitType(std::uint8_t type)
             t->m_pGraphic->AddGraphicRef(t);
         return;
     }
-    if (g_HeldShip == t)
-        return;
-    ReleaseHeldShip();
+    // A hull part is asked for once, like the reference of the other types: the parts go with the
+    // type's graphics when the editor ends.
     for (std::uint8_t o = 0; o < UNIT_ORIENTS; ++o)
-        GetShipPart(t, SHIP_PART_HULL, o);
-    g_HeldShip = t;
+        if (ShipPartState(t, SHIP_PART_HULL, o) == 0)
+            GetShipPart(t, SHIP_PART_HULL, o);
 }
 
 void EditorUnitsPlayerChanged(TChoiceBox* box, std::int32_t, std::int32_t)

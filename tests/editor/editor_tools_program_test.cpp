@@ -266,23 +266,29 @@ protected:
         return {paletteX + 8 + 68 * (i / 2) + 32, paletteY + 8 + 68 * (i % 2) + 32};
     }
 
-    // Everything up to the save, the editor left open.
-    void Edit(TScript& s) const
+    // Everything up to the save, the editor left open; the frames worth a shot are noted.
+    void Edit(TScript& s)
     {
         // Ctrl held on the front menu's gallery entry starts the editor; New map, Yes.
         s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
         s.Click(newMap).Click(yes).Wait(10);
-        // Two players: Foch of the second nation and Haig of the fourth.
+        // Two players: Foch of Russia and Haig of France.
         s.Click(properties).Click(nameBox).Type("Foch").Choose(nationX, nationY, 1).Click(add);
-        s.Key("Backspace", 4).Type("Haig").Choose(nationX, nationY, 3).Click(add).Click(ok);
+        // The name box takes the keys again once clicked.
+        s.Click(nameBox).Key("Backspace", 4).Type("Haig").Choose(nationX, nationY, 3).Click(add);
+        shotFrames.push_back({s.Frame(), "players.bmp"});
+        s.Click(ok);
         // A hill raised three times at one point, then smoothed twice.
         const TPoint hill{460, 430}, earth{600, 520}, field{380, 560}, lake{700, 380};
         s.Click(heights).Click(hill).Click(hill).Click(hill).Choose(toolX, toolY, 1).Click(hill).Click(hill);
+        shotFrames.push_back({s.Frame(), "heights.bmp"});
         // Earth (texture 9) and, two pages on, field (texture 41).
         s.Click(textures).Click(Icon(9, 0)).Click(earth).Click({earth.x + 40, earth.y + 10});
         s.Click(pageOn).Click(pageOn).Click(Icon(41, 32)).Click(field).Click({field.x + 50, field.y});
+        shotFrames.push_back({s.Frame(), "textures.bmp"});
         // A lake.
         s.Click(water).Click(lake).Click({lake.x + 60, lake.y + 20}).Wait(10);
+        shotFrames.push_back({s.Frame(), "tools.bmp"});
         // Further along the map, away from the hill and the lake: woods and rocks.
         s.Key("Right", 6).Key("Down", 8).Wait(6);
         s.Click(objects).Click(trees).Click(strip[0]);
@@ -298,6 +304,7 @@ protected:
         s.Click(houses);
         s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFirst);
         s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallSecond);
+        shotFrames.push_back({s.Frame(), "objects.bmp"});
         s.Click(units);
         s.Choose(unitSideX, unitSideY, 0).Click(workerIcon);
         for (int i = 0; i < 4; ++i)
@@ -314,6 +321,7 @@ protected:
     const TPoint hallFirst{260, 500}, hallSecond{620, 560};
     std::int32_t nationX = 0, nationY = 0, toolX = 0, toolY = 0, paletteX = 0, paletteY = 0;
     std::int32_t sideX = -1, sideY = -1, unitSideX = -1, unitSideY = -1;
+    std::vector<std::pair<int, std::string>> shotFrames;
     std::uint8_t savedMode = 0;
 };
 
@@ -322,6 +330,8 @@ struct TSavedMap {
     int w = 0, h = 0;
     int highest = 0, lakeCells = 0, earthCells = 0, fieldCells = 0, treeCells = 0, stoneCells = 0;
     int players = 0;
+    std::u16string names[8];
+    int nations[8] = {};
     int houses[8] = {}, halls[8] = {}, units[8] = {}, workers[8] = {};
 };
 
@@ -357,9 +367,17 @@ bool ReadSavedMap(const char* path, TSavedMap& m)
         }
     }
     m.players = plat::ReadU16LE(&bytes[at]);
-    at += 2 + 44u * static_cast<std::size_t>(m.players);
-    if (m.players > 8 || bytes.size() < at + 16)
+    at += 2;
+    if (m.players > 8 || bytes.size() < at + 44u * static_cast<std::size_t>(m.players) + 16)
         return false;
+    for (int p = 0; p < m.players; ++p, at += 44) {
+        for (int k = 0; k < 20; ++k)
+            if (const char16_t c = plat::ReadU16LE(&bytes[at + 2 * k]); c != 0)
+                m.names[p] += c;
+            else
+                break;
+        m.nations[p] = bytes[at + 40];
+    }
     for (int p = 0; p < 8; ++p)
         m.houses[p] = plat::ReadU16LE(&bytes[at + 2 * p]);
     at += 16;
@@ -387,10 +405,13 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
 {
     TScript s(20);
     Edit(s);
-    // Where the shots are kept for a look, the editor as the edit leaves it, before the save.
+    // Where the shots are kept for a look, the windows at work and the editor as the edit leaves it.
     if (std::getenv("KORVELA_EDITOR_SHOTS") != nullptr) {
-        ASSERT_EQ(RunProgram(s.Str(), s.Frame() + 4, "editor.bmp"), 0) << Log();
-        EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+        shotFrames.push_back({s.Frame() + 4, "editor.bmp"});
+        for (const auto& [frames, shot] : shotFrames) {
+            ASSERT_EQ(RunProgram(s.Str(), frames, shot), 0) << Log();
+            EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+        }
     }
 
     // Saved as "Somme", the editor left and the program ended from the menu.
@@ -414,6 +435,10 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
     EXPECT_GE(map.treeCells, 5);
     EXPECT_GE(map.stoneCells, 2);
     ASSERT_EQ(map.players, 2) << "the map has its two players";
+    EXPECT_EQ(map.names[0], u"Foch");
+    EXPECT_EQ(map.names[1], u"Haig");
+    EXPECT_EQ(map.nations[0], 0) << "Russia";
+    EXPECT_EQ(map.nations[1], 2) << "France";
     for (int p = 0; p < 2; ++p) {
         EXPECT_EQ(map.halls[p], 1) << p;
         EXPECT_GE(map.workers[p], 3) << p;
