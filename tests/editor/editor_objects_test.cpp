@@ -223,7 +223,7 @@ TEST_F(EditorObjects, HouseIconsOfASideInARowOfTwelveAndTheSideChoiceRebuildsThe
     g_EditorSelectedPlayer = 0;
 }
 
-TEST_F(EditorObjects, PortPointsAreListedOnceAndOnlyWhereAPortCouldStand)
+TEST_F(EditorObjects, PortPointsAreListedOnceAndNeverOffTheMap)
 {
     ASSERT_TRUE(LoadMapFile("Coast.dat", nullptr));
     MyPlayer = 0;
@@ -241,7 +241,14 @@ TEST_F(EditorObjects, PortPointsAreListedOnceAndOnlyWhereAPortCouldStand)
     ASSERT_EQ(g_PortPoints.size(), 1u);
     EXPECT_EQ(g_PortPoints[0].x, 6);
     g_PortPoints.clear();
-    // Only where the port rules allow one.
+}
+
+TEST_F(EditorObjects, APortPointIsLaidOnlyWhereAPortCouldStand)
+{
+    ASSERT_TRUE(LoadMapFile("Coast.dat", nullptr));
+    MyPlayer = 0;
+    ASSERT_NE(g_Strateg[0], nullptr);
+    g_PortPoints.clear();
     const std::uint8_t nation = g_Strateg[0]->Nation;
     plat::Point coast{-1, -1}, inland{-1, -1};
     for (std::int32_t y = 0; y < g_MapHeight; ++y)
