@@ -120,6 +120,11 @@ bool TCraters::EnsureSet(std::uint8_t i)
     return s.sprites.m_Count > 0 && s.sprites.FrameTexture(0) != nullptr;
 }
 
+const TAnimationSprites* TCraters::SetSprites(std::uint8_t i)
+{
+    return EnsureSet(i) ? &m_Sets[i]->sprites : nullptr;
+}
+
 std::uint16_t TCraters::LifeOf(std::uint8_t set, std::uint8_t kind)
 {
     if (set == 2)

@@ -63,6 +63,8 @@ public:
     const TGroundPicture* Picture(int i) const { return m_Pictures[i]; }
     // Loads set i when it has not been tried; true when it has frames.
     bool EnsureSet(std::uint8_t i);
+    // The sprites of set i (loaded first when they were not tried yet); null when it has no frames.
+    const TAnimationSprites* SetSprites(std::uint8_t i);
     static std::uint16_t LifeOf(std::uint8_t set, std::uint8_t kind);
 
 private:

@@ -2,23 +2,3 @@
 // The module that builds the real service deletes its entry here.
 #include "editor/editor.h"
 #include "editor/editor_tools.h"
-
-TContainer* OpenObjectsWindow()
-{
-    return nullptr;
-}
-TContainer* EditorOpenUnitsWindow()
-{
-    return nullptr;
-}
-TContainer* OpenGroundPictureWindow()
-{
-    return nullptr;
-}
-void ObjectsModeMouse(bool, bool, bool) {}
-void DrawUnitsPreview() {}
-void EditorDeleteAllUnits() {}
-std::uint8_t EditorGroundPicture()
-{
-    return 255;
-}

@@ -1,7 +1,9 @@
-// The editor's tools as a person uses them in the real program: two players added in the players
-// window, a hill raised and smoothed, two textures painted from the palette, a lake painted with the
-// water brush, the map saved. Where to click is read from the same windows built here by the game's
-// own code.
+// The editor's tools as a person uses them in the real program: a new map; two players added in the
+// players window; a hill raised and smoothed; two textures painted from the palette; a lake painted
+// with the water brush; trees and stones from the objects window; a town hall for each player and
+// workers beside it from the units window; the map saved. Then the saved map is played by two
+// computer players in the simulation runner, and opened in the program for a look. Where to click
+// is read from the same windows built here by the game's own code.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +19,12 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "editor/editor_objects.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
+#include "editor/editor_units.h"
 #include "map/map_file.h"
+#include "map/map_grid.h"
 #include "platform/bytes.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
@@ -29,6 +34,7 @@
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "units/house_types.h"
 
 namespace {
 
@@ -49,6 +55,14 @@ TPoint ButtonOf(TContainer* w, TButtonCallback handler)
     return {};
 }
 
+TPoint ChildById(TContainer* w, std::uint32_t id)
+{
+    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
+        if (w->m_Children[i]->m_ObjectMode == id)
+            return Centre(*w->m_Children[i]);
+    return {};
+}
+
 // The children of a kind, in the order the window holds them.
 std::vector<TWindow*> ChildrenOf(TContainer* w, std::uint8_t kind)
 {
@@ -59,32 +73,63 @@ std::vector<TWindow*> ChildrenOf(TContainer* w, std::uint8_t kind)
     return out;
 }
 
-std::string Click(int frame, TPoint p)
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
-    return s.str();
-}
+// A script written step by step; each step takes the frames it needs.
+class TScript {
+public:
+    explicit TScript(int start) : m_Frame(start) {}
+    TScript& Click(TPoint p)
+    {
+        m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
+               << m_Frame + 2 << " press left\n"
+               << m_Frame + 4 << " release left\n";
+        m_Frame += 10;
+        return *this;
+    }
+    // Opens a choice box by pressing on its caption, moves over an entry and lets go there.
+    TScript& Choose(std::int32_t boxX, std::int32_t boxY, int entry)
+    {
+        const int x = boxX + 30;
+        m_Text << m_Frame << " move " << x << ' ' << boxY + 10 << '\n'
+               << m_Frame + 2 << " press left\n"
+               << m_Frame + 4 << " move " << x << ' ' << boxY + 25 + 25 * entry + 12 << '\n'
+               << m_Frame + 6 << " release left\n";
+        m_Frame += 10;
+        return *this;
+    }
+    TScript& Key(const char* name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            m_Text << m_Frame << " key " << name << '\n';
+            m_Frame += 2;
+        }
+        return *this;
+    }
+    TScript& Type(const std::string& text)
+    {
+        for (char c : text) {
+            m_Text << m_Frame << " text " << c << '\n';
+            m_Frame += 2;
+        }
+        return *this;
+    }
+    TScript& Line(const std::string& what)
+    {
+        m_Text << m_Frame << ' ' << what << '\n';
+        m_Frame += 2;
+        return *this;
+    }
+    TScript& Wait(int frames)
+    {
+        m_Frame += frames;
+        return *this;
+    }
+    int Frame() const { return m_Frame; }
+    std::string Str() const { return m_Text.str(); }
 
-// Opens a choice box and lets go over its entry.
-std::string Choose(int frame, std::int32_t boxX, std::int32_t boxY, int entry)
-{
-    const int x = boxX + 30, y = boxY;
-    std::ostringstream s;
-    s << frame << " move " << x << ' ' << y + 10 << '\n'
-      << frame + 2 << " press left\n"
-      << frame + 4 << " move " << x << ' ' << y + 25 + 25 * entry + 12 << '\n'
-      << frame + 6 << " release left\n";
-    return s.str();
-}
-
-std::string Type(int frame, const std::string& text)
-{
-    std::ostringstream s;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        s << frame + 2 * static_cast<int>(i) << " text " << text[i] << '\n';
-    return s.str();
-}
+private:
+    int m_Frame;
+    std::ostringstream m_Text;
+};
 
 class EditorToolsProgram : public GameFolderTest {
 protected:
@@ -106,11 +151,13 @@ protected:
         g_MainMenuWindow = nullptr;
         ASSERT_TRUE(ToggleEditorToolbar());
         const std::pair<TPoint*, TButtonCallback> toolbar[] = {
-            {&save, OnEditorSave},       {&exit, OnEditorExit}, {&heights, OnHeightsMode},
-            {&textures, OnTextureMode}, {&water, OnWaterMode}, {&properties, OnEditorProperties}};
+            {&newMap, OnEditorNewMap},   {&save, OnEditorSave},       {&exit, OnEditorExit},
+            {&heights, OnHeightsMode},   {&textures, OnTextureMode}, {&water, OnWaterMode},
+            {&properties, OnEditorProperties}, {&objects, OnObjectsMode}, {&units, OnUnitsMode}};
         for (const auto& [point, handler] : toolbar)
             *point = ButtonOf(g_EditorToolbar, handler);
         g_bEditorMode = 1;
+        // The players window: the nation choice, the name box, Add and OK.
         TogglePlayersWindow();
         ASSERT_NE(g_EditorPlayersWindow, nullptr);
         const auto boxes = ChildrenOf(g_EditorPlayersWindow, WK_CHOICE_BOX);
@@ -125,6 +172,7 @@ protected:
         add = Centre(*buttons[0]);
         ok = Centre(*buttons[2]);
         TogglePlayersWindow();
+        // The heights window's tool choice and the texture palette.
         TContainer* h = OpenHeightsWindow();
         ASSERT_NE(h, nullptr);
         const auto toolBoxes = ChildrenOf(h, WK_CHOICE_BOX);
@@ -140,6 +188,34 @@ protected:
             if (b->m_ObjectMode == 277)
                 pageOn = Centre(*b);
         CloseWindow(t);
+        // The objects window: its kind buttons, the strip's slots, the house icons and the side
+        // choice.
+        TContainer* o = OpenObjectsWindow();
+        ASSERT_NE(o, nullptr);
+        houses = ChildById(o, 284);
+        trees = ChildById(o, 285);
+        stones = ChildById(o, 286);
+        for (int i = 0; i < 3; ++i)
+            strip[i] = {o->ScreenX() + 110 + 68 * i + 32, o->ScreenY() + 20 + 27};
+        hallIcon = {o->ScreenX() + 122 + 46 * HOUSE_WORKER_BUILDING + 20, o->ScreenY() + 33 + 20};
+        for (TWindow* b : ChildrenOf(o, WK_CHOICE_BOX))
+            if (b->m_X == 379) {
+                sideX = b->ScreenX();
+                sideY = b->ScreenY();
+            }
+        CloseWindow(o);
+        g_EditorObjectsWindow = nullptr;
+        // The units window: the worker's icon and the side choice.
+        TContainer* u = EditorOpenUnitsWindow();
+        ASSERT_NE(u, nullptr);
+        const plat::Point icon = UnitIconPlace(0);
+        workerIcon = {u->ScreenX() + icon.x + 20, u->ScreenY() + icon.y + 20};
+        for (TWindow* b : ChildrenOf(u, WK_CHOICE_BOX)) {
+            unitSideX = b->ScreenX();
+            unitSideY = b->ScreenY();
+        }
+        CloseWindow(u);
+        g_EditorUnitsWindow = nullptr;
         g_bEditorMode = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
@@ -150,9 +226,11 @@ protected:
         FreeInterfaceSlots();
         FreeMenuTxt();
         DirectDrawFree();
-        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, heights, textures, water, properties, nameBox, add,
-                                ok, pageOn})
+        for (const TPoint& p : {editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties,
+                                nameBox, add, ok, pageOn, objects, units, houses, trees, stones, hallIcon, workerIcon})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
+        ASSERT_GE(sideX, 0);
+        ASSERT_GE(unitSideX, 0);
     }
     void TearDown() override
     {
@@ -160,10 +238,26 @@ protected:
         GameFolderTest::TearDown();
     }
 
-    int RunProgram(const std::string& script, const std::string& env)
+    // Runs the program in the editor; the shot is kept in KORVELA_EDITOR_SHOTS when that names a
+    // folder.
+    int RunProgram(const std::string& script, int frames, const std::string& shot)
     {
         testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env, "+video 0 +editor 1");
+        const int status = testsupport::RunGameProgram(
+            dir.Path(),
+            "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot,
+            "+video 0 +editor 1");
+        Keep(shot);
+        return status;
+    }
+    void Keep(const std::string& shot)
+    {
+        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot))
+            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / "script.txt"))
+            std::filesystem::copy_file(dir / "script.txt", std::filesystem::path(keep) / (shot + ".txt"),
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     // The palette icon of a texture on the page that starts at first.
     TPoint Icon(int texture, int first) const
@@ -172,102 +266,216 @@ protected:
         return {paletteX + 8 + 68 * (i / 2) + 32, paletteY + 8 + 68 * (i % 2) + 32};
     }
 
-    TPoint editorEntry, frontExit, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
+    // Everything up to the save, the editor left open; the frames worth a shot are noted.
+    void Edit(TScript& s)
+    {
+        // Ctrl held on the front menu's gallery entry starts the editor; New map, Yes.
+        s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
+        s.Click(newMap).Click(yes).Wait(10);
+        // Two players: Foch of Russia and Haig of France.
+        s.Click(properties).Click(nameBox).Type("Foch").Choose(nationX, nationY, 1).Click(add);
+        // The name box takes the keys again once clicked.
+        s.Click(nameBox).Key("Backspace", 4).Type("Haig").Choose(nationX, nationY, 3).Click(add);
+        shotFrames.push_back({s.Frame(), "players.bmp"});
+        s.Click(ok);
+        // A hill raised three times at one point, then smoothed twice.
+        const TPoint hill{460, 430}, earth{600, 520}, field{380, 560}, lake{700, 380};
+        s.Click(heights).Click(hill).Click(hill).Click(hill).Choose(toolX, toolY, 1).Click(hill).Click(hill);
+        shotFrames.push_back({s.Frame(), "heights.bmp"});
+        // Earth (texture 9) and, two pages on, field (texture 41).
+        s.Click(textures).Click(Icon(9, 0)).Click(earth).Click({earth.x + 40, earth.y + 10});
+        s.Click(pageOn).Click(pageOn).Click(Icon(41, 32)).Click(field).Click({field.x + 50, field.y});
+        shotFrames.push_back({s.Frame(), "textures.bmp"});
+        // A lake.
+        s.Click(water).Click(lake).Click({lake.x + 60, lake.y + 20}).Wait(10);
+        shotFrames.push_back({s.Frame(), "tools.bmp"});
+        // Further along the map, away from the hill and the lake: woods and rocks.
+        s.Key("Right", 6).Key("Down", 8).Wait(6);
+        s.Click(objects).Click(trees).Click(strip[0]);
+        for (TPoint p : {TPoint{300, 280}, TPoint{350, 300}, TPoint{400, 280}, TPoint{330, 340}, TPoint{380, 360}})
+            s.Click(p);
+        s.Click(strip[1]);
+        for (TPoint p : {TPoint{440, 330}, TPoint{470, 290}})
+            s.Click(p);
+        s.Click(stones).Click(strip[0]);
+        for (TPoint p : {TPoint{560, 300}, TPoint{600, 320}, TPoint{640, 300}})
+            s.Click(p);
+        // A town hall for each player, then four workers beside each.
+        s.Click(houses);
+        s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFirst);
+        s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallSecond);
+        shotFrames.push_back({s.Frame(), "objects.bmp"});
+        s.Click(units);
+        s.Choose(unitSideX, unitSideY, 0).Click(workerIcon);
+        for (int i = 0; i < 4; ++i)
+            s.Click({hallFirst.x - 120 + 30 * i, hallFirst.y + 90 + 10 * i});
+        s.Choose(unitSideX, unitSideY, 1).Click(workerIcon);
+        for (int i = 0; i < 4; ++i)
+            s.Click({hallSecond.x - 120 + 30 * i, hallSecond.y + 90 + 10 * i});
+        // The cursor rests over open ground with the worker's preview under it.
+        s.Line("move 700 420").Wait(8);
+    }
+
+    TPoint editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
+    TPoint objects, units, houses, trees, stones, strip[3], hallIcon, workerIcon;
+    const TPoint hallFirst{260, 500}, hallSecond{620, 560};
     std::int32_t nationX = 0, nationY = 0, toolX = 0, toolY = 0, paletteX = 0, paletteY = 0;
+    std::int32_t sideX = -1, sideY = -1, unitSideX = -1, unitSideY = -1;
+    std::vector<std::pair<int, std::string>> shotFrames;
     std::uint8_t savedMode = 0;
 };
 
-TEST_F(EditorToolsProgram, PlayersAHillTwoTexturesAndALakeAreSavedWithTheMap)
+// The saved map as the game reads it: its cells, players, houses and units.
+struct TSavedMap {
+    int w = 0, h = 0;
+    int highest = 0, lakeCells = 0, earthCells = 0, fieldCells = 0, treeCells = 0, stoneCells = 0;
+    int players = 0;
+    std::u16string names[8];
+    int nations[8] = {};
+    int houses[8] = {}, halls[8] = {}, units[8] = {}, workers[8] = {};
+};
+
+bool ReadSavedMap(const char* path, TSavedMap& m)
 {
-    const TPoint hill{460, 430}, earth{600, 520}, field{380, 560}, lake{700, 380};
-    std::ostringstream s;
-    s << "20 keydown Ctrl\n" << Click(22, editorEntry) << "30 keyup Ctrl\n";
-    // Two players: Foch of Russia and Haig of France.
-    s << Click(50, properties) << Click(60, nameBox) << Type(70, "Foch") << Choose(80, nationX, nationY, 1)
-      << Click(90, add);
-    // The name box takes the keys again once clicked.
-    s << Click(96, nameBox);
-    for (int i = 0; i < 4; ++i)
-        s << 102 + 2 * i << " key Backspace\n";
-    s << Type(110, "Haig") << Choose(120, nationX, nationY, 3) << Click(130, add) << Click(140, ok);
-    // A hill raised three times at one point, then smoothed twice.
-    s << Click(160, heights) << Click(170, hill) << Click(180, hill) << Click(190, hill)
-      << Choose(200, toolX, toolY, 1) << Click(210, hill) << Click(220, hill);
-    // Earth (texture 9) and, two pages on, field (texture 41).
-    s << Click(240, textures) << Click(250, Icon(9, 0)) << Click(260, earth) << Click(270, {earth.x + 40, earth.y + 10})
-      << Click(280, pageOn) << Click(290, pageOn) << Click(300, Icon(41, 32)) << Click(310, field)
-      << Click(320, {field.x + 50, field.y});
-    // A lake.
-    s << Click(340, water) << Click(350, lake) << Click(360, {lake.x + 60, lake.y + 20});
-    const std::string editing = s.str();
-
-    ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=380 KORVELA_TEST_SHOT=tools.bmp"), 0) << Log();
-    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
-    EXPECT_TRUE(std::filesystem::exists(dir / "tools.bmp"));
-    // Where the shots are kept for a look, the players, heights and texture windows at work too.
-    if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS")) {
-        testsupport::WriteText(std::string(keep) + "/tools.bmp", testsupport::ReadText(dir / "tools.bmp"));
-        for (const auto& [frames, shot] : {std::pair{138, "players.bmp"}, {228, "heights.bmp"}, {330, "textures.bmp"}}) {
-            ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot), 0)
-                << Log();
-            testsupport::WriteText(std::string(keep) + "/" + shot, testsupport::ReadText(dir / shot));
-        }
-    }
-
-    // The same again, then saved as "Somme" and the editor left.
-    std::ostringstream more;
-    more << editing << Click(390, save);
-    for (int i = 0; i < 16; ++i)
-        more << 420 + 2 * i << " key Backspace\n";
-    more << Type(460, "Somme") << "480 key Return\n" << Click(510, exit) << Click(540, yes) << Click(580, frontExit);
-    std::filesystem::remove(dir / "ReportError.log");
-    ASSERT_EQ(RunProgram(more.str(), "KORVELA_TEST_FRAMES=100000"), 0) << Log();
-    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
-    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Somme.dat")) << Log();
-
     std::uint32_t size = 0;
-    std::uint8_t* raw = LoadCompressedFile("Maps\\Somme.dat", &size);
-    ASSERT_NE(raw, nullptr);
+    std::uint8_t* raw = LoadCompressedFile(path, &size);
+    if (raw == nullptr)
+        return false;
     const std::vector<std::uint8_t> bytes(raw, raw + size);
     FreeCompressedFile(raw);
-    ASSERT_GE(bytes.size(), 8u);
-    const int w = plat::ReadU16LE(&bytes[4]), h = plat::ReadU16LE(&bytes[6]);
-    ASSERT_GT(bytes.size(), 10 + 25u * w * h);
-    int highest = 0, lakeCells = 0, earthCells = 0, fieldCells = 0;
-    for (int i = 0; i < w * h; ++i) {
+    if (bytes.size() < 8)
+        return false;
+    m.w = plat::ReadU16LE(&bytes[4]);
+    m.h = plat::ReadU16LE(&bytes[6]);
+    std::size_t at = 8 + 25u * static_cast<std::size_t>(m.w) * m.h;
+    if (bytes.size() < at + 2)
+        return false;
+    for (int i = 0; i < m.w * m.h; ++i) {
         const std::uint8_t* c = &bytes[8 + 25 * static_cast<std::size_t>(i)];
-        highest = std::max<int>(highest, c[0]);
-        lakeCells += c[0] == 30 ? 1 : 0;
+        m.highest = std::max<int>(m.highest, c[0]);
+        m.lakeCells += c[0] == 30 ? 1 : 0;
+        const std::uint16_t code = plat::ReadU16LE(c + 23) & 0x7FFF;
+        m.treeCells += code >= kObjectTreeFirst && code <= kObjectTreeLast ? 1 : 0;
+        m.stoneCells += code >= kObjectStoneFirst && code <= kObjectStoneLast ? 1 : 0;
         const std::uint16_t base = plat::ReadU16LE(c + 1);
         if ((base & 0x8000) == 0)
             continue;
         for (int k = 0; k < 9; ++k) {
             const std::uint16_t o = plat::ReadU16LE(c + 5 + 2 * k);
-            earthCells += o == 10 ? 1 : 0;
-            fieldCells += o == 42 ? 1 : 0;
+            m.earthCells += o == 10 ? 1 : 0;
+            m.fieldCells += o == 42 ? 1 : 0;
         }
     }
-    EXPECT_GT(highest, 100) << "the hill stands";
-    EXPECT_LT(highest, 250) << "and was smoothed";
-    EXPECT_GT(lakeCells, 0) << "the lake's ground lies at the water's height";
-    EXPECT_GT(earthCells, 0);
-    EXPECT_GT(fieldCells, 0);
-    const std::size_t players = 8 + 25u * w * h;
-    ASSERT_EQ(plat::ReadU16LE(&bytes[players]), 2) << "the map has its two players";
-    ASSERT_GT(bytes.size(), players + 2 + 2 * 44);
-    const auto nameOf = [&](int p) {
-        std::u16string name;
+    m.players = plat::ReadU16LE(&bytes[at]);
+    at += 2;
+    if (m.players > 8 || bytes.size() < at + 44u * static_cast<std::size_t>(m.players) + 16)
+        return false;
+    for (int p = 0; p < m.players; ++p, at += 44) {
         for (int k = 0; k < 20; ++k)
-            if (const char16_t c = plat::ReadU16LE(&bytes[players + 2 + 44 * p + 2 * k]); c != 0)
-                name += c;
+            if (const char16_t c = plat::ReadU16LE(&bytes[at + 2 * k]); c != 0)
+                m.names[p] += c;
             else
                 break;
-        return name;
-    };
-    EXPECT_EQ(nameOf(0), u"Foch");
-    EXPECT_EQ(nameOf(1), u"Haig");
-    EXPECT_EQ(bytes[players + 2 + 40], 0) << "Russia";
-    EXPECT_EQ(bytes[players + 2 + 44 + 40], 2) << "France";
+        m.nations[p] = bytes[at + 40];
+    }
+    for (int p = 0; p < 8; ++p)
+        m.houses[p] = plat::ReadU16LE(&bytes[at + 2 * p]);
+    at += 16;
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < m.houses[p]; ++i, at += 132) {
+            if (bytes.size() < at + 132)
+                return false;
+            m.halls[p] += bytes[at + 8] == HOUSE_WORKER_BUILDING ? 1 : 0;
+        }
+    if (bytes.size() < at + 16)
+        return false;
+    for (int p = 0; p < 8; ++p)
+        m.units[p] = plat::ReadU16LE(&bytes[at + 2 * p]);
+    at += 16;
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < m.units[p]; ++i, at += 112) {
+            if (bytes.size() < at + 112)
+                return false;
+            m.workers[p] += plat::ReadU16LE(&bytes[at + 8]) == 0 ? 1 : 0;
+        }
+    return true;
+}
+
+TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPlayers)
+{
+    TScript s(20);
+    Edit(s);
+    // Where the shots are kept for a look, the windows at work and the editor as the edit leaves it.
+    if (std::getenv("KORVELA_EDITOR_SHOTS") != nullptr) {
+        shotFrames.push_back({s.Frame() + 4, "editor.bmp"});
+        for (const auto& [frames, shot] : shotFrames) {
+            ASSERT_EQ(RunProgram(s.Str(), frames, shot), 0) << Log();
+            EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+        }
+    }
+
+    // Saved as "Somme", the editor left and the program ended from the menu.
+    s.Click(save).Wait(20).Key("Backspace", 16).Type("Somme").Key("Return").Wait(20);
+    s.Click(exit).Wait(10).Click(yes).Wait(30).Click(frontExit);
+    std::filesystem::remove(dir / "ReportError.log");
+    ASSERT_EQ(RunProgram(s.Str(), 100000, "menu.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Somme.dat")) << Log();
+    if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"))
+        std::filesystem::copy_file(dir / "Maps/Somme.dat", std::filesystem::path(keep) / "Somme.dat",
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    TSavedMap map;
+    ASSERT_TRUE(ReadSavedMap("Maps\\Somme.dat", map));
+    EXPECT_GT(map.highest, 100) << "the hill stands";
+    EXPECT_LT(map.highest, 250) << "and was smoothed";
+    EXPECT_GT(map.lakeCells, 0) << "the lake's ground lies at the water's height";
+    EXPECT_GT(map.earthCells, 0);
+    EXPECT_GT(map.fieldCells, 0);
+    EXPECT_GE(map.treeCells, 5);
+    EXPECT_GE(map.stoneCells, 2);
+    ASSERT_EQ(map.players, 2) << "the map has its two players";
+    EXPECT_EQ(map.names[0], u"Foch");
+    EXPECT_EQ(map.names[1], u"Haig");
+    EXPECT_EQ(map.nations[0], 0) << "Russia";
+    EXPECT_EQ(map.nations[1], 2) << "France";
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(map.halls[p], 1) << p;
+        EXPECT_GE(map.workers[p], 3) << p;
+    }
+
+    // Two computer players play it: both put up buildings and train units, and they come to blows.
+    // A release build of the runner plays the map 20,000 cycles in seconds; under the sanitizers the
+    // test goes as far as the first fight, which comes near cycle 4,200.
+    const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
+                               "/tools/simrun/korvela-simrun' . 'Maps\\Somme.dat' ";
+    ASSERT_EQ(std::system((runner + "2500 --computer 0,1 --counts > counts.txt 2>/dev/null").c_str()), 0) << Log();
+    const std::string counts = testsupport::ReadText(dir / "counts.txt");
+    std::istringstream lines(counts);
+    int playersSeen = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int p = -1, farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0, research = 0,
+            finishedBarracks = 0, finishedHouses = 0;
+        if (std::sscanf(line.c_str(),
+                        "player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d "
+                        "finished-barracks %d finished-houses %d",
+                        &p, &farms, &extractors, &barracks, &military, &workers, &soldiers, &research, &finishedBarracks,
+                        &finishedHouses) != 10)
+            continue;
+        ++playersSeen;
+        EXPECT_GT(finishedHouses, 0) << line;
+        EXPECT_GT(workers + soldiers, 0) << line;
+    }
+    EXPECT_EQ(playersSeen, 2) << counts;
+    ASSERT_EQ(std::system((runner + "5000 --computer 0,1 --events > events.txt 2>/dev/null").c_str()), 0) << Log();
+    const std::string events = testsupport::ReadText(dir / "events.txt");
+    EXPECT_NE(events.find("first attack at cycle"), std::string::npos) << events;
+
+    // The played map as this machine's player sees it at the start.
+    testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION=Maps\\\\Somme.dat KORVELA_TEST_SEED=5 KORVELA_TEST_FRAMES=120 "
+                                            "KORVELA_TEST_SHOT=played.bmp");
+    Keep("played.bmp");
+    EXPECT_TRUE(std::filesystem::exists(dir / "played.bmp"));
 }
 
 } // namespace

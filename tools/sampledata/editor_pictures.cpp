@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archives.h"
+#include "editor_object_pictures.h"
 #include "editor_tool_pictures.h"
 #include "images.h"
 #include "interface_art.h"
@@ -222,8 +223,9 @@ bool WriteEditorFiles(const std::string& outDir)
 {
     std::vector<LesSource> pictures = EditorPictures();
     AddEditorToolPictures(pictures);
+    AddMissingPictures(pictures, EditorObjectPictures());
     return WriteLesArchive(outDir, kEditorToolbarArchive, pictures) && WriteLesArchive(outDir, kEditorArchive, pictures)
-        && WriteFillDescription(outDir);
+        && WriteFillDescription(outDir) && WriteEditorObjectFiles(outDir);
 }
 
 } // namespace sampledata

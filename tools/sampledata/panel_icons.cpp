@@ -184,11 +184,13 @@ std::vector<std::uint32_t> UnitPortrait(std::uint8_t type, std::uint8_t nation)
     return Fit(src);
 }
 
-std::vector<std::uint32_t> HousePortraitIcon(std::uint8_t type)
+namespace {
+
+// The finished building fitted into an icon; the player colour shows in the first nation's tint
+// when team is set, and in the building's own colours otherwise.
+std::vector<std::uint32_t> FittedHouse(const SampleHouseType& type, bool team)
 {
-    if (type >= kSampleHouseTypes.size())
-        return std::vector<std::uint32_t>(static_cast<std::size_t>(kPanelIconSide) * kPanelIconSide, kKey);
-    const HousePortrait house = DrawFinishedHouse(kSampleHouseTypes[type]);
+    const HousePortrait house = DrawFinishedHouse(type);
     Source src;
     src.width = house.width;
     src.height = house.rows;
@@ -200,11 +202,27 @@ std::vector<std::uint32_t> HousePortraitIcon(std::uint8_t type)
         src.drawn[i] = house.opaque[i] != 0 && house.heights[i] != 0 ? 1 : 0;
         Rgb c{static_cast<float>(house.rgb[i * 3]), static_cast<float>(house.rgb[i * 3 + 1]),
               static_cast<float>(house.rgb[i * 3 + 2])};
-        if (house.team[i] != 0)
+        if (team && house.team[i] != 0)
             c = Tinted(c, 235.0f, kNationTint[0]);
         src.colour[i] = c;
     }
     return Fit(src);
+}
+
+} // namespace
+
+std::vector<std::uint32_t> HousePortraitIcon(std::uint8_t type)
+{
+    if (type >= kSampleHouseTypes.size())
+        return std::vector<std::uint32_t>(static_cast<std::size_t>(kPanelIconSide) * kPanelIconSide, kKey);
+    return FittedHouse(kSampleHouseTypes[type], true);
+}
+
+std::vector<std::uint32_t> NeutralHousePortraitIcon(std::uint8_t type)
+{
+    if (type >= kSampleNeutralHouseTypes.size())
+        return std::vector<std::uint32_t>(static_cast<std::size_t>(kPanelIconSide) * kPanelIconSide, kKey);
+    return FittedHouse(kSampleNeutralHouseTypes[type], false);
 }
 
 std::vector<LesSource> UnitIconEntries()

@@ -21,6 +21,8 @@ constexpr int kPanelIconSide = 40;
 // nothing is drawn).
 std::vector<std::uint32_t> UnitPortrait(std::uint8_t type, std::uint8_t nation);
 std::vector<std::uint32_t> HousePortraitIcon(std::uint8_t type);
+// The same for a building of the map's own (neutral) side, in its own colours.
+std::vector<std::uint32_t> NeutralHousePortraitIcon(std::uint8_t type);
 
 std::vector<LesSource> UnitIconEntries();
 std::vector<LesSource> HouseIconEntries();

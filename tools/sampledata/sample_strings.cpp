@@ -65,6 +65,8 @@ const SampleString kStrings[] = {
     {u"MPS_GERMANY_3", "Germany"},
     {u"MPS_AUSTRIA_4", "Austria-Hungary"},
     {u"MPS_NULL", "Neutral"},
+    // The map's own side in the editor's side choices.
+    {u"NEUTRAL", "Neutral"},
     // The random-map screen: its labels, the player counts, start resources, computer levels and
     // teams, and the random map's goal.
     {u"SP_LABEL_KOL_PL", "Players:"},
