@@ -112,6 +112,43 @@ constexpr char kUnitsTag[] = {'U', 'n', 'i', 't', 's'};
 
 // What a load keeps between chunks: whether the map and the statistics were read, and what each
 // building's stored record says its link entry holds. Main thread only, like every load.
+// The resource-point list: u8 count (at most the list's room), then each point's i32 column and
+// row, on the map. The list is the one the map's load made: a point a building now covers stays in
+// it, which the map cells alone could no longer tell.
+void WriteResourcePoints(TOfStreamMemory& out)
+{
+    const std::uint8_t count = static_cast<std::uint8_t>(std::min<int>(g_SpecialPointCount, MAP_MAX_SPECIAL_POINTS));
+    out.WriteU8(count);
+    for (int i = 0; i < count; ++i) {
+        out.WriteI32(g_SpecialPoints[i].x);
+        out.WriteI32(g_SpecialPoints[i].y);
+    }
+}
+
+bool ReadResourcePoints(TIfStreamMemory& in, std::uint32_t width, std::uint32_t height,
+                        std::vector<TMapPoint>& points)
+{
+    std::uint8_t count = 0;
+    in.ReadU8(count);
+    if (in.Failed() || count > MAP_MAX_SPECIAL_POINTS) {
+        ReportError("Load game: the resource points are cut short or too many");
+        return false;
+    }
+    points.clear();
+    for (int i = 0; i < count; ++i) {
+        TMapPoint p{};
+        in.ReadI32(p.x);
+        in.ReadI32(p.y);
+        if (in.Failed() || p.x < 0 || p.y < 0 || static_cast<std::uint32_t>(p.x) >= width ||
+            static_cast<std::uint32_t>(p.y) >= height) {
+            ReportError("Load game: a resource point lies off the map");
+            return false;
+        }
+        points.push_back(p);
+    }
+    return true;
+}
+
 struct TLoadState {
     bool mapRead = false;
     bool statRead = false;
@@ -126,6 +163,9 @@ struct TLoadState {
     // The movement state: put back once the pass maps are built and every unit is in.
     bool movementRead = false;
     TMovementImage movement;
+    // The resource-point list; a save without it keeps the one the map cells give.
+    bool pointsRead = false;
+    std::vector<TMapPoint> points;
 };
 TLoadState g_Load;
 // The local player's name of the last save read. The players' own blocks are not saved yet, so a
@@ -1035,6 +1075,13 @@ bool ApplyChunk(const TSaveChunk& chunk)
         }
         g_Load.movementRead = ReadMovementState(in, g_MapWidth, g_MapHeight, g_Load.movement);
         return g_Load.movementRead;
+    case SAVE_CHUNK_RESOURCE_POINTS:
+        if (!g_Load.mapRead) {
+            ReportError("Load game: the resource points come without a map");
+            return false;
+        }
+        g_Load.pointsRead = ReadResourcePoints(in, g_MapWidth, g_MapHeight, g_Load.points);
+        return g_Load.pointsRead;
     default:
         ReportErrorInt("Load game: unknown chunk ", chunk.id);
         return false;
@@ -1302,6 +1349,14 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
         }
         check.movementRead = ReadMovementState(in, check.header.width, check.header.height, check.movement);
         return check.movementRead;
+    case SAVE_CHUNK_RESOURCE_POINTS: {
+        if (!check.mapRead) {
+            ReportError("Load game: the resource points come without a map");
+            return false;
+        }
+        std::vector<TMapPoint> points;
+        return ReadResourcePoints(in, check.header.width, check.header.height, points);
+    }
     default:
         ReportErrorInt("Load game: unknown chunk ", chunk.id);
         return false;
@@ -1451,6 +1506,10 @@ bool BuildSaveImage(TOfStreamMemory& out)
     SaveMovementState(out);
     EndSaveChunk(out, at);
 
+    at = BeginSaveChunk(out, SAVE_CHUNK_RESOURCE_POINTS);
+    WriteResourcePoints(out);
+    EndSaveChunk(out, at);
+
     if (!out.Ok()) {
         ReportError("Save game: out of memory");
         return false;
@@ -1477,6 +1536,10 @@ bool ApplySaveImage(std::span<const std::uint8_t> raw)
     // from the map and the units.
     if (g_Load.mapRead && g_Load.movementRead)
         ok = RestoreMovementState(g_Load.movement) && ok;
+    if (g_Load.mapRead && g_Load.pointsRead) {
+        g_SpecialPointCount = static_cast<std::uint8_t>(g_Load.points.size());
+        std::copy(g_Load.points.begin(), g_Load.points.end(), g_SpecialPoints);
+    }
     ok = HasNeededChunks(chunks) && ok;
     // The units and buildings are in: the grid the target searches read is filed again.
     if (g_Load.mapRead) {

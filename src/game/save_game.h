@@ -30,6 +30,8 @@ constexpr std::uint16_t SAVE_CHUNK_FRAME = 8;
 constexpr std::uint16_t SAVE_CHUNK_PLAYERS = 9;
 // The movement state: the pass maps, the waiting vehicle blocks and the order of the cell lists.
 constexpr std::uint16_t SAVE_CHUNK_MOVEMENT = 10;
+// The map's resource points as the game listed them when its map was loaded.
+constexpr std::uint16_t SAVE_CHUNK_RESOURCE_POINTS = 11;
 // The chunk header: u16 id, u32 length of the data that follows.
 constexpr std::int32_t SAVE_CHUNK_HEADER = 6;
 // Written in the length field until the chunk's data is complete.

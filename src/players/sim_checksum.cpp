@@ -18,6 +18,7 @@
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "devices/mouse.h"
+#include "map/map_file.h"
 #include "map/map_grid.h"
 #include "map/trenches.h"
 #include "movement/group.h"
@@ -568,6 +569,13 @@ std::uint64_t SimulationChecksum()
     HashTrenches(h);
     HashGroups(h);
     HashMovementState(h);
+    // The resource points the extraction buildings' sites are chosen from, as the map's load listed
+    // them (a point under a building stays listed).
+    h.Value(g_SpecialPointCount);
+    for (int i = 0; i < g_SpecialPointCount && i < MAP_MAX_SPECIAL_POINTS; ++i) {
+        h.Value(g_SpecialPoints[i].x);
+        h.Value(g_SpecialPoints[i].y);
+    }
     // The market: the traded totals, and automatic trading with the offer it trades. An offer
     // without automatic trading is the local player's choice on the page, which the other machines
     // of a network game never see (their trades travel as orders).

@@ -4,10 +4,6 @@
 #include "ui/menus.h"
 #include "ui/windows.h"
 
-
-
-
-
 // The setup screens and the in-game interface are not built yet: the setup holds no players, and
 // the game's interface has nothing to load, show or free.
 #include "ui/setup_screen.h"
@@ -17,15 +13,6 @@ std::uint32_t g_GameMode = 0;
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
 void CloseInGameMenuWindow() {}
-
-
-// The in-game windows are not built: no window opens, no file is loaded, and messages are dropped.
-bool LoadGameFile(const char*)
-{
-    return false;
-}
-void ReloadInterface(int) {}
-
 
 // The map's alarm list comes with the interface: nothing is shown yet.
 void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}

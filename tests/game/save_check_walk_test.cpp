@@ -509,9 +509,10 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
                              chunkBytes(c, raw);
                          },
                          true, 0, c.id == SAVE_CHUNK_GAME_MAP});
-        // A save without the movement state is one written before it was kept: it loads.
+        // A save without the movement state or the resource points is one written before they were
+        // kept: it loads.
         const bool optional = c.id == SAVE_CHUNK_INFO || c.id == SAVE_CHUNK_MINIMAP || c.id == SAVE_CHUNK_ADVISORS
-            || c.id == SAVE_CHUNK_MOVEMENT;
+            || c.id == SAVE_CHUNK_MOVEMENT || c.id == SAVE_CHUNK_RESOURCE_POINTS;
         if (!optional)
             cases.push_back({"chunk " + id + " dropped",
                              [&chunks, chunkBytes, c](auto& raw) {
@@ -532,6 +533,7 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
     cases.push_back({"the link blocks before the map", reordered({0, 3, 1, 2, 4, 5, 6, 7, 8, 9}), true, 0, true});
     cases.push_back({"the trench list before the map", reordered({0, 6, 1, 3, 2, 4, 5, 7, 8, 9})});
     cases.push_back({"the movement state before the map", reordered({0, 10, 1, 3, 2, 4, 5, 6, 7, 8, 9})});
+    cases.push_back({"the resource points before the map", reordered({0, 11, 1, 3, 2, 4, 5, 6, 7, 8, 9}), true});
     // The same game in another order, without the chunks only the save list and the advisors read.
     cases.push_back({"the optional chunks dropped, the others reordered", reordered({1, 0, 3, 4, 2, 6, 9, 8}), false});
 

@@ -432,7 +432,7 @@ TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
         ids.push_back(s.id);
         end = s.at + 6 + s.length;
     }
-    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(end, raw.size());
     EXPECT_EQ(Spans(raw)[5].length, static_cast<std::uint32_t>(SAVE_MINIMAP_BYTES));
     // The frame counter heads the cycle's state.
@@ -529,6 +529,40 @@ TEST_F(SaveWorld, MissingAdvisorChunkLeavesEveryOptionOn)
     EXPECT_EQ(g_FrameCounter, 1234u);
 }
 
+// The resource points are the list the map's load made: a point a building stands on is no longer
+// in the map's cells, yet stays listed, and the extraction sites and the checksum read the list.
+TEST_F(SaveWorld, ResourcePointsUnderBuildingsStayListedThroughTheSave)
+{
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ASSERT_TRUE(SaveGameData("Save\\plain.svg"));
+    ASSERT_TRUE(LoadGameData("Save\\plain.svg"));
+    g_SpecialPoints[0] = {12, 30};
+    g_SpecialPoints[1] = {33, 70};
+    g_SpecialPointCount = 2;
+    const std::uint64_t before = SimulationChecksum();
+    ASSERT_TRUE(SaveGameData("Save\\points.svg"));
+    g_SpecialPointCount = 0;
+    ASSERT_TRUE(LoadGameData("Save\\points.svg"));
+    ASSERT_EQ(g_SpecialPointCount, 2);
+    EXPECT_EQ(g_SpecialPoints[0].x, 12);
+    EXPECT_EQ(g_SpecialPoints[0].y, 30);
+    EXPECT_EQ(g_SpecialPoints[1].x, 33);
+    EXPECT_EQ(g_SpecialPoints[1].y, 70);
+    EXPECT_EQ(SimulationChecksum(), before);
+
+    // A save without the list keeps what the map's cells give; a point off the map is refused.
+    ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_RESOURCE_POINTS)));
+    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
+    EXPECT_EQ(g_SpecialPointCount, 0);
+    g_SpecialPoints[0] = {40, 30};
+    g_SpecialPointCount = 1;
+    ASSERT_TRUE(SaveGameData("Save\\off.svg"));
+    maptest::LogWatch log;
+    EXPECT_FALSE(LoadGameData("Save\\off.svg"));
+    EXPECT_GE(log.Count("Load game: a resource point lies off the map"), 1) << log.Added();
+    g_SpecialPointCount = 0;
+}
+
 // A save written before the movement state was kept still loads: every unit is listed in its cell
 // (the pass maps are built from the loaded map by the game's load) and nothing waits for the unit
 // walk.
@@ -590,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 0x7FFFFFF0u);
                    },
-                   "a chunk is longer than the file, chunk 10"},
+                   "a chunk is longer than the file, chunk 11"},
         Corruption{"HeaderCutShort", [](std::vector<std::uint8_t>& raw) { raw.insert(raw.end(), {8, 0, 4}); },
                    "a chunk header is cut short"},
         // A file cut one byte into the header of a chunk that followed.
@@ -611,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"FrameCounterPastItsWrap",
                    [](std::vector<std::uint8_t>& raw) { plat::WriteU32LE(&raw[Spans(raw)[8].at + 6], 0xFFFFFFFFu); },
                    "Frame counter: a count no game reaches"},
-        Corruption{"LastChunkCutShort", [](std::vector<std::uint8_t>& raw) { raw.resize(raw.size() - 2); },
+        Corruption{"LastChunkCutShort", [](std::vector<std::uint8_t>& raw) { raw.resize(raw.size() - 1); },
                    "a chunk is longer than the file"},
         Corruption{"GameMapTag",
                    [](std::vector<std::uint8_t>& raw) { raw[Spans(raw)[1].at + 6] = 'X'; },
@@ -650,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"FrameCounterCutShort",
                    [](std::vector<std::uint8_t>& raw) {
                        // The frame counter is made the last chunk, then cut.
-                       raw = WithoutChunk(WithoutChunk(raw, 9), SAVE_CHUNK_MOVEMENT);
+                       raw = WithoutChunk(WithoutChunk(WithoutChunk(raw, 9), SAVE_CHUNK_MOVEMENT), SAVE_CHUNK_RESOURCE_POINTS);
                        const ChunkSpan last = Spans(raw).back();
                        plat::WriteU32LE(&raw[last.at + 2], 2);
                        raw.resize(raw.size() - 2);

@@ -5,8 +5,10 @@
 #include "core/app_state.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/mission_window.h"
+#include "ui/menus.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/windows.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -144,6 +146,27 @@ TEST_F(MessageWindows, WhenEveryWindowClosesUnderThemTheMessagesComeBackInOrder)
     PressClose();
     EXPECT_EQ(MessageWindowCount(), 0u);
     EXPECT_EQ(g_bPaused, 0);
+}
+
+// The Pause key's reload: the game stands at once; after the frame's input every window closes, the
+// interface archive is read afresh (a picture it gained since opens), the pause window opens and
+// the message the closing took away comes back over it.
+TEST_F(MessageWindows, TheInterfaceReloadClosesEveryWindowAndBringsThePauseAndTheMessageBack)
+{
+    DrawCenteredText(u"first", 0);
+    ShowMissionInfo();
+    ASSERT_NE(MissionInfoWindow(), nullptr);
+    ASSERT_TRUE(sampledata::WriteLesArchive(dir.Path(), "Data/Interface/Interface.les",
+                                            {{"window_pause.bmp", 497, uitest::SolidBmp(260, 110, 0x506070)}}));
+    g_bPaused = 0;
+    ReloadInterface(0);
+    EXPECT_EQ(g_bPaused, 1);
+    EXPECT_NE(MissionInfoWindow(), nullptr) << "nothing closes inside the input step";
+    RunDeferredScreenChanges();
+    EXPECT_EQ(MissionInfoWindow(), nullptr);
+    EXPECT_NE(g_PauseWindow, nullptr);
+    EXPECT_EQ(FirstLine(), u"first");
+    EXPECT_EQ(g_bPaused, 1);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "ui/widgets/picture_windows.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/windows.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -188,8 +189,13 @@ TEST_F(SaveLoadWindows, PathsOfTheGameAndTheEditor)
     g_bEditorMode = 1;
     EXPECT_FALSE(LoadGameFile("Coast.dat"));
     Touch("Maps/Coast.dat");
-    EXPECT_TRUE(LoadGameFile("Coast.dat"));
+    EXPECT_TRUE(LoadGameFile(std::string("Coast.dat")));
     ASSERT_EQ(calls, std::vector<std::string>{"map Coast.dat"});
+    // The quick load's plain path takes the same way.
+    const char* quick = "Coast.dat";
+    EXPECT_TRUE(LoadGameFile(quick));
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(LoadGameFile(static_cast<const char*>(nullptr)));
 }
 
 TEST(SaveLoadTexts, TheDateAndTimeLinesOfAGivenTime)

@@ -26,6 +26,7 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/windows.h"
 
 std::uint8_t g_bTextEntryOpen = 0;
 
@@ -458,6 +459,11 @@ void MenuLoadSelectedRow()
         if (hadGame && !SaveLoadServices().gameLoaded() && g_bEditorMode == 0)
             MenuServices().exitToMenu();
     });
+}
+
+bool LoadGameFile(const char* path)
+{
+    return path != nullptr && LoadGameFile(std::string(path), nullptr);
 }
 
 bool LoadGameFile(const std::string& path, std::u16string* reason)

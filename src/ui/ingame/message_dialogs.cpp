@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/archive.h"
+#include "core/error_log.h"
 #include "core/fonts.h"
 #include "devices/display.h"
 #include "net/net_events.h"
@@ -13,12 +15,15 @@
 #include "platform/draw.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/ingame/group_window.h"
 #include "ui/ingame/mission_window.h"
 #include "ui/ingame/statistics_screen.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
+#include "ui/windows.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/text_windows.h"
+#include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 
 namespace {
@@ -302,6 +307,24 @@ bool ShowPauseWindow(bool closable, const char16_t* text)
     w->MarkPicturesForRelease();
     g_PauseWindow = w;
     return true;
+}
+
+void ReloadInterface(int pause)
+{
+    g_bPaused = 1;
+    // The windows go after the frame's window input: the key or order that asks for this may arrive
+    // while a window's own callback is on the stack.
+    DeferScreenChange([pause] {
+        CloseAllWindows();
+        // A window that had paused the game gives the pause back as it closes; the game stays.
+        g_bPaused = 1;
+        if (!Load_LesHeader(INTERFACE_ARCHIVE_SLOT, INTERFACE_ARCHIVE_PATH))
+            ReportError("ReloadInterface: the interface archive Data\\Interface\\Interface.les does not open");
+        ShowGroupWindow();
+        ShowPauseWindow(pause != 0, nullptr);
+        // A message the closing took away comes back, then those that waited behind it.
+        ShowWaitingMessages();
+    });
 }
 
 bool InitStub()
