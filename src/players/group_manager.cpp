@@ -63,6 +63,7 @@ constexpr std::uint16_t kMinHoldingGroup = 4;
 constexpr std::int32_t kAlarmCountdown = 40;
 constexpr std::uint16_t kRaisedPathBudget = 100;
 constexpr std::uint16_t kSignalRadius = 20;
+constexpr std::uint16_t kGroupSignalValue = 40;
 constexpr int kTextX = 30;
 constexpr int kTextY = 22;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -789,6 +790,14 @@ void TGroupManager::GuardHouse(THouse* house)
             OrderWorkerToBuild(worker, index);
         return;
     }
+}
+
+void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row)
+{
+    // The local player's own alarm: a signal on the minimap at the group's first member and the
+    // line in the message area. Neither touches the game.
+    AddMiniMapIndicator(0, column, row, kGroupSignalValue);
+    QueueText(kTextX, kTextY, GetResString(u"IDS_GROUP_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
 }
 
 void TGroupManager::OnHouseAttacked(THouse* house)

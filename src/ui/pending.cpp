@@ -1,6 +1,5 @@
 // Least bodies of interface services that built modules call before their own module exists.
 // The module that builds the real service deletes its entry here.
-#include "movement/group_orders.h"
 #include "ui/menus.h"
 #include "ui/windows.h"
 
@@ -13,7 +12,4 @@ std::uint32_t g_GameMode = 0;
 void ShowBriefingText(const std::u16string&) {}
 void ResetInterfaceGameState() {}
 void CloseInGameMenuWindow() {}
-
-// The map's alarm list comes with the interface: nothing is shown yet.
-void AnnounceGroupUnderAttack(std::int32_t, std::int32_t) {}
 

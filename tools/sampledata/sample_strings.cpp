@@ -42,6 +42,8 @@ const SampleString kStrings[] = {
     {u"IDS_QUICKSAVE_FAILED", "The game could not be saved"},
     {u"IDS_QUICKLOAD_SUCCESS", "Game loaded"},
     {u"IDS_QUICKLOAD_FAILED", "The quick save could not be loaded"},
+    {u"IDS_GROUP_UNDER_ATTACK", "Our troops are under attack!"},
+    {u"IDS_HOUSE_UNDER_ATTACK", "Our building is under attack!"},
     {u"IDS_CONFIRM_QUICK_LOAD", "Load the quick save? The current game will be lost."},
     {u"IDS_CONFIRM_RESTART", "Restart the mission? Everything won so far will be lost."},
     {u"IDS_CONFIRM_BACK_TO_MENU", "Leave the game for the main menu? The game will be lost."},
