@@ -95,18 +95,7 @@ void OkClicked(TButton*, std::int32_t, std::int32_t)
 
 TChoiceBox* AddChoice(TContainer* window, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h)
 {
-    auto* box = window->AddOwnedChild(new TChoiceBox(1), "TogglePlayersWindow");
-    if (box == nullptr)
-        return nullptr;
-    box->SetCaption(PICTURE_PRIVATE, "EdIntHW_CBT.bmp");
-    box->SetFont(g_hFont2, kTextColour);
-    box->SetLayout(25);
-    box->SetLabels(PICTURE_PRIVATE, "SliderBig.bmp", PICTURE_PRIVATE, "Upbtn1.bmp", PICTURE_PRIVATE, "Downbtn1.bmp",
-                   PICTURE_NONE, {});
-    box->SetOffsets(7, 4);
-    box->Place(x, y, w, h);
-    box->MarkPicturesForRelease();
-    return box;
+    return AddEditorChoice(window, "TogglePlayersWindow", kTextColour, x, y, w, h);
 }
 
 void AddButton(TContainer* window, const char* picture, std::int16_t x, std::int16_t y, TButtonCallback onClick)
@@ -183,19 +172,6 @@ void KeepOldLayers(TOldLayers& old)
         old.waterHeight = g_pWater->m_Height;
         old.zones = std::move(g_pWater->m_Zones);
         old.zoneCount = g_pWater->CoastZoneCount;
-    }
-}
-
-void FillFreshCells()
-{
-    for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
-        g_pObjectMap[i] = kObjectFree;
-        // The look of a fresh map, not the simulation: the library generator is enough.
-        g_pHeightMap[i] = static_cast<std::uint8_t>(50 + std::rand() % 5);
-        TMapCell& cell = g_pCellInfo[i];
-        cell = TMapCell{};
-        cell.base = 1;
-        cell.shade = 1;
     }
 }
 
@@ -451,7 +427,7 @@ bool ResizeEditorMapTo(std::uint16_t width, std::uint16_t height)
         return false;
     }
     // 3, 4
-    FillFreshCells();
+    FillFreshMapCells();
     CopySharedPart(old);
     // 5. The path work storage and the pass maps are made again for the new size.
     FreePathBuffers();

@@ -51,6 +51,7 @@
 #include "ui/ingame/message_dialogs.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/drop_downs.h"
 #include "ui/widgets/picture_windows.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window.h"
@@ -621,6 +622,36 @@ void EditorFree()
     g_bEditorMode = 0;
 }
 
+void FillFreshMapCells()
+{
+    for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
+        g_pObjectMap[i] = kObjectFree;
+        // The look of a fresh map, not the simulation: the library generator is enough.
+        g_pHeightMap[i] = static_cast<std::uint8_t>(50 + std::rand() % 5);
+        TMapCell& cell = g_pCellInfo[i];
+        cell = TMapCell{};
+        cell.base = 1;
+        cell.shade = 1;
+    }
+}
+
+TChoiceBox* AddEditorChoice(TContainer* window, const char* owner, std::uint32_t colour, std::uint16_t x,
+                            std::uint16_t y, std::uint16_t w, std::uint16_t h)
+{
+    auto* box = window != nullptr ? window->AddOwnedChild(new TChoiceBox(1), owner) : nullptr;
+    if (box == nullptr)
+        return nullptr;
+    box->SetCaption(PICTURE_PRIVATE, "EdIntHW_CBT.bmp");
+    box->SetFont(g_hFont2, colour);
+    box->SetLayout(25);
+    box->SetLabels(PICTURE_PRIVATE, "SliderBig.bmp", PICTURE_PRIVATE, "Upbtn1.bmp", PICTURE_PRIVATE, "Downbtn1.bmp",
+                   PICTURE_NONE, {});
+    box->SetOffsets(7, 4);
+    box->Place(x, y, w, h);
+    box->MarkPicturesForRelease();
+    return box;
+}
+
 bool CreateMap()
 {
     {
@@ -632,15 +663,7 @@ bool CreateMap()
         ReportError("CreateMap() FAILED");
         return false;
     }
-    for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
-        g_pObjectMap[i] = kObjectFree;
-        // The look of a fresh map, not the simulation: the library generator is enough.
-        g_pHeightMap[i] = static_cast<std::uint8_t>(50 + std::rand() % 5);
-        TMapCell& cell = g_pCellInfo[i];
-        cell = TMapCell{};
-        cell.base = 1;
-        cell.shade = 1;
-    }
+    FillFreshMapCells();
     if (g_pWater != nullptr)
         g_pWater->ClearWaterGrid();
     MakeBasicMap();

@@ -13,6 +13,7 @@
 #include "platform/types.h"
 
 class TButton;
+class TChoiceBox;
 class TContainer;
 
 // ---- the editor-wide state -----------------------------------------------------------------------
@@ -87,6 +88,13 @@ bool EditorInit();
 // A fresh map of g_MapWidth x g_MapHeight: no objects, heights 50..54, base texture 1, no water,
 // passability and shading rebuilt. False (logged "CreateMap() FAILED") when the size is refused.
 bool CreateMap();
+// Every cell of the current geometry as a fresh map has it: no object, height 50..54, base texture
+// 1 (CreateMap's cells, and a resize's before the shared part is copied back).
+void FillFreshMapCells();
+// A choice box of the tool windows in their common look (caption, arrows and list pictures of the
+// window's own archive, released with it), owned by the window; null when it cannot be added.
+TChoiceBox* AddEditorChoice(TContainer* window, const char* owner, std::uint32_t colour, std::uint16_t x,
+                            std::uint16_t y, std::uint16_t w, std::uint16_t h);
 
 // ---- the toolbar and the modes --------------------------------------------------------------------
 

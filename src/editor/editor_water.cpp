@@ -54,18 +54,7 @@ void FlowChanged(TChoiceBox* box, std::int32_t, std::int32_t)
 
 TChoiceBox* AddChoice(TContainer* window, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h)
 {
-    auto* box = window->AddOwnedChild(new TChoiceBox(1), "EditorOpenWaterWindow");
-    if (box == nullptr)
-        return nullptr;
-    box->SetCaption(PICTURE_PRIVATE, "EdIntHW_CBT.bmp");
-    box->SetFont(g_hFont2, kChoiceColour);
-    box->SetLayout(25);
-    box->SetLabels(PICTURE_PRIVATE, "SliderBig.bmp", PICTURE_PRIVATE, "Upbtn1.bmp", PICTURE_PRIVATE, "Downbtn1.bmp",
-                   PICTURE_NONE, {});
-    box->SetOffsets(7, 4);
-    box->Place(x, y, w, h);
-    box->MarkPicturesForRelease();
-    return box;
+    return AddEditorChoice(window, "EditorOpenWaterWindow", kChoiceColour, x, y, w, h);
 }
 
 void ShowChoices(bool on)
