@@ -250,7 +250,10 @@ TEST_F(MarketScreens, StatisticsTogglesFillTwoRowsAndFollowTheSelection)
     EXPECT_EQ(w->m_Counts[1][0]->Caption(), u"7");
     EXPECT_EQ(w->m_Counts[1][2]->Caption(), u"3");
     EXPECT_EQ(w->m_Nation->Caption(), u"Russia");
-    EXPECT_EQ(w->m_Duration->Caption(), u"01:02:05");
+    // The window counts the seconds played up to its opening: the test may cross a second.
+    EXPECT_GE(g_Strateg[5]->PlayTime, 3725u);
+    EXPECT_LE(g_Strateg[5]->PlayTime, 3725u + 30u);
+    EXPECT_EQ(w->m_Duration->Caption(), FormatPlayTime(g_Strateg[5]->PlayTime));
     EXPECT_EQ(w->m_Points->Caption(), u"800");
 
     // Close: the window goes at the next drawing and the front-menu slot is free.
