@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the group manager's readers: its save block and its extra block. What
-// is accepted must hold a difficulty of 0..3, a war template of 0..5 and a planned delay of 0..9.
+// is accepted must hold a difficulty of 0..3 and a planned delay of 0..9 (any war template stands:
+// the war advisor's order and the missions set templates above 5).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         TGroupManager m(0, 0);
         TIfStreamMemory in(data, n);
-        if (m.Load(in) && (m.HardLevel > 3 || m.WarTemplate > 5))
+        if (m.Load(in) && m.HardLevel > 3)
             std::abort();
         FreeGroups();
     }

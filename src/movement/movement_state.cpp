@@ -179,13 +179,15 @@ bool CheckMovementImage(const TMovementImage& image, const std::uint32_t (&units
 bool RestoreMovementState(const TMovementImage& image)
 {
     if (image.cells != 0) {
+        // Maps the load could not build for this size keep what it built, as a save without them
+        // would: the check of the save took the block, so the load takes it too.
         if (!PassMapsBuilt() || image.cells != g_MapCellCount) {
-            ReportError("Movement state: the pass maps do not fit the map");
-            return false;
+            ReportError("Movement state: the pass maps do not fit the map; they are built afresh");
+        } else {
+            std::copy(image.land.begin(), image.land.end(), g_pLandPassMap);
+            std::copy(image.vehicle.begin(), image.vehicle.end(), g_pVehiclePassMap);
+            std::copy(image.penalty.begin(), image.penalty.end(), g_pLandPenalty);
         }
-        std::copy(image.land.begin(), image.land.end(), g_pLandPassMap);
-        std::copy(image.vehicle.begin(), image.vehicle.end(), g_pVehiclePassMap);
-        std::copy(image.penalty.begin(), image.penalty.end(), g_pLandPenalty);
     }
     g_AdvancedPathReleaseQueue = Pairs(image.release);
     g_AdvancedPathUnpathQueue = Pairs(image.unpath);
