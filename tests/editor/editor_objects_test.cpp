@@ -14,6 +14,7 @@
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
 #include "editor_pictures.h"
+#include "editor_sample_fixture.h"
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
 #include "map/land_textures.h"
@@ -90,27 +91,14 @@ TEST(EditorObjectStrip, ScrollsByPagesAndStopsAtTheLastFullPage)
 
 // ---- the editor on a sample map -------------------------------------------------------------------
 
-class EditorObjects : public SampleWorldTest {
+class EditorObjects : public EditorSampleTest {
 protected:
-    // The sample game the build wrote holds the world and the editor's files.
-    static void SetUpTestSuite()
-    {
-        folder = new testsupport::TempDir;
-        written = testsupport::CopySampleGameFolder(folder->Path());
-    }
     void SetUp() override
     {
-        SampleWorldTest::SetUp();
-        InitWindows();
-        saved = MenuServices();
-        MenuServices().exitToMenu = [] {
-            if (g_bEditorMode)
-                EditorFree();
-        };
-        MenuServices().changeScreenMode = [](std::uint8_t) { return true; };
         savedKind = g_ObjectsKind;
-        StartEditor();
-        ASSERT_EQ(g_bEditorMode, 1);
+        EditorSampleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_PortPoints.clear();
         g_ObjectsHouseIcon = g_EditorHouseType = EDITOR_NO_HOUSE_TYPE;
         g_ObjectsChosen[0] = g_ObjectsChosen[1] = g_ObjectsChosen[2] = 0;
@@ -122,10 +110,8 @@ protected:
         g_PortPoints.clear();
         if (g_bEditorMode)
             EditorFree();
-        g_bEditorMode = 0;
         g_ObjectsKind = savedKind;
-        MenuServices() = saved;
-        SampleWorldTest::TearDown();
+        EditorSampleTest::TearDown();
     }
     // The sample map with players and woods.
     void LoadHills() { ASSERT_TRUE(LoadMapFile("Hills.dat", nullptr)); }
@@ -142,7 +128,6 @@ protected:
     }
     std::uint16_t Code(const plat::Point& c) const { return g_pObjectMap[c.y * g_MapWidth + c.x]; }
 
-    TMenuServices saved;
     std::uint8_t savedKind = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
 #include "editor_pictures.h"
+#include "editor_sample_fixture.h"
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
 #include "map/map_file.h"
@@ -37,26 +38,13 @@ TEST(EditorUnitIcons, TenToARow46PixelsApart)
     EXPECT_EQ(UnitIconPlace(39).y, 158);
 }
 
-class EditorUnits : public SampleWorldTest {
+class EditorUnits : public EditorSampleTest {
 protected:
-    // The sample game the build wrote holds the world and the editor's files.
-    static void SetUpTestSuite()
-    {
-        folder = new testsupport::TempDir;
-        written = testsupport::CopySampleGameFolder(folder->Path());
-    }
     void SetUp() override
     {
-        SampleWorldTest::SetUp();
-        InitWindows();
-        saved = MenuServices();
-        MenuServices().exitToMenu = [] {
-            if (g_bEditorMode)
-                EditorFree();
-        };
-        MenuServices().changeScreenMode = [](std::uint8_t) { return true; };
-        StartEditor();
-        ASSERT_EQ(g_bEditorMode, 1);
+        EditorSampleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(LoadMapFile("Hills.dat", nullptr));
         ASSERT_GE(g_wNumPlayer, 1);
         g_EditorSelectedPlayer = 0;
@@ -66,11 +54,7 @@ protected:
     {
         if (g_Strateg[0] != nullptr)
             g_NationUnitTypeCount[g_Strateg[0]->Nation] = savedCount;
-        if (g_bEditorMode)
-            EditorFree();
-        g_bEditorMode = 0;
-        MenuServices() = saved;
-        SampleWorldTest::TearDown();
+        EditorSampleTest::TearDown();
     }
     std::vector<TButton*> Icons(TContainer* window) const
     {
@@ -87,7 +71,6 @@ protected:
                 return static_cast<TChoiceBox*>(window->m_Children[i]);
         return nullptr;
     }
-    TMenuServices saved;
     std::uint16_t savedCount = 0;
 };
 
