@@ -623,6 +623,13 @@ void ShipStop(TUnit* ship)
     ship->m_ShipContact = 0;
 }
 
+// A ship whose building is cancelled leaves the slip with its waves at rest, as a stopped ship's.
+void StopShipEffect(TUnit* ship)
+{
+    if (ship != nullptr && ship->Basic != nullptr && ship->Basic->IsShipUnit())
+        WavesIdle(ship);
+}
+
 void ShipSetUnderway(TUnit* ship)
 {
     if (ship == nullptr || g_bEditorMode)

@@ -283,6 +283,19 @@ void ResetTargetGrid()
     g_TargetGrid.Reset();
 }
 
+// At a game's start the grids take the new map's size; what the loader has filed already stays,
+// since the loaded game must search as the saved one did.
+void ResetGlobalRecordGrid()
+{
+    FitToMap(g_TargetGrid);
+}
+
+// At a game's end no cell may keep a unit or building that is about to be freed.
+void ResetGlobalRecordLists()
+{
+    g_TargetGrid.ClearBoth();
+}
+
 void ResetDiplomacyMatrix()
 {
     for (int a = 0; a < 8; ++a)

@@ -244,6 +244,7 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     // A game's map gets its pass maps when its objects and buildings stand; the map tools load
     // maps without them.
     MapServices().MakeBasicMap = [] { MakeBasicMap(); };
+    MapServices().AdvanceLoadingBar = [](int amount) { ::AdvanceLoadingBar(amount); };
     g_bGameLoaded = 1;
     // 1
     if (s.IsNetGame())

@@ -21,6 +21,8 @@
 
 std::u16string g_MissionTitle;
 std::u16string g_MissionBriefing;
+// No screen chooses a game mode; a saved game carries the one it was played in.
+std::uint32_t g_GameMode = 0;
 TMissionHeader g_MissionHeader;
 
 namespace {

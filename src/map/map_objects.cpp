@@ -21,6 +21,8 @@
 #include "platform/texture.h"
 #include "players/strateg.h"
 
+// Under g_InputLock (see the declaration).
+std::int16_t g_PlacingHouseType = -1;
 std::uint16_t g_ObjCount[OBJ_KINDS] = {};
 std::vector<TMapObjectRecord> g_ObjRecords[OBJ_KINDS];
 std::uint8_t g_ObjTextureCount[OBJ_KINDS] = {};

@@ -12,15 +12,6 @@
 #include "net/net_events.h"
 
 
-std::int16_t g_PlacingHouseType = -1;
-
-
-// Until the ship passability is wired: no ship passability.
-std::uint16_t GetShipPassValue(std::int32_t, std::int32_t)
-{
-    return 0;
-}
-void ClampPointIntoShipGrid(float&, float&) {}
 // The map loader's services of subsystems that are not built yet. Each owner replaces its entries
 // with its real functions.
 #include "combat/craters.h"
@@ -147,20 +138,41 @@ TFogServices DefaultFogServices()
     return s;
 }
 
-// The map drawing's neighbours: where a module is not built yet, no player leaves the game, nobody
-// has a group or a rally flag shown, and ships and reflections draw nothing.
+// The map drawing's neighbours. The ship list's clear and step and the houses' frame step have
+// nothing to do in this game; house reflections are not drawn.
 #include "combat/craters.h"
 #include "combat/effects.h"
 #include "combat/explosions.h"
 #include "editor/editor.h"
 #include "map/map_scene.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "units/house_types.h"
+#include "units/unit.h"
 
 TMapDrawServices DefaultMapDrawServices()
 {
     TMapDrawServices s;
-    s.IsPlayerOutOfGame = [](std::uint8_t) { return false; };
-    s.SelectionHasGroup = [] { return false; };
-    s.RallyFlagHouse = []() -> THouse* { return nullptr; };
+    s.IsPlayerOutOfGame = [](std::uint8_t p) { return p < 8 && g_Strateg[p] != nullptr && g_Strateg[p]->OutOfGame != 0; };
+    s.SelectionHasGroup = [] {
+        const TStrateg* me = MyPlayer < 8 ? g_Strateg[MyPlayer] : nullptr;
+        if (me == nullptr || me->OutOfGame != 0)
+            return false;
+        for (const TSelectionNode* n = me->SelectionHead; n != nullptr; n = n->next)
+            if (n->unit != nullptr && n->unit->m_pGroup != nullptr)
+                return true;
+        return false;
+    };
+    // The flag stands at the rally point of the one building the local player has selected, when
+    // that building sends out what it makes: it trains units or it is a port.
+    s.RallyFlagHouse = []() -> THouse* {
+        THouse* h = GetSingleSelectedHouse(MyPlayer);
+        if (h == nullptr || h->Destroyed != 0 || h->TypeRecord == nullptr || !h->IsFinished())
+            return nullptr;
+        if (h->HouseType == HOUSE_PORT || h->TypeRecord->m_Units[0] != HOUSE_LIST_END)
+            return h;
+        return nullptr;
+    };
     s.BuildTrenchPieces = [](std::uint16_t index) { BuildTrenchPieces(g_pTrenchPieces, index); };
     s.DrawTrenches = [] { DrawTrenches(g_pTrenchPieces); };
     s.DrawTrenchPontoons = [] { g_TrenchList.DrawTrenchPontoons(); };

@@ -8,6 +8,7 @@
 #include "map/map_grid.h"
 #include "map/water.h"
 #include "map/site_queries.h"
+#include "movement/passability.h"
 
 namespace {
 
@@ -348,5 +349,30 @@ void RebuildShipGrid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int
     if (g_pWater && g_pWater->m_pShipGrid) {
         const TTileRect tiles{x0, y0, x1, y1};
         g_pWater->m_pShipGrid->RebuildShipGrid(&tiles);
+    }
+}
+
+// The buildings' "ship passability" is the vehicles' pass map: the cells where neither a vehicle
+// nor a ship may stand. Off the map every cell counts as blocked; before the maps are made
+// nothing is known to block.
+std::uint16_t GetShipPassValue(std::int32_t x, std::int32_t y)
+{
+    if (g_pVehiclePassMap == nullptr)
+        return 0;
+    if (x < 0 || y < 0 || x >= g_MapWidth || y >= g_MapHeight)
+        return 1;
+    return g_pVehiclePassMap[CellIndex(x, y)];
+}
+
+// A port's rally point moves to the nearest free cell of the ships' grid; where no free cell is
+// found near it the point stays.
+void ClampPointIntoShipGrid(float& x, float& y)
+{
+    if (g_pWater == nullptr || g_pWater->m_pShipGrid == nullptr)
+        return;
+    float cx = x, cy = y;
+    if (g_pWater->m_pShipGrid->ShipGridCellAt(x, y, cx, cy)) {
+        x = cx;
+        y = cy;
     }
 }

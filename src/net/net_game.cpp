@@ -1,4 +1,5 @@
 #include "net/net_game.h"
+#include "net/network.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -280,6 +281,13 @@ void NetForwardTimer(std::uint32_t id)
     Cl_Client* client = g_pClient.load();
     if (g_NetMode != 0 && client != nullptr)
         client->OnTimer(id);
+}
+
+// The game window's timer message carries the timer's id; the network session owns its timers.
+void NetSendPlayerValue(std::uintptr_t wParam, std::intptr_t)
+{
+    if (wParam <= 0xFFFFFFFFu)
+        NetForwardTimer(static_cast<std::uint32_t>(wParam));
 }
 
 void CloseNetwork()

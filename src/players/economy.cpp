@@ -13,6 +13,7 @@
 #include "devices/display.h"
 #include "map/map_grid.h"
 #include "platform/draw.h"
+#include "units/house_behaviour.h"
 #include "players/house_orders.h"
 #include "players/resources.h"
 #include "players/strateg.h"
@@ -324,4 +325,20 @@ void DrawResourceBar()
     }
     if (g_bEditorMode == 0 && GetPopulation(MyPlayer) >= GetPopulationCap(MyPlayer))
         QueueText(30, 22, GetResString(u"IDS_DEMANDHOUSE"), 1, 0xFFFFFF, 0);
+}
+
+// The balance the thermometer shows is the scaled power supply less the scaled power demand.
+void GetEconomyFactors(std::uint8_t player, double factors[4])
+{
+    if (player >= 8) {
+        factors[0] = 0.0;
+        factors[1] = 0.0;
+        factors[2] = 0.0;
+        factors[3] = 1.0;
+        return;
+    }
+    factors[0] = g_PowerSupply[player];
+    factors[1] = g_PowerSupplyScale[player];
+    factors[2] = g_PowerDemand[player];
+    factors[3] = g_PowerDemandScale[player];
 }

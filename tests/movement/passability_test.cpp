@@ -7,6 +7,7 @@
 
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
+#include "map/site_queries.h"
 #include "support/test_world.h"
 #include "units/unit.h"
 #include "units/unit_types.h"
@@ -76,6 +77,21 @@ TEST(PassMaps, EachKindOfCellForInfantryAndVehicles)
         EXPECT_EQ(VehicleFree(kX, kY), c.vehicle) << c.label;
         EXPECT_TRUE(LandFree(kX - 2, kY) && VehicleFree(kX - 2, kY)) << c.label;
     }
+}
+
+// The buildings' aprons and the large units' blocks ask for the "ship passability": the vehicles'
+// pass map, blocked off the map.
+TEST(PassMaps, TheBuildingsShipPassabilityIsTheVehiclesPassMap)
+{
+    TestWorld w(24, 48);
+    w.SetObject(kX, kY, 9500), w.SetObjectClass(9500, 1); // a stone: infantry pass, vehicles do not
+    w.SetObject(kX + 2, kY, 9600), w.SetObjectClass(9600, 0); // a fence: vehicles pass
+    w.BuildPassMaps();
+    EXPECT_NE(GetShipPassValue(kX, kY), 0);
+    EXPECT_EQ(GetShipPassValue(kX + 2, kY), 0);
+    EXPECT_EQ(GetShipPassValue(kX - 2, kY), 0);
+    for (const plat::Point off : {plat::Point{-1, kY}, plat::Point{kX, -1}, plat::Point{24, kY}, plat::Point{kX, 48}})
+        EXPECT_NE(GetShipPassValue(off.x, off.y), 0) << off.x << "," << off.y;
 }
 
 TEST(PassMaps, SmallNeutralHousesLeaveTheirPassageOpen)

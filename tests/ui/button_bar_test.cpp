@@ -17,6 +17,8 @@
 #include "devices/display.h"
 #include "frame_pictures.h"
 #include "map/minimap.h"
+#include "players/economy.h"
+#include "units/house_behaviour.h"
 #include "sample_data.h"
 #include "ui/ingame/hints.h"
 #include "ui/panel.h"
@@ -220,6 +222,19 @@ TEST(Thermometer, ValueTopAndColour)
         EXPECT_EQ(t.green, c.green);
         EXPECT_EQ(t.blue, 0);
     }
+}
+
+// The thermometer reads the player's power: supply times its scale less demand over its scale.
+TEST(Thermometer, ShowsThePlayersScaledPowerBalance)
+{
+    const std::uint8_t p = 3;
+    g_PowerSupply[p] = 30.0f, g_PowerSupplyScale[p] = 1.5f, g_PowerDemand[p] = 40.0f, g_PowerDemandScale[p] = 2.0f;
+    double f[4] = {};
+    GetEconomyFactors(p, f);
+    EXPECT_EQ(ThermometerFor(f[0], f[1], f[2], f[3]).value, 50); // 2 x (45 - 20)
+    GetEconomyFactors(8, f);
+    EXPECT_EQ(ThermometerFor(f[0], f[1], f[2], f[3]).value, 0);
+    g_PowerSupply[p] = 0.0f, g_PowerSupplyScale[p] = 1.0f, g_PowerDemand[p] = 0.0f, g_PowerDemandScale[p] = 1.0f;
 }
 
 // ---- hints --------------------------------------------------------------------------------------

@@ -338,7 +338,10 @@ TEST_F(MarketScreens, TheMarketPageTradesFoodForGold)
     g_ElectricitySupply[0] = 0.0f;
 }
 
-TEST_F(MarketScreens, ThePlayerListKeepsItsScrollThroughARebuild)
+// The list's track and thumb fill its scroll column whatever their pictures' size, so the list
+// shows its background and as many rows as its column holds: every player of an eight-player game
+// without scrolling. The row chosen stays through a rebuild of the page.
+TEST_F(MarketScreens, ThePlayerListShowsEveryPlayerAndKeepsItsRowThroughARebuild)
 {
     MakePlayers(8);
     THouse market;
@@ -354,18 +357,26 @@ TEST_F(MarketScreens, ThePlayerListKeepsItsScrollThroughARebuild)
     };
     auto [panel, list] = openPage();
     ASSERT_NE(list, nullptr);
-    ASSERT_GT(list->LargestFirst(), 1) << "eight players need scrolling";
-    // Two presses of the down arrow, no row chosen.
     TButton* down = list->m_DownButton;
-    for (int k = 0; k < 2; ++k)
-        list->HandleEvent(WE_LEFT_PRESS, list->m_X + down->m_X + 1, list->m_Y + down->m_Y + 1, 0);
-    ASSERT_EQ(list->m_FirstVisible, 2);
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(list->m_Track, nullptr);
+    EXPECT_EQ(list->m_Track->m_W, down->m_W);
+    EXPECT_EQ(list->m_Track->m_H, list->m_H - 4);
+    EXPECT_EQ(list->m_Track->m_X + list->m_Track->m_W, list->m_W) << "the track stays inside the list";
+    ASSERT_NE(list->m_Background, nullptr);
+    EXPECT_EQ(list->m_Background->m_W, list->m_W - down->m_W) << "the list's own background is drawn";
+    EXPECT_GE(list->TrackRows(), list->ItemCount());
+    EXPECT_EQ(list->LargestFirst(), 0) << "every player is in view";
+    list->HandleEvent(WE_LEFT_PRESS, list->m_X + down->m_X + 1, list->m_Y + down->m_Y + 1, 0);
+    EXPECT_EQ(list->m_FirstVisible, 0);
+    list->m_Selected = 2;
+    ASSERT_NE(list->m_OnSelect, nullptr);
+    list->m_OnSelect(list, 0, 0);
     g_PanelWindow = nullptr;
     CloseWindow(panel);
     auto [again, rebuilt] = openPage();
     ASSERT_NE(rebuilt, nullptr);
-    EXPECT_EQ(rebuilt->m_FirstVisible, 2);
-    EXPECT_EQ(rebuilt->m_Selected, 0) << "scrolling chooses no row";
+    EXPECT_EQ(rebuilt->m_Selected, 2);
     g_PanelWindow = nullptr;
     CloseWindow(again);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
+#include "map/map_objects.h"
+#include "players/map_mouse.h"
+#include "ui/setup_screen.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/mission_window.h"
 #include "ui/menus.h"
@@ -79,6 +82,27 @@ TEST_F(MessageWindows, ThreeMessagesShowOneAtATimeAndPauseUntilTheLastCloses)
     ASSERT_NE(g_pMissionLog, nullptr);
     EXPECT_EQ(g_pMissionLog->LineCount(), 3) << "every message shown is kept in the log";
     EXPECT_EQ(ended, 0);
+}
+
+// What the last game left on the interface does not reach the next: its waiting messages, its
+// pause, an order or building site armed on the cursor.
+TEST_F(MessageWindows, ANewGameStartsWithNothingOfTheLastOnesInterface)
+{
+    DrawCenteredText(u"first", 0);
+    DrawCenteredText(u"second", 0);
+    g_CursorMode = 3;
+    g_PlacingHouseType = 5;
+    CloseAllWindows();
+    RunDeferredScreenChanges();
+    ResetInterfaceGameState();
+    EXPECT_EQ(MessageWindowCount(), 0u);
+    EXPECT_EQ(g_bPaused, 0);
+    EXPECT_EQ(g_CursorMode, 0);
+    EXPECT_EQ(g_PlacingHouseType, -1);
+    DrawCenteredText(u"new game", 0);
+    EXPECT_EQ(FirstLine(), u"new game");
+    PressClose();
+    EXPECT_EQ(g_bPaused, 0);
 }
 
 TEST_F(MessageWindows, TheMessageThatEndsTheGameIsNeverLostBehindOthers)

@@ -381,12 +381,16 @@ struct CabinetParts {
     CabinetParts()
     {
         constexpr int w = kCabinetWidth, h = kCabinetHeight;
+        // The screens' list label stands just above the cabinet's place and reaches into it: the
+        // cabinet begins below the label, its top band left clear.
+        constexpr int top = 32;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                body.Set(x, y, Steel(BevelLight(x, y, w, h, 6), ValueNoise(x / 9.0f, y / 1.5f, 391)));
+                body.Set(x, y, y < top ? kKeyMagenta
+                                       : Steel(BevelLight(x, y - top, w, h - top, 6), ValueNoise(x / 9.0f, y / 1.5f, 391)));
         ListRecess(body, 140, 69, 212, 304);
         for (int cx : {14, w - 15})
-            for (int cy : {14, h - 15})
+            for (int cy : {top + 14, h - 15})
                 Rivet(body.px, w, cx, cy);
         plate = Plate((212 + 12) / 2, 304 + 12, 3, 393);
     }

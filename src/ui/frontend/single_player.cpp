@@ -1,4 +1,5 @@
 #include "ui/frontend/single_player.h"
+#include "ui/setup_screen.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -479,6 +480,14 @@ void ShowSelectedMissionInfo(TListBox* list, std::int32_t, std::int32_t)
     }
     if (TWindow* w = ChildTagged(window, kTagBriefing); w != nullptr && w->m_Kind == WK_TEXT_VIEW)
         static_cast<TTextView*>(w)->SetText(summary.briefing.c_str(), 1);
+}
+
+// A mission that loads from an open mission screen shows its briefing there; without such a
+// screen (a saved game, a network start) nothing is shown.
+void ShowBriefingText(const std::u16string& text)
+{
+    if (TWindow* w = ChildTagged(g_MainMenuWindow, kTagBriefing); w != nullptr && w->m_Kind == WK_TEXT_VIEW)
+        static_cast<TTextView*>(w)->SetText(text.c_str(), 1);
 }
 
 void StartMissionButton(TButton*, std::int32_t, std::int32_t)

@@ -1,4 +1,5 @@
 #include "ui/ingame/button_bar.h"
+#include "ui/ingame/mission_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,32 +374,13 @@ void CreateInGameButtonBar()
 
 // ---- the frame's load and layout ----------------------------------------------------------------
 
-TTextView* g_MissionLog = nullptr;
-
 void LoadInterfaceGraphics()
 {
-    FreeMissionLog();
-    g_MissionLog = new TTextView;
-    g_MissionLog->m_X = 37;
-    g_MissionLog->m_Y = 75;
-    g_MissionLog->m_W = 409;
-    g_MissionLog->m_H = 216;
-    g_MissionLog->SetFont(g_hFont2, 0);
-    const std::int32_t view[4] = {5, 0, 352, 207};
-    g_MissionLog->SetViewRect(view);
-    const std::int32_t up[4] = {386, 0, 408, 11};
-    const std::int32_t down[4] = {388, 207, 408, 217};
-    g_MissionLog->SetScrollRects(up, down);
+    TTextView* log = CreateMissionLog();
     // The thumb comes from the group archive; the interface archive stands in the slot afterwards
     // (the frame's and minimap's pictures are read from it next).
     TInterfaceArchiveSwap group(LES_PATH_INTERFACE_GROUP);
-    g_MissionLog->SetScrollChild(new TStaticText(PICTURE_PRIVATE, "sp_dvizoklist.bmp"));
-}
-
-void FreeMissionLog()
-{
-    delete g_MissionLog;
-    g_MissionLog = nullptr;
+    log->SetScrollChild(new TStaticText(PICTURE_PRIVATE, "sp_dvizoklist.bmp"));
 }
 
 void LayoutBottomPanel()

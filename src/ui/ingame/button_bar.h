@@ -94,7 +94,3 @@ plat::Surface* FramePicture(int picture);
 // Draws the frame and runs the buttons, once per frame.
 void CreateInGameButtonBar();
 
-// The mission log view, made at game start by LoadInterfaceGraphics (with the interface archive in
-// its slot afterwards) and freed at the game's teardown; null while there is none.
-extern TTextView* g_MissionLog;
-void FreeMissionLog();

@@ -585,7 +585,8 @@ void ClearPanelIcons()
 {
     ClosePanel();
     g_PanelRebuildWanted = 0;
-    FreeMissionLog();
+    // The mission log outlives every window closing (the interface's reload closes them all): the
+    // game's teardown frees it with the message queue, and the next game makes its own.
 }
 
 void ForgetPanelUnit(TUnit* unit)

@@ -129,6 +129,13 @@ void AddPlayerList(TContainer* panel)
     list->m_Track = new TStaticText(66, "SliderBack.bmp");
     list->m_Thumb = new TStaticText(65, "Slider.bmp");
     const std::int16_t buttonW = list->m_DownButton->m_W;
+    // The track and the thumb fill the list's scroll column, whatever size their pictures are: the
+    // interface's slider pictures are drawn for a wide horizontal slider.
+    if (buttonW > 0) {
+        list->m_Track->m_W = buttonW;
+        list->m_Track->m_H = static_cast<std::int16_t>(std::max(list->m_H - 4, 0));
+        list->m_Thumb->m_W = buttonW;
+    }
     list->Place(static_cast<std::uint16_t>(list->m_W - buttonW), 2, static_cast<std::uint16_t>(list->m_W),
                 static_cast<std::uint16_t>(list->m_H - 2));
     list->m_OnSelect = MarketSelectPlayer;

@@ -8,6 +8,11 @@
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
+#include "devices/cursor_state.h"
+#include "map/map_objects.h"
+#include "players/map_mouse.h"
+#include "ui/frontend/menus.h"
+#include "ui/setup_screen.h"
 #include "devices/display.h"
 #include "net/net_events.h"
 #include "players/command.h"
@@ -29,26 +34,34 @@ constexpr std::uint16_t kInfoCloseSlot = 495;
 constexpr std::uint16_t kDialogSlot = 107;
 constexpr std::uint32_t kKeyEscape = 27;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kLogColour = 0x1E1E1E;
+constexpr std::uint32_t kLogColour = 0; // black ink on the window's paper
 const char* const kAnswerPictures[DIALOG_ANSWER_PICTURES] = {"yes.bmp", "no.bmp", "apply.bmp", "cancel.bmp",
                                                               "agree.bmp"};
 
 TContainer* g_MissionWindow = nullptr;
 std::uint8_t g_MissionWindowPaused = 0;
 
+TTextView* NewMissionLog()
+{
+    auto* log = new TTextView;
+    log->m_X = 37;
+    log->m_Y = 75;
+    log->m_W = 409;
+    log->m_H = 216;
+    log->SetFont(g_hFont2, kLogColour);
+    const std::int32_t view[4] = {5, 0, 352, 207};
+    log->SetViewRect(view);
+    const std::int32_t up[4] = {386, 0, 408, 11};
+    const std::int32_t down[4] = {388, 207, 408, 217};
+    log->SetScrollRects(up, down);
+    log->m_Shadow = 0;
+    return log;
+}
+
 TTextView* MissionLog()
 {
-    if (g_pMissionLog == nullptr) {
-        g_pMissionLog = new TTextView;
-        g_pMissionLog->m_X = 24;
-        g_pMissionLog->m_Y = 56;
-        g_pMissionLog->m_W = 406;
-        g_pMissionLog->m_H = 252;
-        g_pMissionLog->SetFont(g_hFont2, kLogColour);
-        const std::int32_t rect[4] = {2, 2, g_pMissionLog->m_W - 2, g_pMissionLog->m_H - 2};
-        g_pMissionLog->SetViewRect(rect);
-        g_pMissionLog->m_Shadow = 0;
-    }
+    if (g_pMissionLog == nullptr)
+        g_pMissionLog = NewMissionLog();
     return g_pMissionLog;
 }
 
@@ -252,6 +265,26 @@ TContainer* MissionDialogWindow()
     return g_Dialog.window;
 }
 
+// A new game starts with nothing of the last one's interface: not paused, no message waiting, no
+// mission window holding the pause, no order or building site armed on the cursor.
+void ResetInterfaceGameState()
+{
+    g_bPaused = 0;
+    ClearWaitingMessages();
+    g_MissionWindowPaused = 0;
+    std::lock_guard lock(g_InputLock);
+    g_CursorMode = 0;
+    g_PlacingHouseType = -1;
+}
+
+void CloseInGameMenuWindow()
+{
+    if (g_InGameMenuWindow != nullptr) {
+        CloseWindow(g_InGameMenuWindow);
+        g_InGameMenuWindow = nullptr;
+    }
+}
+
 void FreeMessageQueue()
 {
     ClearWaitingMessages();
@@ -259,8 +292,24 @@ void FreeMessageQueue()
         CloseWindow(g_MissionWindow);
         g_MissionWindow = nullptr;
     }
+    FreeMissionLog();
+}
+
+void FreeMissionLog()
+{
+    if (g_pMissionLog == nullptr)
+        return;
+    if (g_MissionWindow != nullptr)
+        g_MissionWindow->RemoveChildWindow(g_pMissionLog);
     delete g_pMissionLog;
     g_pMissionLog = nullptr;
+}
+
+TTextView* CreateMissionLog()
+{
+    FreeMissionLog();
+    g_pMissionLog = NewMissionLog();
+    return g_pMissionLog;
 }
 
 TMissionWindowServices& MissionWindowServices()

@@ -15,9 +15,14 @@ constexpr const char* MISSION_DIALOG_ARCHIVE_PATH = "Data\\Interface\\Dialog.les
 
 // The log of every message shown in this game. It belongs to this module alone: the mission
 // window shows it as a child and gives it back before the window goes, so closing every window
-// never frees it. Null until the first message.
+// never frees it. Made fresh at each game's start (LoadInterfaceGraphics), or at the first message
+// where no game made it.
 extern TTextView* g_pMissionLog;
 void AppendMissionLog(const char16_t* text);
+// Frees the last game's log and makes an empty one; the caller gives it its scroll thumb.
+TTextView* CreateMissionLog();
+// Frees the log (taken out of the mission window first when that shows it).
+void FreeMissionLog();
 // The mission window, once at a time; pauses single play while it is open, when it paused it.
 void ShowMissionInfo();
 TContainer* MissionInfoWindow();

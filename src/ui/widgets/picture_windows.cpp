@@ -207,8 +207,14 @@ void TGauge::DrawOn(plat::Surface* target)
     DrawPictureStretched(target, *m_Bar->m_Picture, src, sx + m_BarX, sy + m_BarY, w, h, true);
 }
 
+namespace {
+// The progress last shown, which the map loader's steps add to. Main thread only.
+int g_LoadingBarValue = 0;
+} // namespace
+
 void DrawLoadingBar(int value)
 {
+    g_LoadingBarValue = std::clamp(value, 0, kLoadingBarFull);
     TGauge* gauge = g_LoadingGauge;
     if (gauge == nullptr || g_pDDSPrimary == nullptr)
         return;
@@ -216,6 +222,11 @@ void DrawLoadingBar(int value)
     gauge->m_Value = ClampI16(gauge->m_Min + (static_cast<std::int64_t>(gauge->m_Max) - gauge->m_Min) * share / kLoadingBarFull);
     gauge->DrawOn(g_pDDSPrimary);
     PresentFront();
+}
+
+void AdvanceLoadingBar(int amount)
+{
+    DrawLoadingBar(g_LoadingBarValue + std::clamp(amount, 0, kLoadingBarFull));
 }
 
 // ---- TShadeWindow -------------------------------------------------------------------------------------

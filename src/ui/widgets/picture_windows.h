@@ -94,6 +94,8 @@ extern TGauge* g_LoadingGauge;
 // Shows the loading progress (0..100, mapped to the gauge's range) on the loading gauge, drawn on
 // the visible surface at once; nothing without a gauge.
 void DrawLoadingBar(int value);
+// Adds to the progress last shown (the map loader's steps) and shows it.
+void AdvanceLoadingBar(int amount);
 
 // The opacity nibble of a shade of `percent` (0..100; outside held to it): trunc(percent x 0.15).
 std::uint8_t ShadeOpacity(float percent);
