@@ -77,6 +77,7 @@ void BM_RenderFrame(benchmark::State& state)
     state.counters["units drawn"] = static_cast<double>(g_UnitsDrawSorted.size());
     state.counters["water cells"] = world.WaterCellsInView();
     state.counters["trench pieces"] = world.Trenches();
+    state.counters["view under fog"] = world.HiddenShare();
     state.counters["Mpix/s"] = benchmark::Counter(state.counters["pixels"] * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
