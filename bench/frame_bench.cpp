@@ -19,13 +19,15 @@
 #include "devices/display.h"
 #include "game_world.h"
 #include "map/map_scene.h"
+#include "units/unit_drawing.h"
 
 namespace {
 
 constexpr int kModes[] = {0, 3}; // 1024 x 768, 1280 x 1024
 
 // Draws and pixels of one frame, measured on a fresh world before any benchmark loop; handed
-// counts also the draws left out under the fog.
+// counts also the draws left out under the fog and the units left out whole (off the view or under
+// the fog).
 struct FrameWork {
     double draws = 0;
     double pixels = 0;
@@ -36,11 +38,12 @@ FrameWork MeasureFrame()
 {
     plat::ResetRasterCounters();
     const std::uint64_t hidden = g_pD3DDevice->HiddenDraws();
+    const std::uint64_t leftOut = UnitsLeftOutOfSight();
     ++g_FrameCounter;
     RenderFrame();
     const plat::RasterCounters c = plat::ReadRasterCounters();
     return {static_cast<double>(c.draws), static_cast<double>(c.pixels),
-            static_cast<double>(c.draws + g_pD3DDevice->HiddenDraws() - hidden)};
+            static_cast<double>(c.draws + g_pD3DDevice->HiddenDraws() - hidden + UnitsLeftOutOfSight() - leftOut)};
 }
 
 void BM_RenderFrame(benchmark::State& state)
@@ -66,6 +69,7 @@ void BM_RenderFrame(benchmark::State& state)
     }
     RasterWork work;
     const std::uint64_t hidden = g_pD3DDevice->HiddenDraws();
+    const std::uint64_t leftOut = UnitsLeftOutOfSight();
     for (auto _ : state) {
         ++g_FrameCounter;
         RenderFrame();
@@ -74,7 +78,9 @@ void BM_RenderFrame(benchmark::State& state)
         return;
     state.counters["draws under fog"] =
         static_cast<double>(g_pD3DDevice->HiddenDraws() - hidden) / static_cast<double>(state.iterations());
-    state.counters["units drawn"] = static_cast<double>(g_UnitsDrawSorted.size());
+    state.counters["units in view"] = static_cast<double>(g_UnitsDrawSorted.size());
+    state.counters["units left out"] =
+        static_cast<double>(UnitsLeftOutOfSight() - leftOut) / static_cast<double>(state.iterations());
     state.counters["water cells"] = world.WaterCellsInView();
     state.counters["trench pieces"] = world.Trenches();
     state.counters["view under fog"] = world.HiddenShare();

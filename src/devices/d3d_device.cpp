@@ -404,13 +404,32 @@ bool TD3DDevice::Hidden(const plat::RasterVertex* vertices, std::uint32_t count)
         minY = std::min(minY, v.y);
         maxY = std::max(maxY, v.y);
     }
-    // Every pixel a primitive, line or point of these vertices can touch, with a pixel to spare.
-    const auto lo = [](float v) { return static_cast<std::int32_t>(std::floor(v)) - 1; };
-    const auto hi = [](float v) { return static_cast<std::int32_t>(std::ceil(v)) + 1; };
-    if (!m_Hidden->HidesPixels(lo(minX), lo(minY), hi(maxX), hi(maxY)))
+    if (!HiddenRect(minX, minY, maxX, maxY))
         return false;
     ++m_HiddenDraws;
     return true;
+}
+
+bool TD3DDevice::HiddenRect(float minX, float minY, float maxX, float maxY) const
+{
+    // Every pixel a primitive, line or point of these vertices can touch, with a pixel to spare.
+    const auto lo = [](float v) { return static_cast<std::int32_t>(std::floor(v)) - 1; };
+    const auto hi = [](float v) { return static_cast<std::int32_t>(std::ceil(v)) + 1; };
+    return m_Hidden->HidesPixels(lo(minX), lo(minY), hi(maxX), hi(maxY));
+}
+
+bool TD3DDevice::ShowsNothingIn(float left, float top, float right, float bottom) const
+{
+    if (!(std::fabs(left) <= 1.0e6f && std::fabs(top) <= 1.0e6f && std::fabs(right) <= 1.0e6f &&
+          std::fabs(bottom) <= 1.0e6f) ||
+        left > right || top > bottom)
+        return false;
+    // Pixels are drawn only inside the viewport; a pixel to spare on each side.
+    const float vx = static_cast<float>(m_Viewport.x), vy = static_cast<float>(m_Viewport.y);
+    if (right + 1.0f < vx || bottom + 1.0f < vy || left - 1.0f > vx + static_cast<float>(m_Viewport.width) ||
+        top - 1.0f > vy + static_cast<float>(m_Viewport.height))
+        return true;
+    return m_Hidden != nullptr && !(m_State.zEnable && m_State.zWrite) && HiddenRect(left, top, right, bottom);
 }
 
 bool TD3DDevice::DrawPrimitive(plat::PrimitiveType type, const plat::RasterVertex* vertices, std::uint32_t count,

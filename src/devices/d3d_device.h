@@ -178,9 +178,14 @@ public:
     // would be covered anyway) and counted. The caller keeps the area alive until it sets null.
     void SetHiddenArea(const THiddenArea* area) { m_Hidden = area; }
     std::uint64_t HiddenDraws() const { return m_HiddenDraws; }
+    // Whether a draw with the present state whose vertices all lie in the screen rectangle (left,
+    // top, right, bottom) would change no pixel: it lies off the viewport, or it would be left out
+    // under the hidden area.
+    bool ShowsNothingIn(float left, float top, float right, float bottom) const;
 
 private:
     bool Hidden(const plat::RasterVertex* vertices, std::uint32_t count);
+    bool HiddenRect(float minX, float minY, float maxX, float maxY) const;
 
     plat::RenderTarget MakeTarget() const;
 

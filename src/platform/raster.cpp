@@ -1896,19 +1896,24 @@ bool DrawAxisQuad(const DrawSetup& s, const Prepared* p)
         return true;
     const SpanFn span = ChooseSpan(s, zdx == 0.0, ToFixed16(vdx) == 0);
     const double cx = static_cast<double>(x0) + 0.5 - o.x;
+    // One colour for the whole quad (every sprite): worked out once, not per row.
+    SpanStart flat{};
+    if (!s.texelOnly && !gouraud)
+        for (int i = 0; i < 4; ++i)
+            flat.c[i] = ColorFixed(o.c[i]);
     for (std::int64_t py = y0; py <= y1; ++py) {
         const double cy = static_cast<double>(py) + 0.5 - o.y;
-        SpanStart st{};
+        SpanStart st = flat;
         st.depthUnits = o.depthUnits + zdx * cx + zdy * cy;
         st.depthStep = zdx;
         st.u = ToFixed16(o.u + udx * cx + udy * cy);
         st.v = ToFixed16(o.v + vdx * cx + vdy * cy);
         st.uStep = ToFixed16(udx);
         st.vStep = ToFixed16(vdx);
-        if (!s.texelOnly)
+        if (!s.texelOnly && gouraud)
             for (int i = 0; i < 4; ++i) {
                 st.c[i] = ColorFixed(o.c[i] + cdx[i] * cx + cdy[i] * cy);
-                st.cStep[i] = gouraud ? static_cast<std::int32_t>(cdx[i] * 65536.0) : 0;
+                st.cStep[i] = static_cast<std::int32_t>(cdx[i] * 65536.0);
             }
         st.gouraud = gouraud;
         s.pixels += static_cast<std::uint64_t>(x1 - x0 + 1);
@@ -2110,6 +2115,10 @@ bool ConstantDiffuse(const RasterVertex* v, std::uint32_t count, const std::uint
 // One draw's primitives, run whole or one band of rows at a time.
 struct DrawJob {
     static constexpr int kMaxBands = 128;
+    DrawJob(const DrawSetup* setup, PrimitiveType type, const Prepared* prepared, const std::uint8_t* ok, std::uint32_t n)
+        : setup(setup), type(type), prepared(prepared), ok(ok), n(n)
+    {
+    }
     const DrawSetup* setup;
     PrimitiveType type;
     const Prepared* prepared;
@@ -2118,7 +2127,8 @@ struct DrawJob {
     int top = 0;
     int rows = 0;
     int bands = 0;
-    std::uint64_t bandPixels[kMaxBands] = {};
+    // Written by each band before it is read; left unset for the many draws that are not banded.
+    std::uint64_t bandPixels[kMaxBands];
 
     static void RunBand(void* context, int band)
     {
