@@ -129,6 +129,10 @@ struct THiddenArea {
     void Reset(int height);
     // Adds the pixels whose centres lie inside the rectangle, less a pixel on each side.
     void AddRect(float left, float top, float right, float bottom);
+    // Adds exactly the pixels the rasteriser covers for an axis-aligned rectangle with these
+    // corners (positions snapped to its sub-pixel grid, pixel centres in [left, right) x [top,
+    // bottom)), so that rectangles sharing an edge leave no gap between them.
+    void AddDrawnRect(float left, float top, float right, float bottom);
     // Whether every pixel of the rectangle, both ends included, lies in the area.
     bool HidesPixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
 };
