@@ -1205,10 +1205,13 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
             continue;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
         __m128i out = load8(colors, i);
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        __m128i write = pass;
         if constexpr (kBlend) {
+            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
             // (s x alpha + d x (255 - alpha)) / 255 per channel: at alpha 255 the stage colour
-            // itself, at 0 the target unchanged, so every passing pixel takes the blend.
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), pass)) != 0) {
+            // itself, so every written pixel takes the blend.
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
                 const __m128i rg = load8(redGreen, i);
                 const __m128i sr = _mm_and_si128(rg, low8), sg = _mm_srli_epi16(rg, 8), sb = load8(blues, i);
                 const __m128i inv = _mm_sub_epi16(opaque, al);
@@ -1238,7 +1241,7 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
                                        _mm_srli_epi16(b, 3));
             }
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
     }
@@ -1400,8 +1403,11 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
             al = Mul8x8(al, ka);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
         __m128i r = sr, g = sg, b = sb;
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        __m128i write = pass;
         if constexpr (kBlend) {
-            // At alpha 255 the stage colour itself, at 0 the target unchanged.
+            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
+            // At alpha 255 the stage colour itself.
             const __m128i inv = _mm_sub_epi16(k255, al);
             __m128i r5, g8;
             if constexpr (k565) {
@@ -1428,7 +1434,7 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
         else
             out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
                                _mm_srli_epi16(b, 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
     }
