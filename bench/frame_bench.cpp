@@ -1,7 +1,7 @@
 // A whole game frame (RenderFrame) of the 8-player sample mission at 1024 x 768 and 1280 x 1024,
 // with one, two, four and eight drawing threads (wall-clock time):
-// the view on a base by the sea, water, two trench lines, the fog of war hiding part of the view and
-// 1,000 units of eight players. Beside it,
+// the view by a base and the sea, water, trench pieces along it, the fog of war hiding part of the
+// view and 1,000 units of seven players, those wholly under the fog left out. Beside it,
 // in the same run, its two baselines: a memcpy of the frame (the memory limit) and SDL's software
 // renderer drawing as many blended textured quads over as many pixels as the frame drew.
 #include <benchmark/benchmark.h>
