@@ -1,7 +1,7 @@
 // A whole game frame (RenderFrame) of the 8-player sample mission at 1024 x 768 and 1280 x 1024,
 // with one, two, four and eight drawing threads (wall-clock time):
-// the view on a base by the sea, water, two trench lines, the fog of war hiding part of the view and
-// 1,000 units of eight players. Beside it,
+// the view by a base and the sea, water, trench pieces along it, the fog of war hiding part of the
+// view and 1,000 units of seven players, those wholly under the fog left out. Beside it,
 // in the same run, its two baselines: a memcpy of the frame (the memory limit) and SDL's software
 // renderer drawing as many blended textured quads over as many pixels as the frame drew.
 #include <benchmark/benchmark.h>
@@ -19,13 +19,15 @@
 #include "devices/display.h"
 #include "game_world.h"
 #include "map/map_scene.h"
+#include "units/unit_drawing.h"
 
 namespace {
 
 constexpr int kModes[] = {0, 3}; // 1024 x 768, 1280 x 1024
 
 // Draws and pixels of one frame, measured on a fresh world before any benchmark loop; handed
-// counts also the draws left out under the fog.
+// counts also the draws left out under the fog and the units left out whole (off the view or under
+// the fog).
 struct FrameWork {
     double draws = 0;
     double pixels = 0;
@@ -36,11 +38,12 @@ FrameWork MeasureFrame()
 {
     plat::ResetRasterCounters();
     const std::uint64_t hidden = g_pD3DDevice->HiddenDraws();
+    const std::uint64_t leftOut = UnitsLeftOutOfSight();
     ++g_FrameCounter;
     RenderFrame();
     const plat::RasterCounters c = plat::ReadRasterCounters();
     return {static_cast<double>(c.draws), static_cast<double>(c.pixels),
-            static_cast<double>(c.draws + g_pD3DDevice->HiddenDraws() - hidden)};
+            static_cast<double>(c.draws + g_pD3DDevice->HiddenDraws() - hidden + UnitsLeftOutOfSight() - leftOut)};
 }
 
 void BM_RenderFrame(benchmark::State& state)
@@ -66,6 +69,7 @@ void BM_RenderFrame(benchmark::State& state)
     }
     RasterWork work;
     const std::uint64_t hidden = g_pD3DDevice->HiddenDraws();
+    const std::uint64_t leftOut = UnitsLeftOutOfSight();
     for (auto _ : state) {
         ++g_FrameCounter;
         RenderFrame();
@@ -74,9 +78,12 @@ void BM_RenderFrame(benchmark::State& state)
         return;
     state.counters["draws under fog"] =
         static_cast<double>(g_pD3DDevice->HiddenDraws() - hidden) / static_cast<double>(state.iterations());
-    state.counters["units drawn"] = static_cast<double>(g_UnitsDrawSorted.size());
+    state.counters["units in view"] = static_cast<double>(g_UnitsDrawSorted.size());
+    state.counters["units left out"] =
+        static_cast<double>(UnitsLeftOutOfSight() - leftOut) / static_cast<double>(state.iterations());
     state.counters["water cells"] = world.WaterCellsInView();
     state.counters["trench pieces"] = world.Trenches();
+    state.counters["view under fog"] = world.HiddenShare();
     state.counters["Mpix/s"] = benchmark::Counter(state.counters["pixels"] * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }

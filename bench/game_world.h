@@ -1,9 +1,8 @@
 #pragma once
-// The 8-player sample mission loaded as the game loads it, at one screen mode, with the view on the
-// local player's base by the sea, two trench lines across it and 1,000 units of all eight players in
-// view (the local player's, on the left half only, clear the fog around them: the fog hides part of
-// the view). Each benchmark makes its own and frees it: nothing of one run is
-// left for the next.
+// The 8-player sample mission loaded as the game loads it, at one screen mode, with the view by the
+// local player's base and the sea, where the fog of war hides part of the view, trench pieces along
+// the water and 1,000 units of the seven other players in view. Each benchmark makes its own and
+// frees it: nothing of one run is left for the next.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "game/game_main.h"
 #include "core/loader_thread.h"
 #include "core/settings.h"
+#include "map/fog.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
@@ -73,30 +73,66 @@ public:
     bool Ok() const { return m_Ok; }
     int Trenches() const { return m_Trenches; }
     int WaterCellsInView() const { return m_WaterCells; }
+    // The share of the view the fog hides (0..1).
+    double HiddenShare() const { return m_Hidden; }
 
 private:
-    // The view centred on the local player's first building, moved toward the sea until water is
-    // in view.
+    // The view near the local player's first building with the sea in view and the edge of what
+    // the player sees across it: moved from the base toward the sea, up and down, until water is in
+    // view and the fog hides between three and seven tenths of the screen (the nearest view with water
+    // when none does).
     bool ViewOnBase()
     {
         if (!g_pHouse[MyPlayer] || NumHouse[MyPlayer] == 0 || !g_pWater)
             return false;
         const THouse& base = g_pHouse[MyPlayer][0];
         const int maxX = std::max(0, g_MapWidth - g_ViewCols - 2), maxY = std::max(0, g_MapHeight - g_ViewRows - 10);
+        int firstX = -1, firstY = -1;
         for (int shift = 0; shift < g_MapWidth; shift += 2)
-            for (int side : {-1, 1}) {
-                const int x = std::clamp(base.X - g_ViewCols / 2 + side * shift, 0, maxX);
-                const int y = std::clamp((base.Y - g_ViewRows / 2) & ~1, 0, maxY);
-                g_ViewX = static_cast<std::uint16_t>(x);
-                g_ViewY = static_cast<std::uint16_t>(y);
-                m_WaterCells = CountWaterCells();
-                // A third of the view's water cells or more: the sea and the base both show.
-                if (m_WaterCells * 6 >= g_pWater->m_VisibleCols * g_pWater->m_VisibleRows) {
+            for (const int rise : {0, -g_ViewRows / 2, g_ViewRows / 2, -int{g_ViewRows}, int{g_ViewRows}})
+                for (int side : {-1, 1}) {
+                    const int x = std::clamp(base.X - g_ViewCols / 2 + side * shift, 0, maxX);
+                    const int y = std::clamp((base.Y - g_ViewRows / 2 + rise) & ~1, 0, maxY);
+                    g_ViewX = static_cast<std::uint16_t>(x);
+                    g_ViewY = static_cast<std::uint16_t>(y);
+                    // A sixth of the view's water cells or more: the sea and the land both show.
+                    if (CountWaterCells() * 6 < g_pWater->m_VisibleCols * g_pWater->m_VisibleRows)
+                        continue;
+                    if (firstX < 0)
+                        firstX = x, firstY = y;
                     ScrollMap(0, 0);
-                    return true;
+                    const double hidden = MeasureHiddenShare();
+                    if (hidden >= 0.3 && hidden <= 0.7) {
+                        m_WaterCells = CountWaterCells();
+                        m_Hidden = hidden;
+                        return true;
+                    }
                 }
+        if (firstX < 0)
+            return false;
+        g_ViewX = static_cast<std::uint16_t>(firstX);
+        g_ViewY = static_cast<std::uint16_t>(firstY);
+        ScrollMap(0, 0);
+        m_WaterCells = CountWaterCells();
+        m_Hidden = MeasureHiddenShare();
+        return true;
+    }
+    // The share of the view the local player does not see, from the fog as a full pass makes it.
+    static double MeasureHiddenShare()
+    {
+        RequestFullFogPass();
+        UpdateFog();
+        FogGridFromView();
+        // The grid points on screen: point (gx, gy) lies at ((gx - 11) x cell width, (gy - 11) x
+        // cell height).
+        int seen = 0, unseen = 0;
+        for (int gy = 11; gy < g_FogGridHeight && (gy - 11) * g_FogCellHeight < g_ScreenHeight; ++gy)
+            for (int gx = 11; gx < g_FogGridWidth && (gx - 11) * g_FogCellWidth < g_ScreenWidth; ++gx) {
+                const std::uint8_t v = FogGridCell(gx, gy);
+                seen += v == FOG_SEEN;
+                unseen += v == FOG_UNSEEN;
             }
-        return false;
+        return seen + unseen > 0 ? static_cast<double>(unseen) / (seen + unseen) : 0.0;
     }
     int CountWaterCells() const
     {
@@ -110,15 +146,17 @@ private:
             }
         return n;
     }
-    // Two trench lines across the view, laid by the mouse's trench tool.
+    // Trench lines across the view, laid by the mouse's trench tool: pieces take only the tiles by
+    // the water, so lines go across the view row after row until a few dozen pieces lie in it.
     void LayTrenches()
     {
-        for (int row : {g_ViewRows / 3, 2 * g_ViewRows / 3}) {
+        for (int row = 2; row + 2 < g_ViewRows && g_TrenchList.Count() < kTrenchPieces; row += 4) {
             const int y = (g_ViewY + row) & ~1;
-            g_TrenchList.TrenchFindPath({g_ViewX + 2, y}, {g_ViewX + g_ViewCols - 3, y});
+            g_TrenchList.TrenchFindPath({g_ViewX + 1, y}, {g_ViewX + g_ViewCols - 2, y});
         }
         m_Trenches = g_TrenchList.Count();
     }
+    static constexpr int kTrenchPieces = 40;
     // Riflemen, machine gunners, field guns, tanks and fighters of every player, spread over the
     // view's land in screen order, as the unit walk hands them to the scene.
     bool AddUnits()
@@ -135,11 +173,10 @@ private:
             const std::uint16_t type = kTypes[i % 8];
             if (type != 11 && g_pWater->GetWaterKind(static_cast<std::int32_t>(x) / 96, static_cast<std::int32_t>(y) / 24) != 0)
                 continue;
-            const auto player = static_cast<std::uint8_t>(made % g_wNumPlayer);
-            // The local player's units stand on the left half only: the fog hides the right
-            // half's far side, as in a game.
-            if (player == MyPlayer && x > static_cast<float>(left + g_ScreenWidth / 2))
-                continue;
+            // The other players' units: the local player's would clear the fog around them, and
+            // a crowd of them clears the whole view; the fog goes on hiding what the local
+            // player's buildings do not see.
+            const auto player = static_cast<std::uint8_t>(1 + made % (g_wNumPlayer - 1));
             // Placed as a map file's units are, without the stay test: the crowd is for drawing,
             // and the passability maps of a loaded game are made by its first cycle.
             TUnit* u = CreateUnit(x, y, type, g_Strateg[player]->Nation);
@@ -163,6 +200,7 @@ private:
     bool m_Loaded = false;
     bool m_Ok = false;
     int m_WaterCells = 0;
+    double m_Hidden = 0.0;
     int m_Trenches = 0;
     std::uint8_t m_FogWas = 0;
 };

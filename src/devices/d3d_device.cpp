@@ -342,6 +342,26 @@ void THiddenArea::Reset(int height)
     rows.assign(static_cast<std::size_t>(std::max(0, height)), {});
 }
 
+namespace {
+
+// Adds [first, end) to a row of intervals, merging with every one it touches, keeping the row
+// ascending.
+void AddInterval(std::vector<std::pair<std::int32_t, std::int32_t>>& row, std::int32_t first, std::int32_t end)
+{
+    std::pair<std::int32_t, std::int32_t> add{first, end};
+    auto it = row.begin();
+    while (it != row.end() && it->second < add.first)
+        ++it;
+    while (it != row.end() && it->first <= add.second) {
+        add.first = std::min(add.first, it->first);
+        add.second = std::max(add.second, it->second);
+        it = row.erase(it);
+    }
+    row.insert(it, add);
+}
+
+} // namespace
+
 void THiddenArea::AddRect(float left, float top, float right, float bottom)
 {
     if (!(left < right && top < bottom) || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
@@ -357,20 +377,29 @@ void THiddenArea::AddRect(float left, float top, float right, float bottom)
     const std::int32_t y1 = std::min<std::int32_t>(last(bottom), static_cast<std::int32_t>(rows.size()) - 1);
     if (x0 > x1)
         return;
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        auto& row = rows[static_cast<std::size_t>(y)];
-        std::pair<std::int32_t, std::int32_t> add{x0, x1 + 1};
-        // Merge with every interval it touches, keeping the row ascending.
-        auto it = row.begin();
-        while (it != row.end() && it->second < add.first)
-            ++it;
-        while (it != row.end() && it->first <= add.second) {
-            add.first = std::min(add.first, it->first);
-            add.second = std::max(add.second, it->second);
-            it = row.erase(it);
-        }
-        row.insert(it, add);
-    }
+    for (std::int32_t y = y0; y <= y1; ++y)
+        AddInterval(rows[static_cast<std::size_t>(y)], x0, x1 + 1);
+}
+
+void THiddenArea::AddDrawnRect(float left, float top, float right, float bottom)
+{
+    if (!(left < right && top < bottom) || !(std::fabs(left) <= 1.0e6f && std::fabs(right) <= 1.0e6f &&
+                                             std::fabs(top) <= 1.0e6f && std::fabs(bottom) <= 1.0e6f))
+        return;
+    // The rasteriser's rule: positions on a grid of 1/16 pixel, centres c + 0.5 inside [low, high)
+    // are c = ceil(low - 0.5) .. ceil(high - 0.5) - 1.
+    const auto snap = [](float v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) * 16.0 + 0.5)); };
+    const auto first = [](std::int64_t s) {
+        const std::int64_t a = s - 8;
+        return static_cast<std::int32_t>(a >= 0 ? (a + 15) / 16 : -((-a) / 16));
+    };
+    const std::int32_t x0 = first(snap(left)), x1 = first(snap(right)) - 1;
+    const std::int32_t y0 = std::max<std::int32_t>(first(snap(top)), 0);
+    const std::int32_t y1 = std::min<std::int32_t>(first(snap(bottom)) - 1, static_cast<std::int32_t>(rows.size()) - 1);
+    if (x0 > x1)
+        return;
+    for (std::int32_t y = y0; y <= y1; ++y)
+        AddInterval(rows[static_cast<std::size_t>(y)], x0, x1 + 1);
 }
 
 bool THiddenArea::HidesPixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const
@@ -404,13 +433,32 @@ bool TD3DDevice::Hidden(const plat::RasterVertex* vertices, std::uint32_t count)
         minY = std::min(minY, v.y);
         maxY = std::max(maxY, v.y);
     }
-    // Every pixel a primitive, line or point of these vertices can touch, with a pixel to spare.
-    const auto lo = [](float v) { return static_cast<std::int32_t>(std::floor(v)) - 1; };
-    const auto hi = [](float v) { return static_cast<std::int32_t>(std::ceil(v)) + 1; };
-    if (!m_Hidden->HidesPixels(lo(minX), lo(minY), hi(maxX), hi(maxY)))
+    if (!HiddenRect(minX, minY, maxX, maxY))
         return false;
     ++m_HiddenDraws;
     return true;
+}
+
+bool TD3DDevice::HiddenRect(float minX, float minY, float maxX, float maxY) const
+{
+    // Every pixel a primitive, line or point of these vertices can touch, with a pixel to spare.
+    const auto lo = [](float v) { return static_cast<std::int32_t>(std::floor(v)) - 1; };
+    const auto hi = [](float v) { return static_cast<std::int32_t>(std::ceil(v)) + 1; };
+    return m_Hidden->HidesPixels(lo(minX), lo(minY), hi(maxX), hi(maxY));
+}
+
+bool TD3DDevice::ShowsNothingIn(float left, float top, float right, float bottom) const
+{
+    if (!(std::fabs(left) <= 1.0e6f && std::fabs(top) <= 1.0e6f && std::fabs(right) <= 1.0e6f &&
+          std::fabs(bottom) <= 1.0e6f) ||
+        left > right || top > bottom)
+        return false;
+    // Pixels are drawn only inside the viewport; a pixel to spare on each side.
+    const float vx = static_cast<float>(m_Viewport.x), vy = static_cast<float>(m_Viewport.y);
+    if (right + 1.0f < vx || bottom + 1.0f < vy || left - 1.0f > vx + static_cast<float>(m_Viewport.width) ||
+        top - 1.0f > vy + static_cast<float>(m_Viewport.height))
+        return true;
+    return m_Hidden != nullptr && !(m_State.zEnable && m_State.zWrite) && HiddenRect(left, top, right, bottom);
 }
 
 bool TD3DDevice::DrawPrimitive(plat::PrimitiveType type, const plat::RasterVertex* vertices, std::uint32_t count,

@@ -129,6 +129,10 @@ struct THiddenArea {
     void Reset(int height);
     // Adds the pixels whose centres lie inside the rectangle, less a pixel on each side.
     void AddRect(float left, float top, float right, float bottom);
+    // Adds exactly the pixels the rasteriser covers for an axis-aligned rectangle with these
+    // corners (positions snapped to its sub-pixel grid, pixel centres in [left, right) x [top,
+    // bottom)), so that rectangles sharing an edge leave no gap between them.
+    void AddDrawnRect(float left, float top, float right, float bottom);
     // Whether every pixel of the rectangle, both ends included, lies in the area.
     bool HidesPixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
 };
@@ -178,9 +182,14 @@ public:
     // would be covered anyway) and counted. The caller keeps the area alive until it sets null.
     void SetHiddenArea(const THiddenArea* area) { m_Hidden = area; }
     std::uint64_t HiddenDraws() const { return m_HiddenDraws; }
+    // Whether a draw with the present state whose vertices all lie in the screen rectangle (left,
+    // top, right, bottom) would change no pixel: it lies off the viewport, or it would be left out
+    // under the hidden area.
+    bool ShowsNothingIn(float left, float top, float right, float bottom) const;
 
 private:
     bool Hidden(const plat::RasterVertex* vertices, std::uint32_t count);
+    bool HiddenRect(float minX, float minY, float maxX, float maxY) const;
 
     plat::RenderTarget MakeTarget() const;
 

@@ -550,7 +550,16 @@ void FogBodyArea(THiddenArea& area, int screenHeight)
             top = std::min(top, g_FogQuads[k].y);
             bottom = std::max(bottom, g_FogQuads[k].y);
         }
-        area.AddRect(left, top, right, bottom);
+        // A quad whose corners all stand on its bounds is an upright rectangle: exactly its drawn
+        // pixels, so that the bands of the fog's body leave no gap between them.
+        bool upright = true;
+        for (std::size_t k = q; k < q + 6; ++k)
+            upright = upright && (g_FogQuads[k].x == left || g_FogQuads[k].x == right) &&
+                      (g_FogQuads[k].y == top || g_FogQuads[k].y == bottom);
+        if (upright)
+            area.AddDrawnRect(left, top, right, bottom);
+        else
+            area.AddRect(left, top, right, bottom);
     }
 }
 

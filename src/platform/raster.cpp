@@ -227,6 +227,9 @@ struct DrawSetup {
     // Opaque and SRCALPHA/INVSRCALPHA stage spans: per texture row, the stage colours in the
     // target's format and their alphas (kKeyedTexel where keyed).
     const std::uint16_t* colorPlanes = nullptr;
+    // Linear-filtered stage spans: per texture row, the planes of the texels' alpha, red, green
+    // and blue (0 where keyed: keyed texels filter as transparent black).
+    const std::uint16_t* linearPlanes = nullptr;
     // The stage span for rows that cannot read the planes in runs.
     void (*planeFallback)(const DrawSetup&, int, int, int, struct SpanStart) = nullptr;
     // Pixels handed to spans by this draw, added to the shared counters once at its end.
@@ -1103,8 +1106,9 @@ enum class PlaneKind {
     // d x (s + 255 - alpha) / 255, so each texel gives one factor per channel and the pixel's work
     // is three products. Rows of four planes: red, green, blue factors, and 0xFFFF (0 where keyed).
     Factors,
-    // Opaque and SRCALPHA/INVSRCALPHA: rows of two planes, the stage colour in RGB565 (or RGB555)
-    // and its alpha (kKeyedTexel where keyed).
+    // Opaque and SRCALPHA/INVSRCALPHA: rows of four planes, the stage colour in RGB565 (or RGB555),
+    // its alpha (kKeyedTexel where keyed), its red and green (red in the low byte) and its blue, so
+    // that a translucent texel is blended without going back to the texture.
     Colors565,
     Colors555,
 };
@@ -1114,7 +1118,7 @@ void MakePlanes(const DrawSetup& s, std::uint32_t constant, std::uint32_t alphaC
 {
     const std::uint32_t kr = Chan(constant, 16), kg = Chan(constant, 8), kb = Chan(constant, 0);
     const std::size_t w = static_cast<std::size_t>(s.texW);
-    const std::size_t count = kKind == PlaneKind::Factors ? 4 : 2;
+    const std::size_t count = 4;
     for (int ty = 0; ty < s.texH; ++ty) {
         std::uint16_t* row = planes + static_cast<std::size_t>(ty) * w * count;
         for (std::size_t tx = 0; tx < w; ++tx) {
@@ -1129,14 +1133,18 @@ void MakePlanes(const DrawSetup& s, std::uint32_t constant, std::uint32_t alphaC
             } else {
                 row[tx] = PackTarget(c[0], c[1], c[2], kKind == PlaneKind::Colors565);
                 row[w + tx] = keyed ? kKeyedTexel : static_cast<std::uint16_t>(c[3]);
+                row[2 * w + tx] = static_cast<std::uint16_t>(c[0] | c[1] << 8);
+                row[3 * w + tx] = static_cast<std::uint16_t>(c[2]);
             }
         }
     }
 }
 
 // Opaque or SRCALPHA/INVSRCALPHA stage span over the colour planes, for rows that read one texel
-// per pixel along one texture row with one depth: texels of alpha 255 (or any, unblended) are
-// copied eight at a time; translucent ones are blended from the texel as the stage span does.
+// per pixel along one texture row with one depth (every upright unit sprite: the lit picture and
+// the translucent player-colour overlay). Eight pixels at a time: the key and depth tests make one
+// mask, opaque texels are copied, translucent ones blended from the planes' channels, all without
+// a branch per pixel; the few pixels past the last eight go the same way one by one.
 template <bool k565, int kOp, bool kAlphaModulate, bool kBlend>
 void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 {
@@ -1157,35 +1165,26 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     std::uint16_t* zrow = s.depth ? s.depth->Row16(y) + x0 : nullptr;
     const std::size_t w = static_cast<std::size_t>(s.texW);
     const std::uint32_t ty = static_cast<std::uint32_t>(a.v >> 16) & hMask;
-    // Texel of pixel i: colors[dir x i], alphas[dir x i].
-    const std::uint16_t* colors = s.colorPlanes + static_cast<std::size_t>(ty) * w * 2 + tx0;
+    // Texel of pixel i: colors[dir x i], alphas[dir x i], redGreen[dir x i], blues[dir x i].
+    const std::uint16_t* colors = s.colorPlanes + static_cast<std::size_t>(ty) * w * 4 + tx0;
     const std::uint16_t* alphas = colors + w;
+    const std::uint16_t* redGreen = alphas + w;
+    const std::uint16_t* blues = redGreen + w;
     std::uint32_t z = DepthFromUnits(a.depthUnits);
     z = z > s.zBias ? z - s.zBias : 0;
     const std::uint32_t zMask = s.zMask;
     const bool zTest = s.zTest && zrow, zWrite = s.zWrite && zrow;
     const int count = static_cast<int>(n) + 1;
-    // A translucent texel: the stage's colour blended over the target, from the texel itself.
-    auto blendOne = [&](int i) {
-        const std::uint32_t raw = RawAt(s, static_cast<std::size_t>(ty) * s.texStride +
-                                           static_cast<std::size_t>(static_cast<std::int64_t>(tx0) + dir * i));
-        const RasterState& st = *s.state;
-        const std::uint32_t constant = s.argIndex[1] == 2 ? st.textureFactor : s.diffuse;
-        const std::uint32_t alphaConstant = (s.argIndex[3] == 2 ? st.textureFactor : s.diffuse) >> 24;
-        std::uint32_t c[4];
-        StageTexel<kOp, kAlphaModulate>(ExpandRaw(s, raw), Chan(constant, 16), Chan(constant, 8), Chan(constant, 0),
-                                        alphaConstant, c);
-        const std::uint32_t alpha = c[3], dst = ExpandTarget(crow[i], k565), inv = 255 - alpha;
-        crow[i] = PackTarget((c[0] * alpha + Chan(dst, 16) * inv) / 255, (c[1] * alpha + Chan(dst, 8) * inv) / 255,
-                             (c[2] * alpha + Chan(dst, 0) * inv) / 255, k565);
-    };
     int i = 0;
 #if defined(__SSE2__)
     const DepthTest8 test(z, zMask);
     const __m128i zv = test.z;
     const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
     const __m128i opaque = _mm_set1_epi16(255);
-    const __m128i clear = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(-1);
+    const __m128i low8 = _mm_set1_epi16(0xFF);
+    const __m128i m5 = _mm_set1_epi16(0x1F);
+    const __m128i m6 = _mm_set1_epi16(0x3F);
     // Eight texels of pixels i .. i + 7, in pixel order.
     auto load8 = [dir](const std::uint16_t* plane, int i) {
         if (dir > 0)
@@ -1196,44 +1195,259 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     };
     for (; i + 8 <= count; i += 8) {
         const __m128i al = load8(alphas, i);
-        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), _mm_set1_epi16(-1));
-        __m128i oldZ = clear;
+        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), all);
+        __m128i oldZ = all;
         if (zTest) {
             oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i));
             pass = _mm_and_si128(pass, test.Pass(oldZ));
         }
         if (_mm_movemask_epi8(pass) == 0)
             continue;
-        __m128i copy = pass;
-        int translucent = 0;
-        if constexpr (kBlend) {
-            copy = _mm_and_si128(pass, _mm_cmpeq_epi16(al, opaque));
-            const __m128i partial = _mm_andnot_si128(_mm_or_si128(copy, _mm_cmpeq_epi16(al, clear)), pass);
-            translucent = _mm_movemask_epi8(partial);
-        }
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        const __m128i color = load8(colors, i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(copy, color), _mm_andnot_si128(copy, old)));
+        __m128i out = load8(colors, i);
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        __m128i write = pass;
+        if constexpr (kBlend) {
+            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
+            // (s x alpha + d x (255 - alpha)) / 255 per channel: at alpha 255 the stage colour
+            // itself, so every written pixel takes the blend.
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
+                const __m128i rg = load8(redGreen, i);
+                const __m128i sr = _mm_and_si128(rg, low8), sg = _mm_srli_epi16(rg, 8), sb = load8(blues, i);
+                const __m128i inv = _mm_sub_epi16(opaque, al);
+                __m128i r5, g8;
+                if constexpr (k565) {
+                    r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
+                    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
+                    g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+                } else {
+                    r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
+                    const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
+                    g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
+                }
+                const __m128i b5 = _mm_and_si128(old, m5);
+                const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+                const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+                const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
+                const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
+                const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
+                if constexpr (k565)
+                    out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                                                    _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                                       _mm_srli_epi16(b, 3));
+                else
+                    out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10),
+                                                    _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                                       _mm_srli_epi16(b, 3));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
-        for (int lane = 0; translucent != 0; ++lane, translucent >>= 2)
-            if (translucent & 1)
-                blendOne(i + lane);
     }
 #endif
     for (; i < count; ++i) {
-        const std::uint32_t al = alphas[dir * i];
+        const int at = dir * i;
+        const std::uint32_t al = alphas[at];
         if (al == kKeyedTexel)
             continue;
         if (zTest && !Passes(zMask, z, zrow[i]))
             continue;
-        if (!kBlend || al == 255)
-            crow[i] = colors[dir * i];
-        else if (al != 0)
-            blendOne(i);
+        if (!kBlend || al == 255) {
+            crow[i] = colors[at];
+        } else if (al != 0) {
+            const std::uint32_t dst = ExpandTarget(crow[i], k565), inv = 255 - al;
+            const std::uint32_t rg = redGreen[at];
+            crow[i] = PackTarget(((rg & 0xFF) * al + Chan(dst, 16) * inv) / 255, ((rg >> 8) * al + Chan(dst, 8) * inv) / 255,
+                                 (blues[at] * al + Chan(dst, 0) * inv) / 255, k565);
+        }
         if (zWrite)
             zrow[i] = static_cast<std::uint16_t>(z);
     }
+}
+
+#if defined(__SSE2__)
+// a x b / 255 rounded to nearest per lane (Mul8), a and b 0..255.
+inline __m128i Mul8x8(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// (a x (256 - f) + b x f) >> 8 per lane: one step of the bilinear mix (Lerp8).
+inline __m128i Lerp8x8(__m128i a, __m128i b, __m128i f, __m128i inv)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, f)), 8);
+}
+#endif
+
+// The linear-filtered stage span over the channel planes (the shadows of aircraft): a point-sampled
+// key and one depth per row, four texels mixed per pixel. For rows that read one texel column more
+// per pixel along one pair of texture rows, eight pixels at a time: the mix weights step along the
+// span in 16-bit lanes, the four texels of each pixel are read from the planes, and the key, depth,
+// stage and blend work goes without a branch per pixel; pixels before and after such a run, and
+// other rows, go to the stage span, which gives the same values pixel by pixel.
+template <bool k565, bool kModulate, bool kAlphaModulate, bool kBlend>
+void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+{
+#if defined(__SSE2__)
+    const std::int64_t step = a.uStep;
+    const bool rising = step > 0 && step < 2 * 65536, falling = step < 0 && step > -2 * 65536;
+    if (a.depthStep != 0.0 || a.vStep != 0 || s.tex32 || !(rising || falling)) {
+        s.planeFallback(s, y, x0, x1, a);
+        return;
+    }
+    const std::int64_t wMask = s.texW - 1;
+    const std::uint32_t hMask = static_cast<std::uint32_t>(s.texH - 1);
+    // The pixels whose left texel column (of the filter) and nearest column both lie inside the
+    // texture without wrapping, with the filter's right column too: lo .. hi of x0 .. x1.
+    auto usable = [&](std::int64_t u) {
+        const std::int64_t left = (u - (1 << 15)) >> 16, nearest = u >> 16;
+        return left >= 0 && left + 1 <= wMask && nearest >= 0 && nearest <= wMask;
+    };
+    const int count = x1 - x0 + 1;
+    int lo = 0;
+    while (lo < count && !usable(a.u + lo * step))
+        ++lo;
+    int hi = count - 1;
+    while (hi >= lo && !usable(a.u + hi * step))
+        --hi;
+    const int run = hi - lo + 1;
+    const std::int64_t uLo = a.u + lo * step, uHi = a.u + hi * step;
+    const std::int64_t dir = rising ? 1 : -1;
+    // Both columns move by exactly one texel a pixel over the run (a step below two texels that
+    // moves them by the run's length moves them by one each time).
+    if (run < 8 || (((uHi - (1 << 15)) >> 16) - ((uLo - (1 << 15)) >> 16)) != dir * (run - 1) ||
+        ((uHi >> 16) - (uLo >> 16)) != dir * (run - 1)) {
+        s.planeFallback(s, y, x0, x1, a);
+        return;
+    }
+    if (lo > 0)
+        s.planeFallback(s, y, x0, x0 + lo - 1, a);
+    std::uint16_t* crow = s.color->Row16(y) + x0 + lo;
+    std::uint16_t* zrow = s.depth ? s.depth->Row16(y) + x0 + lo : nullptr;
+    const std::size_t w = static_cast<std::size_t>(s.texW);
+    const std::int64_t v = a.v - (1 << 15);
+    const std::uint32_t y0 = static_cast<std::uint32_t>(v >> 16) & hMask, y1 = (y0 + 1) & hMask;
+    const std::uint32_t fy = static_cast<std::uint32_t>((v >> 8) & 0xFF);
+    const std::size_t leftLo = static_cast<std::size_t>((uLo - (1 << 15)) >> 16);
+    // Channel c of the top and bottom texel rows at the run's first left column.
+    const std::uint16_t* top[4];
+    const std::uint16_t* bottom[4];
+    for (std::size_t c = 0; c < 4; ++c) {
+        top[c] = s.linearPlanes + static_cast<std::size_t>(y0) * w * 4 + c * w + leftLo;
+        bottom[c] = s.linearPlanes + static_cast<std::size_t>(y1) * w * 4 + c * w + leftLo;
+    }
+    const std::uint16_t* keyRow = reinterpret_cast<const std::uint16_t*>(s.texRaw) +
+                                  static_cast<std::size_t>(static_cast<std::uint32_t>(a.v >> 16) & hMask) * s.texStride +
+                                  static_cast<std::size_t>(uLo >> 16);
+    const RasterState& st = *s.state;
+    const std::uint32_t constant = s.argIndex[1] == 2 ? st.textureFactor : s.diffuse;
+    const std::uint32_t alphaConstant = (s.argIndex[3] == 2 ? st.textureFactor : s.diffuse) >> 24;
+    std::uint32_t z = DepthFromUnits(a.depthUnits);
+    z = z > s.zBias ? z - s.zBias : 0;
+    const bool zTest = s.zTest && zrow, zWrite = s.zWrite && zrow;
+    const DepthTest8 test(z, s.zMask);
+    const __m128i zv = test.z;
+    const __m128i all = _mm_set1_epi16(-1);
+    const __m128i low8 = _mm_set1_epi16(0xFF);
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i m5 = _mm_set1_epi16(0x1F);
+    const __m128i m6 = _mm_set1_epi16(0x3F);
+    const __m128i keyOn = _mm_set1_epi16(s.keyed ? -1 : 0);
+    const __m128i keyv = _mm_set1_epi16(static_cast<short>(s.key));
+    const __m128i kr = _mm_set1_epi16(static_cast<short>(Chan(constant, 16)));
+    const __m128i kg = _mm_set1_epi16(static_cast<short>(Chan(constant, 8)));
+    const __m128i kb = _mm_set1_epi16(static_cast<short>(Chan(constant, 0)));
+    const __m128i ka = _mm_set1_epi16(static_cast<short>(alphaConstant));
+    const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy)), fyInv = _mm_set1_epi16(static_cast<short>(256 - fy));
+    // The low 16 bits of u - 0.5 at pixels i .. i + 7 of the run: the weight is their high byte.
+    const auto step16 = static_cast<std::uint16_t>(step);
+    const auto start16 = static_cast<std::uint16_t>(uLo - (1 << 15));
+    __m128i frac = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(start16)),
+                                 _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(step16)), _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0)));
+    const __m128i frac8 = _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(step16 * 8u)));
+    // Eight values of pixels i .. i + 7 from plane p, whose pixel j reads p[dir x j + shift].
+    auto load8 = [dir](const std::uint16_t* plane, int i, int shift) {
+        if (dir > 0)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i + shift));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane - i - 7 + shift));
+        const __m128i halves = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+    };
+    int i = 0;
+    for (; i + 8 <= run; i += 8, frac = _mm_add_epi16(frac, frac8)) {
+        const __m128i raw = load8(keyRow, i, 0);
+        __m128i pass = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi16(raw, keyv), keyOn), all);
+        __m128i oldZ = all;
+        if (zTest) {
+            oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i));
+            pass = _mm_and_si128(pass, test.Pass(oldZ));
+        }
+        if (_mm_movemask_epi8(pass) == 0)
+            continue;
+        const __m128i fx = _mm_srli_epi16(frac, 8), fxInv = _mm_sub_epi16(k256, fx);
+        __m128i mixed[4];
+        for (int c = 0; c < 4; ++c) {
+            const __m128i t = Lerp8x8(load8(top[c], i, 0), load8(top[c], i, 1), fx, fxInv);
+            const __m128i b = Lerp8x8(load8(bottom[c], i, 0), load8(bottom[c], i, 1), fx, fxInv);
+            mixed[c] = Lerp8x8(t, b, fyv, fyInv);
+        }
+        __m128i al = mixed[0], sr = mixed[1], sg = mixed[2], sb = mixed[3];
+        if constexpr (kModulate) {
+            sr = Mul8x8(sr, kr);
+            sg = Mul8x8(sg, kg);
+            sb = Mul8x8(sb, kb);
+        }
+        if constexpr (kAlphaModulate)
+            al = Mul8x8(al, ka);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
+        __m128i r = sr, g = sg, b = sb;
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        __m128i write = pass;
+        if constexpr (kBlend) {
+            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
+            // At alpha 255 the stage colour itself.
+            const __m128i inv = _mm_sub_epi16(k255, al);
+            __m128i r5, g8;
+            if constexpr (k565) {
+                r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
+                const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
+                g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+            } else {
+                r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
+                const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
+                g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
+            }
+            const __m128i b5 = _mm_and_si128(old, m5);
+            const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+            const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+            r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
+            g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
+            b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
+        }
+        (void)low8;
+        __m128i out;
+        if constexpr (k565)
+            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                               _mm_srli_epi16(b, 3));
+        else
+            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                               _mm_srli_epi16(b, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
+        if (zWrite)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
+    }
+    // The rest of the run and the pixels after it, one by one.
+    const int rest = lo + i;
+    if (rest < count) {
+        SpanStart b = a;
+        b.u = a.u + rest * step;
+        s.planeFallback(s, y, x0 + rest, x1, b);
+    }
+#else
+    s.planeFallback(s, y, x0, x1, a);
+#endif
 }
 
 template <bool k565, int kOp, bool kAlphaModulate>
@@ -1328,6 +1542,20 @@ SpanFn ChooseStageSpan(const DrawSetup& s)
     if (!StageOf(s, op, alphaModulate))
         return nullptr;
     const BlendKind blend = BlendOf(s);
+    if (s.linearPlanes) {
+        const bool modulate = op == static_cast<int>(TextureOp::Modulate), blended = blend == BlendKind::SrcAlpha;
+        static const SpanFn kLinear[2][2][2][2] = {
+            {{{&LinearSpan<false, false, false, false>, &LinearSpan<false, false, false, true>},
+              {&LinearSpan<false, false, true, false>, &LinearSpan<false, false, true, true>}},
+             {{&LinearSpan<false, true, false, false>, &LinearSpan<false, true, false, true>},
+              {&LinearSpan<false, true, true, false>, &LinearSpan<false, true, true, true>}}},
+            {{{&LinearSpan<true, false, false, false>, &LinearSpan<true, false, false, true>},
+              {&LinearSpan<true, false, true, false>, &LinearSpan<true, false, true, true>}},
+             {{&LinearSpan<true, true, false, false>, &LinearSpan<true, true, false, true>},
+              {&LinearSpan<true, true, true, false>, &LinearSpan<true, true, true, true>}}},
+        };
+        return kLinear[s.is565 ? 1 : 0][modulate ? 1 : 0][alphaModulate ? 1 : 0][blended ? 1 : 0];
+    }
     if (blend == BlendKind::DestColor && s.factorPlanes)
         return s.is565 ? &DestColorSpan<true> : &DestColorSpan<false>;
     if ((blend == BlendKind::None || blend == BlendKind::SrcAlpha) && s.colorPlanes)
@@ -1338,6 +1566,40 @@ SpanFn ChooseStageSpan(const DrawSetup& s)
 // Textures larger than this are drawn without planes: making them could cost more than the draw.
 constexpr std::size_t kMaxPlaneTexels = 512 * 512;
 
+// The channel planes of a linear-filtered stage draw of a 16-bit texture (a modulated or plain
+// texel, opaque or SRCALPHA/INVSRCALPHA), kept with the texture like the colour planes; false when
+// every table of the texture is read by recorded draws of the batch.
+bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
+{
+    if (s.tex32 || (blend != BlendKind::None && blend != BlendKind::SrcAlpha) ||
+        (op != static_cast<int>(TextureOp::Modulate) && op != static_cast<int>(TextureOp::SelectArg1)))
+        return true;
+    const std::size_t texels = static_cast<std::size_t>(s.texW) * static_cast<std::size_t>(s.texH);
+    if (texels > kMaxPlaneTexels)
+        return true;
+    const SpanFn fallback = ChooseStageSpan(s);
+    const std::uint64_t key = std::uint64_t{1} << 63 | std::uint64_t{1} << 44 | std::uint64_t{s.keyed} << 40;
+    bool fresh = false;
+    std::uint16_t* planes = s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * 4, fresh, s.pin);
+    if (planes == nullptr)
+        return false;
+    if (fresh) {
+        const std::size_t w = static_cast<std::size_t>(s.texW);
+        for (int ty = 0; ty < s.texH; ++ty) {
+            std::uint16_t* row = planes + static_cast<std::size_t>(ty) * w * 4;
+            for (std::size_t tx = 0; tx < w; ++tx) {
+                const std::uint32_t raw = RawAt(s, static_cast<std::size_t>(ty) * s.texStride + tx);
+                const std::uint32_t texel = s.keyed && raw == s.key ? 0u : ExpandRaw(s, raw);
+                for (std::size_t c = 0; c < 4; ++c)
+                    row[c * w + tx] = static_cast<std::uint16_t>(Chan(texel, 24 - 8 * static_cast<int>(c)));
+            }
+        }
+    }
+    s.planeFallback = fallback;
+    s.linearPlanes = planes;
+    return true;
+}
+
 // Gives a stage draw its per-texel planes, kept with the texture: the factor planes of a
 // DESTCOLOR/INVSRCALPHA draw, the colour planes of an opaque or SRCALPHA/INVSRCALPHA one. Runs on
 // the drawing thread under the texture's sample lock, before any band starts.
@@ -1346,9 +1608,11 @@ bool PreparePlanes(DrawSetup& s)
 {
     int op = 0;
     bool alphaModulate = false;
-    if (s.linear || s.alphaTest || !StageOf(s, op, alphaModulate))
+    if (s.alphaTest || !StageOf(s, op, alphaModulate))
         return true;
     const BlendKind blend = BlendOf(s);
+    if (s.linear)
+        return PrepareLinearPlanes(s, op, blend);
     const bool factors = blend == BlendKind::DestColor;
     if (!factors && blend != BlendKind::None && blend != BlendKind::SrcAlpha)
         return true;
@@ -1364,7 +1628,7 @@ bool PreparePlanes(DrawSetup& s)
         return true;
     bool fresh = false;
     std::uint16_t* planes =
-        s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * (factors ? 4 : 2), fresh, s.pin);
+        s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * 4, fresh, s.pin);
     if (planes == nullptr)
         return false;
     if (fresh) {
@@ -1638,19 +1902,24 @@ bool DrawAxisQuad(const DrawSetup& s, const Prepared* p)
         return true;
     const SpanFn span = ChooseSpan(s, zdx == 0.0, ToFixed16(vdx) == 0);
     const double cx = static_cast<double>(x0) + 0.5 - o.x;
+    // One colour for the whole quad (every sprite): worked out once, not per row.
+    SpanStart flat{};
+    if (!s.texelOnly && !gouraud)
+        for (int i = 0; i < 4; ++i)
+            flat.c[i] = ColorFixed(o.c[i]);
     for (std::int64_t py = y0; py <= y1; ++py) {
         const double cy = static_cast<double>(py) + 0.5 - o.y;
-        SpanStart st{};
+        SpanStart st = flat;
         st.depthUnits = o.depthUnits + zdx * cx + zdy * cy;
         st.depthStep = zdx;
         st.u = ToFixed16(o.u + udx * cx + udy * cy);
         st.v = ToFixed16(o.v + vdx * cx + vdy * cy);
         st.uStep = ToFixed16(udx);
         st.vStep = ToFixed16(vdx);
-        if (!s.texelOnly)
+        if (!s.texelOnly && gouraud)
             for (int i = 0; i < 4; ++i) {
                 st.c[i] = ColorFixed(o.c[i] + cdx[i] * cx + cdy[i] * cy);
-                st.cStep[i] = gouraud ? static_cast<std::int32_t>(cdx[i] * 65536.0) : 0;
+                st.cStep[i] = static_cast<std::int32_t>(cdx[i] * 65536.0);
             }
         st.gouraud = gouraud;
         s.pixels += static_cast<std::uint64_t>(x1 - x0 + 1);
@@ -1852,6 +2121,10 @@ bool ConstantDiffuse(const RasterVertex* v, std::uint32_t count, const std::uint
 // One draw's primitives, run whole or one band of rows at a time.
 struct DrawJob {
     static constexpr int kMaxBands = 128;
+    DrawJob(const DrawSetup* setup, PrimitiveType type, const Prepared* prepared, const std::uint8_t* ok, std::uint32_t n)
+        : setup(setup), type(type), prepared(prepared), ok(ok), n(n)
+    {
+    }
     const DrawSetup* setup;
     PrimitiveType type;
     const Prepared* prepared;
@@ -1860,7 +2133,8 @@ struct DrawJob {
     int top = 0;
     int rows = 0;
     int bands = 0;
-    std::uint64_t bandPixels[kMaxBands] = {};
+    // Written by each band before it is read; left unset for the many draws that are not banded.
+    std::uint64_t bandPixels[kMaxBands];
 
     static void RunBand(void* context, int band)
     {

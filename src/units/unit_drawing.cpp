@@ -1,5 +1,6 @@
 #include "units/unit_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -339,6 +340,63 @@ void DrawWreck(const TUnit& unit)
     g_Services.drawQuad(texture, q, true);
 }
 
+std::uint64_t g_UnitsLeftOut = 0;
+
+// The screen rectangle of frame f of a layer placed as DrawLayerFrame places it; false when the
+// layer has no texture for it (the drawing would report that).
+bool LayerFrameRect(const TBasicUnit& type, const TUnitWork& work, int layer, const TUnitOrient& o,
+                    const TBodyPlace& at, float (&box)[4])
+{
+    if (work.FrameTexture(layer, o.stored, o.frame) == nullptr)
+        return false;
+    const TUnitFrame& f = work.frames[layer][o.stored][o.frame];
+    const float originX = static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX;
+    const float originY = static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY;
+    const float left = o.mirrored
+                           ? at.x - (originX - static_cast<float>(type.m_SpriteWidth - f.width - f.x))
+                           : at.x - originX + static_cast<float>(f.x);
+    const float top = at.footY - (originY - static_cast<float>(f.y));
+    box[0] = std::min(box[0], left);
+    box[1] = std::min(box[1], top);
+    box[2] = std::max(box[2], left + static_cast<float>(f.width));
+    box[3] = std::max(box[3], top + static_cast<float>(f.height));
+    return true;
+}
+
+// Whether nothing the unit's drawing would draw can show, so that it is left out whole: only a
+// unit whose drawing is its body's layers (no turning parts, attached animations or signs, whose
+// drawing also moves their effects on) and whose every layer lies where the services say nothing
+// shows.
+bool OutOfSight(const TBasicUnit& type, const TUnit& unit, const TUnitWork& work, const TUnitOrient& o,
+                const TBodyPlace& at)
+{
+    if (!g_Services.unseen || unit.m_pAnimations != nullptr || g_DebugUnitMarks.pointQuads)
+        return false;
+    if (unit.Towers != nullptr && unit.Basic != nullptr)
+        for (int i = 0; i < unit.TowerCount; ++i) {
+            const CTower& tower = unit.Towers[i];
+            const TPartRecord* part =
+                tower.m_pPart != nullptr ? tower.m_pPart : unit.Basic->PartRecord(static_cast<std::uint8_t>(i));
+            if (part != nullptr && part->mode != 0)
+                return false;
+        }
+    const bool mine = unit.Player == MyPlayer;
+    if ((unit.Selected && (mine || g_bEditorMode)) || (mine && unit.m_StoredGroup >= 0))
+        return false;
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    if (!LayerFrameRect(type, work, kPicture, o, at, box))
+        return false;
+    if (work.IsLoaded(kOverlay, o.stored) && !LayerFrameRect(type, work, kOverlay, o, at, box))
+        return false;
+    if (type.m_bAir && work.IsLoaded(kShadow, o.stored)) {
+        TBodyPlace ground = at;
+        ground.footY = unit.Y - ViewY() - unit.GroundHeight;
+        if (!LayerFrameRect(type, work, kShadow, o, ground, box))
+            return false;
+    }
+    return g_Services.unseen(box[0], box[1], box[2], box[3]);
+}
+
 // Shows one firing effect; true once it has finished (or has nothing to show).
 bool ShowFlash(TAnimationStruct* flash)
 {
@@ -417,6 +475,10 @@ void TBasicUnit::Draw(TUnit* unit)
     at.height = DrawHeight(*unit);
     at.x = unit->X - ViewX();
     at.footY = unit->Y - ViewY() - at.height;
+    if (body == TBodyState::Drawn && OutOfSight(*type, *unit, *work, o, at)) {
+        ++g_UnitsLeftOut;
+        return;
+    }
     at.extra = BuildingTerm(*unit);
 
     const bool partsFirst = unit->Heading < kFacingAwayBelow || unit->Heading > kFacingAwayAbove;
@@ -662,12 +724,20 @@ TUnitDrawServices TUnitDrawServices::Default()
                 static_cast<std::uint32_t>(linear ? plat::TextureFilter::Linear : plat::TextureFilter::Point));
     };
     s.drawNumber = [](float x, float y, float height, long long value) { DrawNumberTextured(x, y, height, value); };
+    s.unseen = [](float left, float top, float right, float bottom) {
+        return g_pD3DDevice != nullptr && g_pD3DDevice->ShowsNothingIn(left, top, right, bottom);
+    };
     return s;
 }
 
 void SetUnitDrawServices(TUnitDrawServices services)
 {
     g_Services = std::move(services);
+}
+
+std::uint64_t UnitsLeftOutOfSight()
+{
+    return g_UnitsLeftOut;
 }
 
 void FreeUnitDrawTextures()

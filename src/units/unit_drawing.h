@@ -129,11 +129,19 @@ struct TUnitDrawServices {
     std::function<void(bool linear)> setLinearFilter;
     // The textured digits of a group number (DrawNumberTextured).
     std::function<void(float x, float y, float height, long long value)> drawNumber;
+    // Whether nothing drawn inside the screen rectangle (left, top, right, bottom) can show: it
+    // lies off the view, or under what a later opaque pass covers (the fog's body). Empty: every
+    // unit is drawn.
+    std::function<bool(float left, float top, float right, float bottom)> unseen;
 
     static TUnitDrawServices Default();
 };
 // The main thread sets them before drawing.
 void SetUnitDrawServices(TUnitDrawServices services);
+
+// Units TBasicUnit::Draw has left out since the program started because nothing of them could
+// show (off the view or under the fog), before any of their drawing was set up. Main thread only.
+std::uint64_t UnitsLeftOutOfSight();
 
 // The selection signs and wreck pictures: loaded on first need (a missing file is logged once)
 // and freed by UnitDone or when a test wants them read again.

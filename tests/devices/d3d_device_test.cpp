@@ -382,6 +382,69 @@ TEST(HiddenArea, RectanglesGiveUpAPixelEachSideAndMergeInTheirRows)
         EXPECT_EQ(area.HidesPixels(c.x0, c.y0, c.x1, c.y1), c.hidden) << c.x0 << "," << c.y0 << " .. " << c.x1 << "," << c.y1;
 }
 
+TEST_F(DeviceTest, DrawnRectanglesHideExactlyThePixelsTheDeviceDrawsForThem)
+{
+    // Bands sharing fractional edges, as the fog's body lays them, and lone rectangles at
+    // fractions either side of pixel centres and sub-pixel steps: the area holds exactly the pixels
+    // the two triangles of each rectangle cover, with no gap at the shared edges.
+    Open(plat::PixelFormat::RGB565, 128, 96);
+    ASSERT_TRUE(Direct3DInit());
+    TD3DDevice& dev = *g_pD3DDevice;
+    FillSurface(g_pDDSBack, 0);
+    ASSERT_TRUE(dev.SetRenderState(D3DState::ZEnable, 0));
+    const struct {
+        float left, top, right, bottom;
+    } rects[] = {
+        {70.455f, 8.471f, 128, 31.059f}, {41.909f, 31.059f, 128, 53.647f}, {0, 53.647f, 128, 76.235f},
+        {3.53f, 2.47f, 20.03f, 6.97f},   {22.4688f, 2.5312f, 30.5312f, 7.4688f}, {-6.2f, 80.5f, 9.49f, 99.0f},
+    };
+    THiddenArea area;
+    area.Reset(g_ScreenHeight);
+    for (const auto& r : rects) {
+        area.AddDrawnRect(r.left, r.top, r.right, r.bottom);
+        plat::RasterVertex v[6];
+        const float xs[6] = {r.left, r.right, r.left, r.right, r.right, r.left};
+        const float ys[6] = {r.top, r.top, r.bottom, r.top, r.bottom, r.bottom};
+        for (int i = 0; i < 6; ++i) {
+            v[i].x = xs[i];
+            v[i].y = ys[i];
+            v[i].diffuse = 0xFFFFFFFFu;
+        }
+        ASSERT_TRUE(dev.DrawPrimitive(plat::PrimitiveType::TriangleList, v, 6, kDrawWait));
+    }
+    const plat::PixelBuffer& color = g_pDDSBack->Pixels();
+    int drawn = 0, differences = 0;
+    for (int y = 0; y < g_ScreenHeight; ++y)
+        for (int x = 0; x < g_ScreenWidth; ++x) {
+            const bool on = color.Row16(y)[x] != 0;
+            drawn += on;
+            differences += on != area.HidesPixels(x, y, x, y);
+        }
+    EXPECT_GT(drawn, 5000);
+    EXPECT_EQ(differences, 0);
+    EXPECT_TRUE(area.HidesPixels(72, 20, 127, 70)) << "no gap where the bands meet";
+
+    // What the device says of a rectangle before anything is set up for it: off the viewport or
+    // inside the area (with depth writes off) nothing of it shows.
+    dev.SetHiddenArea(&area);
+    ASSERT_TRUE(dev.SetRenderState(D3DState::ZEnable, 1));
+    ASSERT_TRUE(dev.SetRenderState(D3DState::ZWriteEnable, 0));
+    const struct {
+        float left, top, right, bottom;
+        bool nothing;
+    } asks[] = {
+        {80, 20, 110, 60, true},    {30, 20, 110, 60, false},   {-40, 10, -2.5f, 30, true}, {-40, 10, 0.5f, 30, false},
+        {130, 10, 160, 30, true},   {60, -50, 90, -1.5f, true}, {60, 97.5f, 90, 120, true}, {10, 10, 20, 40, false},
+    };
+    for (const auto& a : asks)
+        EXPECT_EQ(dev.ShowsNothingIn(a.left, a.top, a.right, a.bottom), a.nothing) << a.left << "," << a.top;
+    ASSERT_TRUE(dev.SetRenderState(D3DState::ZWriteEnable, 1));
+    EXPECT_FALSE(dev.ShowsNothingIn(80, 20, 110, 60)) << "a draw writing depths is never left out under the area";
+    EXPECT_TRUE(dev.ShowsNothingIn(130, 10, 160, 30)) << "off the viewport nothing shows whatever it writes";
+    dev.SetHiddenArea(nullptr);
+    EXPECT_FALSE(dev.ShowsNothingIn(80, 20, 110, 60));
+}
+
 TEST_F(DeviceTest, DrawsInsideTheHiddenAreaAreLeftOutUnlessTheyWriteDepth)
 {
     Open(plat::PixelFormat::RGB565, 256, 128);

@@ -891,3 +891,99 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
+{
+    // Linear-filtered sprites under one diffuse colour (the shadows of aircraft), drawn eight
+    // pixels at a time from the channel planes, must give every pixel and depth the stage span
+    // gives pixel by pixel (kept to it by an alpha test that always passes): opaque and
+    // SRCALPHA/INVSRCALPHA, modulated and plain, alpha modulated or not, mirrored, offset by
+    // fractions, clipped, stretched, wrapping and lying quads, keyed and translucent texels, in 565
+    // and 555, drawn whole or in bands by eight threads.
+    auto disc = sampledata::MakeKeyedDisc4444(64, 64, 30, 7, 2);
+    for (std::size_t i = 0; i < disc.size(); i += 3)
+        if (disc[i] != 0x0F0F)
+            disc[i] = static_cast<std::uint16_t>((disc[i] & 0x0FFF) | ((i / 3) % 16) << 12);
+    TextureRef tex(Make4444(disc, 64, 64, true));
+    struct Stage {
+        plat::TextureOp color;
+        plat::TextureOp alpha;
+        std::uint32_t diffuse;
+    };
+    const Stage stages[] = {
+        {plat::TextureOp::Modulate, plat::TextureOp::SelectArg1, 0xFFE5E5E5u},
+        {plat::TextureOp::Modulate, plat::TextureOp::Modulate, 0x80C0A070u},
+        {plat::TextureOp::SelectArg1, plat::TextureOp::SelectArg1, 0xFFFFFFFFu},
+    };
+    struct Shape {
+        float x0, y0, x1, y1, u0, u1;
+        double top, bottom;
+    };
+    const Shape shapes[] = {
+        {10, 10, 74, 74, 0, 0.99999f, 700, 700},          // 1:1, the game's edges
+        {10, 10, 74, 74, 0.99999f, 0, 700, 700},          // mirrored
+        {-9, -7, 55, 57, 0.99999f, 0, 700, 700},          // mirrored, clipped
+        {3.4f, 7.6f, 67.4f, 71.6f, 0, 0.99999f, 700, 700}, // offset by fractions
+        {101.3f, 60.2f, 165.3f, 124.2f, 0, 0.99999f, 700, 700},
+        {5, 5, 150, 90, 0, 0.99999f, 700, 700},           // stretched
+        {10, 4, 74, 68, 0, 0.99999f, 900, 836},           // lying: z per row
+        {-20, -20, 200, 140, 0.25f, 2.25f, 800, 800},     // wrapping, over the whole target
+    };
+    for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
+        for (int threads : {1, 8}) {
+            plat::SetRasterThreads(threads);
+            for (bool blended : {false, true})
+                for (const Stage& stage : stages)
+                    for (const Shape& sh : shapes) {
+                        SCOPED_TRACE(testing::Message() << "threads " << threads << " blend " << blended << " op "
+                                                        << static_cast<int>(stage.color) << "/"
+                                                        << static_cast<int>(stage.alpha) << " quad " << sh.x0 << ","
+                                                        << sh.y0 << " u " << sh.u0);
+                        auto q = Quad(sh.x0, sh.y0, sh.x1, sh.y1, GameZ(sh.top), GameZ(sh.bottom), stage.diffuse);
+                        q[0].u = q[2].u = sh.u0;
+                        q[1].u = q[3].u = sh.u1;
+                        auto scene = [format] {
+                            Scene s(160, 120, 0x6B4D, 0, format);
+                            for (int y = 0; y < 120; ++y)
+                                for (int x = 0; x < 160; ++x) {
+                                    s.color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
+                                    s.depth.Row16(y)[x] = HandDepth(680 + (x * 7 + y * 3) % 40);
+                                }
+                            return s;
+                        };
+                        Scene spans = scene(), pixels = scene();
+                        RasterState st;
+                        st.zEnable = true;
+                        st.zWrite = true;
+                        st.colorKey = true;
+                        st.texture = tex.t;
+                        st.magFilter = plat::TextureFilter::Linear;
+                        st.colorOp = stage.color;
+                        st.colorArg1 = plat::TextureArg::Texture;
+                        st.colorArg2 = plat::TextureArg::Diffuse;
+                        st.alphaOp = stage.alpha;
+                        st.alphaArg1 = plat::TextureArg::Texture;
+                        st.alphaArg2 = plat::TextureArg::Diffuse;
+                        st.alphaBlend = blended;
+                        st.srcBlend = plat::BlendFactor::SrcAlpha;
+                        st.destBlend = plat::BlendFactor::InvSrcAlpha;
+                        ASSERT_TRUE(plat::DrawPrimitive(spans.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
+                        st.alphaTest = true;
+                        st.alphaFunc = CompareFunc::Always;
+                        ASSERT_TRUE(plat::DrawPrimitive(pixels.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
+                        int differences = 0, written = 0;
+                        for (int y = 0; y < 120; ++y)
+                            for (int x = 0; x < 160; ++x) {
+                                differences += spans.C(x, y) != pixels.C(x, y) || spans.Z(x, y) != pixels.Z(x, y);
+                                written += spans.Z(x, y) != HandDepth(680 + (x * 7 + y * 3) % 40);
+                            }
+                        EXPECT_EQ(differences, 0);
+                        EXPECT_GT(written, 100);
+                    }
+        }
+    plat::SetRasterThreads(1);
+}
+
+} // namespace

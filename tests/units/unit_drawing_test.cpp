@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -823,6 +824,172 @@ TEST_F(UnitDeviceDrawTest, PartPictureFollowsTurretAndUnitAngle)
         EXPECT_EQ(g_pD3DDevice->GetTexture(), pictures.Picture(c.picture)->Tiles()[0].texture)
             << c.towerAngle << " + " << c.unitAngle;
     }
+}
+
+} // namespace
+
+namespace {
+
+class UnitSpanDrawTest : public UnitDeviceDrawTest {
+protected:
+    void SetUp() override
+    {
+        UnitDeviceDrawTest::SetUp();
+        // The map scene's unit pass: depth tested, not written, blended by source alpha, keyed,
+        // every texel lit by the map light.
+        TD3DDevice& d = *g_pD3DDevice;
+        d.SetRenderState(D3DState::ZEnable, 1);
+        d.SetRenderState(D3DState::ZWriteEnable, 0);
+        d.SetRenderState(D3DState::ZFunc, static_cast<std::uint32_t>(plat::CompareFunc::LessEqual));
+        d.SetRenderState(D3DState::ColorKeyEnable, 1);
+        for (TScreenVertex& v : g_SpriteQuadTemplate)
+            v.diffuse = 0xFFE5DCD0u;
+        g_PlayerColorsD3D[0] = 0xFFE02020u;
+        g_PlayerColorsD3D[1] = 0xFF2040E0u;
+        g_PlayerColorsD3D[2] = 0xFFD0D020u;
+    }
+    void TearDown() override
+    {
+        if (g_pD3DDevice != nullptr) {
+            g_pD3DDevice->SetHiddenArea(nullptr);
+            g_pD3DDevice->SetRenderState(D3DState::AlphaTestEnable, 0);
+        }
+        UnitDeviceDrawTest::TearDown();
+    }
+    // A sample type of nation 0 (its index in the sample table) with work 0 loaded.
+    TBasicUnit* SampleType(int index)
+    {
+        const sampledata::SampleUnitType& s = sampledata::kSampleUnitTypes[static_cast<std::size_t>(index)];
+        EXPECT_TRUE(CreateUnitTypeFromParams(0, s.type, sampledata::SampleUnitRecord(0, s)));
+        TBasicUnit* t = GetUnitType(0, s.type);
+        t->m_pGraphic = new CUnitGraphic;
+        t->m_pGraphic->m_ArchiveSlot = s.type;
+        for (const sampledata::LesSource& e : sampledata::MakeSampleUnitArchive(s))
+            entries[{s.type, e.id}] = e.data;
+        EXPECT_TRUE(LoadUnitPhases(t, 0));
+        return t;
+    }
+    // A crowd of riflemen, tanks and aircraft of three players in every facing, at whole and
+    // fractional points, overlapping each other and the screen's edges, in screen order.
+    std::vector<std::unique_ptr<TUnit>> Crowd(const std::vector<int>& types)
+    {
+        std::vector<std::unique_ptr<TUnit>> units;
+        for (int i = 0; i < 96; ++i) {
+            const int type = types[static_cast<std::size_t>(i) % types.size()];
+            auto u = MakeUnit(type, i % 8, 0, 0.0f);
+            u->X = -20.0f + static_cast<float>((i * 89) % 420) + (i % 3 == 0 ? 0.37f : 0.0f);
+            u->Y = 10.0f + static_cast<float>((i * 47) % 300) + (i % 5 == 0 ? 0.61f : 0.0f);
+            u->GroundHeight = static_cast<float>(i % 4) * 3.0f;
+            u->Height = u->Basic->m_bAir ? 120.0f : 0.0f;
+            u->Heading = static_cast<float>(i % 7);
+            u->Player = static_cast<std::uint8_t>(i % 3);
+            units.push_back(std::move(u));
+        }
+        std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a->Y < b->Y; });
+        return units;
+    }
+    // The back buffer and depths before drawing: bands of colours and depths the sprites pass and
+    // fail.
+    static void Background()
+    {
+        plat::PixelBuffer& color = g_pDDSBack->DrawTarget();
+        for (int y = 0; y < color.Height(); ++y)
+            for (int x = 0; x < color.Width(); ++x)
+                color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
+        for (int band = 0; band * 16 < g_pZBuffer->Pixels().Height(); ++band) {
+            const plat::Rect r{0, band * 16, g_pZBuffer->Pixels().Width(), band * 16 + 16};
+            ASSERT_TRUE(DepthFillSurface(g_pZBuffer, &r, band % 3 == 1 ? plat::DepthFromValue(1300.0 + band * 4) : 0xFFFF));
+        }
+    }
+    static std::vector<std::uint16_t> Picture()
+    {
+        const plat::PixelBuffer& b = g_pDDSBack->Pixels();
+        std::vector<std::uint16_t> out;
+        for (int y = 0; y < b.Height(); ++y)
+            out.insert(out.end(), b.Row16(y), b.Row16(y) + b.Width());
+        return out;
+    }
+};
+
+TEST_F(UnitSpanDrawTest, EverySpriteKindDrawsAsThePixelByPixelPath)
+{
+    // The lit picture, the translucent player-colour overlay and the linear-filtered shadow of
+    // aircraft, drawn by the span routines, against the same crowd drawn pixel by pixel (an alpha
+    // test that always passes keeps the draws on the stage span, the path every sprite took
+    // before the span routines).
+    SampleType(2);
+    SampleType(14);
+    SampleType(11);
+    const auto units = Crowd({2, 14, 11, 2});
+    std::vector<std::uint16_t> pictures[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Background();
+        g_pD3DDevice->SetRenderState(D3DState::AlphaTestEnable, pass);
+        g_pD3DDevice->SetRenderState(D3DState::AlphaFunc, static_cast<std::uint32_t>(plat::CompareFunc::Always));
+        for (const auto& u : units)
+            u->Basic->Draw(u.get());
+        pictures[pass] = Picture();
+    }
+    Background();
+    const std::vector<std::uint16_t> before = Picture();
+    int changed = 0, differences = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        changed += pictures[0][i] != before[i];
+        differences += pictures[0][i] != pictures[1][i];
+    }
+    EXPECT_GT(changed, 20000) << "the crowd is drawn";
+    EXPECT_EQ(differences, 0);
+}
+
+TEST_F(UnitSpanDrawTest, UnitsOffTheViewOrUnderTheFogAreLeftOutWithTheSamePicture)
+{
+    // Units wholly off the view or under the hidden area are left out before their drawing is set
+    // up, and the picture is the one drawn with every unit handed to the device; a unit reaching
+    // into view, one with signs and one left by half are drawn.
+    SampleType(2);
+    SampleType(11);
+    THiddenArea fog;
+    fog.Reset(g_ScreenHeight);
+    fog.AddDrawnRect(200.3f, 0, static_cast<float>(g_ScreenWidth), 180.6f);
+    const struct {
+        int type;
+        float x, y;
+        bool selected;
+        bool leftOut;
+    } cases[] = {
+        {2, -80, 100, false, true},  {2, 100, -90, false, true},  {2, 5000, 100, false, true},
+        {2, 300, 100, false, true},  {11, 320, 178, false, false}, // its shadow reaches below the fog
+        {2, 2, 100, false, false},   {2, 300, 100, true, false},  {2, 202, 100, false, false},
+    };
+    std::vector<std::unique_ptr<TUnit>> units;
+    for (const auto& c : cases) {
+        auto u = MakeUnit(c.type, 2, 0, 0.0f);
+        u->X = c.x;
+        u->Y = c.y;
+        u->GroundHeight = 0.0f;
+        u->Height = u->Basic->m_bAir ? 120.0f : 0.0f;
+        u->Selected = c.selected ? 1 : 0;
+        units.push_back(std::move(u));
+    }
+    WriteSignPictures();
+    std::vector<std::uint16_t> pictures[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        TUnitDrawServices services = TUnitDrawServices::Default();
+        if (pass == 1)
+            services.unseen = nullptr; // every unit handed to the device
+        SetUnitDrawServices(services);
+        Background();
+        g_pD3DDevice->SetHiddenArea(&fog);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "unit " << i << " pass " << pass);
+            const std::uint64_t before = UnitsLeftOutOfSight();
+            units[i]->Basic->Draw(units[i].get());
+            EXPECT_EQ(UnitsLeftOutOfSight() - before, pass == 0 && cases[i].leftOut ? 1u : 0u);
+        }
+        g_pD3DDevice->SetHiddenArea(nullptr);
+        pictures[pass] = Picture();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 } // namespace
