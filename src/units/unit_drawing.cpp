@@ -340,6 +340,7 @@ void DrawWreck(const TUnit& unit)
     g_Services.drawQuad(texture, q, true);
 }
 
+// Units left out of the drawing so far; the frame is recorded on the main thread only.
 std::uint64_t g_UnitsLeftOut = 0;
 
 // The screen rectangle of frame f of a layer placed as DrawLayerFrame places it; false when the
