@@ -419,7 +419,7 @@ TEST(PathSearch, WaveFrontsGrowPastTenThousandCells)
     const plat::Point end = Walk({150, 300}, path, g_pLandPassMap);
     EXPECT_EQ(end.x, 290);
     EXPECT_EQ(end.y, 590);
-    EXPECT_GT(PathBuffers().nodes.capacity(), 10000u);
+    EXPECT_GT(PathBuffers().frontPeak, 10000u);
 }
 
 TEST(PathSearch, SearchesWithoutPassMapsFailCleanly)
