@@ -515,6 +515,18 @@ bool PathFromCache(TUnit* unit, const plat::Point& start, const plat::Point& goa
         || !CPathHelper::Stitch({desc.goalX, desc.goalY}, goal, path, 1) || path.empty()
         || path.size() > kMaxPathSteps)
         return false;
+    // A cached path may have been cut since it was found (a building put up, a trench dug). Taken
+    // as it is, it walks the unit into the cut, and the search it falls back to there starts near
+    // the cached start again and hands out the same path: the unit walks back and forth between
+    // its start and the cut. Such a path is forgotten and the wave finds a way.
+    plat::Point at = start;
+    for (const std::uint8_t code : path) {
+        at = GetNeighbourPoint(at, code);
+        if (!IsCellInPlayableArea(at.x, at.y) || g_pLandPassMap[CellIndex(at.x, at.y)] != 0) {
+            g_PathHelper.Drop(desc);
+            return false;
+        }
+    }
     StorePath(unit, path);
     g_PathWorkCounter += 2;
     return true;
