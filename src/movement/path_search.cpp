@@ -198,6 +198,32 @@ std::uint32_t WaveLimit(const TWave& w)
     return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * DearestStep(w));
 }
 
+// Even ranges for every entry still in the front, in its order: those of the value step at hand
+// not yet taken (two runs), and those of every bucket up to a dearest step ahead.
+void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
+                 std::uint32_t value, std::uint32_t dearest, std::uint32_t mask)
+{
+    std::vector<TWaveEntry*>& order = b.order;
+    order.clear();
+    for (TWaveEntry* e = from1; e != to1; ++e)
+        order.push_back(e);
+    for (TWaveEntry* e = from2; e != to2; ++e)
+        order.push_back(e);
+    for (std::uint32_t l = value + 1; l <= value + dearest; ++l)
+        for (TWaveEntry& e : b.buckets[l & mask])
+            order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
+    std::uint32_t shift = 0;
+    while ((std::size_t{1} << shift) < order.size())
+        ++shift;
+    const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
+    std::uint64_t tag = range / 2;
+    for (TWaveEntry* e : order) {
+        e->tag = tag;
+        tag += range;
+    }
+}
+
 // Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
 // reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
 // of one value step are taken in the front's order: a reached cell takes its parent's place there,
@@ -268,30 +294,6 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         bucketStep[i] = value;
     };
 
-    // Even ranges for every entry still in the front, in its order: those of this value step not
-    // yet taken, and those of every bucket ahead.
-    auto shareAfresh = [&](TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2) {
-        std::vector<TWaveEntry*>& order = b.order;
-        order.clear();
-        for (TWaveEntry* e = from1; e != to1; ++e)
-            order.push_back(e);
-        for (TWaveEntry* e = from2; e != to2; ++e)
-            order.push_back(e);
-        for (std::uint32_t l = value + 1; l <= value + dearest; ++l)
-            for (TWaveEntry& e : buckets[l & kBucketMask])
-                order.push_back(&e);
-        std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
-        std::uint32_t shift = 0;
-        while ((std::size_t{1} << shift) < order.size())
-            ++shift;
-        const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
-        std::uint64_t tag = range / 2;
-        for (TWaveEntry* e : order) {
-            e->tag = tag;
-            tag += range;
-        }
-    };
-
     cells.SetLabel(startPoz, 1);
     openRun(1);
     buckets[1].push_back({kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))});
@@ -324,7 +326,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 dst[k] = &buckets[(value + cost[k]) & kBucketMask];
         }
         while (a != aEnd || c != cEnd) {
-            TWaveEntry*& at = (c == cEnd || (a != aEnd && a->tag < c->tag)) ? a : c;
+            const bool takeA = c == cEnd || (a != aEnd && a->tag < c->tag);
+            TWaveEntry* const at = takeA ? a : c;
             const std::uint32_t cp = at->cell;
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
@@ -347,7 +350,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             openMask = 0; // only the start's own neighbours
             if (kids == 0) {
                 --pending;
-                ++at;
+                a += takeA ? 1 : 0;
+                c += takeA ? 0 : 1;
                 continue;
             }
             // The reached cells share the entry's range, in direction order.
@@ -356,17 +360,15 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             std::uint64_t tag = at->tag;
             std::uint64_t half = tag & (~tag + 1);
             if ((half >> shift) == 0) {
-                if (&at == &a)
-                    shareAfresh(a, aEnd, c, cEnd);
-                else
-                    shareAfresh(c, cEnd, a, aEnd);
+                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask); // the entry at hand among them
                 tag = at->tag;
                 half = tag & (~tag + 1);
             }
             const std::uint64_t range = (half * 2) >> shift;
             std::uint64_t kidTag = tag - half + range / 2;
             const std::uint32_t* const kidParity = nb.parity[par];
-            ++at;
+            a += takeA ? 1 : 0;
+            c += takeA ? 0 : 1;
             pending += count - 1;
             do {
                 const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
