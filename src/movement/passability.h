@@ -49,30 +49,33 @@ bool IsCellInPlayableArea(std::int32_t x, std::int32_t y);
 // The pass map a unit moves on: the vehicle map for ClosePath types, else the land map.
 const std::uint16_t* PassMapForUnit(const TUnit* unit);
 
-// One cell of a wave front: its place in the front's order (tag), its cell, label and row parity,
-// and its neighbours in the front (indices into the node store, -1 at either end).
-struct TWaveNode {
+// One cell waiting in a wave front: its cell index times two plus its row parity, and its place in
+// the front's order. The place is the middle of a range of the order that the cell owns and shares
+// out among the cells it reaches: the lowest set bit is half the range's width.
+struct TWaveEntry {
     std::uint64_t tag = 0;
     std::uint32_t cell = 0;
-    std::uint32_t label = 0;
-    std::int32_t prev = -1;
-    std::int32_t next = -1;
-    std::uint32_t parity = 0;
 };
 
 // Work storage of the path searches, kept between searches and freed with the maps.
 struct TPathBuffers {
-    // Per cell: the stamp of the search that wrote it (high 32 bits) and its label or mark (low
-    // 32 bits); a cell another search wrote reads as the pass map says. The map's outer ring holds
-    // a stamp of its own and reads as blocked.
-    std::vector<std::uint64_t> cells;
+    // Per cell: a search's base plus the label it wrote; a value at or below the running search's
+    // base was written by an earlier one, and the cell reads as the pass map says. The map's outer
+    // ring holds the highest value and reads as blocked to every search.
+    std::vector<std::uint32_t> cells;
     std::int32_t width = 0;             // the map width the ring was marked for
-    std::uint32_t stamp = 0;
-    std::vector<TWaveNode> nodes;       // every cell that entered the front of the last wave
-    std::vector<std::vector<std::int32_t>> buckets; // front nodes by label, modulo their count
-    std::vector<std::int32_t> due;      // the nodes of one value step, in front order
+    std::uint32_t base = 0;             // the running search's base
+    std::uint32_t top = 0;              // the highest value a search wrote so far (the ring aside)
+    std::vector<std::vector<TWaveEntry>> buckets; // the front by label, modulo their count
+    std::vector<std::uint32_t> bucketStep;        // per bucket: the value step that last added to it
+    std::vector<std::uint32_t> bucketRuns;        // per bucket: how many value steps added to it
+    std::vector<std::uint32_t> bucketSecond;      // per bucket: where the second step's entries begin
+    std::vector<TWaveEntry> due;        // the entries of one value step, in front order
+    std::vector<TWaveEntry*> order;     // the front, when its places are shared out afresh
+    std::size_t frontPeak = 0;          // the most entries the last wave's front held
     std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
     std::vector<std::uint8_t> trace;    // a path read back from its goal
+    std::vector<std::uint8_t> path;     // a path handed to a unit
 };
 TPathBuffers& PathBuffers();
 

@@ -61,6 +61,20 @@ bool CPathHelper::Lookup(const plat::Point& s, const plat::Point& g, std::vector
     return true;
 }
 
+bool CPathHelper::Drop(const TPathDesc& desc)
+{
+    for (std::size_t i = 0; i < m_LastPathDesc.size() && i < m_LastPath.size(); ++i) {
+        const TPathDesc& d = m_LastPathDesc[i];
+        if (d.startX == desc.startX && d.startY == desc.startY && d.goalX == desc.goalX && d.goalY == desc.goalY
+            && d.frame == desc.frame) {
+            m_LastPathDesc.erase(m_LastPathDesc.begin() + static_cast<std::ptrdiff_t>(i));
+            m_LastPath.erase(m_LastPath.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CPathHelper::Add(const plat::Point& s, const plat::Point& g, std::span<const std::uint8_t> path)
 {
     for (const TPathDesc& d : m_LastPathDesc) {

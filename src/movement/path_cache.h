@@ -37,6 +37,9 @@ public:
     // Keeps a path found from s to g, dropping the oldest when full. false when the pair is
     // already known among the leading entries that start at s.
     bool Add(const plat::Point& s, const plat::Point& g, std::span<const std::uint8_t> path);
+    // Drops the first entry with the descriptor's start, goal and frame: a path that no longer
+    // leads where it did. false when there is none.
+    bool Drop(const TPathDesc& desc);
     // Drops the entries older than the keep time; the number left.
     std::size_t Refresh();
     void Clear();

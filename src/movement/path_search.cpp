@@ -17,21 +17,25 @@ std::int32_t g_PathWorkCounter = 0;
 
 namespace {
 
-// Cell values of a search: 0 open, a label, the goal's mark, blocked.
-constexpr std::uint32_t kGoalMark = 0xFFFFFFFEu;
-constexpr std::uint32_t kBlockedCell = 0xFFFFFFFFu;
 constexpr std::uint8_t kForbiddenCost = 255;
 constexpr float kStraightLineReach = 120.0f;
 // Half-size of the window round: every cell the round can read (the start, the two cells of its
 // column beside it, their neighbours, and a goal's neighbours for the trace) lies inside.
 constexpr std::int32_t kWindowColumns = 2;
 constexpr std::int32_t kWindowRows = 6;
-// The stamp of the map's outer ring: no search ever has it.
-constexpr std::uint32_t kRingStamp = 0xFFFFFFFFu;
+// The map's outer ring: above every base, so every search reads it as blocked.
+constexpr std::uint32_t kRingValue = 0xFFFFFFFFu;
+// A cell a search blocks lies this far above its base: past any label (a path of kMaxPathSteps
+// steps of the dearest step, a cost below 255 and a penalty up to 255, is below 2^22).
+constexpr std::uint32_t kBlockedSpan = 1u << 22;
+// Bases start again from the bottom before a search could write near the ring's value.
+constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
 // Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
 constexpr std::uint32_t kBuckets = 512;
-// Tags of the front's order lie below this.
-constexpr std::uint64_t kTagEnd = std::uint64_t{1} << 62;
+// The front's order runs over [0, 2^63); the start owns all of it.
+constexpr std::uint64_t kRootTag = std::uint64_t{1} << 62;
+// How many halvings a range needs to be shared among k cells.
+constexpr std::uint32_t kShareShift[kDirectionCount + 1] = {0, 0, 1, 2, 2, 3, 3, 3, 3, 4};
 
 const char* const kMsgLimit = "Путь не найден Now>8000";
 const char* const kMsgOverflowFindPath = "Переполнение массива в FindPath";
@@ -54,22 +58,21 @@ struct TNeighbourOffsets {
 struct TWave {
     plat::Point start;
     plat::Point goal;
+    bool goalMarked = true;                // false: the goal is a cell like any other
     const std::uint8_t* cost = g_DirWaveCost;
     const std::uint8_t* penalty = nullptr; // per cell, added to the cost of entering it
     bool ex = false;                       // directions of cost 255 neither label nor reach the goal
     bool window = false;                   // stop once the wave leaves the start's column
     bool reportLimit = true;
+    std::uint32_t openAroundStart = 0;     // bit k: the start's neighbour k is open whatever the map says
 };
 
 enum class TWaveEnd { Found, Failed, LeftWindow };
 
-// Node slots of entries that left the front, given to the next cells that enter it: the node
-// store stays as large as the front, not as the cells reached. Main thread only, as the searches.
-std::vector<std::int32_t> g_FreeWaveNodes;
-
 // The cells of one search over a pass map. Nothing is copied: a cell the search has not written
 // reads as the pass map says (anything but 0 blocked), the outer ring as blocked, so that no wave
-// reaches a cell whose neighbours lie outside the map.
+// reaches a cell whose neighbours lie outside the map. Each search writes its values above a base
+// past everything earlier searches wrote, so nothing is cleared between searches.
 class TSearchCells {
 public:
     explicit TSearchCells(const std::uint16_t* pass) : m_Pass(pass)
@@ -78,16 +81,8 @@ public:
         if (b.cells.size() != g_MapCellCount || b.width != g_MapWidth) {
             b.cells.assign(g_MapCellCount, 0);
             b.width = g_MapWidth;
-            b.stamp = 0;
-            const std::int32_t w = g_MapWidth, h = g_MapHeight;
-            const std::uint64_t ring = static_cast<std::uint64_t>(kRingStamp) << 32 | kBlockedCell;
-            for (std::int32_t r : {0, 1, h - 2, h - 1})
-                if (r >= 0 && r < h)
-                    std::fill_n(b.cells.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, r)), w, ring);
-            for (std::int32_t r = 0; r < h; ++r) {
-                b.cells[CellIndex(0, r)] = ring;
-                b.cells[CellIndex(w - 1, r)] = ring;
-            }
+            b.top = 0;
+            MarkRing(b);
         }
         m_Cells = b.cells.data();
         Restart();
@@ -97,31 +92,61 @@ public:
     void Restart()
     {
         TPathBuffers& b = PathBuffers();
-        if (++b.stamp == kRingStamp) { // after four billion searches the stamps start again
-            for (std::uint64_t& c : b.cells)
-                if (static_cast<std::uint32_t>(c >> 32) != kRingStamp)
-                    c = 0;
-            b.stamp = 1;
+        if (b.top >= kBaseCeiling) {
+            for (std::uint32_t& c : b.cells)
+                c = 0;
+            MarkRing(b);
+            b.top = 0;
         }
-        m_Stamp = b.stamp;
-        m_High = static_cast<std::uint64_t>(m_Stamp) << 32;
+        b.base = b.top + 1;
+        b.top = b.base;
+        m_Base = b.base;
     }
 
-    std::uint32_t Get(std::size_t n) const
+    std::uint32_t* Raw() const { return m_Cells; }
+    const std::uint16_t* Pass() const { return m_Pass; }
+    std::uint32_t Base() const { return m_Base; }
+    // Whether a search may enter the cell: not written by this search and open in the pass map.
+    bool Open(std::size_t n) const { return m_Cells[n] <= m_Base && m_Pass[n] == 0; }
+    // The label of a cell: 0 for one not labelled, above every label for a blocked one.
+    std::uint32_t Label(std::size_t n) const
     {
-        const std::uint64_t c = m_Cells[n];
-        const std::uint32_t stamp = static_cast<std::uint32_t>(c >> 32);
-        if (stamp == m_Stamp || stamp == kRingStamp)
-            return static_cast<std::uint32_t>(c);
-        return m_Pass[n] == 0 ? 0 : kBlockedCell;
+        const std::uint32_t v = m_Cells[n];
+        if (v > m_Base)
+            return v - m_Base;
+        return m_Pass[n] == 0 ? 0 : kBlockedSpan;
     }
-    void Set(std::size_t n, std::uint32_t value) { m_Cells[n] = m_High | value; }
+    void SetLabel(std::size_t n, std::uint32_t label) { m_Cells[n] = m_Base + label; }
+    void Block(std::size_t n)
+    {
+        m_Cells[n] = m_Base + kBlockedSpan;
+        Wrote(kBlockedSpan);
+    }
+    // The cell reads as the pass map says again.
+    void Unwrite(std::size_t n) { m_Cells[n] = m_Base; }
+    // Labels up to this one may stand in the map.
+    void Wrote(std::uint32_t highest)
+    {
+        TPathBuffers& b = PathBuffers();
+        b.top = std::max(b.top, m_Base + highest);
+    }
 
 private:
+    static void MarkRing(TPathBuffers& b)
+    {
+        const std::int32_t w = g_MapWidth, h = g_MapHeight;
+        for (std::int32_t r : {0, 1, h - 2, h - 1})
+            if (r >= 0 && r < h)
+                std::fill_n(b.cells.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, r)), w, kRingValue);
+        for (std::int32_t r = 0; r < h; ++r) {
+            b.cells[CellIndex(0, r)] = kRingValue;
+            b.cells[CellIndex(w - 1, r)] = kRingValue;
+        }
+    }
+
     const std::uint16_t* m_Pass;
-    std::uint64_t* m_Cells = nullptr;
-    std::uint32_t m_Stamp = 0;
-    std::uint64_t m_High = 0;
+    std::uint32_t* m_Cells = nullptr;
+    std::uint32_t m_Base = 0;
 };
 
 bool InWindow(const plat::Point& start, const plat::Point& p)
@@ -130,10 +155,12 @@ bool InWindow(const plat::Point& start, const plat::Point& p)
 }
 
 // A vehicle may leave the cells reserved around itself, unless another vehicle stands beside them.
-void VehiclePrePass(TSearchCells& cells, const TUnit* unit, const plat::Point& start)
+// Returns the start's neighbours that open (bit per direction); the crowded ones are blocked.
+std::uint32_t VehiclePrePass(TSearchCells& cells, const TUnit* unit, const plat::Point& start)
 {
+    std::uint32_t open = 0;
     if (g_pCellFlags == nullptr)
-        return;
+        return open;
     for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
         const plat::Point c = GetNeighbourPoint(start, k);
         if (!CellPointInMap(c))
@@ -142,12 +169,19 @@ void VehiclePrePass(TSearchCells& cells, const TUnit* unit, const plat::Point& s
         if (g_pCellFlags[poz] != ADVANCED_PATH_UNIT_BIT)
             continue;
         const bool crowded = AnyUnitAround(c, [unit](const TUnit& u) { return &u != unit && IsVehicleUnit(&u); });
-        cells.Set(poz, crowded ? kBlockedCell : 0);
+        if (crowded) {
+            cells.Block(poz);
+            open &= ~(1u << k);
+        } else {
+            cells.Unwrite(poz);
+            open |= 1u << k;
+        }
     }
+    return open;
 }
 
-// The highest label worth growing to: a path of kMaxPathSteps steps of the wave's dearest step.
-std::uint32_t WaveLimit(const TWave& w)
+// The dearest single step of a wave: its largest direction cost, with the largest penalty.
+std::uint32_t DearestStep(const TWave& w)
 {
     std::uint32_t dearest = 0;
     for (std::uint8_t k = 1; k < kDirectionCount; ++k)
@@ -155,148 +189,255 @@ std::uint32_t WaveLimit(const TWave& w)
             dearest = std::max<std::uint32_t>(dearest, w.cost[k]);
     if (w.penalty != nullptr)
         dearest += 255;
-    return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * dearest);
+    return dearest;
+}
+
+// The highest label worth growing to: a path of kMaxPathSteps steps of the wave's dearest step.
+std::uint32_t WaveLimit(const TWave& w)
+{
+    return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * DearestStep(w));
+}
+
+// Even ranges for every entry still in the front, in its order: those of the value step at hand
+// not yet taken (two runs), and those of every bucket up to a dearest step ahead.
+void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
+                 std::uint32_t value, std::uint32_t dearest, std::uint32_t mask)
+{
+    std::vector<TWaveEntry*>& order = b.order;
+    order.clear();
+    for (TWaveEntry* e = from1; e != to1; ++e)
+        order.push_back(e);
+    for (TWaveEntry* e = from2; e != to2; ++e)
+        order.push_back(e);
+    for (std::uint32_t l = value + 1; l <= value + dearest; ++l)
+        for (TWaveEntry& e : b.buckets[l & mask])
+            order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
+    std::uint32_t shift = 0;
+    while ((std::size_t{1} << shift) < order.size())
+        ++shift;
+    const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
+    std::uint64_t tag = range / 2;
+    for (TWaveEntry* e : order) {
+        e->tag = tag;
+        tag += range;
+    }
 }
 
 // Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
 // reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
 // of one value step are taken in the front's order: a reached cell takes its parent's place there,
-// its brothers after it in direction order. The front is a list in that order, each entry tagged
-// with a number that grows along it, and the entries wait in buckets by label, so that a value
-// step visits only its own entries, taken by tag.
-TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
+// its brothers after it in direction order. Each entry owns a range of that order and shares it
+// out among the cells it reaches, so that comparing two places is comparing two numbers; when a
+// range is too narrow to share, the whole front is given even ranges afresh, in its order. The
+// entries wait in buckets by label. Those one value step adds to a bucket come in the front's
+// order, so a bucket holds a few such runs, merged when its value step comes.
+template <bool kPenalty, bool kEx, bool kWindow>
+TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
 {
     const TNeighbourOffsets nb;
     TPathBuffers& b = PathBuffers();
-    std::vector<TWaveNode>& nodes = b.nodes;
-    if (b.buckets.size() != kBuckets)
-        b.buckets.resize(kBuckets);
-    for (std::vector<std::int32_t>& bucket : b.buckets)
-        bucket.clear();
-    nodes.clear();
-    std::vector<std::int32_t>& freeNodes = g_FreeWaveNodes;
-    freeNodes.clear();
+    if (b.buckets.size() != kBuckets) {
+        b.buckets.assign(kBuckets, {});
+        b.bucketStep.assign(kBuckets, 0);
+        b.bucketRuns.assign(kBuckets, 0);
+        b.bucketSecond.assign(kBuckets, 0);
+    }
+    std::vector<TWaveEntry>* const buckets = b.buckets.data();
+    std::uint32_t* const bucketStep = b.bucketStep.data();
+    std::uint32_t* const bucketRuns = b.bucketRuns.data();
+    std::uint32_t* const bucketSecond = b.bucketSecond.data();
+    std::uint32_t* const cellv = cells.Raw();
+    const std::uint16_t* const pass = cells.Pass();
+    const std::uint32_t base = cells.Base();
+    const std::uint8_t* const pen = w.penalty;
+    std::uint32_t cost[kDirectionCount] = {};
+    std::uint32_t allowed = 0;
+    // The distinct costs: the buckets a value step adds to, when no penalty comes on top.
+    std::uint32_t steps[kDirectionCount] = {};
+    std::uint32_t stepCount = 0;
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+        cost[k] = w.cost[k];
+        if (kEx && w.cost[k] == kForbiddenCost)
+            continue;
+        allowed |= 1u << k;
+        if (std::find(steps, steps + stepCount, cost[k]) == steps + stepCount)
+            steps[stepCount++] = cost[k];
+    }
     const std::uint32_t limit = WaveLimit(w);
+    const std::uint32_t dearest = DearestStep(w);
+    // Only as many buckets as one step can reach ahead take turns, so that those in use stay warm.
+    std::uint32_t kBucketMask = 15;
+    while (kBucketMask < dearest)
+        kBucketMask = kBucketMask * 2 + 1;
     const std::size_t startPoz = CellIndex(w.start.x, w.start.y);
-    cells.Set(startPoz, 1);
-    nodes.push_back({kTagEnd / 2, static_cast<std::uint32_t>(startPoz), 1, -1, -1, static_cast<std::uint32_t>(w.start.y & 1)});
-    b.buckets[1].push_back(0);
-    std::int32_t head = 0;
-    std::size_t pending = 1;
+    // A marked goal is entered like an open cell whatever the map holds there; the value step
+    // that reaches it gives it its label.
+    const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
+    const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
+
     std::uint32_t value = 1;
+    std::size_t pending = 1;
+    std::size_t peak = 1;
     bool found = false;
     bool left = false;
+    std::uint32_t openMask = w.openAroundStart;
 
-    // Tags evenly spread again along the front, when two neighbours have no room left between them.
-    auto retag = [&] {
-        std::size_t count = 0;
-        for (std::int32_t i = head; i >= 0; i = nodes[static_cast<std::size_t>(i)].next)
-            ++count;
-        const std::uint64_t step = kTagEnd / (count + 1);
-        std::uint64_t tag = step;
-        for (std::int32_t i = head; i >= 0; i = nodes[static_cast<std::size_t>(i)].next, tag += step)
-            nodes[static_cast<std::size_t>(i)].tag = tag;
+    // A value step begins a run of entries in a bucket it adds to.
+    auto openRun = [&](std::uint32_t i) {
+        if (buckets[i].empty()) {
+            bucketRuns[i] = 1;
+        } else if (bucketStep[i] != value) {
+            if (++bucketRuns[i] == 2)
+                bucketSecond[i] = static_cast<std::uint32_t>(buckets[i].size());
+        }
+        bucketStep[i] = value;
     };
 
+    cells.SetLabel(startPoz, 1);
+    openRun(1);
+    buckets[1].push_back({kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))});
+    TWaveEnd end = TWaveEnd::Failed;
+
     for (;;) {
-        std::vector<std::int32_t>& bucket = b.buckets[value % kBuckets];
-        if (!bucket.empty()) {
-            std::vector<std::int32_t>& due = b.due;
-            due.swap(bucket);
-            bucket.clear();
-            if (due.size() > 1)
-                std::sort(due.begin(), due.end(), [&nodes](std::int32_t x, std::int32_t y) {
-                    return nodes[static_cast<std::size_t>(x)].tag < nodes[static_cast<std::size_t>(y)].tag;
-                });
-            for (std::size_t i = 0; i < due.size() && !found; ++i) {
-                const std::int32_t at = due[i];
-                const std::size_t poz = nodes[static_cast<std::size_t>(at)].cell;
-                const std::uint32_t par = nodes[static_cast<std::size_t>(at)].parity;
-                std::uint32_t childCell[kDirectionCount];
-                std::uint32_t childLabel[kDirectionCount];
-                std::uint32_t childParity[kDirectionCount];
-                int children = 0;
-                for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
-                    const std::size_t n = poz + nb.offset[par][k];
-                    const std::uint32_t cell = cells.Get(n);
-                    if (cell != 0 && cell != kGoalMark)
-                        continue;
-                    if (w.ex && w.cost[k] == kForbiddenCost)
-                        continue;
-                    if (cell == kGoalMark) {
-                        cells.Set(n, value + 1);
-                        found = true;
-                        break;
-                    }
-                    const std::uint32_t label = value + w.cost[k] + (w.penalty != nullptr ? w.penalty[n] : 0u);
-                    cells.Set(n, label);
-                    childCell[children] = static_cast<std::uint32_t>(n);
-                    childLabel[children] = label;
-                    childParity[children] = nb.parity[par][k];
-                    ++children;
-                    if (w.window && !left) {
-                        const std::int32_t r = static_cast<std::int32_t>(n / g_MapWidth);
-                        const std::int32_t c = static_cast<std::int32_t>(n % g_MapWidth);
-                        left = std::max(std::abs(c - w.start.x), std::abs(r - w.start.y) / 2) > 0;
-                    }
-                }
-                // The children take the entry's place in the front.
-                std::uint64_t lo = 0, hi = kTagEnd;
-                auto bounds = [&] {
-                    const TWaveNode& self = nodes[static_cast<std::size_t>(at)];
-                    lo = self.prev >= 0 ? nodes[static_cast<std::size_t>(self.prev)].tag : 0;
-                    hi = self.next >= 0 ? nodes[static_cast<std::size_t>(self.next)].tag : kTagEnd;
-                };
-                bounds();
-                if (hi - lo <= static_cast<std::uint64_t>(children) + 1) {
-                    retag();
-                    bounds();
-                }
-                const std::uint64_t step = (hi - lo) / (static_cast<std::uint64_t>(children) + 1);
-                std::int32_t prev = nodes[static_cast<std::size_t>(at)].prev;
-                const std::int32_t after = nodes[static_cast<std::size_t>(at)].next;
-                for (int c = 0; c < children; ++c) {
-                    const TWaveNode child{lo + step * static_cast<std::uint64_t>(c + 1), childCell[c], childLabel[c], prev,
-                                          -1, childParity[c]};
-                    std::int32_t index = 0;
-                    if (freeNodes.empty()) {
-                        index = static_cast<std::int32_t>(nodes.size());
-                        nodes.push_back(child);
-                    } else {
-                        index = freeNodes.back();
-                        freeNodes.pop_back();
-                        nodes[static_cast<std::size_t>(index)] = child;
-                    }
-                    if (prev >= 0)
-                        nodes[static_cast<std::size_t>(prev)].next = index;
-                    else
-                        head = index;
-                    prev = index;
-                    b.buckets[childLabel[c] % kBuckets].push_back(index);
-                }
-                if (prev >= 0)
-                    nodes[static_cast<std::size_t>(prev)].next = after;
-                else
-                    head = after;
-                if (after >= 0)
-                    nodes[static_cast<std::size_t>(after)].prev = prev;
-                freeNodes.push_back(at);
-                pending = pending - 1 + static_cast<std::size_t>(children);
-            }
+        // This value step's entries in the front's order: one or two runs taken side by side by
+        // their places, or more sorted.
+        const std::uint32_t bi = value & kBucketMask;
+        std::vector<TWaveEntry>& bucket = buckets[bi];
+        TWaveEntry* a = bucket.data();
+        TWaveEntry* aEnd = a + bucket.size();
+        TWaveEntry* c = aEnd;
+        TWaveEntry* cEnd = aEnd;
+        if (bucketRuns[bi] == 2) {
+            c = a + bucketSecond[bi];
+            aEnd = c;
+        } else if (bucketRuns[bi] > 2) {
+            b.due.assign(bucket.begin(), bucket.end());
+            std::sort(b.due.begin(), b.due.end(), [](const TWaveEntry& x, const TWaveEntry& y) { return x.tag < y.tag; });
+            a = b.due.data();
+            aEnd = a + b.due.size();
+            c = cEnd = nullptr;
         }
-        ++value;
+        std::vector<TWaveEntry>* dst[kDirectionCount] = {};
+        if constexpr (!kPenalty) {
+            for (std::uint32_t s = 0; s < stepCount; ++s)
+                openRun((value + steps[s]) & kBucketMask);
+            for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+                dst[k] = &buckets[(value + cost[k]) & kBucketMask];
+        }
+        while (a != aEnd || c != cEnd) {
+            const bool takeA = c == cEnd || (a != aEnd && a->tag < c->tag);
+            TWaveEntry* const at = takeA ? a : c;
+            const std::uint32_t cp = at->cell;
+            const std::size_t poz = cp >> 1;
+            const std::uint32_t par = cp & 1u;
+            const std::ptrdiff_t* const off = nb.offset[par];
+            std::uint32_t kids = 0;
+            for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                if (kEx && ((allowed >> k) & 1u) == 0)
+                    continue;
+                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                if (cellv[n] > base)
+                    continue;
+                if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
+                    continue;
+                std::uint32_t label = value + cost[k];
+                if constexpr (kPenalty)
+                    label += pen[n];
+                cellv[n] = base + label;
+                kids |= 1u << k;
+            }
+            openMask = 0; // only the start's own neighbours
+            if (kids == 0) {
+                --pending;
+                a += takeA ? 1 : 0;
+                c += takeA ? 0 : 1;
+                continue;
+            }
+            // The reached cells share the entry's range, in direction order.
+            const std::uint32_t count = static_cast<std::uint32_t>(__builtin_popcount(kids));
+            const std::uint32_t shift = kShareShift[count];
+            std::uint64_t tag = at->tag;
+            std::uint64_t half = tag & (~tag + 1);
+            if ((half >> shift) == 0) {
+                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask); // the entry at hand among them
+                tag = at->tag;
+                half = tag & (~tag + 1);
+            }
+            const std::uint64_t range = (half * 2) >> shift;
+            std::uint64_t kidTag = tag - half + range / 2;
+            const std::uint32_t* const kidParity = nb.parity[par];
+            a += takeA ? 1 : 0;
+            c += takeA ? 0 : 1;
+            pending += count - 1;
+            do {
+                const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
+                kids &= kids - 1;
+                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                kidTag += range;
+                if constexpr (kPenalty) {
+                    const std::uint32_t label = value + cost[k] + pen[n];
+                    openRun(label & kBucketMask);
+                    buckets[label & kBucketMask].push_back(e);
+                } else {
+                    dst[k]->push_back(e);
+                }
+                if constexpr (kWindow) {
+                    const std::int32_t r = static_cast<std::int32_t>(n / width);
+                    const std::int32_t col = static_cast<std::int32_t>(n % width);
+                    left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
+                }
+            } while (kids != 0);
+        }
+        bucket.clear();
+        peak = std::max(peak, pending);
+        if (goal != static_cast<std::size_t>(-1) && cellv[goal] > base) {
+            cellv[goal] = base + value + 1;
+            found = true;
+        }
+        if (value + 1 > limit) {
+            if (w.reportLimit)
+                ReportError(kMsgLimit);
+            break;
+        }
+        if (found) {
+            end = TWaveEnd::Found;
+            break;
+        }
+        if (left) {
+            end = TWaveEnd::LeftWindow;
+            break;
+        }
+        if (pending == 0)
+            break;
+        // Value steps with nothing due change nothing.
+        do
+            ++value;
+        while (buckets[value & kBucketMask].empty());
         if (value > limit) {
             if (w.reportLimit)
                 ReportError(kMsgLimit);
-            return TWaveEnd::Failed;
+            break;
         }
-        if (found)
-            return TWaveEnd::Found;
-        if (left)
-            return TWaveEnd::LeftWindow;
-        if (pending == 0)
-            return TWaveEnd::Failed;
     }
+    // What is left of the front waits in the buckets up to a dearest step ahead.
+    for (std::uint32_t l = value; l <= value + dearest; ++l)
+        buckets[l & kBucketMask].clear();
+    cells.Wrote(value + dearest + 1);
+    b.frontPeak = peak;
+    return end;
+}
+
+TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
+{
+    if (w.ex)
+        return RunWaveOf<false, true, false>(cells, w);
+    if (w.penalty != nullptr)
+        return RunWaveOf<true, false, false>(cells, w);
+    if (w.window)
+        return RunWaveOf<false, false, true>(cells, w);
+    return RunWaveOf<false, false, false>(cells, w);
 }
 
 // Reads the path back from the goal: each step goes to the neighbour of smallest label not above
@@ -319,7 +460,7 @@ bool TraceBack(const TSearchCells& cells, const TWave& w, std::uint32_t goalLabe
         std::uint32_t best = 0;
         std::uint8_t bestK = 0;
         for (std::uint8_t k = kDirectionCount - 1; k >= 1; --k) {
-            const std::uint32_t v = cells.Get(at + nb.offset[par][k]);
+            const std::uint32_t v = cells.Label(at + nb.offset[par][k]);
             if (v == 0 || v > bound || (bestK != 0 && v > best))
                 continue;
             if (matching) {
@@ -368,7 +509,7 @@ void StorePath(TUnit* unit, const std::vector<std::uint8_t>& path)
 
 bool PathFromCache(TUnit* unit, const plat::Point& start, const plat::Point& goal)
 {
-    std::vector<std::uint8_t> path;
+    std::vector<std::uint8_t>& path = PathBuffers().path;
     TPathDesc desc;
     if (!g_PathHelper.Lookup(start, goal, path, desc))
         return false;
@@ -376,6 +517,18 @@ bool PathFromCache(TUnit* unit, const plat::Point& start, const plat::Point& goa
         || !CPathHelper::Stitch({desc.goalX, desc.goalY}, goal, path, 1) || path.empty()
         || path.size() > kMaxPathSteps)
         return false;
+    // A cached path may have been cut since it was found (a building put up, a trench dug). Taken
+    // as it is, it walks the unit into the cut, and the search it falls back to there starts near
+    // the cached start again and hands out the same path: the unit walks back and forth between
+    // its start and the cut. Such a path is forgotten and the wave finds a way.
+    plat::Point at = start;
+    for (const std::uint8_t code : path) {
+        at = GetNeighbourPoint(at, code);
+        if (!IsCellInPlayableArea(at.x, at.y) || g_pLandPassMap[CellIndex(at.x, at.y)] != 0) {
+            g_PathHelper.Drop(desc);
+            return false;
+        }
+    }
     StorePath(unit, path);
     g_PathWorkCounter += 2;
     return true;
@@ -403,12 +556,11 @@ std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const cha
                                std::vector<std::uint8_t>& path)
 {
     TSearchCells cells(passMap);
-    cells.Set(CellIndex(w.goal.x, w.goal.y), kGoalMark);
+    cells.Unwrite(CellIndex(w.goal.x, w.goal.y));
     if (RunWave(cells, w) != TWaveEnd::Found)
         return 0;
-    const std::size_t goalPoz = CellIndex(w.goal.x, w.goal.y);
-    const std::uint32_t goalLabel = cells.Get(goalPoz);
-    cells.Set(goalPoz, kBlockedCell);
+    // The goal's label is above every bound the trace reads with, as a blocked cell would be.
+    const std::uint32_t goalLabel = cells.Label(CellIndex(w.goal.x, w.goal.y));
     if (!TraceBack(cells, w, goalLabel, w.ex, overflowMessage, path)) {
         path.clear();
         return 0;
@@ -492,24 +644,25 @@ std::int8_t FindPath(TUnit* unit, std::int32_t x, std::int32_t y)
     // A goal next to the start is looked for among the cells around the start alone first.
     if (d < g_MapWidth / 15) {
         if (vehicle)
-            VehiclePrePass(cells, unit, start);
-        if (InWindow(start, goal))
-            cells.Set(CellIndex(goal.x, goal.y), kGoalMark);
+            w.openAroundStart = VehiclePrePass(cells, unit, start);
+        w.goalMarked = InWindow(start, goal);
+        if (w.goalMarked)
+            cells.Unwrite(CellIndex(goal.x, goal.y));
         w.window = true;
         end = RunWave(cells, w);
     }
     if (end == TWaveEnd::LeftWindow) {
         g_PathWorkCounter += d;
         cells.Restart();
-        if (vehicle)
-            VehiclePrePass(cells, unit, start);
-        cells.Set(CellIndex(goal.x, goal.y), kGoalMark);
+        w.openAroundStart = vehicle ? VehiclePrePass(cells, unit, start) : 0;
+        w.goalMarked = true;
+        cells.Unwrite(CellIndex(goal.x, goal.y));
         w.window = false;
         end = RunWave(cells, w);
     }
-    std::vector<std::uint8_t> path;
+    std::vector<std::uint8_t>& path = PathBuffers().path;
     if (end == TWaveEnd::Found
-        && TraceBack(cells, w, cells.Get(CellIndex(goal.x, goal.y)), false, kMsgOverflowFindPath, path)) {
+        && TraceBack(cells, w, cells.Label(CellIndex(goal.x, goal.y)), false, kMsgOverflowFindPath, path)) {
         StorePath(unit, path);
         if (!vehicle)
             g_PathHelper.Add(start, goal, path);
@@ -559,7 +712,7 @@ void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int3
         const auto par = static_cast<std::uint32_t>(e & 1);
         for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
             const std::size_t n = static_cast<std::size_t>(e >> 1) + nb.offset[par][k];
-            if (cells.Get(n) != 0 || reached[n] != 0)
+            if (!cells.Open(n) || reached[n] != 0)
                 continue;
             reached[n] = 1;
             front.push_back(static_cast<std::uint64_t>(n) << 1 | nb.parity[par][k]);

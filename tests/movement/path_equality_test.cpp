@@ -92,7 +92,8 @@ void ComparePointSearches(const std::uint16_t* pass, std::uint32_t seed, int pai
     }
 }
 
-// A vehicle's own search (the whole-map round: goals far from the start) against the reference.
+// A vehicle's own search against the reference: goals far from the start (the whole-map round)
+// and a few cells off (the round around the start first).
 void CompareVehicleSearches(PathWorld& w, std::uint32_t seed, int pairs, Counts& counts)
 {
     TUnit* u = w.Place(Kind::Vehicle, g_MapWidth / 2, g_MapHeight / 2);
@@ -106,9 +107,13 @@ void CompareVehicleSearches(PathWorld& w, std::uint32_t seed, int pairs, Counts&
     std::vector<std::uint8_t> theirs;
     for (int i = 0; i < pairs; ++i) {
         const plat::Point s = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
-        const plat::Point g = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
-        if (std::abs(g.x - s.x) + std::abs(g.y - s.y) / 2 < g_MapWidth / 15)
-            continue;
+        plat::Point g = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
+        // Every third pair a goal a few cells off: the round around the start comes first.
+        if (i % 3 == 2) {
+            g = {s.x + static_cast<std::int32_t>(rng.Next(5)) - 2, s.y + static_cast<std::int32_t>(rng.Next(9)) - 4};
+            if (!IsCellInPlayableArea(g.x, g.y) || g_pVehiclePassMap[CellIndex(g.x, g.y)] != 0 || (g.x == s.x && g.y == s.y))
+                continue;
+        }
         SCOPED_TRACE(testing::Message() << "vehicle from (" << s.x << ", " << s.y << ") to (" << g.x << ", " << g.y << ")");
         // A failed search may block an enclosed goal in the pass map: the reference runs first.
         const std::int8_t r0 = pathref::SearchCells(g_pVehiclePassMap, s, g, g_DirWaveCost, nullptr, false, theirs);

@@ -1,5 +1,6 @@
 #include "movement/path_follow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST(PathFollow, ASlowUnitIsRefusedAPathButTurnsTowardThePoint)
     EXPECT_EQ(u->StepY, north.y);
 }
 
-TEST(PathFollow, APathStartingIntoABlockedCellIsReportedAsNotFound)
+TEST(PathFollow, ACachedPathCutAtItsFirstCellIsForgottenAndTheWaveGoesRound)
 {
     PathWorld w;
     TUnit* u = Rifleman(w, 10, 40);
@@ -183,9 +184,46 @@ TEST(PathFollow, APathStartingIntoABlockedCellIsReportedAsNotFound)
     g_PathHelper.Add({10, 40}, {20, 40}, path);
     PathWorld::Block(11, 40);
     const testworld::TPixel goal = CellCentre(20, 40);
-    EXPECT_EQ(SendUnitToCell(u, goal.x, goal.y, false), SEND_FAILED);
-    EXPECT_EQ(u->Path, nullptr);
-    EXPECT_EQ(u->m_PathRetries, 1);
+    EXPECT_EQ(SendUnitToCell(u, goal.x, goal.y, false), SEND_PATH_FOUND);
+    ASSERT_NE(u->Path, nullptr);
+    const plat::Point end = pathtest::Walk({10, 40}, u->Path, u->PathLength, g_pLandPassMap);
+    EXPECT_EQ(end.x, 20);
+    EXPECT_EQ(end.y, 40);
+    EXPECT_EQ(u->m_PathRetries, 0);
+    for (std::size_t i = 0; i < g_PathHelper.Size(); ++i)
+        EXPECT_FALSE(std::equal(path.begin(), path.end(), g_PathHelper.Path(i).begin(), g_PathHelper.Path(i).end()))
+            << "the cut path is forgotten";
+}
+
+TEST(PathFollow, AUnitWhoseCachedPathIsCutNearItsStartDoesNotWalkBackToIt)
+{
+    // A land unit found its way south from (20, 20) and took a step along it; a building has
+    // since gone up on the path's next cell. Sent on toward the same goal, the unit is answered
+    // from the cache (its cell is beside the cached start), and must go round the building
+    // instead of walking back to the cached start and into the building again.
+    struct Case {
+        const char* label;
+        std::int32_t cutY; // the row of the blocked cell, on column 20
+    };
+    for (const Case& c : {Case{"the next cell", 24}, Case{"two cells on", 26}}) {
+        SCOPED_TRACE(c.label);
+        PathWorld w;
+        TUnit* u = Rifleman(w, 20, 22);
+        const std::vector<std::uint8_t> south(10, 6);
+        ASSERT_TRUE(g_PathHelper.Add({20, 20}, {20, 40}, south));
+        PathWorld::Block(20, c.cutY);
+        const testworld::TPixel goal = CellCentre(20, 40);
+        AddBasicPath(u, goal.x, goal.y, false);
+        ASSERT_NE(u->Path, nullptr);
+        EXPECT_NE(u->Path[0], 5) << "the first step leads back north";
+        bool backAtStart = false;
+        int cycles = 0;
+        for (; cycles < kManyCycles && testworld::WalkOneCycle(u) == testworld::TWalkStep::Moving; ++cycles)
+            backAtStart = backAtStart || (u->MapX == 20 && u->MapY == 20);
+        EXPECT_FALSE(backAtStart);
+        EXPECT_LT(cycles, kManyCycles) << "the unit never came to rest";
+        EXPECT_LT(DistanceTo(u, goal.x, goal.y), 1.0f);
+    }
 }
 
 TEST(PathFollow, VelocityFollowsTheStepPointAndSlowsUphill)

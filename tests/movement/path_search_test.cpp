@@ -407,7 +407,7 @@ TEST(PathSearch, WaveFrontsGrowPastTenThousandCells)
 {
     // Costly odd rows beside cheap even ones: the wave runs ahead over the even rows while every
     // odd cell it touches waits in the front for 259 value steps.
-    PathWorld w(300, 600);
+    PathWorld w(400, 800);
     for (std::int32_t y = 1; y < g_MapHeight; y += 2)
         std::fill_n(g_pLandPenalty + CellIndex(0, y), g_MapWidth, std::uint8_t{250});
     const testworld::TPixel a = testworld::CellCentre(150, 300);
@@ -419,7 +419,7 @@ TEST(PathSearch, WaveFrontsGrowPastTenThousandCells)
     const plat::Point end = Walk({150, 300}, path, g_pLandPassMap);
     EXPECT_EQ(end.x, 290);
     EXPECT_EQ(end.y, 590);
-    EXPECT_GT(PathBuffers().nodes.capacity(), 10000u);
+    EXPECT_GT(PathBuffers().frontPeak, 10000u) << "the most entries waiting in the front at once";
 }
 
 TEST(PathSearch, SearchesWithoutPassMapsFailCleanly)
