@@ -485,6 +485,16 @@ void WalkPlayerUnits(TStrateg* p)
     }
 }
 
+std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player)
+{
+    static std::vector<TUnit*> none;
+    if (player >= UNIT_PLAYERS) {
+        none.clear();
+        return none;
+    }
+    return g_WalkOrder[player];
+}
+
 void SettleAdvancedPaths()
 {
     // Settling a cell may queue again; what it queues waits for the next settling.
