@@ -382,12 +382,23 @@ TEST(Placement, PortsStandOnlyOnTheMapsBerths)
         HouseType(0, HOUSE_PORT) = savedPort;
         FAIL() << "the coast takes a port";
     }
-    const plat::Point base = legal.front();
+    // The base on a legal cell of dry land beside the water where there is one: the coast round
+    // the base then holds a site, and only the berths may give it.
+    plat::Point base = legal.front();
+    for (const plat::Point& p : legal)
+        if (!MovementMapServices().isWater(p.x, p.y) && MovementMapServices().isWater(p.x + 1, p.y)) {
+            base = p;
+            break;
+        }
     Plan(w, base.x, base.y);
     const plat::Point refused{20, 80}; // dry land: no port
     ASSERT_FALSE(CanBuildHouse(0, refused.x, refused.y, HOUSE_PORT, 0));
-    const plat::Point nearOne = legal.front();
-    const plat::Point farOne = legal.back();
+    const plat::Point nearOne = base;
+    plat::Point farOne = base;
+    for (const plat::Point& p : legal)
+        if (std::abs(p.x - base.x) + std::abs(p.y - base.y) > std::abs(farOne.x - base.x) + std::abs(farOne.y - base.y))
+            farOne = p;
+    ASSERT_NE(farOne.y * 1000 + farOne.x, nearOne.y * 1000 + nearOne.x);
     const auto berth = [](plat::Point p) { return TPortPoint{static_cast<std::uint16_t>(p.x), static_cast<std::uint16_t>(p.y)}; };
     const struct {
         const char* label;
