@@ -360,9 +360,11 @@ TEST(Placement, PortsStandOnlyOnTheMapsBerths)
 {
     FrameGuard guard;
     TestWorld w(80, 160);
+    // A sea east of x = 38 with short piers of land running out into it every few rows.
     for (std::int32_t y = 0; y < 160; ++y)
-        for (std::int32_t x = 40; x < 80; ++x)
-            w.SetWater(x, y);
+        for (std::int32_t x = 38; x < 80; ++x)
+            if (!(y % 6 == 0 && x < 38 + (y / 6) % 4))
+                w.SetWater(x, y);
     w.BuildPassMaps();
     const auto savedWater = HouseServices().isWater;
     HouseServices().isWater = MovementMapServices().isWater;
@@ -386,7 +388,8 @@ TEST(Placement, PortsStandOnlyOnTheMapsBerths)
     // the base then holds a site, and only the berths may give it.
     plat::Point base = legal.front();
     for (const plat::Point& p : legal)
-        if (!MovementMapServices().isWater(p.x, p.y) && MovementMapServices().isWater(p.x + 1, p.y)) {
+        if (!MovementMapServices().isWater(p.x, p.y) &&
+            (MovementMapServices().isWater(p.x + 1, p.y) || MovementMapServices().isWater(p.x, p.y - 1))) {
             base = p;
             break;
         }
