@@ -8,6 +8,7 @@
 #include "combat/work_states.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
+#include "map/water.h"
 #include "players/economy.h"
 #include "players/placement.h"
 #include "players/strateg.h"
@@ -134,6 +135,11 @@ void StepShip(TUnit* ship, std::uint8_t player, std::int8_t target)
 }
 
 } // namespace
+
+bool TransportAiRuns(std::uint8_t warTemplate)
+{
+    return warTemplate == 5 || g_bLandMap == 0;
+}
 
 double PointDistance(double x1, double y1, double x2, double y2)
 {

@@ -14,6 +14,9 @@ constexpr std::uint32_t TRANSPORT_UNLOADING = 4;
 // Attempts a transport makes at each wait before it gives up.
 constexpr std::uint8_t TRANSPORT_RETRIES = 6;
 
+// Whether a player of the war template runs its transports: template 5 always, every template on
+// a map of mostly open water (g_bLandMap clear). The war advisor's transport byte gates it too.
+bool TransportAiRuns(std::uint8_t warTemplate);
 // One step for all of the player's transports; target -1 means no landing target (nothing done).
 void TransportAiExecute(std::uint8_t player, std::int8_t targetPlayer);
 // One of the given player's five shore points nearest the ship, at random, as the ship's goal;

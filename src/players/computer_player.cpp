@@ -28,9 +28,6 @@
 
 namespace {
 
-// The workers' labour animation: a worker in it is building or mending the building it names.
-constexpr std::uint8_t kAnimLabour = 11;
-
 constexpr std::uint32_t kWinter = 3;
 // Resource indexes of the player's pairs -> goods of the market's rate table.
 constexpr int kGoodOf[5] = {3, 1, 2, 4, 0};
@@ -372,29 +369,6 @@ void TStrategAI::AIStep()
     }
     FillShortfalls();
     DefendHouses();
-    TendSites();
-}
-
-// A site whose worker never took the order (it was still leaving a building) or dropped it stays
-// a site for good: no idle worker looks for building work by itself. Each step the first site
-// nobody walks to or works on gets the nearest free worker. No draw is taken.
-void TStrategAI::TendSites()
-{
-    const std::uint8_t p = PlayerIndex();
-    const TStrateg* record = Record(p);
-    if (record == nullptr || !Advisor(p, 0))
-        return;
-    ForEachHouse(p, [&](THouse& h, std::uint16_t i) {
-        if (h.IsFinished())
-            return true;
-        for (const TUnit* u = record->FirstUnit; u != nullptr; u = u->m_pNext)
-            if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER && (u->WorkObject == i || u->WorkObject == PlayerHouseCode(p, i)) &&
-                (u->Work == WORK_GO_TO_OBJECT || u->NumWork == kAnimLabour))
-                return true;
-        if (TUnit* worker = FindNearestWorker(h.X, h.Y, p))
-            OrderWorkerToBuild(worker, i);
-        return false;
-    });
 }
 
 void TStrategAI::DefendHouses()
@@ -952,11 +926,8 @@ void TComputerStrategAI::KeepBarracksBusy()
                 halls[n++] = i;
             return n < 2;
         });
-        if (n > 0) {
-            const std::int32_t pick = halls[RandomDraw() % n];
-            if (g_pHouse[p][pick].QueueCount == 0)
-                QueueEndless(p, static_cast<std::uint16_t>(pick), 0);
-        }
+        if (n > 0)
+            QueueEndless(p, static_cast<std::uint16_t>(halls[RandomDraw() % n]), 0);
     }
 }
 

@@ -387,7 +387,7 @@ bool TGroupManager::ArmyThink()
     std::uint8_t enemy = ChooseEnemy();
     if (enemy == Player)
         return true;
-    if ((WarTemplate == 5 || mode == ARMY_MODE_NAVAL) && war[3] != 0)
+    if (TransportAiRuns(WarTemplate) && war[3] != 0)
         TransportAiExecute(Player, static_cast<std::int8_t>(enemy));
     std::int32_t tx = 0, ty = 0;
     if (war[1] == 0 || (!TargetPoint(enemy, tx, ty) && mode != ARMY_MODE_LAND))

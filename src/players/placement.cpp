@@ -15,10 +15,12 @@
 #include "core/settings.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/water.h"
 #include "movement/movement_services.h"
 #include "movement/directions.h"
 #include "movement/passability.h"
 #include "movement/path_follow.h"
+#include "players/group_manager.h"
 #include "players/house_orders.h"
 #include "players/selection.h"
 #include "players/strateg.h"
@@ -90,48 +92,22 @@ std::uint16_t SpecialCodeFor(std::uint16_t type)
     }
 }
 
-// The first site of the list, nearest the base first (the earlier on a tie), that the build-site
-// rule accepts.
-bool FirstBuildable(std::vector<plat::Point> sites, plat::Point& out, std::uint8_t player, std::uint8_t nation,
-                    std::int32_t bx, std::int32_t by)
-{
-    std::stable_sort(sites.begin(), sites.end(), [&](const plat::Point& a, const plat::Point& b) {
-        return Manhattan(a.x, a.y, bx, by) < Manhattan(b.x, b.y, bx, by);
-    });
-    for (const plat::Point& p : sites)
-        if (InBuildingArea(p.x, p.y) && CanBuildHouse(player, p.x, p.y, HOUSE_PORT, nation)) {
-            out = p;
-            return true;
-        }
-    return false;
-}
-
-// Ports stand on the map's berths. A map without berths, or whose berths are all taken or
-// refused, gives the coast round the base instead: the land cells of the search square with a
-// water cell beside them.
-bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, std::int32_t bx, std::int32_t by,
-                    std::int32_t half)
+// Ports stand on the map's berths: the nearest to the base that the build-site rule accepts (the
+// earlier in the map's list on a tie). A map without berths has no port site.
+bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, std::int32_t bx, std::int32_t by)
 {
     std::vector<plat::Point> berths;
     for (const TPortPoint& p : g_PortPoints)
         berths.push_back({p.x, p.y});
-    if (FirstBuildable(std::move(berths), out, player, nation, bx, by))
-        return true;
-    const TSiteSquare sq = SiteSearchSquare(bx, by, half);
-    std::vector<plat::Point> coast;
-    for (std::int32_t y = sq.y0; y <= sq.y1; ++y)
-        for (std::int32_t x = sq.x0; x <= sq.x1; ++x) {
-            if (MovementMapServices().isWater(x, y))
-                continue;
-            for (std::uint8_t k = 1; k <= 8; ++k) {
-                const plat::Point n = GetNeighbourPoint({x, y}, k);
-                if (CellPointInMap(n) && MovementMapServices().isWater(n.x, n.y)) {
-                    coast.push_back({x, y});
-                    break;
-                }
-            }
+    std::stable_sort(berths.begin(), berths.end(), [&](const plat::Point& a, const plat::Point& b) {
+        return Manhattan(a.x, a.y, bx, by) < Manhattan(b.x, b.y, bx, by);
+    });
+    for (const plat::Point& p : berths)
+        if (CanBuildHouse(player, p.x, p.y, HOUSE_PORT, nation)) {
+            out = p;
+            return true;
         }
-    return FirstBuildable(std::move(coast), out, player, nation, bx, by);
+    return false;
 }
 
 } // namespace
@@ -225,43 +201,6 @@ std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, st
     return index;
 }
 
-namespace {
-
-// The cells of the square a worker walks to from the base without crossing water, as a mask over
-// the square: a site beyond a river takes the money and never sees a worker. A base outside the
-// square or on water leaves every cell open.
-std::vector<std::uint8_t> LandReach(const TSiteSquare& s, std::int32_t bx, std::int32_t by)
-{
-    const std::int32_t w = s.x1 - s.x0 + 1;
-    const std::int32_t h = s.y1 - s.y0 + 1;
-    if (w <= 0 || h <= 0)
-        return {};
-    const auto at = [&](std::int32_t x, std::int32_t y) { return static_cast<std::size_t>(y - s.y0) * w + (x - s.x0); };
-    const auto inside = [&](std::int32_t x, std::int32_t y) { return x >= s.x0 && x <= s.x1 && y >= s.y0 && y <= s.y1; };
-    if (!inside(bx, by) || MovementMapServices().isWater(bx, by))
-        return std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 1);
-    std::vector<std::uint8_t> reach(static_cast<std::size_t>(w) * h, 0);
-    std::vector<plat::Point> todo{{bx, by}};
-    reach[at(bx, by)] = 1;
-    while (!todo.empty()) {
-        const plat::Point c = todo.back();
-        todo.pop_back();
-        // The neighbours of a cell of the staggered grid: the rows above and below, shifted by the
-        // row's parity, the cells two rows away and the cells beside it.
-        const std::int32_t side = (c.y & 1) != 0 ? 1 : -1;
-        const plat::Point next[8] = {{c.x, c.y - 1}, {c.x + side, c.y - 1}, {c.x, c.y + 1}, {c.x + side, c.y + 1},
-                                     {c.x, c.y - 2}, {c.x, c.y + 2},        {c.x - 1, c.y}, {c.x + 1, c.y}};
-        for (const plat::Point& n : next)
-            if (inside(n.x, n.y) && reach[at(n.x, n.y)] == 0 && !MovementMapServices().isWater(n.x, n.y)) {
-                reach[at(n.x, n.y)] = 1;
-                todo.push_back(n);
-            }
-    }
-    return reach;
-}
-
-} // namespace
-
 bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
 {
     TStrategAI* ai = Planner(player);
@@ -285,21 +224,17 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
         return best >= 0;
     }
     if (type == HOUSE_PORT)
-        return ChoosePortSite(out, player, nation, bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
+        return ChoosePortSite(out, player, nation, bx, by);
     const bool tower = type == 21;
     const std::int32_t step = tower ? 3 : 1;
     const TSiteSquare s = SiteSearchSquare(bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
-    const std::vector<std::uint8_t> reach = LandReach(s, bx, by);
-    const auto reached = [&](std::int32_t x, std::int32_t y) {
-        return reach[static_cast<std::size_t>(y - s.y0) * (s.x1 - s.x0 + 1) + (x - s.x0)] != 0;
-    };
     std::int32_t best = -1;
     if (tower) {
         // Towers spread out to the farthest cell of the grid (the later on a tie).
         for (std::int32_t x = s.x0; x <= s.x1; x += step)
             for (std::int32_t y = s.y0; y <= s.y1; y += step) {
                 const std::int32_t d = Manhattan(x, y, bx, by);
-                if ((best >= 0 && d < best) || !reached(x, y) || !CanBuildHouse(player, x, y, type, nation))
+                if ((best >= 0 && d < best) || !CanBuildHouse(player, x, y, type, nation))
                     continue;
                 best = d;
                 out = {x, y};
@@ -317,7 +252,7 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
                     continue;
                 for (int side = 0; side < (r > 0 ? 2 : 1); ++side) {
                     const std::int32_t y = side == 0 ? by - r : by + r;
-                    if (y < s.y0 || y > s.y1 || !reached(x, y) || !CanBuildHouse(player, x, y, type, nation))
+                    if (y < s.y0 || y > s.y1 || !CanBuildHouse(player, x, y, type, nation))
                         continue;
                     best = d;
                     out = {x, y};
@@ -421,7 +356,7 @@ bool ChooseNewBase(std::uint8_t player, int mode)
         ai->TargetY = c.y;
     } else {
         // The random cells lie 20 cells inside every border; a map too small for that has none.
-        if (W <= 41 || H <= 41)
+        if (W <= 40 || H <= 40)
             return false;
         const plat::Point base{ai->TargetX, ai->TargetY};
         std::vector<std::pair<std::int32_t, plat::Point>> cells;
@@ -495,6 +430,12 @@ void ComputeShorePoints(std::uint8_t player)
     ai->ShoreX.clear();
     ai->ShoreY.clear();
     if (ai->TargetX == STRATEG_AI_UNSET)
+        return;
+    // On a mostly-land map only the sea-going war template lands troops (the transports run for
+    // no other there); a map without water yields no point from the walk below.
+    const TStrateg* record = g_Strateg[player];
+    const std::uint8_t war = record->GroupManager ? record->GroupManager->WarTemplate : record->WarTemplate;
+    if (g_bLandMap != 0 && war != 5)
         return;
     const plat::Point start = CellPixel(ai->TargetX, ai->TargetY);
     const double sx = start.x + 48.0;

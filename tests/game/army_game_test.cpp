@@ -47,12 +47,12 @@ TEST(ArmyGame, ComputerPlayersFightUntilOneIsDefeatedAlikeInTwoRuns)
     testsupport::TempDir copy;
     ASSERT_TRUE(testsupport::CopySampleGameFolder(game.Path()));
     ASSERT_EQ(std::system(("cp -R '" + game.Path() + "/.' '" + copy.Path() + "/'").c_str()), 0);
-    // The two runs go side by side, each in its own folder; each stops at the first defeat. Seed 2
+    // The two runs go side by side, each in its own folder; each stops at the first defeat. Seed 5
     // is one whose game on the sample coast sees a player fall within the run.
     const std::string runner = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 '" +
                                std::string(KORVELA_BINARY_DIR) + "/tools/simrun/korvela-simrun' . " +
                                "'Data\\Campaigns\\Sample\\Coast.mis' " + std::to_string(kCycles) +
-                               " --seed 2 --computer 0,1,2,3,4,5,6,7 --events >events.txt 2>/dev/null";
+                               " --seed 5 --computer 0,1,2,3,4,5,6,7 --events >events.txt 2>/dev/null";
     const std::string cmd = "(cd '" + copy.Path() + "' && " + runner + ") & (cd '" + game.Path() + "' && " + runner +
                             "); s=$?; wait $! && exit $s";
     const int status = std::system(cmd.c_str());

@@ -1,8 +1,10 @@
 // A computer player on a sample mission puts up the first buildings of the sample template on
-// sites the build-site rules accept, its port included where the map has water.
+// sites the build-site rules accept, its port on one of the map's berths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/app_state.h"
@@ -102,9 +104,9 @@ TEST_F(PlacementGame, AComputerPlayersFirstBuildingsStandOnLegalSites)
     EXPECT_GE(placed, 3);
 }
 
-// On the coast map every player's port goes to a site the rules accept: one of the map's berths,
-// else the water's edge round its base.
-TEST_F(PlacementGame, PortsOfTheCoastMapStandOnLegalSites)
+// On the coast map a player's port goes to the nearest of the map's berths the rules accept, and
+// to nothing else: without an accepted berth there is no port site, whatever the coast allows.
+TEST_F(PlacementGame, PortsOfTheCoastMapStandOnItsBerthsOnly)
 {
     FreeGame();
     ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
@@ -112,15 +114,23 @@ TEST_F(PlacementGame, PortsOfTheCoastMapStandOnLegalSites)
     const std::uint8_t p = ComputerPlayer();
     ASSERT_LT(p, 8);
     const std::uint8_t nation = g_Strateg[p]->Nation;
+    const TStrategAI& ai = *g_Strateg[p]->Planner;
+    bool any = false;
+    std::int32_t best = 0;
+    for (const TPortPoint& b : g_PortPoints)
+        if (CanBuildHouse(p, b.x, b.y, HOUSE_PORT, nation)) {
+            const std::int32_t d = std::abs(b.x - ai.TargetX) + std::abs(b.y - ai.TargetY);
+            best = any ? std::min(best, d) : d;
+            any = true;
+        }
     plat::Point port{};
-    int legal = 0;
-    for (std::int32_t y = 0; y < g_MapHeight; ++y)
-        for (std::int32_t x = 0; x < g_MapWidth; ++x)
-            legal += CanBuildHouse(p, x, y, HOUSE_PORT, nation) ? 1 : 0;
-    if (legal == 0)
-        GTEST_SKIP() << "the sample coast map has no cell the port rules accept (its water is too narrow)";
-    ASSERT_TRUE(ChooseSite(port, p, HOUSE_PORT));
+    ASSERT_EQ(ChooseSite(port, p, HOUSE_PORT), any);
+    if (!any)
+        GTEST_SKIP() << "no berth of the sample coast map takes the sample port";
     EXPECT_TRUE(CanBuildHouse(p, port.x, port.y, HOUSE_PORT, nation));
+    EXPECT_EQ(std::abs(port.x - ai.TargetX) + std::abs(port.y - ai.TargetY), best);
+    EXPECT_TRUE(std::any_of(g_PortPoints.begin(), g_PortPoints.end(),
+                            [&](const TPortPoint& b) { return b.x == port.x && b.y == port.y; }));
     EXPECT_NE(PlaceHouse(p, port.x, port.y, HOUSE_PORT), 65535);
 }
 

@@ -391,6 +391,45 @@ TEST(ComputerPlayer, OneThinkStepDrawsAPinnedNumberOfValues)
     }
 }
 
+// The expert keeps one of its first two town halls producing workers without end, paid for one,
+// whatever the hall's queue held before (the endless order takes its place); in winter it orders
+// none.
+TEST(ComputerPlayer, TheExpertKeepsATownHallProducingWorkersWhateverItsQueueHolds)
+{
+    constexpr std::uint16_t kTownHallType = 6;
+    const struct {
+        const char* label;
+        int queued; // workers in the hall's queue before
+        std::uint32_t season;
+        bool endless;
+    } cases[] = {
+        {"an empty queue", 0, 0, true},
+        {"a queue of three workers", 3, 0, true},
+        {"a queue of three workers in winter", 3, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StateGuard guard;
+        TestWorld w(40, 80);
+        TComputerStrategAI& ai = Planner(w, 1e9, 3);
+        THouse* hall = AddHouse(w, kTownHallType, 20, 40);
+        ASSERT_TRUE(hall->IsFinished());
+        for (int k = 0; k < c.queued; ++k)
+            ASSERT_TRUE(AddUnitToHouseQueue(0, 0, 0, 0));
+        ASSERT_EQ(hall->QueueCount, c.queued);
+        g_MapSeason = c.season;
+        // The first draw keeps the expert thinking (not 1 in 20), the second picks the hall.
+        w.SetNextRandomValues({0, 0});
+        ai.ThinkExpert(3);
+        if (c.endless) {
+            EXPECT_EQ(hall->QueueCount, HOUSE_QUEUE_ENDLESS);
+            EXPECT_EQ(hall->Queue[0], 0);
+        } else {
+            EXPECT_NE(hall->QueueCount, HOUSE_QUEUE_ENDLESS);
+        }
+    }
+}
+
 TEST(ComputerPlayer, ASkippingPlannerOnlyCountsDown)
 {
     StateGuard guard;

@@ -1,16 +1,22 @@
 // Building placement of the computer players: the site search, the worker threshold, the base
 // point moves, the enemy score and the shore points.
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "combat/transport_ai.h"
 #include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/water.h"
+#include "movement/movement_services.h"
+#include "players/group_manager.h"
 #include "players/placement.h"
 #include "players/strateg.h"
 #include "support/test_world.h"
@@ -53,6 +59,13 @@ struct FrameGuard {
         g_SpecialPointCount = points;
         HouseType(0, HOUSE_POWER_PLANT) = plant;
     }
+};
+
+// Sets the map's land flag while it lives.
+struct WaterMapGuard {
+    std::uint32_t saved = g_bLandMap;
+    explicit WaterMapGuard(std::uint32_t landMap) { g_bLandMap = landMap; }
+    ~WaterMapGuard() { g_bLandMap = saved; }
 };
 
 TEST(Placement, SearchSquareSlidesInsideAtTheCornersAndKeepsItsSize)
@@ -137,25 +150,53 @@ TEST(Placement, FortyOneFarPlacementsMoveTheBase)
     EXPECT_EQ(ai.WantedHouses[6], 2);
 }
 
-TEST(Placement, TheBaseStaysBeforeFrameTenThousandAndOnSmallMapsInModeOne)
+TEST(Placement, TheBaseStaysBeforeFrameTenThousand)
 {
     FrameGuard guard;
-    TestWorld w(41, 100);
-    TStrategAI& ai = Plan(w, 20, 50);
+    TestWorld w(100, 200);
+    TStrategAI& ai = Plan(w, 50, 100);
     g_FrameCounter = 9999;
     EXPECT_FALSE(ChooseNewBase(0, 0));
-    g_FrameCounter = 10000;
-    // 41 cells across leaves no room for the random cells 20 inside each border.
     EXPECT_FALSE(ChooseNewBase(0, 1));
-    EXPECT_EQ(ai.TargetX, 20);
-    EXPECT_EQ(ai.TargetY, 50);
-    TestWorld big(100, 200);
-    TStrategAI& ai2 = Plan(big, 50, 100);
+    EXPECT_EQ(ai.TargetX, 50);
+    EXPECT_EQ(ai.TargetY, 100);
+    g_FrameCounter = 10000;
     EXPECT_TRUE(ChooseNewBase(0, 1));
-    EXPECT_GE(ai2.TargetX, 20);
-    EXPECT_LT(ai2.TargetX, 80);
-    EXPECT_GE(ai2.TargetY, 20);
-    EXPECT_LT(ai2.TargetY, 180);
+    EXPECT_GE(ai.TargetX, 20);
+    EXPECT_LT(ai.TargetX, 80);
+    EXPECT_GE(ai.TargetY, 20);
+    EXPECT_LT(ai.TargetY, 180);
+}
+
+// A choice: the random cells of mode 1 lie in [20, W - 20) x [20, H - 20); a map of 40 cells or
+// fewer either way has no such cell, and mode 1 gives no new base there. One cell more is enough.
+TEST(Placement, ChoiceModeOneNeedsMoreThanFortyCellsEachWay)
+{
+    FrameGuard guard;
+    // The eight candidate steps are drawn so that they stay on the map (straight up on a narrow
+    // map, up and to the right on a low one): the size alone decides.
+    const struct {
+        std::uint16_t w, h;
+        std::uint16_t draw;
+        bool moves;
+    } cases[] = {{40, 100, 4, false}, {100, 40, 0, false}, {41, 100, 4, true}, {100, 41, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        TestWorld w(c.w, c.h);
+        TStrategAI& ai = Plan(w, c.w / 2, c.h / 2);
+        g_FrameCounter = 10000;
+        w.SetNextRandomValues(std::vector<std::uint16_t>(8, c.draw));
+        EXPECT_EQ(ChooseNewBase(0, 1), c.moves);
+        if (c.moves) {
+            EXPECT_GE(ai.TargetX, 20);
+            EXPECT_LT(ai.TargetX, c.w - 20);
+            EXPECT_GE(ai.TargetY, 20);
+            EXPECT_LT(ai.TargetY, c.h - 20);
+        } else {
+            EXPECT_EQ(ai.TargetX, c.w / 2);
+            EXPECT_EQ(ai.TargetY, c.h / 2);
+        }
+    }
 }
 
 TEST(Placement, WithoutSpecialPointsNoExtractorIsSited)
@@ -202,6 +243,7 @@ TEST(Placement, ShorePointsLieOnTheWaterAroundTheBase)
         for (std::int32_t x = 35; x < 60; ++x)
             w.SetWater(x, y);
     TStrategAI& ai = Plan(w, 20, 60);
+    const WaterMapGuard flag(0); // mostly open water: every war template lands troops
     ComputeShorePoints(0);
     ASSERT_FALSE(ai.ShoreX.empty());
     EXPECT_LE(ai.ShoreX.size(), 20u);
@@ -226,18 +268,65 @@ TEST(Placement, ShorePointsLieOnTheWaterAroundTheBase)
     EXPECT_EQ(p.y, CellPixel(20, 60).y);
 }
 
-// A base on an island with no room to build: the land beyond the water is never a site, however
-// near; a strip of land across the water opens it.
-TEST(Placement, SitesLieOnLandTheBaseReachesWithoutCrossingWater)
+// Shore points by the map's land flag and the player's war template: on a mostly-land map only the
+// sea-going template 5 gets them, on a map of open water every template does.
+TEST(Placement, ShorePointsFollowTheLandFlagAndTheWarTemplate)
+{
+    const struct {
+        std::uint32_t landMap;
+        std::uint8_t war;
+        bool points;
+    } cases[] = {{1, 2, false}, {1, 4, false}, {1, 5, true}, {0, 2, true}, {0, 4, true}, {0, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "land " << c.landMap << " template " << int(c.war));
+        TestWorld w(60, 120);
+        for (std::int32_t y = 0; y < 120; ++y)
+            for (std::int32_t x = 35; x < 60; ++x)
+                w.SetWater(x, y);
+        TStrategAI& ai = Plan(w, 20, 60);
+        const WaterMapGuard flag(c.landMap);
+        TStrateg* s = w.Player(0);
+        s->WarTemplate = c.war;
+        if (s->GroupManager)
+            s->GroupManager->WarTemplate = c.war;
+        ComputeShorePoints(0);
+        EXPECT_EQ(!ai.ShoreX.empty(), c.points);
+        EXPECT_EQ(ai.ShoreX.size(), ai.ShoreY.size());
+    }
+}
+
+// The transports run for war template 5 everywhere, and for every template on a map of mostly
+// open water.
+TEST(Placement, TransportsRunForTemplateFiveOrOnOpenWater)
+{
+    const struct {
+        std::uint32_t landMap;
+        std::uint8_t war;
+        bool runs;
+    } cases[] = {{1, 0, false}, {1, 2, false}, {1, 3, false}, {1, 4, false}, {1, 5, true},
+                 {0, 0, true},  {0, 2, true},  {0, 4, true},  {0, 5, true}};
+    for (const auto& c : cases) {
+        const WaterMapGuard flag(c.landMap);
+        EXPECT_EQ(TransportAiRuns(c.war), c.runs) << "land " << c.landMap << " template " << int(c.war);
+    }
+}
+
+// The site search takes the nearest cell of the square that the build-site rules accept, whatever
+// lies between it and the base: water round the base does not keep a site from the land beyond.
+TEST(Placement, TheNearestBuildableCellIsTheSiteWhateverLiesBetween)
 {
     FrameGuard guard;
-    for (const bool ford : {false, true}) {
-        SCOPED_TRACE(ford);
+    const struct {
+        const char* label;
+        bool ford;
+    } cases[] = {{"an island base", false}, {"a base with a strip of land to the west", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         TestWorld w(80, 160);
         for (std::int32_t y = 60; y <= 100; ++y)
             for (std::int32_t x = 30; x <= 50; ++x) {
                 const bool island = x >= 39 && x <= 41 && y >= 78 && y <= 82;
-                const bool strip = ford && y >= 79 && y <= 81 && x < 39;
+                const bool strip = c.ford && y >= 79 && y <= 81 && x < 39;
                 if (island)
                     w.SetAdvancedPath(x, y, 1); // no room to build
                 else if (!strip)
@@ -245,38 +334,130 @@ TEST(Placement, SitesLieOnLandTheBaseReachesWithoutCrossingWater)
             }
         w.BuildPassMaps();
         Plan(w, 40, 80);
+        // The nearest accepted cell by |dx| + |dy|, the first in x-then-y order on a tie.
+        std::int32_t best = -1;
+        plat::Point want{};
+        const TSiteSquare sq = SiteSearchSquare(40, 80, 30);
+        for (std::int32_t x = sq.x0; x <= sq.x1; ++x)
+            for (std::int32_t y = sq.y0; y <= sq.y1; ++y) {
+                const std::int32_t d = std::abs(x - 40) + std::abs(y - 80);
+                if ((best < 0 || d < best) && CanBuildHouse(0, x, y, HOUSE_POWER_PLANT, 0)) {
+                    best = d;
+                    want = {x, y};
+                }
+            }
+        ASSERT_GE(best, 0);
         plat::Point site{};
-        const bool found = ChooseSite(site, 0, HOUSE_POWER_PLANT);
-        EXPECT_EQ(found, ford);
-        if (found)
-            EXPECT_LT(site.x, 39) << "off the island, along the strip";
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        EXPECT_EQ(site.x, want.x);
+        EXPECT_EQ(site.y, want.y);
     }
 }
 
-// A site nobody walks to gets the nearest free worker, once: a worker already on its way keeps the
-// site to itself.
-TEST(Placement, AnUnattendedSiteGetsTheNearestFreeWorker)
+// Ports stand on the map's berths only: the nearest to the base the build-site rules accept; a map
+// whose berths are missing or all refused has no port site, however much coast lies round the base.
+TEST(Placement, PortsStandOnlyOnTheMapsBerths)
 {
     FrameGuard guard;
     TestWorld w(80, 160);
+    // A sea east of x = 38 with short piers of land running out into it every few rows.
+    for (std::int32_t y = 0; y < 160; ++y)
+        for (std::int32_t x = 38; x < 80; ++x)
+            if (!(y % 6 == 0 && x < 38 + (y / 6) % 4))
+                w.SetWater(x, y);
     w.BuildPassMaps();
-    TStrategAI& ai = Plan(w, 40, 80);
-    ai.Player = 0;
-    plat::Point site{};
-    ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
-    const std::uint16_t index = PlaceHouse(0, site.x, site.y, HOUSE_POWER_PLANT);
-    ASSERT_NE(index, 65535);
-    HouseAt(g_pHouse[0], index)->BuildWork = 100; // a site with work left
-    TUnit* near = w.AddUnit(0, testworld::kWorker, site.x - 3, site.y);
-    TUnit* far = w.AddUnit(0, testworld::kWorker, site.x - 8, site.y);
-    ASSERT_NE(near, nullptr);
-    ASSERT_NE(far, nullptr);
-    near->Work = far->Work = UNIT_NO_WORK;
-    ai.TendSites();
-    EXPECT_EQ(near->Work, WORK_GO_TO_OBJECT);
-    EXPECT_EQ(near->WorkObject, PlayerHouseCode(0, index));
-    ai.TendSites();
-    EXPECT_EQ(far->Work, UNIT_NO_WORK);
+    const auto savedWater = HouseServices().isWater;
+    HouseServices().isWater = MovementMapServices().isWater;
+    // A port large enough to hold the water and the land its rules ask for round its site.
+    const THouseType savedPort = HouseType(0, HOUSE_PORT);
+    HouseType(0, HOUSE_PORT).m_FootprintRows = 7;
+    HouseType(0, HOUSE_PORT).m_FootprintCells = 7;
+    const std::vector<TPortPoint> savedBerths = g_PortPoints;
+    // Every cell the port rules accept near the coast; the base stands on the first of them.
+    std::vector<plat::Point> legal;
+    for (std::int32_t y = 40; y < 120; ++y)
+        for (std::int32_t x = 30; x < 50; ++x)
+            if (CanBuildHouse(0, x, y, HOUSE_PORT, 0))
+                legal.push_back({x, y});
+    if (legal.size() < 2u) {
+        HouseServices().isWater = savedWater;
+        HouseType(0, HOUSE_PORT) = savedPort;
+        FAIL() << "the coast takes a port";
+    }
+    // The base on a legal cell of dry land beside the water where there is one: the coast round
+    // the base then holds a site, and only the berths may give it.
+    plat::Point base = legal.front();
+    for (const plat::Point& p : legal)
+        if (!MovementMapServices().isWater(p.x, p.y) &&
+            (MovementMapServices().isWater(p.x + 1, p.y) || MovementMapServices().isWater(p.x, p.y - 1))) {
+            base = p;
+            break;
+        }
+    Plan(w, base.x, base.y);
+    const plat::Point refused{20, 80}; // dry land: no port
+    ASSERT_FALSE(CanBuildHouse(0, refused.x, refused.y, HOUSE_PORT, 0));
+    const plat::Point nearOne = base;
+    plat::Point farOne = base;
+    for (const plat::Point& p : legal)
+        if (std::abs(p.x - base.x) + std::abs(p.y - base.y) > std::abs(farOne.x - base.x) + std::abs(farOne.y - base.y))
+            farOne = p;
+    ASSERT_NE(farOne.y * 1000 + farOne.x, nearOne.y * 1000 + nearOne.x);
+    const auto berth = [](plat::Point p) { return TPortPoint{static_cast<std::uint16_t>(p.x), static_cast<std::uint16_t>(p.y)}; };
+    const struct {
+        const char* label;
+        std::vector<TPortPoint> berths;
+        bool found;
+        plat::Point want;
+    } cases[] = {
+        {"no berths", {}, false, {}},
+        {"only a refused berth", {berth(refused)}, false, {}},
+        {"the nearest accepted berth", {berth(farOne), berth(refused), berth(nearOne)}, true, nearOne},
+        {"a far berth", {berth(refused), berth(farOne)}, true, farOne},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_PortPoints = c.berths;
+        plat::Point site{};
+        EXPECT_EQ(ChooseSite(site, 0, HOUSE_PORT), c.found);
+        if (c.found) {
+            EXPECT_EQ(site.x, c.want.x);
+            EXPECT_EQ(site.y, c.want.y);
+        }
+    }
+    g_PortPoints = savedBerths;
+    HouseServices().isWater = savedWater;
+    HouseType(0, HOUSE_PORT) = savedPort;
+}
+
+// A building site waits for the worker it was given: the planner's step sends no other worker to
+// it, however near an idle one stands.
+TEST(Placement, TheStepSendsNoWorkerToAWaitingSite)
+{
+    FrameGuard guard;
+    const struct {
+        const char* label;
+        std::int32_t dx;
+    } cases[] = {{"a worker beside the site", 3}, {"a worker a little way off", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        w.BuildPassMaps();
+        TStrategAI& ai = Plan(w, 40, 80);
+        ai.Player = 0;
+        w.Player(0)->GroupManager.reset(); // the economy alone
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        const std::uint16_t index = PlaceHouse(0, site.x, site.y, HOUSE_POWER_PLANT);
+        ASSERT_NE(index, 65535);
+        HouseAt(g_pHouse[0], index)->BuildWork = 100; // a site with work left
+        TUnit* worker = w.AddUnit(0, testworld::kWorker, site.x - c.dx, site.y);
+        ASSERT_NE(worker, nullptr);
+        worker->Work = UNIT_NO_WORK;
+        for (int step = 0; step < 3; ++step)
+            ai.AIStep();
+        EXPECT_EQ(worker->Work, UNIT_NO_WORK);
+        EXPECT_NE(worker->WorkObject, PlayerHouseCode(0, index));
+    }
 }
 
 } // namespace

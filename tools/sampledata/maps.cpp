@@ -99,6 +99,7 @@ struct Recipe {
     float seaLevel = -1;  // elevation below which the sea lies (-1 none)
     int rivers = 0;
     bool winter = false;
+    bool woodLots = true; // a wood lot beside every start
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -330,7 +331,7 @@ SampleMap Generate(const Recipe& r)
         // A wood lot beside every start, on the side towards the middle: a lumber mill needs trees
         // round its site, and the random woods may have left none near this start.
         const int side = sx < r.width / 2 ? 1 : -1;
-        for (int yy = sy - 10; yy <= sy + 10; ++yy)
+        for (int yy = sy - 10; yy <= sy + 10 && r.woodLots; ++yy)
             for (int xx = sx + 6 * side; xx != sx + 9 * side; xx += side) {
                 if (xx < 2 || yy < 4 || xx >= r.width - 2 || yy >= r.height - 4)
                     continue;
@@ -389,6 +390,21 @@ SampleMap Generate(const Recipe& r)
 }
 
 } // namespace
+
+SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t seed)
+{
+    Recipe r;
+    r.width = width;
+    r.height = height;
+    r.players = std::clamp(players, 1, 8);
+    r.seed = seed;
+    r.hillHeight = 90;
+    r.seaLevel = 0.3f;
+    r.rivers = 1;
+    r.forest = 0.35f;
+    r.woodLots = false;
+    return Generate(r);
+}
 
 SampleMap MakeTestMap()
 {

@@ -46,6 +46,11 @@ SampleMap MakeForestMap();
 // "NewMap.dat", the map the editor starts on: 64 x 192 cells of meadow, no players, no water.
 SampleMap MakeNewMap();
 
+// A map of the given size and players from the same generator, with hills, a sea towards the rim
+// and a river, and no wood lot planted beside the starts (only the random woods): for tests of
+// the computer players on maps of every size.
+SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t seed);
+
 // The map's preview file ("_m.min"): the game's own minimap picture of the map as the loader
 // would hold it, in the 5-6-5 display format, packed as a compressed file.
 std::vector<std::uint8_t> BuildMiniMapPreview(const SampleMap& map);

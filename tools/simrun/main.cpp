@@ -98,6 +98,11 @@ struct TPlayerCounts {
     int finishedBarracks = 0;
     int finishedHouses = 0;
     double food = 0.0;
+    // Living units now: warships, troop transports (type 17), aircraft, and workers fetching food.
+    int ships = 0;
+    int transports = 0;
+    int aircraft = 0;
+    int gathering = 0;
 };
 
 TPlayerCounts CountPlayer(std::uint8_t p)
@@ -126,15 +131,29 @@ TPlayerCounts CountPlayer(std::uint8_t p)
         c.research += ScienceTaken(p, i) || ScienceDone(p, i) ? 1 : 0;
     for (int i = 0; i < WAR_UPGRADES; ++i)
         c.research += g_WarTaken[p][i] || g_WarDone[p][i] ? 1 : 0;
-    if (g_Strateg[p] != nullptr)
+    if (g_Strateg[p] != nullptr) {
         c.food = g_Strateg[p]->Res[RESOURCE_FOOD].recorded;
+        for (const TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext) {
+            if (u->Dead != 0 || u->Basic == nullptr)
+                continue;
+            if (u->Type == 17)
+                ++c.transports;
+            else if (u->Basic->IsShipUnit())
+                ++c.ships;
+            else if (u->Basic->m_bAir != 0)
+                ++c.aircraft;
+            else if (u->Basic->m_Kind == UNIT_KIND_WORKER && u->Work == 11)
+                ++c.gathering;
+        }
+    }
     return c;
 }
 
 // One line per player: farms (15), extractors (10..13), barracks (3), other military buildings
 // (1, 4, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every other type) gained
 // since the start, research started, the barracks finished (standing or fallen: soldiers need one), the finished
-// buildings gained since the start, and the food the player was credited at the start and now.
+// buildings gained since the start, the food the player was credited at the start and now, and
+// its living warships, troop transports and aircraft and its workers fetching food at the end.
 void PrintCounts(const TPlayerCounts (&start)[8])
 {
     for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -149,10 +168,11 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 2; t < 40; ++t)
             soldiers += std::max(0, now.units[t] - start[p].units[t]);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
-                    " finished-houses %d food %.0f %.0f\n",
+                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d\n",
                     p, gained({15}), gained({10, 11, 12, 13}), gained({3}), gained({1, 4, 5, 7, 16, 19, 20, 21, 23, 24}),
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
-                    now.finishedHouses - start[p].finishedHouses, start[p].food, now.food);
+                    now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
+                    now.aircraft, now.gathering);
     }
 }
 

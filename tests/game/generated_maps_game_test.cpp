@@ -1,0 +1,109 @@
+// The computer players on maps the sample map generator makes at many sizes, with hills, a sea
+// and a river, and no wood lot planted beside the starts: every slot a computer player, each must
+// have started its economy: new workers and a farm, and in a long game finished buildings (the
+// runner's line also tells the workers fetching food at the end). The smallest map runs here for a
+// short game; the others (up to 300 x 600 with eight players) need long play and run only when
+// KORVELA_LONG_PLAY is set (scripts/generated_maps.sh, on a Release build).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/simrun_fixture.h"
+#include "maps.h"
+#include "sample_data.h"
+
+namespace {
+
+struct TEconomy {
+    int farms = 0, extractors = 0, workers = 0, finishedHouses = 0, gathering = 0;
+};
+
+struct TMapCase {
+    int width, height, players;
+    std::uint32_t seed;
+    int cycles;
+    bool longPlay; // only with KORVELA_LONG_PLAY
+};
+
+class GeneratedMaps : public SimRunTest, public ::testing::WithParamInterface<TMapCase> {
+protected:
+    // Writes the map into the game folder and plays it with every slot a computer player; one
+    // line of counts per player.
+    static std::vector<TEconomy> Play(const TMapCase& c, std::string& lines)
+    {
+        const std::string name = "Gen" + std::to_string(c.width) + "x" + std::to_string(c.height) + "p" +
+                                 std::to_string(c.players) + ".dat";
+        const sampledata::SampleMap map = sampledata::MakeGeneratedMap(c.width, c.height, c.players, c.seed);
+        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
+        EXPECT_FALSE(file.empty());
+        EXPECT_TRUE(sampledata::WriteFileBytes(game->Path(), "Maps/" + name, file.data(), file.size()));
+        EXPECT_EQ(SimRun("'Maps\\" + name + "' " + std::to_string(c.cycles) +
+                             " --seed 3 --computer 0,1,2,3,4,5,6,7 --counts",
+                         "counts.txt"),
+                  0)
+            << Read("ReportError.log");
+        lines = Read("counts.txt");
+        std::vector<TEconomy> players;
+        std::istringstream in(lines);
+        std::string line;
+        while (std::getline(in, line)) {
+            TEconomy e;
+            int p = 0, barracks = 0, military = 0, soldiers = 0, research = 0, finished = 0, ships = 0, transports = 0,
+                aircraft = 0;
+            double food0 = 0, food1 = 0;
+            if (std::sscanf(line.c_str(),
+                            "player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d "
+                            "finished-barracks %d finished-houses %d food %lf %lf ships %d transports %d aircraft %d "
+                            "gathering %d",
+                            &p, &e.farms, &e.extractors, &barracks, &military, &e.workers, &soldiers, &research,
+                            &finished, &e.finishedHouses, &food0, &food1, &ships, &transports, &aircraft,
+                            &e.gathering) == 16)
+                players.push_back(e);
+        }
+        return players;
+    }
+};
+
+TEST_P(GeneratedMaps, EveryComputerPlayerBuildsItsEconomy)
+{
+    const TMapCase c = GetParam();
+    if (c.longPlay && std::getenv("KORVELA_LONG_PLAY") == nullptr)
+        GTEST_SKIP() << "long play: scripts/generated_maps.sh";
+    std::string lines;
+    TMapCase run = c;
+    // A longer or shorter game, or another map of the same size, for a look by hand.
+    if (const char* cycles = std::getenv("KORVELA_GENERATED_CYCLES"))
+        run.cycles = std::atoi(cycles);
+    if (const char* seed = std::getenv("KORVELA_GENERATED_SEED"))
+        run.seed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
+    const std::vector<TEconomy> players = Play(run, lines);
+    std::printf("%s", lines.c_str());
+    ASSERT_EQ(players.size(), static_cast<std::size_t>(c.players)) << lines;
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "player " << p);
+        const TEconomy& e = players[p];
+        // The template's first level: more hands and a farm; in a long game buildings finished.
+        EXPECT_GT(e.workers, 0);
+        EXPECT_GT(e.farms, 0);
+        if (c.longPlay)
+            EXPECT_GT(e.finishedHouses, 0);
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TMapCase>& info)
+{
+    const TMapCase& c = info.param;
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + std::to_string(c.players) + "players";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedMaps,
+                         ::testing::Values(TMapCase{32, 64, 2, 7, 1500, false}, TMapCase{48, 128, 3, 12, 20000, true},
+                                           TMapCase{96, 288, 4, 13, 20000, true}, TMapCase{160, 480, 6, 14, 20000, true},
+                                           TMapCase{300, 600, 8, 15, 20000, true}),
+                         CaseName);
+
+} // namespace
