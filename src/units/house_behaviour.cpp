@@ -1162,7 +1162,7 @@ void THouse::ApplyUpgrade(THouse* h)
             else
                 ReportError("Unknown upgrade in wathtower");
             break;
-        case HOUSE_BARRACKS:
+        case HOUSE_ARTILLERY_WORKS:
             if (h->Type().m_NoCapacity < BASIC_UPGRADE_ROWS)
                 ++h->Type().m_NoCapacity;
             break;

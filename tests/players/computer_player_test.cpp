@@ -34,7 +34,7 @@ namespace {
 
 using testworld::TestWorld;
 
-constexpr std::uint16_t kBarracksType = 3; // the sample riflemen's producer
+constexpr std::uint16_t kBarracksType = 4; // the sample riflemen's producer
 constexpr std::uint16_t kFarmType = 15;
 constexpr std::uint16_t kMarketType = 8;
 

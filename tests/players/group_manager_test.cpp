@@ -188,7 +188,7 @@ TEST(GroupManager, HouseUnprotectedByTypeAndNeighbourhood)
     Manager(w, 0);
     THouseType& farmType = HouseType(0, 15);
     THouseType& workshop = HouseType(0, 6);
-    THouseType& barracks = HouseType(0, 3);
+    THouseType& barracks = HouseType(0, 4);
     THouseType& guardPost = HouseType(0, 7);
     THouseType& tower = HouseType(0, 21);
     THouseType& fort = HouseType(0, 1);
@@ -198,7 +198,7 @@ TEST(GroupManager, HouseUnprotectedByTypeAndNeighbourhood)
         return h;
     };
     THouse* shop = add(workshop, 6, 30, 40);
-    THouse* barrack = add(barracks, 3, 80, 40);
+    THouse* barrack = add(barracks, 4, 80, 40);
     EXPECT_TRUE(IsHouseUnprotected(shop)) << "economic, alone";
     EXPECT_FALSE(IsHouseUnprotected(barrack)) << "not an economic type";
     THouse* far = add(guardPost, 7, 30 + workshop.m_FootprintCells + 14, 40);

@@ -120,9 +120,9 @@ TEST(BuildingGraphics, TypesNamingAnotherTypeShareItsPhases)
         p = nullptr;
     for (auto& p : other.m_pRuinPhases)
         p = nullptr;
-    CHousePhaseGraphic::Load(static_cast<std::uint32_t>(HouseGraphicsSlot(1, HOUSE_BARRACKS)), "104");
-    EXPECT_EQ(other.m_pFinishedPhase, HouseType(0, 4).m_pFinishedPhase); // "104": side 0, type 4
-    CHousePhaseGraphic::Load(static_cast<std::uint32_t>(HouseGraphicsSlot(2, HOUSE_BARRACKS)), "103");
+    CHousePhaseGraphic::Load(static_cast<std::uint32_t>(HouseGraphicsSlot(1, HOUSE_BARRACKS)), "103");
+    EXPECT_EQ(other.m_pFinishedPhase, HouseType(0, 3).m_pFinishedPhase); // "103": side 0, type 3
+    CHousePhaseGraphic::Load(static_cast<std::uint32_t>(HouseGraphicsSlot(2, HOUSE_BARRACKS)), "104");
     THouseType& third = HouseType(2, HOUSE_BARRACKS);
     EXPECT_EQ(third.m_pFinishedPhase, HouseType(0, HOUSE_BARRACKS).m_pFinishedPhase);
     EXPECT_EQ(third.m_ArchiveSlot, static_cast<std::uint32_t>(HouseGraphicsSlot(0, HOUSE_BARRACKS)));

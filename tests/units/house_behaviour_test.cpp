@@ -21,7 +21,8 @@ TEST(HouseBehaviour, HandlerTablesCoverTheTypesThatActBesidesProducing)
     };
     const Row rows[] = {
         {HOUSE_POWER_PLANT, true, true, true},  {HOUSE_PILLBOX, true, false, false},
-        {HOUSE_SCIENCE_ACADEMY, false, false, false}, {HOUSE_BARRACKS, false, false, false},
+        {HOUSE_SCIENCE_ACADEMY, false, false, false}, {HOUSE_ARTILLERY_WORKS, false, false, false},
+        {HOUSE_BARRACKS, false, false, false},
         {HOUSE_WORKER_BUILDING, false, true, true}, {HOUSE_BUNKER, true, false, false},
         {HOUSE_DWELLING, true, true, true},     {HOUSE_IRON_MAKER, true, false, false},
         {HOUSE_GOLD_MAKER, true, false, false}, {HOUSE_LUMBER_MILL, true, false, false},

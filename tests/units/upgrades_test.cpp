@@ -109,7 +109,7 @@ TEST(Upgrades, ACompletedUpgradeChangesItsFieldsByTypeAndId)
          [](BehaviourWorld&, const THouse&) { EXPECT_EQ(g_UnitTypes[12]->BuildTime[1], 210); }, 0},
         {"war shelter", HOUSE_WAR_ACADEMY, 12, nullptr,
          [](BehaviourWorld&, const THouse&) { EXPECT_FLOAT_EQ(g_ShelterFactor[1], 1.5f); }, 0},
-        {"barracks stage", HOUSE_BARRACKS, 9, nullptr,
+        {"artillery works stage", HOUSE_ARTILLERY_WORKS, 9, nullptr,
          [](BehaviourWorld&, const THouse& h) { EXPECT_EQ(h.Type().m_NoCapacity, 1); }, 0},
     };
     for (const EffectCase& c : cases) {

@@ -45,8 +45,8 @@ HouseLook LookOf(const SampleHouseType& t, bool neutral)
     case 0: return {44, 6, 1, brick, tar, 2, false, false};         // power plant
     case 1: return {16, 6, 1, concrete, concrete, 0, false, true};  // pillbox
     case 2: return {40, 26, 2, plaster, copper, 0, false, false};   // science academy
-    case 3: return {34, 26, 0, brick, slate, 0, false, false};      // barracks
-    case 4: return {36, 10, 1, brick, tar, 1, false, false};        // artillery works
+    case 3: return {36, 10, 1, brick, tar, 1, false, false};        // artillery works
+    case 4: return {34, 26, 0, brick, slate, 0, false, false};      // barracks
     case 5: return {40, 26, 0, stone, copper, 0, true, false};      // war academy
     case 6: return {42, 30, 2, stone, slate, 0, true, false};       // town hall
     case 7: return {14, 4, 1, concrete, concrete, 0, false, true};  // bunker

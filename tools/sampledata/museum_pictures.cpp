@@ -322,7 +322,7 @@ std::vector<ExhibitRecipe> Exhibits()
         {kShips, u" fleet", {{kShips, "Destroyer"}, {kShips, "Battleship"}},
          u"Destroyers screened the battle line and hunted submarines; the battleships, each costing as much as "
          u"an army corps, spent most of the war in harbour, waiting for the one battle that would decide it."},
-        {kBuildings, u" headquarters", {{kBuildings, "", 3}},
+        {kBuildings, u" headquarters", {{kBuildings, "", 4}},
          u"Every operation began at a headquarters: the staff, the maps, the telephones. Behind it stood the "
          u"power plants and workshops that kept an army in the field."},
         {kBuildings, u" fortifications", {{kBuildings, "", 1}},

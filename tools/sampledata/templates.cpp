@@ -27,7 +27,7 @@ NEW_LEVEL
   CREATE_BUILDING 12 1     {lumber mill}
   CREATE_BUILDING 0 1      {power plant}
   CREATE_BUILDING 2 1      {science academy}
-  CREATE_BUILDING 3 1      {barracks}
+  CREATE_BUILDING 4 1      {barracks}
   CREATE_BUILDING 15 2
 MAY
   CREATE_BUILDING 10 1     {iron mine}
@@ -51,7 +51,7 @@ MAY
   CREATE_UPGRADE 0 6       {building armour}
 NEW_LEVEL
 {5: guns} Level 5 MUST
-  CREATE_BUILDING 4 1      {artillery works}
+  CREATE_BUILDING 3 1      {artillery works}
   CREATE_UNIT 5 2          {field guns}
   CREATE_BUILDING 5 1      {war academy}
   CREATE_UNIT 3 4          {grenadiers}

@@ -53,6 +53,7 @@
 #include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_queue.h"
+#include "units/house_types.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "units/upgrades.h"
@@ -113,7 +114,7 @@ TPlayerCounts CountPlayer(std::uint8_t p)
         if (h.TypeRecord == nullptr || h.HouseType >= 25)
             continue;
         // A barracks that trained soldiers and then fell in battle still counts as finished.
-        if (h.HouseType == 3 && h.IsFinished())
+        if (h.HouseType == HOUSE_BARRACKS && h.IsFinished())
             ++c.finishedBarracks;
         if (h.Destroyed != 0)
             continue;
@@ -149,11 +150,12 @@ TPlayerCounts CountPlayer(std::uint8_t p)
     return c;
 }
 
-// One line per player: farms (15), extractors (10..13), barracks (3), other military buildings
-// (1, 4, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every other type) gained
+// One line per player: farms (15), extractors (10..13), barracks (4), other military buildings
+// (1, 3, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every other type) gained
 // since the start, research started, the barracks finished (standing or fallen: soldiers need one), the finished
 // buildings gained since the start, the food the player was credited at the start and now, and
-// its living warships, troop transports and aircraft and its workers fetching food at the end.
+// its living warships, troop transports and aircraft and its workers fetching food at the end,
+// then every building type and unit type the player gained, as type:count.
 void PrintCounts(const TPlayerCounts (&start)[8])
 {
     for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -168,11 +170,20 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 2; t < 40; ++t)
             soldiers += std::max(0, now.units[t] - start[p].units[t]);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
-                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d\n",
-                    p, gained({15}), gained({10, 11, 12, 13}), gained({3}), gained({1, 4, 5, 7, 16, 19, 20, 21, 23, 24}),
+                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d",
+                    p, gained({15}), gained({10, 11, 12, 13}), gained({HOUSE_BARRACKS}), gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24}),
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
                     now.aircraft, now.gathering);
+        std::printf(" buildings");
+        for (int t = 0; t < 25; ++t)
+            if (now.houses[t] != start[p].houses[t])
+                std::printf(" %d:%d", t, now.houses[t] - start[p].houses[t]);
+        std::printf(" units");
+        for (int t = 0; t < 40; ++t)
+            if (now.units[t] != start[p].units[t])
+                std::printf(" %d:%d", t, now.units[t] - start[p].units[t]);
+        std::printf("\n");
     }
 }
 
