@@ -350,8 +350,8 @@ private:
 // of the player's buildings had its alarm set (its countdown rose; hits only count it down) in the
 // same cycle;
 // and when each player leaves the game. At the end one line a player: workers (unit type 0) and
-// soldiers (every other type) living, standing buildings, attacks and alarms, and the cycle of its
-// defeat (0: none).
+// soldiers (every other type; of them the guns and vehicles, which march in no formation) living,
+// standing buildings, attacks and alarms, and the cycle of its defeat (0: none).
 class TArmyWatch {
 public:
     void Start()
@@ -383,14 +383,17 @@ public:
     void Finish() const
     {
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
-            int workers = 0, soldiers = 0, houses = 0;
+            int workers = 0, soldiers = 0, vehicles = 0, houses = 0;
             for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
-                if (u->Dead == 0)
+                if (u->Dead == 0) {
                     ++(u->Type == 0 ? workers : soldiers);
+                    vehicles += u->Type != 0 && u->Basic != nullptr && u->Basic->ClosePath != 0 ? 1 : 0;
+                }
             for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
                 houses += g_pHouse[p][i].TypeRecord != nullptr && g_pHouse[p][i].Destroyed == 0 ? 1 : 0;
-            std::printf("player %d: workers %d soldiers %d buildings %d attacks %d alarms %d defeated-at %u\n", p, workers,
-                        soldiers, houses, m_Attacks[p], m_Alarms[p], m_Defeated[p]);
+            std::printf("player %d: workers %d soldiers %d (guns and vehicles %d) buildings %d attacks %d alarms %d"
+                        " defeated-at %u\n",
+                        p, workers, soldiers, vehicles, houses, m_Attacks[p], m_Alarms[p], m_Defeated[p]);
         }
     }
 
