@@ -7,10 +7,9 @@
 //   templates 4 and 5: an odd draw is a land attack; else draw % 10 == 1 an air attack; template 5
 //     with a draw below 15000 a naval attack; else defence when the step's first draw was below
 //     1500, a land attack otherwise.
-// A planned attack (level 3) turns a defence step into a land attack.
-// An attack gathers the picked units at a quiet point 1000 pixels short of the target and then
-// marches them in formation on the enemy's building (or the unit) nearest to the player's base;
-// a group that lost most of its members walks back to the base point.
+// The target of an attack is the enemy's living unit nearest to the player's base point, its
+// building with the highest index once it has no unit left. The picked units gather at the
+// quietest point 1000 pixels from a far target and then attack it as one group.
 #include "players/group_manager.h"
 
 #include <algorithm>
@@ -53,13 +52,6 @@ namespace {
 constexpr float kAnchorRange = 2000.0f;
 constexpr float kShipRange = 2500.0f;
 constexpr float kGatherDistance = 1000.0f;
-// Units nearer than this to the target go straight on: they stand about where a gathering point
-// would be.
-constexpr float kGatherFrom = 1.5f * kGatherDistance;
-// A land attack sets out with at least this many units; a group that has done its order fights on
-// with at least this many and is dissolved with fewer.
-constexpr std::size_t kMinLandAttack = 10;
-constexpr std::uint16_t kMinHoldingGroup = 4;
 constexpr std::int32_t kAlarmCountdown = 40;
 constexpr std::uint16_t kRaisedPathBudget = 100;
 constexpr std::uint16_t kSignalRadius = 20;
@@ -99,31 +91,6 @@ bool IsFighting(const TUnit* u)
 bool Garrisoned(const TUnit* u)
 {
     return u->Work == STAY_IN_HOUSE;
-}
-
-// Whether the unit's weapon can damage buildings (rifles cannot).
-bool HarmsBuildings(const TUnit* u)
-{
-    return u->Basic != nullptr && u->Basic->m_ParamFlags[1] != 0;
-}
-
-// A group goes for a building only when at least half of it can harm one: the rest would stand
-// at the walls, counted as fighting, while the building's defenders and workers go free.
-bool MostlyHarmBuildings(const std::vector<TUnit*>& members)
-{
-    std::size_t live = 0, harm = 0;
-    for (const TUnit* u : members)
-        if (u != nullptr && u->Dead == 0) {
-            ++live;
-            harm += HarmsBuildings(u) ? 1 : 0;
-        }
-    return live != 0 && harm * 2 >= live;
-}
-
-// Guns and vehicles keep the cells round themselves and cannot march in a formation.
-bool MarchesAlone(const TUnit* u)
-{
-    return u->Basic != nullptr && u->Basic->ClosePath != 0;
 }
 
 // The enemy's living unit nearest to the pixel point; null when there is none.
@@ -285,33 +252,29 @@ std::uint8_t TGroupManager::ChooseEnemy()
 
 bool TGroupManager::TargetPoint(std::uint8_t enemy, std::int32_t& x, std::int32_t& y) const
 {
-    // The enemy's building nearest to the base point, else its unit nearest to it.
+    // The enemy's living unit nearest to the base point; only when it has none left, its standing
+    // building with the highest index.
     const plat::Point base = BasePixel(Player);
-    float bestD = -1.0f;
-    for (std::uint16_t i = 0; enemy < 8 && g_pHouse[enemy] != nullptr && i < NumHouse[enemy]; ++i) {
-        const THouse& h = g_pHouse[enemy][i];
-        if (h.TypeRecord == nullptr || h.Destroyed != 0 || !InBuildingArea(h.X, h.Y))
-            continue;
-        const plat::Point c = CellPixel(h.X, h.Y);
-        const float d = Dist2(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(base.x),
-                              static_cast<float>(base.y));
-        if (bestD < 0.0f || d < bestD) {
-            bestD = d;
-            x = c.x;
-            y = c.y;
-        }
-    }
-    if (bestD >= 0.0f)
+    if (const TUnit* u = NearestLivingUnit(enemy, static_cast<float>(base.x), static_cast<float>(base.y))) {
+        const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+        if (!InBuildingArea(cell.x, cell.y))
+            return false;
+        x = static_cast<std::int32_t>(u->X);
+        y = static_cast<std::int32_t>(u->Y);
         return true;
-    const TUnit* u = NearestLivingUnit(enemy, static_cast<float>(base.x), static_cast<float>(base.y));
-    if (u == nullptr)
-        return false;
-    const plat::Point cell = PixelToFlatCell(u->X, u->Y);
-    if (!InBuildingArea(cell.x, cell.y))
-        return false;
-    x = static_cast<std::int32_t>(u->X);
-    y = static_cast<std::int32_t>(u->Y);
-    return true;
+    }
+    for (int i = enemy < 8 && g_pHouse[enemy] != nullptr ? static_cast<int>(NumHouse[enemy]) - 1 : -1; i >= 0; --i) {
+        const THouse& h = g_pHouse[enemy][i];
+        if (h.TypeRecord == nullptr || h.Destroyed != 0)
+            continue;
+        if (!InBuildingArea(h.X, h.Y))
+            return false;
+        const plat::Point c = CellPixel(h.X, h.Y);
+        x = c.x;
+        y = c.y;
+        return true;
+    }
+    return false;
 }
 
 bool TGroupManager::ArmyThink()
@@ -366,6 +329,8 @@ bool TGroupManager::ArmyThink()
         else if (WarTemplate == 2 && RandomDraw() % 51 == 2)
             WarTemplate = 3;
     }
+    // A plan only holds the step back while its delay runs; once run out, the step goes ahead in
+    // the mode it drew.
     bool planned = false;
     if (AttackPlanned != 0) {
         if (PlannedDelay > 0) {
@@ -374,23 +339,19 @@ bool TGroupManager::ArmyThink()
         }
         AttackPlanned = 0;
         planned = true;
-        if (mode == ARMY_MODE_DEFENCE)
-            mode = ARMY_MODE_LAND;
     }
-    RetreatBrokenGroups();
-    ReorderIdleGroups();
     if (mode == ARMY_MODE_DEFENCE) {
         if (war[0] != 0)
             GarrisonBuildings();
         return true;
     }
-    std::uint8_t enemy = ChooseEnemy();
+    const std::uint8_t enemy = ChooseEnemy();
     if (enemy == Player)
         return true;
     if (TransportAiRuns(WarTemplate) && war[3] != 0)
         TransportAiExecute(Player, static_cast<std::int8_t>(enemy));
     std::int32_t tx = 0, ty = 0;
-    if (war[1] == 0 || (!TargetPoint(enemy, tx, ty) && mode != ARMY_MODE_LAND))
+    if (war[1] == 0 || !TargetPoint(enemy, tx, ty))
         return true;
     std::vector<TUnit*> units;
     if (mode == ARMY_MODE_LAND)
@@ -401,15 +362,6 @@ bool TGroupManager::ArmyThink()
         PickWarships(units);
     if (units.empty())
         return true;
-    // An army on foot goes only where it can walk: across water or a river the group would find
-    // no way and fall apart where it stands.
-    if (mode == ARMY_MODE_LAND && !LandEnemy(units.front(), enemy, tx, ty))
-        return true;
-    // Guns go along but do not march in the formation: the group's size is its walkers'.
-    const auto walkers = static_cast<std::size_t>(
-        std::count_if(units.begin(), units.end(), [](const TUnit* u) { return !MarchesAlone(u); }));
-    if (!planned && mode == ARMY_MODE_LAND && walkers < kMinLandAttack)
-        return true; // too few to attack: they wait for the next step with more
     if (planned && units.size() < (static_cast<std::size_t>(g_HouseTypeCount[Player][4]) + 5) * 10 && Groups().size() < 10) {
         AttackPlanned = 1; // waits for the next step with a bigger army
         PlannedDelay = 0;
@@ -421,132 +373,6 @@ bool TGroupManager::ArmyThink()
     return true;
 }
 
-bool TGroupManager::LandEnemy(const TUnit* anchor, std::uint8_t& enemy, std::int32_t& x, std::int32_t& y) const
-{
-    const plat::Point from = PixelToFlatCell(anchor->X, anchor->Y);
-    std::vector<std::uint8_t> reached;
-    MarkReachableCells(g_pLandPassMap, from.x, from.y, reached);
-    auto reachable = [&](std::uint8_t p, std::int32_t& px, std::int32_t& py) {
-        if (p == Player || p >= g_wNumPlayer || !Alive(p) || AtPeace(p) || !TargetPoint(p, px, py))
-            return false;
-        const plat::Point c = PixelToFlatCell(static_cast<float>(px), static_cast<float>(py));
-        return IsGoalReached(reached, c.x, c.y);
-    };
-    // The enemy a group of the army already fights comes first, so that the army's strength goes
-    // to one enemy until it falls; then the drawn one; then the others in turn.
-    std::vector<std::uint8_t> order;
-    for (const TGroup* g : Groups())
-        if (g->Disbanded == 0 && (g->OrderKind == GROUP_ORDER_HOUSE || g->OrderKind == GROUP_ORDER_UNIT))
-            order.push_back(g->OrderA);
-    order.push_back(enemy);
-    for (std::uint8_t p = 0; p < 8; ++p)
-        order.push_back(p);
-    for (std::uint8_t p : order) {
-        std::int32_t px = 0, py = 0;
-        if (reachable(p, px, py)) {
-            enemy = p;
-            x = px;
-            y = py;
-            return true;
-        }
-    }
-    return false;
-}
-
-void TGroupManager::RetreatBrokenGroups()
-{
-    const plat::Point base = BasePixel(Player);
-    for (TGroup* g : Groups()) {
-        if (g->Disbanded != 0 || g->OrderKind == GROUP_ORDER_GO || g->SlotCount < 6)
-            continue;
-        if (g->LiveCount * 3 < g->SlotCount) {
-            g->ClearOrderQueue();
-            g->GiveOrder(GROUP_ORDER_GO, base.x, base.y, 0, 0);
-        }
-    }
-}
-
-bool TGroupManager::GroupStalled(const TGroup* g) const
-{
-    if (g->Disbanded != 0 || g->Busy != 0 || g->LiveCount == 0 || !g->OrderQueue.empty() || g->PathLength() != 0 ||
-        (g->OrderKind != GROUP_ORDER_HOUSE && g->OrderKind != GROUP_ORDER_UNIT))
-        return false;
-    // The members shuffle about their places; only a fight going on counts.
-    for (const TUnit* u : g->Slots)
-        if (u != nullptr && u->Dead == 0 && (u->AttackUnit != nullptr || u->HouseAttack != nullptr))
-            return false;
-    return true;
-}
-
-bool TGroupManager::GroupIdle(const TGroup* g) const
-{
-    if (g->Disbanded != 0 || g->Busy != 0 || g->LiveCount == 0 || !g->OrderQueue.empty() ||
-        g->OrderKind == GROUP_ORDER_HOUSE || g->OrderKind == GROUP_ORDER_UNIT || g->PathIndex < g->PathLength())
-        return false;
-    // A member that cannot get onto its place walks on for good; only a fight going on counts.
-    for (const TUnit* u : g->Slots)
-        if (u != nullptr && u->Dead == 0 && (u->AttackUnit != nullptr || u->HouseAttack != nullptr))
-            return false;
-    return true;
-}
-
-void TGroupManager::ReorderIdleGroups()
-{
-    for (TGroup* g : Groups()) {
-        if (GroupStalled(g)) {
-            // Standing within reach of its target with no way left to march: every member takes
-            // the attack on by itself.
-            g->GoByOrder(false);
-            continue;
-        }
-        if (!GroupIdle(g))
-            continue;
-        const TUnit* head = g->HeadPoz < g->Slots.size() ? g->Slots[g->HeadPoz] : nullptr;
-        if (head == nullptr || g->LiveCount < kMinHoldingGroup) {
-            // Too few to fight on: the members go back to the pool of the next attack.
-            g->Disbanded = 1;
-            continue;
-        }
-        // The enemy it walked against, if it still stands within walking reach, else another.
-        std::uint8_t enemy = g->OrderA;
-        std::int32_t tx = 0, ty = 0;
-        if (!LandEnemy(head, enemy, tx, ty)) {
-            g->Disbanded = 1;
-            continue;
-        }
-        // On to the enemy's building nearest to where the group stands, else its nearest unit.
-        std::int32_t bestD = -1;
-        std::uint16_t best = 0;
-        const plat::Point at = PixelToFlatCell(head->X, head->Y);
-        for (std::uint16_t i = 0; g_pHouse[enemy] != nullptr && i < NumHouse[enemy]; ++i) {
-            const THouse& h = g_pHouse[enemy][i];
-            if (h.TypeRecord == nullptr || h.Destroyed != 0)
-                continue;
-            const std::int32_t d = (h.X - at.x) * (h.X - at.x) + (h.Y - at.y) * (h.Y - at.y);
-            if (bestD < 0 || d < bestD) {
-                bestD = d;
-                best = i;
-            }
-        }
-        if (bestD >= 0 && MostlyHarmBuildings(g->Slots)) {
-            const plat::Point c = CellPixel(g_pHouse[enemy][best].X, g_pHouse[enemy][best].Y);
-            g->GiveOrder(GROUP_ORDER_HOUSE, c.x, c.y, enemy, best);
-        } else if (!AttackNearestUnit(g, enemy, static_cast<std::int32_t>(head->X), static_cast<std::int32_t>(head->Y))) {
-            g->Disbanded = 1;
-        }
-    }
-}
-
-bool TGroupManager::AtPeace(std::uint8_t other) const
-{
-    const TStrateg* self = Record(Player);
-    const TStrateg* them = Record(other);
-    if (self == nullptr || them == nullptr)
-        return false;
-    const std::uint8_t mine = self->Relations[other];
-    return mine != 0 && mine == them->Relations[Player];
-}
-
 void TGroupManager::PickLandArmy(std::vector<TUnit*>& out)
 {
     out.clear();
@@ -555,7 +381,7 @@ void TGroupManager::PickLandArmy(std::vector<TUnit*>& out)
     for (TUnit* u = s != nullptr ? s->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
         if (u->Dead == 0 && IsFighting(u) && u->Work == UNIT_NO_WORK && u->m_pGroup == nullptr && u->AttackUnit == nullptr &&
             u->HouseAttack == nullptr && u->m_MyTransporter == nullptr && u->m_MyFutureTransporter == nullptr &&
-            u->Basic->Speed > 0.5f)
+            u->m_bHold == 0 && u->Basic->Speed > 0.5f)
             all.push_back(u);
     if (all.empty())
         return;
@@ -574,7 +400,7 @@ void TGroupManager::PickAircraft(std::vector<TUnit*>& out)
     out.clear();
     const TStrateg* s = Record(Player);
     for (TUnit* u = s != nullptr ? s->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
-        if (u->Dead == 0 && (u->Type == 11 || u->Type == 12) && u->Work != 9 && u->m_pGroup == nullptr)
+        if (u->Dead == 0 && (u->Type == 11 || u->Type == 12) && u->Work != 9 && u->m_bHold == 0)
             out.push_back(u);
 }
 
@@ -585,7 +411,7 @@ void TGroupManager::PickWarships(std::vector<TUnit*>& out)
     TUnit* anchor = nullptr;
     for (TUnit* u = s != nullptr ? s->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
         if (u->Dead != 0 || u->Basic == nullptr || !u->Basic->IsShipUnit() || u->Type == UNIT_TYPE_TRANSPORT_SHIP ||
-            u->Work == 14 || u->m_pGroup != nullptr)
+            u->Work == 14 || u->m_bHold != 0)
             continue;
         if (anchor == nullptr) {
             if (RandomDraw() % 3 != 0)
@@ -598,65 +424,39 @@ void TGroupManager::PickWarships(std::vector<TUnit*>& out)
     }
 }
 
-void TGroupManager::SendAlone(TUnit* u, TUnit* first, std::uint16_t slot, std::int32_t x, std::int32_t y)
-{
-    const float fx = static_cast<float>(x);
-    const float fy = static_cast<float>(y);
-    std::uint8_t owner = 0;
-    std::uint16_t index = 0;
-    if (THouse* h = OtherHouseAtPoint(Player, x, y, owner, index)) {
-        if (HarmsBuildings(u))
-            AttackHouse(u, first, h, slot, 0);
-        else if (TUnit* defender = NearestLivingUnit(owner, fx, fy))
-            OrderAttackUnit(u, defender, 1);
-        return;
-    }
-    if (TUnit* at = NearestOtherUnit(Player, fx, fy))
-        OrderAttackUnit(u, at, 1);
-    else
-        GoToPoint(u, fx, fy, 1);
-}
-
 void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, std::int32_t x, std::int32_t y)
 {
-    if (units == nullptr || count == 0)
+    if (units == nullptr || count == 0 || units[0] == nullptr)
         return;
-    // Guns and vehicles go to the attack one by one.
     std::vector<TUnit*> kept;
-    std::vector<TUnit*> vehicles;
-    for (std::uint16_t i = 0; i < count && kept.size() + vehicles.size() < ARMY_GROUP_LIMIT; ++i)
+    for (std::uint16_t i = 0; i < count && kept.size() < ARMY_GROUP_LIMIT; ++i)
         if (units[i] != nullptr && Within(units[i], units[0], kAnchorRange))
-            (MarchesAlone(units[i]) ? vehicles : kept).push_back(units[i]);
-    for (std::size_t i = 0; i < vehicles.size(); ++i)
-        SendAlone(vehicles[i], vehicles.front(), static_cast<std::uint16_t>(i), x, y);
-    if (kept.empty())
-        return;
+            kept.push_back(units[i]);
     TGroup* g = CreateGroup();
     if (g == nullptr)
         return;
-    // The attack: on the building whose point the target is (TargetPoint gives a building's
-    // reference cell point), else on the unit standing there.
+    // What the target point was taken from: an enemy unit standing on it, else another player's
+    // building whose reference cell point it is; else the group only goes there.
+    std::uint8_t kind = GROUP_ORDER_GO;
     std::uint8_t a = 0;
     std::uint16_t b = 0;
-    std::uint8_t kind = OtherHouseAtPoint(Player, x, y, a, b) != nullptr ? GROUP_ORDER_HOUSE : GROUP_ORDER_GO;
-    // A group mostly of rifles cannot harm a building: it goes for the building's
-    // defenders and workers instead, the enemy's unit nearest to it.
-    if (kind == GROUP_ORDER_HOUSE && !MostlyHarmBuildings(kept)) {
-        const TUnit* defender = NearestLivingUnit(a, static_cast<float>(x), static_cast<float>(y));
-        if (defender != nullptr) {
-            kind = GROUP_ORDER_UNIT;
-            b = defender->m_Index;
-            x = static_cast<std::int32_t>(defender->X);
-            y = static_cast<std::int32_t>(defender->Y);
-        }
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    if (const TUnit* at = NearestOtherUnit(Player, fx, fy, true); at != nullptr && Dist2(at->X, at->Y, fx, fy) < 2.0f) {
+        kind = GROUP_ORDER_UNIT;
+        a = at->Player;
+        b = at->m_Index;
+    } else if (OtherHouseAtPoint(Player, x, y, a, b) != nullptr) {
+        kind = GROUP_ORDER_HOUSE;
+    } else {
+        a = 0;
+        b = 0;
     }
-    // Gathering first, at the quietest of up to 10 points 1000 pixels short of the target.
+    // A far target: the group gathers first at the quietest of up to 10 points 1000 pixels from it
+    // (the first of equal scores), and the attack waits in the group's queue.
     const TUnit* first = kept.front();
-    const float far = Dist2(first->X, first->Y, static_cast<float>(x), static_cast<float>(y));
     std::int32_t gx = x, gy = y;
-    // A group that broke up on its way to a gathering point and walked on one by one would
-    // otherwise be sent to another gathering point round the target, again and again.
-    if (far >= kGatherFrom * kGatherFrom) {
+    if (Dist2(first->X, first->Y, fx, fy) >= kGatherDistance * kGatherDistance) {
         std::int32_t best = -1;
         const plat::Point base = PixelToFlatCell(first->X, first->Y);
         for (int t = 0; t < 10; ++t) {
@@ -664,8 +464,7 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
             const std::int32_t px = x + static_cast<std::int32_t>(std::cos(angle) * kGatherDistance);
             const std::int32_t py = y + static_cast<std::int32_t>(std::sin(angle) * kGatherDistance);
             const plat::Point c = PixelToFlatCell(static_cast<float>(px), static_cast<float>(py));
-            // A point in the water or on a blocked cell gives the group no way there.
-            if (!InBuildingArea(c.x, c.y) || !IsCellUsableByUnit(first, static_cast<std::uint32_t>(CellIndex(c.x, c.y))))
+            if (!InBuildingArea(c.x, c.y))
                 continue;
             const std::int32_t score = EnemyPresence(Player, c, base, 0);
             if (best < 0 || score < best) {
@@ -682,14 +481,6 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
     } else {
         g->FormGroup(kept.data(), static_cast<std::uint16_t>(kept.size()), 1, 1, 0, kind, x, y, a, b, 1);
     }
-    if (kind != GROUP_ORDER_GO)
-        return;
-    // The target was a unit: the one standing there, of whichever player it is.
-    const TUnit* at = NearestOtherUnit(Player, static_cast<float>(x), static_cast<float>(y));
-    if (at != nullptr && (gx != x || gy != y))
-        g->QueueOrder({GROUP_ORDER_UNIT, x, y, at->Player, at->m_Index});
-    else if (at != nullptr)
-        AttackNearestUnit(g, at->Player, x, y);
 }
 
 bool TGroupManager::AttackNearestUnit(TGroup* group, std::uint8_t enemy, std::int32_t x, std::int32_t y)
@@ -818,7 +609,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     r.y0 = std::max(r.y0, 0);
     std::vector<TUnit*> units;
     for (TUnit* u = Record(Player)->FirstUnit; u != nullptr; u = u->m_pNext) {
-        if (u->Dead != 0 || !IsFighting(u) || Garrisoned(u) || u->m_pGroup != nullptr)
+        if (u->Dead != 0 || !IsFighting(u) || Garrisoned(u))
             continue;
         const plat::Point c = PixelToFlatCell(u->X, u->Y);
         if (CellIn(r, c.x, c.y) && InBuildingArea(c.x, c.y))

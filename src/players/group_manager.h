@@ -74,19 +74,4 @@ public:
     std::uint32_t NextGroupId = 0;
     std::uint8_t AttackPlanned = 0;
     std::uint32_t PlannedDelay = 0;
-
-private:
-    // The enemy of a land attack whose target point the anchor can walk to, tried from the enemy
-    // the army already fights, then the drawn one; false when no enemy is within walking reach.
-    bool LandEnemy(const TUnit* anchor, std::uint8_t& enemy, std::int32_t& x, std::int32_t& y) const;
-    // A unit that cannot march in a formation takes the attack on the target point by itself.
-    void SendAlone(TUnit* u, TUnit* first, std::uint16_t slot, std::int32_t x, std::int32_t y);
-    void RetreatBrokenGroups();
-    // A group whose order is done and whose members stand idle.
-    bool GroupIdle(const TGroup* g) const;
-    // A group with an attack order whose march is done short of its target, none of it fighting.
-    bool GroupStalled(const TGroup* g) const;
-    // Idle groups attack on (the enemy's building nearest to them) or, too small, are dissolved.
-    void ReorderIdleGroups();
-    bool AtPeace(std::uint8_t other) const;
 };

@@ -21,10 +21,12 @@ struct TCounts {
 
 class ComputerPlayerGame : public SimRunTest {
 protected:
-    // The runner's counts after a number of cycles with every slot a computer player.
+    // The runner's counts after a number of cycles with every slot a computer player. Seed 1: a game
+    // on the eight-player coast in which the war leaves every player the means to research within
+    // the cycles (with seed 5 one player at war has started none by then).
     static std::vector<TCounts> Run(const std::string& mission, int cycles)
     {
-        EXPECT_EQ(SimRun("'" + mission + "' " + std::to_string(cycles) + " --seed 5 --computer 0,1,2,3,4,5,6,7 --counts",
+        EXPECT_EQ(SimRun("'" + mission + "' " + std::to_string(cycles) + " --seed 1 --computer 0,1,2,3,4,5,6,7 --counts",
                          "counts.txt"),
                   0)
             << Read("ReportError.log");

@@ -1,5 +1,6 @@
-// The group manager: the army's pace by difficulty, the choice of an enemy, the groups it owns
-// and their removal, the guard test of economic buildings and the save blocks.
+// The group manager: the army's pace by difficulty, the choice of an enemy and of its target, the
+// attack groups, the groups it owns and their removal, the guard test of economic buildings, the
+// house alarm and the save blocks.
 #include "players/group_manager.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "movement/group.h"
 #include "movement/passability.h"
 #include "players/game_cycle.h"
+#include "players/placement.h"
 #include "players/strateg.h"
 #include "support/test_world.h"
 #include "units/house.h"
@@ -308,81 +310,6 @@ TEST(GroupManager, AnAttackGathersShortOfTheBuildingThenMarchesOnIt)
     EXPECT_GE(g_PathBudget, 30);
 }
 
-// Rifles cannot harm a building: the gathered riflemen go for the enemy's unit nearest to it.
-TEST(GroupManager, RiflemenGatherThenGoForTheUnitsAtTheBuilding)
-{
-    TestWorld w(60, 240);
-    ManagerGuard guard;
-    TGroupManager& m = Manager(w, 0);
-    THouse* target = w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6));
-    target->HouseType = 6;
-    TUnit* far = w.AddUnit(1, testworld::kWorker, 50, 150);
-    TUnit* nearBuilding = w.AddUnit(1, testworld::kWorker, 33, 205);
-    std::vector<TUnit*> units;
-    for (int i = 0; i < 6; ++i) {
-        units.push_back(w.AddUnit(0, testworld::kRifleman, 10 + i, 20));
-        units.back()->Work = UNIT_NO_WORK;
-    }
-    std::int32_t tx = 0, ty = 0;
-    ASSERT_TRUE(m.TargetPoint(1, tx, ty));
-    g_GroupOrdersUsed = 0;
-    m.FormAttackGroup(units.data(), static_cast<std::uint16_t>(units.size()), tx, ty);
-    ASSERT_EQ(m.Groups().size(), 1u);
-    const TGroup* g = m.Groups()[0];
-    EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
-    ASSERT_EQ(g->OrderQueue.size(), 1u);
-    EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_UNIT);
-    EXPECT_EQ(g->OrderQueue[0].a, 1);
-    EXPECT_EQ(g->OrderQueue[0].b, nearBuilding->m_Index);
-    EXPECT_NE(g->OrderQueue[0].b, far->m_Index);
-}
-
-// A group goes for the building only when at least half of it can harm one (flame throwers can,
-// rifles cannot), else for the unit nearest to it; a group already about as near as a gathering
-// point (1,000 pixels) goes straight on instead of gathering once more round the target.
-TEST(GroupManager, TheGroupsMakeUpAndDistanceChooseItsFirstOrder)
-{
-    constexpr std::uint16_t kFlameThrower = 9;
-    struct Case {
-        const char* label;
-        int flames, rifles;
-        std::int32_t row; // where the group stands; the building is at row 200
-        std::uint8_t order;
-        bool gathers;
-    };
-    const Case cases[] = {
-        {"mostly rifles, far", 2, 4, 20, GROUP_ORDER_UNIT, true},
-        {"half flame throwers, far", 3, 3, 20, GROUP_ORDER_HOUSE, true},
-        {"mostly rifles, at a gathering distance", 1, 5, 158, GROUP_ORDER_UNIT, false},
-        {"flame throwers, at a gathering distance", 6, 0, 158, GROUP_ORDER_HOUSE, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestWorld w(60, 240);
-        ManagerGuard guard;
-        TGroupManager& m = Manager(w, 0);
-        THouse* target = w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6));
-        target->HouseType = 6;
-        TUnit* defender = w.AddUnit(1, testworld::kWorker, 33, 205);
-        std::vector<TUnit*> units;
-        for (int i = 0; i < c.flames + c.rifles; ++i) {
-            units.push_back(w.AddUnit(0, i < c.flames ? kFlameThrower : testworld::kRifleman, 24 + i, c.row));
-            units.back()->Work = UNIT_NO_WORK;
-        }
-        std::int32_t tx = 0, ty = 0;
-        ASSERT_TRUE(m.TargetPoint(1, tx, ty));
-        g_GroupOrdersUsed = 0;
-        m.FormAttackGroup(units.data(), static_cast<std::uint16_t>(units.size()), tx, ty);
-        ASSERT_EQ(m.Groups().size(), 1u);
-        const TGroup* g = m.Groups()[0];
-        const std::uint8_t first = c.gathers ? g->OrderQueue.at(0).kind : g->OrderKind;
-        EXPECT_EQ(first, c.order);
-        EXPECT_EQ(g->OrderKind == GROUP_ORDER_GO, c.gathers);
-        const std::uint16_t b = c.gathers ? g->OrderQueue.at(0).b : g->OrderB;
-        EXPECT_EQ(b, c.order == GROUP_ORDER_UNIT ? defender->m_Index : target->Index);
-    }
-}
-
 } // namespace
 
 namespace {
@@ -419,6 +346,388 @@ TEST(GroupManager, TheHouseAlarmPicksTheNearestEnemyNeverAnAlly)
         EXPECT_EQ(g->OrderA, c.expected);
         EXPECT_EQ(g->OrderB, c.expected == 1 ? enemy->m_Index : ally->m_Index);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The army's rules: which enemy point it attacks, with how many, how the group is made up and
+// sent, and what it leaves alone. Each table holds the choices the army makes where more than one
+// would do.
+
+// The next ArmyThink is an acting step whose first draws are these (the mode flag draw, then the
+// mode's own draws).
+void NextCallActs(TestWorld& w, TGroupManager& m, const std::vector<std::uint16_t>& draws)
+{
+    const bool slow = m.WarTemplate == 3 || m.WarTemplate == 4;
+    m.ArmyCounter = static_cast<std::uint32_t>(slow ? ArmyLongDelay(m.HardLevel) : ArmyShortDelay(m.HardLevel)) - 1;
+    w.SetNextRandomValues(draws);
+}
+
+std::vector<TUnit*> Riflemen(TestWorld& w, std::uint8_t p, int n, std::int32_t x, std::int32_t y, int perRow = 10)
+{
+    std::vector<TUnit*> units;
+    for (int i = 0; i < n; ++i) {
+        units.push_back(w.AddUnit(p, testworld::kRifleman, x + i % perRow, y + 2 * (i / perRow)));
+        units.back()->Work = UNIT_NO_WORK;
+    }
+    return units;
+}
+
+TEST(GroupManager, TheTargetIsTheEnemysUnitNearestTheBaseElseItsLastBuilding)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::int32_t, std::int32_t>> units; // the enemy's
+        bool lastDestroyed;
+        int expected; // -1 none, 0.. the unit of that place, 100 + i building i
+    };
+    const Case cases[] = {
+        {"a unit further from the base than the enemy's first building", {{30, 150}, {30, 100}}, false, 1},
+        {"no unit: the building with the highest index, not the nearest", {}, false, 101},
+        {"no unit, the last building destroyed: the one before it", {}, true, 100},
+        {"the nearest unit outside the building area: no target", {{30, 232}}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        w.AddPlayerHouse(0, 30, 20, &HouseType(w.Player(0)->Nation, 6))->HouseType = 6; // the base
+        THouse* houses[2] = {w.AddPlayerHouse(1, 30, 60, &HouseType(w.Player(1)->Nation, 6)),
+                             w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6))};
+        houses[1]->Destroyed = c.lastDestroyed ? 1 : 0;
+        std::vector<TUnit*> units;
+        for (const auto& [x, y] : c.units)
+            units.push_back(w.AddUnit(1, testworld::kRifleman, x, y));
+        std::int32_t tx = 0, ty = 0;
+        const bool found = m.TargetPoint(1, tx, ty);
+        if (c.expected < 0) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        if (c.expected >= 100) {
+            const plat::Point at = CellPixel(houses[c.expected - 100]->X, houses[c.expected - 100]->Y);
+            EXPECT_EQ(tx, at.x);
+            EXPECT_EQ(ty, at.y);
+        } else {
+            EXPECT_EQ(tx, static_cast<std::int32_t>(units[c.expected]->X));
+            EXPECT_EQ(ty, static_cast<std::int32_t>(units[c.expected]->Y));
+        }
+    }
+    TestWorld w(60, 240);
+    ManagerGuard guard;
+    std::int32_t tx = 0, ty = 0;
+    EXPECT_FALSE(Manager(w, 0).TargetPoint(1, tx, ty)) << "an enemy with nothing left";
+}
+
+// However few the free soldiers and wherever the enemy stands (across water too), an acting land
+// step sends them: the army has no lower bound and does not choose its enemy by walking reach.
+TEST(GroupManager, ALandAttackSetsOutWithAnyNumberAgainstTheDrawnEnemy)
+{
+    struct Case {
+        const char* label;
+        int soldiers;
+        bool waterBetween;
+    };
+    for (const Case& c : {Case{"one rifleman", 1, false}, Case{"three riflemen beyond a lake", 3, true},
+                          Case{"nine riflemen", 9, false}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        g_WarAdvisorOptions[0][0] = 1;
+        g_WarAdvisorOptions[0][1] = 1;
+        if (c.waterBetween) {
+            for (std::int32_t y = 100; y < 110; ++y)
+                for (std::int32_t x = 0; x < 60; ++x)
+                    w.SetWater(x, y);
+            w.BuildPassMaps();
+        }
+        TGroupManager& m = Manager(w, 0);
+        m.HardLevel = 2;
+        m.WarTemplate = 2;
+        const std::vector<TUnit*> units = Riflemen(w, 0, c.soldiers, 20, 20);
+        TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 30, 200);
+        g_GroupOrdersUsed = 0;
+        NextCallActs(w, m, {5000, 0}); // 0 % 5: a land attack
+        ASSERT_TRUE(m.ArmyThink());
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        if (c.waterBetween)
+            continue; // sent: the group finds no way for its body and hands the order to its members
+        EXPECT_EQ(g->LiveCount, c.soldiers);
+        for (const TUnit* u : units)
+            EXPECT_EQ(u->m_pGroup, g);
+        // Far off: gathering first, the attack on the unit queued.
+        EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
+        ASSERT_EQ(g->OrderQueue.size(), 1u);
+        EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_UNIT);
+        EXPECT_EQ(g->OrderQueue[0].a, 1);
+        EXPECT_EQ(g->OrderQueue[0].b, enemy->m_Index);
+    }
+}
+
+// The group gathers whenever its first unit stands 1000 pixels or more from the target; nearer,
+// it attacks at once.
+TEST(GroupManager, AGroupGathersFromAThousandPixelsOff)
+{
+    struct Case {
+        std::int32_t rowsOff; // rows of 24 pixels, in the target's column
+        bool gathers;
+    };
+    for (const Case c : {Case{36, false}, Case{40, false}, Case{42, true}, Case{50, true}, Case{80, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rowsOff * 24 << " pixels off");
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 30, 200);
+        std::vector<TUnit*> units = Riflemen(w, 0, 1, 30, 200 - c.rowsOff);
+        const std::vector<TUnit*> more = Riflemen(w, 0, 2, 31, 200 - c.rowsOff);
+        units.insert(units.end(), more.begin(), more.end());
+        g_GroupOrdersUsed = 0;
+        m.FormAttackGroup(units.data(), 3, static_cast<std::int32_t>(enemy->X), static_cast<std::int32_t>(enemy->Y));
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        if (c.gathers) {
+            EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
+            const double d = std::hypot(static_cast<double>(g->OrderX - enemy->X), static_cast<double>(g->OrderY - enemy->Y));
+            EXPECT_NEAR(d, 1000.0, 50.0);
+            ASSERT_EQ(g->OrderQueue.size(), 1u);
+            EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_UNIT);
+            EXPECT_EQ(g->OrderQueue[0].b, enemy->m_Index);
+        } else {
+            EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
+            EXPECT_EQ(g->OrderB, enemy->m_Index);
+            EXPECT_TRUE(g->OrderQueue.empty());
+        }
+    }
+}
+
+// The attack order follows what stands at the target point, whatever the group's weapons: rifles
+// too are sent against a building when the enemy has no unit left.
+TEST(GroupManager, TheAttackOrderFollowsTheTargetNotTheWeapons)
+{
+    constexpr std::uint16_t kFlameThrower = 9;
+    struct Case {
+        const char* label;
+        std::uint16_t soldier;
+        bool enemyUnit;
+        std::uint8_t order;
+    };
+    for (const Case& c : {Case{"rifles against a unit", testworld::kRifleman, true, GROUP_ORDER_UNIT},
+                          Case{"rifles against the last building", testworld::kRifleman, false, GROUP_ORDER_HOUSE},
+                          Case{"flame throwers against a unit", kFlameThrower, true, GROUP_ORDER_UNIT}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        THouse* house = w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6));
+        house->HouseType = 6;
+        const TUnit* enemy = c.enemyUnit ? w.AddUnit(1, testworld::kRifleman, 20, 180) : nullptr;
+        std::vector<TUnit*> units;
+        for (int i = 0; i < 4; ++i) {
+            units.push_back(w.AddUnit(0, c.soldier, 24 + i, 20));
+            units.back()->Work = UNIT_NO_WORK;
+        }
+        std::int32_t tx = 0, ty = 0;
+        ASSERT_TRUE(m.TargetPoint(1, tx, ty));
+        g_GroupOrdersUsed = 0;
+        m.FormAttackGroup(units.data(), 4, tx, ty);
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        ASSERT_EQ(g->OrderQueue.size(), 1u);
+        EXPECT_EQ(g->OrderQueue[0].kind, c.order);
+        EXPECT_EQ(g->OrderQueue[0].a, 1);
+        EXPECT_EQ(g->OrderQueue[0].b, c.enemyUnit ? enemy->m_Index : house->Index);
+    }
+}
+
+// Guns are handed to the group like every picked unit: the group takes a gun only as its sole
+// member, and a gun among others gets no order of its own.
+TEST(GroupManager, GunsGoToTheGroupAndAreNotSentAlone)
+{
+    struct Case {
+        const char* label;
+        int riflemen;
+        std::uint16_t groupSize;
+        bool gunInGroup;
+    };
+    for (const Case& c : {Case{"a gun among riflemen", 3, 3, false}, Case{"a gun alone", 0, 1, true}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 30, 200);
+        std::vector<TUnit*> units = Riflemen(w, 0, c.riflemen, 20, 20);
+        TUnit* gun = w.AddUnit(0, testworld::kFieldGun, 25, 24);
+        ASSERT_NE(gun, nullptr);
+        gun->Work = UNIT_NO_WORK;
+        units.push_back(gun);
+        g_GroupOrdersUsed = 0;
+        m.FormAttackGroup(units.data(), static_cast<std::uint16_t>(units.size()), static_cast<std::int32_t>(enemy->X),
+                          static_cast<std::int32_t>(enemy->Y));
+        ASSERT_EQ(m.Groups().size(), 1u);
+        EXPECT_EQ(m.Groups()[0]->LiveCount, c.groupSize);
+        EXPECT_EQ(gun->m_pGroup != nullptr, c.gunInGroup);
+        EXPECT_EQ(gun->AttackUnit, nullptr);
+        EXPECT_EQ(gun->HouseAttack, nullptr);
+    }
+}
+
+// Once sent, a group is its own: an acting step neither dissolves a small one whose order is done
+// nor calls a broken one back.
+TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
+{
+    struct Case {
+        const char* label;
+        int members, dead;
+        std::uint8_t order;
+    };
+    for (const Case& c : {Case{"three whose march is done", 3, 0, GROUP_ORDER_NONE},
+                          Case{"six attacking, five of them dead", 6, 5, GROUP_ORDER_HOUSE}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        m.HardLevel = 2;
+        m.WarTemplate = 1; // defence, with the defence advisor off: the step does nothing else
+        THouse* house = w.AddPlayerHouse(1, 30, 200, &HouseType(w.Player(1)->Nation, 6));
+        std::vector<TUnit*> units = Riflemen(w, 0, c.members, 20, 20);
+        TGroup* g = m.CreateGroup();
+        g_GroupOrdersUsed = 0;
+        g->FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+        for (int i = 0; i < c.dead; ++i) {
+            units[i]->Dead = 1;
+            g->RemoveUnit(units[i]);
+        }
+        g->Busy = 0;
+        g->OrderKind = c.order;
+        if (c.order == GROUP_ORDER_HOUSE) {
+            g->OrderA = 1;
+            g->OrderB = house->Index;
+        }
+        NextCallActs(w, m, {5000});
+        ASSERT_TRUE(m.ArmyThink());
+        ASSERT_EQ(m.Groups().size(), 1u);
+        EXPECT_EQ(g->Disbanded, 0);
+        EXPECT_EQ(g->OrderKind, c.order);
+        EXPECT_EQ(g->LiveCount, c.members - c.dead);
+    }
+}
+
+// A plan (the hardest level) only holds the acting steps back while its delay runs; once spent,
+// the step keeps the mode it drew, and an attack of too few units keeps the plan for the next step.
+TEST(GroupManager, APlannedAttackKeepsTheStepsMode)
+{
+    struct Case {
+        const char* label;
+        std::uint8_t warTemplate;
+        std::uint32_t delay;
+        int soldiers;
+        bool attacks;
+        std::uint8_t planAfter;
+        std::uint32_t delayAfter;
+    };
+    const Case cases[] = {
+        {"spent on a defence step: no attack", 1, 0, 60, false, 0, 0},
+        {"spent on a land step: the attack", 2, 0, 60, true, 0, 0},
+        {"spent on a land step with too few: kept", 2, 0, 3, false, 1, 0},
+        {"a delay left: only counted down", 2, 3, 60, false, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        g_WarAdvisorOptions[0][0] = 1;
+        g_WarAdvisorOptions[0][1] = 1;
+        TGroupManager& m = Manager(w, 0);
+        m.HardLevel = 3;
+        m.WarTemplate = c.warTemplate;
+        m.AttackPlanned = 1;
+        m.PlannedDelay = c.delay;
+        Riflemen(w, 0, c.soldiers, 10, 20);
+        w.AddUnit(1, testworld::kRifleman, 30, 200);
+        g_GroupOrdersUsed = 0;
+        // The mode flag draw, a land draw (template 2), no change of template; template 1 draws
+        // no mode.
+        NextCallActs(w, m, c.warTemplate == 1 ? std::vector<std::uint16_t>{5000} : std::vector<std::uint16_t>{5000, 0, 0});
+        ASSERT_TRUE(m.ArmyThink());
+        EXPECT_EQ(m.Groups().size(), c.attacks ? 1u : 0u);
+        EXPECT_EQ(m.AttackPlanned, c.planAfter);
+        EXPECT_EQ(m.PlannedDelay, c.delayAfter);
+    }
+}
+
+// A held unit (a ship sent out of its port) is never picked; aircraft and ships are picked out of
+// the groups they are in, land units only when free.
+TEST(GroupManager, PickingSkipsHeldUnitsAndTakesAircraftAndShipsFromTheirGroups)
+{
+    struct Case {
+        const char* label;
+        std::uint16_t type;
+        bool held, grouped, picked;
+    };
+    const Case cases[] = {
+        {"a held rifleman", testworld::kRifleman, true, false, false},
+        {"a rifleman in a group", testworld::kRifleman, false, true, false},
+        {"a free rifleman", testworld::kRifleman, false, false, true},
+        {"a held fighter", testworld::kFighter, true, false, false},
+        {"a fighter in a group", testworld::kFighter, false, true, true},
+        {"a held destroyer", testworld::kDestroyer, true, false, false},
+        {"a destroyer in a group", testworld::kDestroyer, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        TUnit* u = w.AddUnit(0, c.type, 20, 20);
+        ASSERT_NE(u, nullptr);
+        u->Work = UNIT_NO_WORK;
+        u->m_bHold = c.held ? 1 : 0;
+        TGroup* other = c.grouped ? m.CreateGroup() : nullptr;
+        u->m_pGroup = other;
+        std::vector<TUnit*> out;
+        if (c.type == testworld::kRifleman) {
+            m.PickLandArmy(out);
+        } else if (c.type == testworld::kFighter) {
+            m.PickAircraft(out);
+        } else {
+            w.SetNextRandomValues({0}); // the anchor's 1-in-3 draw taken
+            m.PickWarships(out);
+        }
+        EXPECT_EQ(out.size(), c.picked ? 1u : 0u);
+        u->m_pGroup = nullptr;
+    }
+}
+
+// A building under fire calls every fighting unit round it to its defence, members of a group too:
+// they leave their group for the defence.
+TEST(GroupManager, TheHouseAlarmTakesGroupMembersToo)
+{
+    TestWorld w(60, 240);
+    ManagerGuard guard;
+    TGroupManager& m = Manager(w, 0);
+    g_WarAdvisorOptions[0][2] = 1;
+    THouse* house = w.AddPlayerHouse(0, 30, 100, &HouseType(w.Player(0)->Nation, 6));
+    // In the building's column, below it: within the alarm's reach.
+    Riflemen(w, 0, 2, 30, 110, 1);
+    std::vector<TUnit*> grouped = Riflemen(w, 0, 2, 30, 114, 1);
+    TGroup* old = m.CreateGroup();
+    g_GroupOrdersUsed = 0;
+    old->FormGroup(grouped.data(), 2, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+    ASSERT_EQ(old->LiveCount, 2);
+    w.AddUnit(1, testworld::kRifleman, 40, 130);
+    g_GroupOrdersUsed = 0;
+    m.OnHouseAttacked(house);
+    ASSERT_EQ(m.Groups().size(), 2u);
+    const TGroup* g = m.Groups()[1];
+    EXPECT_EQ(g->SlotCount, 4);
+    EXPECT_EQ(old->LiveCount, 0);
+    for (const TUnit* u : grouped)
+        EXPECT_NE(u->m_pGroup, old);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
+//                [--events] [--goals] [--army] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -18,7 +18,9 @@
 // each. With --every N the trail holds only the cycles whose frame is a multiple of N (the checksum
 // costs more than a cycle; a game that went astray stays astray). With --goals it prints, instead of the trail,
 // the game's result with the frame on which the mission's goals decided it (or "undecided"), and
-// per player its stage and how many of its goals are done. --local P makes slot P the machine's own
+// per player its stage and how many of its goals are done. With --army it prints, instead of the
+// trail, one line per player at the end: its workers, soldiers and buildings, the groups it formed
+// to attack and on an alarm, and the cycle of its defeat (see TArmyWatch). --local P makes slot P the machine's own
 // player once the game is set up (0 by default). Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
@@ -41,6 +43,7 @@
 #include "game/test_hooks.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
+#include "movement/group.h"
 #include "platform/paths.h"
 #include "players/command.h"
 #include "players/economy.h"
@@ -63,7 +66,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events]\n"
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]\n"
                          "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P]\n");
     return 2;
 }
@@ -374,6 +377,82 @@ private:
     std::uint64_t m_Trail = 14695981039346656037ull;
 };
 
+// Watches the armies cycle by cycle: each group a player forms is an attack, or an alarm when one
+// of the player's buildings had its alarm set (its countdown rose; hits only count it down) in the
+// same cycle;
+// and when each player leaves the game. At the end one line a player: workers (unit type 0) and
+// soldiers (every other type; of them the guns and vehicles, which march in no formation) living,
+// standing buildings, attacks and alarms, and the cycle of its defeat (0: none).
+class TArmyWatch {
+public:
+    void Start()
+    {
+        for (std::uint8_t p = 0; p < 8; ++p) {
+            for (const TGroup* g : p < g_wNumPlayer ? PlayerGroups(p) : std::vector<TGroup*>{})
+                m_LastId[p] = std::max(m_LastId[p], g->Id + 1);
+            m_Defeated[p] = 0;
+        }
+        RememberAlarms(nullptr);
+    }
+
+    void Step(std::uint32_t cycle)
+    {
+        bool alarm[8] = {};
+        RememberAlarms(alarm);
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            for (const TGroup* g : PlayerGroups(p)) {
+                if (g->Id < m_LastId[p])
+                    continue;
+                m_LastId[p] = g->Id + 1;
+                ++(alarm[p] ? m_Alarms[p] : m_Attacks[p]);
+            }
+            if (m_Defeated[p] == 0 && (g_Strateg[p] == nullptr || g_Strateg[p]->Dead != 0))
+                m_Defeated[p] = cycle;
+        }
+    }
+
+    void Finish() const
+    {
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            int workers = 0, soldiers = 0, vehicles = 0, houses = 0;
+            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+                if (u->Dead == 0) {
+                    ++(u->Type == 0 ? workers : soldiers);
+                    vehicles += u->Type != 0 && u->Basic != nullptr && u->Basic->ClosePath != 0 ? 1 : 0;
+                }
+            for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
+                houses += g_pHouse[p][i].TypeRecord != nullptr && g_pHouse[p][i].Destroyed == 0 ? 1 : 0;
+            std::printf("player %d: workers %d soldiers %d (guns and vehicles %d) buildings %d attacks %d alarms %d"
+                        " defeated-at %u\n",
+                        p, workers, soldiers, vehicles, houses, m_Attacks[p], m_Alarms[p], m_Defeated[p]);
+        }
+    }
+
+private:
+    // Each building's alarm countdown now; with `set`, marks the players of which a building's
+    // countdown rose since the cycle before.
+    void RememberAlarms(bool* set)
+    {
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            std::vector<std::int32_t>& was = m_Alarm[p];
+            const std::uint16_t n = g_pHouse[p] != nullptr ? NumHouse[p] : 0;
+            was.resize(std::max<std::size_t>(was.size(), n), 0);
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::int32_t now = g_pHouse[p][i].AlarmCountdown;
+                if (set != nullptr && now > was[i])
+                    set[p] = true;
+                was[i] = now;
+            }
+        }
+    }
+
+    std::uint32_t m_LastId[8] = {};
+    int m_Attacks[8] = {};
+    int m_Alarms[8] = {};
+    std::uint32_t m_Defeated[8] = {};
+    std::vector<std::int32_t> m_Alarm[8];
+};
+
 } // namespace
 
 // The mission's outcome: the result and when it came, and each player's goals.
@@ -405,6 +484,7 @@ int main(int argc, char** argv)
     TBuildOrder build;
     bool events = false;
     bool goals = false;
+    bool army = false;
     // Each --save-at: the cycle after which the game is saved, and the file.
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
@@ -428,6 +508,8 @@ int main(int argc, char** argv)
             events = true;
         } else if (std::strcmp(argv[i], "--goals") == 0) {
             goals = true;
+        } else if (std::strcmp(argv[i], "--army") == 0) {
+            army = true;
         } else if (std::strcmp(argv[i], "--save-at") == 0 && i + 2 < argc) {
             unsigned long long saveCycle = 0;
             if (!ParseNumber(argv[++i], 100000000ull, saveCycle))
@@ -487,6 +569,9 @@ int main(int argc, char** argv)
         TEventWatch watch;
         if (events)
             watch.Start();
+        TArmyWatch armyWatch;
+        if (army)
+            armyWatch.Start();
         if (loadPath != nullptr && !counts && !events) {
             FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
             std::printf("loaded %s", line);
@@ -507,7 +592,9 @@ int main(int argc, char** argv)
         std::uint32_t decidedAt = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
-            if (goals) {
+            if (army) {
+                armyWatch.Step(g_FrameCounter);
+            } else if (goals) {
                 if (decidedAt == 0 && g_GameResult != GAME_RESULT_UNDECIDED)
                     decidedAt = g_FrameCounter;
             } else if (events) {
@@ -530,6 +617,8 @@ int main(int argc, char** argv)
             watch.Finish();
         if (goals)
             PrintGoals(decidedAt);
+        if (army)
+            armyWatch.Finish();
     }
     FreeGame();
     Direct3DFree();
