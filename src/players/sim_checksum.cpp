@@ -19,10 +19,12 @@
 #include "core/settings.h"
 #include "devices/mouse.h"
 #include "map/map_file.h"
+#include "map/layer_marks.h"
 #include "map/map_grid.h"
 #include "map/trenches.h"
 #include "movement/group.h"
 #include "movement/movement_state.h"
+#include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/net_events.h"
@@ -394,6 +396,132 @@ void HashAssistants(TSimHash& h)
     h.Bytes({&g_WarAdvisorOptions[0][0], sizeof g_WarAdvisorOptions});
 }
 
+// ---- the large map layers, by row ------------------------------------------------------------
+// Each layer group is hashed row by row; the checksum takes the rows' digests, so a cycle that
+// changed a few rows rehashes those alone (the writers mark them in g_LayerMarks) while a full
+// recomputation, hashing every row afresh, gives the same value.
+
+struct TLayerShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const void* objects = nullptr;
+    const void* flags = nullptr;
+    const void* land = nullptr;
+    const void* vehicle = nullptr;
+    const void* penalty = nullptr;
+    const void* lists = nullptr;
+    bool passBuilt = false;
+    bool operator==(const TLayerShape&) const = default;
+};
+
+TLayerShape CurrentShape()
+{
+    TLayerShape s;
+    if (g_MapCellCount == 0 || std::size_t{g_MapWidth} * g_MapHeight != g_MapCellCount)
+        return s;
+    s.width = g_MapWidth;
+    s.height = g_MapHeight;
+    s.objects = g_pObjectMap;
+    s.flags = g_pCellFlags;
+    s.passBuilt = PassMapsBuilt();
+    if (s.passBuilt) {
+        s.land = g_pLandPassMap;
+        s.vehicle = g_pVehiclePassMap;
+        s.penalty = g_pLandPenalty;
+    }
+    s.lists = g_pUnitsMap;
+    return s;
+}
+
+using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
+
+std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
+{
+    TSimHash h;
+    const std::size_t w = s.width;
+    const std::size_t first = std::size_t{row} * w;
+    switch (group) {
+    case TLayerGroup::Objects:
+        // The codes as they lie in memory: the little-endian stream the hash reads.
+        if (s.objects != nullptr)
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap + first), w * sizeof(std::uint16_t)});
+        break;
+    case TLayerGroup::Flags:
+        if (s.flags != nullptr)
+            h.Bytes({g_pCellFlags + first, w});
+        break;
+    case TLayerGroup::Pass:
+        if (s.passBuilt) {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pLandPassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pVehiclePassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({g_pLandPenalty + first, w});
+        }
+        break;
+    case TLayerGroup::Lists:
+        // Each listed unit by its column, owner and table index, in the list's order.
+        for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
+            const TUnit* const* list = g_pUnitsMap[c];
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+                h.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+        }
+        break;
+    }
+    return h.Result();
+}
+
+void HashAllRows(const TLayerShape& s, TLayerRows& rows)
+{
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        rows[g].resize(s.height);
+        for (std::uint32_t r = 0; r < s.height; ++r)
+            rows[g][r] = RowDigest(s, static_cast<TLayerGroup>(g), r);
+    }
+}
+
+// The row digests as of the last cycle's checksum. Main thread only.
+struct TLayerCache {
+    bool valid = false;
+    TLayerShape shape;
+    TLayerRows rows;
+};
+TLayerCache g_LayerCache;
+
+void RefreshLayerCache()
+{
+    TLayerCache& cache = g_LayerCache;
+    const TLayerShape shape = CurrentShape();
+    if (!cache.valid || g_LayerMarks.all || !(shape == cache.shape)) {
+        cache.shape = shape;
+        HashAllRows(shape, cache.rows);
+        for (auto& marks : g_LayerMarks.rows)
+            marks.assign(shape.height, 0);
+        g_LayerMarks.width = shape.width;
+        g_LayerMarks.all = false;
+        cache.valid = true;
+        return;
+    }
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
+        const std::uint8_t* begin = marks.data();
+        const std::uint8_t* end = begin + marks.size();
+        for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
+            const auto row = static_cast<std::uint32_t>(m - begin);
+            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+        }
+        std::fill(marks.begin(), marks.end(), std::uint8_t{0});
+    }
+}
+
+void HashLayers(TSimHash& h, const TLayerShape& s, const TLayerRows& rows)
+{
+    h.Value(s.width);
+    h.Value(s.height);
+    h.Value(static_cast<std::uint8_t>((s.objects != nullptr ? 1 : 0) | (s.flags != nullptr ? 2 : 0)
+                                      | (s.passBuilt ? 4 : 0) | (s.lists != nullptr ? 8 : 0)));
+    for (const auto& group : rows)
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(group.data()), group.size() * sizeof(std::uint64_t)});
+}
+
 } // namespace
 
 namespace {
@@ -459,7 +587,9 @@ std::uint64_t TSimHash::Result() const
     return h ^ (h >> 33);
 }
 
-std::uint64_t SimulationChecksum()
+namespace {
+
+std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers)
 {
     TSimHash h;
     h.Value(g_FrameCounter);
@@ -550,8 +680,6 @@ std::uint64_t SimulationChecksum()
             h.Value(c.y);
         }
     }
-    if (g_pCellFlags != nullptr)
-        h.Bytes({g_pCellFlags, g_MapCellCount});
     // Shots in flight, and the explosions the cycles made (the live explosions advance with
     // drawing, so only what the cycles made is compared).
     HashShots(h);
@@ -560,15 +688,11 @@ std::uint64_t SimulationChecksum()
     HashTargetGrid(h);
     h.Value(g_ExplosionsMade);
     h.Value(g_ExplosionTrail);
-    // The object map: buildings, trees, trenches and resources change it.
-    // The cells are the layer's first width x height codes, row by row; taken as they lie in
-    // memory, which is the little-endian stream the hash reads.
-    if (g_pObjectMap != nullptr)
-        h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap),
-                 std::size_t{g_MapWidth} * g_MapHeight * sizeof(std::uint16_t)});
+    // The map layers: the object map (buildings, trees, trenches and resources change it), the
+    // cell flags, the pass maps and the units listed in each cell.
+    HashLayers(h, shape, layers);
     HashTrenches(h);
     HashGroups(h);
-    HashMovementState(h);
     // The resource points the extraction buildings' sites are chosen from, as the map's load listed
     // them (a point under a building stays listed).
     h.Value(g_SpecialPointCount);
@@ -593,6 +717,22 @@ std::uint64_t SimulationChecksum()
             h.Value(v);
     }
     return h.Result();
+}
+
+} // namespace
+
+std::uint64_t SimulationChecksum()
+{
+    const TLayerShape shape = CurrentShape();
+    TLayerRows rows;
+    HashAllRows(shape, rows);
+    return Checksum(shape, rows);
+}
+
+std::uint64_t CycleChecksum()
+{
+    RefreshLayerCache();
+    return Checksum(g_LayerCache.shape, g_LayerCache.rows);
 }
 
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)
