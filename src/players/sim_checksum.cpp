@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "combat/unit_orders.h"
@@ -53,13 +54,65 @@ constexpr std::size_t kUnitDrawEnd = 25;
 constexpr std::size_t kShipPartsFirst = 289;
 constexpr std::size_t kShipPartsEnd = 313;
 
-void HashUnit(TSimHash& h, const TUnit& u)
+// Whether the checksum hashes everything afresh or takes what it kept from the last cycle where
+// nothing changed.
+enum class TPass : std::uint8_t { Full, Kept };
+
+std::uint64_t UnitImageDigest(const TUnit& u)
 {
     std::uint8_t image[UNIT_RECORD_SIZE];
     WriteUnitImage(u, std::span<std::uint8_t, UNIT_RECORD_SIZE>(image));
     std::fill(image + kUnitDrawFirst, image + kUnitDrawEnd, std::uint8_t{0});
     std::fill(image + kShipPartsFirst, image + kShipPartsEnd, std::uint8_t{0});
+    TSimHash h;
     h.Bytes(image);
+    return h.Result();
+}
+
+// A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
+// owner and index its links name. Equal bytes and links make an equal image, so the digest stands
+// without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
+// again.
+struct TUnitMemo {
+    const TUnit* unit = nullptr;
+    std::uint64_t digest = 0;
+    std::uint32_t links[7] = {};
+    std::uint8_t bytes[sizeof(TUnitRecord)] = {};
+};
+// By list (the eight players', then the neutral units') and unit index. Main thread only.
+std::vector<TUnitMemo> g_UnitMemos[9];
+
+void UnitLinks(const TUnit& u, std::uint32_t (&links)[7])
+{
+    links[0] = UnitLinkSlot(u.AttackUnit);
+    links[1] = HouseLinkSlot(u.House);
+    links[2] = HouseLinkSlot(u.HouseAttack);
+    links[3] = UnitLinkSlot(u.m_MyFutureTransporter);
+    links[4] = UnitLinkSlot(u.m_MyTransporter);
+    links[5] = UnitLinkSlot(u.m_pContactUnit);
+    links[6] = UnitLinkSlot(u.GunTarget);
+}
+
+std::uint64_t KeptUnitDigest(const TUnit& u, std::vector<TUnitMemo>& memos)
+{
+    if (memos.size() <= u.m_Index)
+        memos.resize(std::size_t{u.m_Index} + 1);
+    TUnitMemo& m = memos[u.m_Index];
+    std::uint32_t links[7];
+    UnitLinks(u, links);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(&u));
+    if (m.unit == &u && std::memcmp(m.bytes, bytes, sizeof m.bytes) == 0 && std::equal(links, links + 7, m.links))
+        return m.digest;
+    m.unit = &u;
+    std::memcpy(m.bytes, bytes, sizeof m.bytes);
+    std::copy(links, links + 7, m.links);
+    m.digest = UnitImageDigest(u);
+    return m.digest;
+}
+
+void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& memos)
+{
+    h.Value(pass == TPass::Kept ? KeptUnitDigest(u, memos) : UnitImageDigest(u));
     if (u.Path != nullptr)
         h.Bytes({u.Path, u.PathLength});
     // The towers' turning, targets and reload; their firing flags follow the view and stay out.
@@ -76,12 +129,38 @@ void HashUnit(TSimHash& h, const TUnit& u)
     }
 }
 
-void HashUnitList(TSimHash& h, const TUnit* first)
+void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
 {
     std::uint32_t count = 0;
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count)
-        HashUnit(h, *u);
+        HashUnit(h, *u, pass, memos);
     h.Value(count);
+}
+
+// The statistics rings' digest: the doubles' little-endian bytes as they lie in memory, a ring after
+// another. Kept per player slot while nobody marks the rings.
+struct TRingMemo {
+    const TStrateg* owner = nullptr;
+    std::uint64_t digest = 0;
+};
+TRingMemo g_RingMemos[8]; // main thread only
+
+std::uint64_t RingDigest(const TStrateg& p)
+{
+    TSimHash h;
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
+    return h.Result();
+}
+
+std::uint64_t KeptRingDigest(const TStrateg& p)
+{
+    TRingMemo& m = g_RingMemos[p.Number & 7];
+    if (m.owner != &p || p.HistoryMarked) {
+        m.owner = &p;
+        m.digest = RingDigest(p);
+        const_cast<TStrateg&>(p).HistoryMarked = false;
+    }
+    return m.digest;
 }
 
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
@@ -111,7 +190,7 @@ void HashQueue(TSimHash& h, const THeapItem* item)
     h.Value(count);
 }
 
-void HashPlayer(TSimHash& h, const TStrateg& p)
+void HashPlayer(TSimHash& h, const TStrateg& p, TPass pass)
 {
     h.Value(p.Number);
     // Local and remote are one machine's view of the same person: the checksum takes only whether
@@ -130,8 +209,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         h.Value(pair.spendable);
     }
     h.Value(p.StatIndex);
-    // The rings as they lie in memory: the doubles' little-endian bytes, a ring after another.
-    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
+    h.Value(pass == TPass::Kept ? KeptRingDigest(p) : RingDigest(p));
     h.Value(p.LiveUnits);
     h.Value(p.UnitsLost);
     h.Value(p.UnitsKilled);
@@ -206,7 +284,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         std::lock_guard lock(g_HeapLock);
         HashQueue(h, p.HeapHead);
     }
-    HashUnitList(h, p.FirstUnit);
+    HashUnitList(h, p.FirstUnit, pass, g_UnitMemos[p.Number & 7]);
 }
 
 // The whistle and the drawn height depend on the local frame rate and drawing; they are left out.
@@ -589,7 +667,7 @@ std::uint64_t TSimHash::Result() const
 
 namespace {
 
-std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers)
+std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass pass)
 {
     TSimHash h;
     h.Value(g_FrameCounter);
@@ -645,7 +723,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers)
     for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
         h.Value(static_cast<std::uint8_t>(g_Strateg[p] != nullptr));
         if (g_Strateg[p] != nullptr)
-            HashPlayer(h, *g_Strateg[p]);
+            HashPlayer(h, *g_Strateg[p], pass);
         h.Value(NumUnits[p]);
         for (std::uint16_t count : g_UnitTypeCount[p])
             h.Value(count);
@@ -670,7 +748,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers)
     // The switch that finishes constructions at the first labour loop.
     h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
     h.Value(g_NeutralUnitCount);
-    HashUnitList(h, g_NeutralUnitList);
+    HashUnitList(h, g_NeutralUnitList, pass, g_UnitMemos[8]);
     h.Value(g_UnitIdCounter);
     // The advanced-path cells the unit walk settles, and what still waits for it.
     for (const auto* queue : {&g_AdvancedPathReleaseQueue, &g_AdvancedPathUnpathQueue}) {
@@ -726,13 +804,13 @@ std::uint64_t SimulationChecksum()
     const TLayerShape shape = CurrentShape();
     TLayerRows rows;
     HashAllRows(shape, rows);
-    return Checksum(shape, rows);
+    return Checksum(shape, rows, TPass::Full);
 }
 
 std::uint64_t CycleChecksum()
 {
     RefreshLayerCache();
-    return Checksum(g_LayerCache.shape, g_LayerCache.rows);
+    return Checksum(g_LayerCache.shape, g_LayerCache.rows, TPass::Kept);
 }
 
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)
