@@ -378,6 +378,69 @@ TAlertThrottle AlertThrottle(std::uint32_t n)
     return {static_cast<std::uint8_t>(static_cast<std::int32_t>(30.0 - 2.5 * k)), static_cast<std::uint8_t>(7 * k + 30)};
 }
 
+namespace {
+
+// The order each player's units were visited in by its last walk: an array read by index, from
+// which the walk fetches the units it will visit next into the cache while it works on the current
+// one, instead of meeting each unit cold at the end of its predecessor's link. The list alone
+// decides what is visited and in which order; the array is only a guess of what comes next (a unit
+// made, deleted or moved since the last walk is found by the link and recorded again), and its
+// pointers are only ever prefetched, never read through. Main thread only, like the walk.
+std::vector<TUnit*> g_WalkOrder[UNIT_PLAYERS];
+// The array the next walk records into, kept for its room.
+std::vector<TUnit*> g_WalkOrderSpare[UNIT_PLAYERS];
+constexpr std::uint32_t kReadAheadUnits = 4;
+
+class TUnitReadAhead {
+public:
+    explicit TUnitReadAhead(std::uint8_t player)
+        : m_Last(player < UNIT_PLAYERS ? &g_WalkOrder[player] : nullptr),
+          m_Next(player < UNIT_PLAYERS ? &g_WalkOrderSpare[player] : nullptr)
+    {
+        if (m_Next != nullptr)
+            m_Next->clear();
+    }
+    ~TUnitReadAhead()
+    {
+        if (m_Last != nullptr)
+            m_Last->swap(*m_Next);
+    }
+    TUnitReadAhead(const TUnitReadAhead&) = delete;
+    TUnitReadAhead& operator=(const TUnitReadAhead&) = delete;
+
+    void Visit(TUnit* u)
+    {
+        if (m_Last == nullptr)
+            return;
+        const std::vector<TUnit*>& last = *m_Last;
+        const std::uint32_t slot = u->m_WalkSlot;
+        if (slot < last.size() && last[slot] == u) {
+            // Units already fetched are skipped: from the slot after the last one fetched on.
+            const std::size_t from = std::max<std::size_t>(slot + 1, m_Fetched);
+            const std::size_t to = std::min<std::size_t>(slot + 1 + kReadAheadUnits, last.size());
+            for (std::size_t k = from; k < to; ++k)
+                Fetch(last[k]);
+            m_Fetched = std::max(m_Fetched, to);
+        }
+        u->m_WalkSlot = static_cast<std::uint32_t>(m_Next->size());
+        m_Next->push_back(u);
+    }
+
+private:
+    static void Fetch(const TUnit* u)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(u);
+        for (std::size_t offset = 0; offset < sizeof(TUnit); offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
+
+    std::vector<TUnit*>* m_Last;
+    std::vector<TUnit*>* m_Next;
+    std::size_t m_Fetched = 0;
+};
+
+} // namespace
+
 void WalkPlayerUnits(TStrateg* p)
 {
     if (p == nullptr)
@@ -389,8 +452,10 @@ void WalkPlayerUnits(TStrateg* p)
     const bool t30 = f % 30 == 0;
     const bool t33 = f % 33 == 0;
     const auto stagger = static_cast<std::uint8_t>(f % UNIT_FRAME_STAGGER);
+    TUnitReadAhead ahead(p->Number);
     TUnit* u = p->FirstUnit;
     while (u != nullptr) {
+        ahead.Visit(u);
         if (u->Basic == nullptr) {
             u = u->m_pNext;
             continue;
@@ -418,6 +483,16 @@ void WalkPlayerUnits(TStrateg* p)
             u->ReleaseShipParts(false);
         u = u->m_pNext;
     }
+}
+
+std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player)
+{
+    static std::vector<TUnit*> none;
+    if (player >= UNIT_PLAYERS) {
+        none.clear();
+        return none;
+    }
+    return g_WalkOrder[player];
 }
 
 void SettleAdvancedPaths()

@@ -9,6 +9,7 @@
 // and the simulation's own state. The view decides nothing but the on-screen flags, the
 // draw-order lists and the sounds, which no machine compares.
 #include <cstdint>
+#include <vector>
 #include <functional>
 
 class TStrateg;
@@ -42,6 +43,10 @@ void PlayerUnitsTurn(TStrateg* player);
 void WalkPlayerUnits(TStrateg* player);
 void SettleAdvancedPaths();
 void WalkPlayerHouses(TStrateg* player);
+// The order each player's units were visited in by its last walk, which the next walk reads ahead
+// by (each unit's m_WalkSlot is its place in it). Which units the walk visits, and in which order,
+// the players' lists alone decide: tests scramble this order to hold the walk to that.
+std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player);
 // Takes out of the building every sheltered unit that does not belong there.
 void CheckShelteredUnits(THouse* house);
 

@@ -143,8 +143,14 @@ plat::Point PixelToFlatCell(float x, float y)
     y = std::isnan(y) ? 0.0f : std::clamp(y, -kFar, kFar);
     // Floor, not truncation: left of or above the map the cell numbers must go negative for the
     // remainders below to stay within the diamond pair they describe.
-    const auto cx = static_cast<std::int32_t>(std::floor(x * (1.0f / 96.0f)));
-    const auto cy = static_cast<std::int32_t>(std::floor(y * (1.0f / 48.0f)));
+    // Every unit asks for its cell every cycle: the floor is taken from the truncation (exact for
+    // values this small) rather than a library call.
+    const auto floorToInt = [](float v) {
+        const auto t = static_cast<std::int32_t>(v);
+        return static_cast<float>(t) > v ? t - 1 : t;
+    };
+    const std::int32_t cx = floorToInt(x * (1.0f / 96.0f));
+    const std::int32_t cy = floorToInt(y * (1.0f / 48.0f));
     const float fx = x - static_cast<float>(cx * kCellWidth);
     const float fy = y - static_cast<float>(cy * kCellHeight);
     if (fx >= 48.0f) {

@@ -195,6 +195,9 @@ public:
     std::uint16_t PassengerCapacity() const;
     std::uint32_t UniqueId() const { return m_UniqueId; }
 
+    // Where the unit walk last recorded the unit in its order of visits, to read the units after it
+    // ahead. Not game state: nothing decides by it, and it is neither saved nor hashed.
+    std::uint32_t m_WalkSlot = 0xFFFFFFFFu;
 };
 
 // The unique-id counter; set to 0 when a game's unit tables are made. Main thread only.

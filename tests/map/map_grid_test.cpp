@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "map_fixture.h"
 #include "players/strateg.h"
 
@@ -107,6 +109,29 @@ TEST(MapGrid, FlatPickingAgreesWithTheDiamonds)
             const float dy = y - ref.y;
             EXPECT_LE(std::abs(dx) / 48.0f + std::abs(dy) / 24.0f, 1.0f) << px << "," << py;
         }
+}
+
+// Left of and above the map the cells go on with negative numbers, down to the last fraction of a
+// pixel before a cell's edge, and far beyond any map the numbers stay bounded.
+TEST(MapGrid, FlatPickingLeftOfAndAboveTheMap)
+{
+    for (int py = -96; py < 0; ++py)
+        for (int px = -192; px < 0; ++px)
+            for (const float f : {0.5f, 0.0f, 0.999f}) {
+                const float x = px + f;
+                const float y = py + f;
+                const plat::Point cell = PixelToFlatCell(x, y);
+                const plat::Point ref = TileToPixel(cell);
+                const float dx = x - (ref.x + 48.0f);
+                const float dy = y - ref.y;
+                ASSERT_LE(std::abs(dx) / 48.0f + std::abs(dy) / 24.0f, 1.0f) << x << "," << y;
+            }
+    const plat::Point far = PixelToFlatCell(-1.0e30f, 1.0e30f);
+    EXPECT_LE(std::abs(far.x), 2000000);
+    EXPECT_LE(std::abs(far.y), 5000000);
+    const plat::Point nan = PixelToFlatCell(std::nanf(""), std::nanf(""));
+    EXPECT_EQ(nan.x, 0);
+    EXPECT_EQ(nan.y, 0);
 }
 
 TEST(MapGrid, GeometrySetsSizesAndZeroedLayers)
