@@ -46,12 +46,15 @@ void CoastCycle(benchmark::State& state, TCycleCase which)
             const TClock::time_point a = TClock::now();
             NetworkFrame();
             const TClock::time_point b = TClock::now();
-            fold ^= SimulationChecksum();
+            fold ^= CycleChecksum();
             const TClock::time_point c = TClock::now();
             cycleNs += std::chrono::duration<double, std::nano>(b - a).count();
             checksumNs += std::chrono::duration<double, std::nano>(c - b).count();
         }
         benchmark::DoNotOptimize(fold);
+        // The kept checksum must be the full one: a writer that marks no row would show here.
+        if (CycleChecksum() != SimulationChecksum())
+            state.SkipWithError("the kept checksum differs from the full one");
         const double n = static_cast<double>(state.iterations());
         state.counters["cycle_us"] = cycleNs / n / 1000.0;
         state.counters["checksum_us"] = checksumNs / n / 1000.0;

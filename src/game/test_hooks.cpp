@@ -203,7 +203,7 @@ void WriteTestHashLine()
     if (file == nullptr)
         return;
     char line[40];
-    FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
+    FormatChecksumLine(line, g_FrameCounter, CycleChecksum());
     std::fputs(line, file);
     std::fflush(file);
 }

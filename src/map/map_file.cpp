@@ -439,6 +439,7 @@ void FillCells(const TMapFileData& map)
             code = 0;
         g_pObjectMap[poz] = code;
     }
+    MarkAllLayerRows();
     if (cleared)
         ReportErrorInt("Map cells with object codes a map cannot hold, cleared: ", cleared);
 }
@@ -453,6 +454,7 @@ void CheckTrenchCodes(const TMapServices& svc)
         if (code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast
             && !svc.TrenchEntryExists(static_cast<std::uint16_t>(code - kObjectTrenchListFirst))) {
             g_pObjectMap[poz] = 0;
+            MarkLayerCell(TLayerGroup::Objects, poz);
             ++cleared;
         }
     }

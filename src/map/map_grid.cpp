@@ -212,6 +212,7 @@ bool SetMapGeometry()
 {
     // A loader that skipped DestroyMap would otherwise leak the old layers.
     ReleaseLayers();
+    MarkAllLayerRows();
     const std::size_t w = g_MapWidth;
     const std::size_t h = g_MapHeight;
     if (w == 0 || h == 0) {
@@ -312,6 +313,7 @@ bool AddUnitToCell(std::uint32_t poz, TUnit* unit)
     for (int i = 0; i < kCellUnitCapacity; ++i) {
         if (!block[i]) {
             block[i] = unit;
+            MarkLayerCell(TLayerGroup::Lists, poz);
             return true;
         }
     }
@@ -329,6 +331,7 @@ bool RemoveUnitFromCell(std::uint32_t poz, TUnit* unit)
         for (int j = i; j + 1 < kCellUnitCapacity; ++j)
             block[j] = block[j + 1];
         block[kCellUnitCapacity - 1] = nullptr;
+        MarkLayerCell(TLayerGroup::Lists, poz);
         return true;
     }
     return false;

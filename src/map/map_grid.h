@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/geometry.h"
+#include "map/layer_marks.h"
 #include "platform/types.h"
 
 class THouse;
@@ -206,10 +207,14 @@ inline void SetObjectMap(const plat::Point& p, std::uint16_t code)
 {
     const bool in = CellPointInMap(p);
     CheckedLayerWrite(g_pObjectMap, in, in ? CellIndex(p.x, p.y) : 0, code, kMsgSetObjectPoint);
+    if (in)
+        MarkLayerCell(TLayerGroup::Objects, CellIndex(p.x, p.y));
 }
 inline void SetObjectMap(std::uint16_t x, std::uint16_t y, std::uint16_t code)
 {
     CheckedLayerWrite(g_pObjectMap, x < g_MapWidth && y < g_MapHeight, CellIndex(x, y), code, kMsgSetObjectXY);
+    if (x < g_MapWidth && y < g_MapHeight)
+        MarkLayerCell(TLayerGroup::Objects, CellIndex(x, y));
 }
 inline std::uint16_t GetHeightFromMap(const plat::Point& p)
 {

@@ -187,6 +187,7 @@ bool RestoreMovementState(const TMovementImage& image)
             std::copy(image.land.begin(), image.land.end(), g_pLandPassMap);
             std::copy(image.vehicle.begin(), image.vehicle.end(), g_pVehiclePassMap);
             std::copy(image.penalty.begin(), image.penalty.end(), g_pLandPenalty);
+            MarkAllLayerRows();
         }
     }
     g_AdvancedPathReleaseQueue = Pairs(image.release);
@@ -210,6 +211,7 @@ bool RestoreMovementState(const TMovementImage& image)
     for (std::size_t c = 0; c < g_MapCellCount; ++c)
         if (TUnit** list = ListOf(c))
             std::fill(list, list + kCellUnitCapacity, nullptr);
+    MarkAllLayerRows();
     std::unordered_map<const TUnit*, bool> listed;
     for (const TCellListEntry& e : image.lists) {
         TUnit* u = units[e.slot][e.index];

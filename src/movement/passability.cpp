@@ -40,8 +40,10 @@ std::uint8_t AdvancedPathByte(std::size_t poz)
 
 void BlockVehicleCell(const plat::Point& p)
 {
-    if (CellPointInMap(p))
+    if (CellPointInMap(p)) {
         g_pVehiclePassMap[CellIndex(p.x, p.y)] = PASS_BLOCKED;
+        MarkLayerCell(TLayerGroup::Pass, CellIndex(p.x, p.y));
+    }
 }
 
 // The four cells of the vehicle block beside a special point: its NE neighbour n, the cell two rows
@@ -89,6 +91,7 @@ const THouse* NeutralHouseOfCode(std::uint16_t code)
 void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
 {
     const std::size_t poz = CellIndex(c, r);
+    MarkLayerCell(TLayerGroup::Pass, poz);
     std::uint16_t& land = g_pLandPassMap[poz];
     std::uint16_t& vehicle = g_pVehiclePassMap[poz];
     std::uint8_t& penalty = g_pLandPenalty[poz];
@@ -168,6 +171,7 @@ void ResetCell(std::size_t poz)
     g_pLandPassMap[poz] = start;
     g_pVehiclePassMap[poz] = start;
     g_pLandPenalty[poz] = 0;
+    MarkLayerCell(TLayerGroup::Pass, poz);
 }
 
 // Columns [c0, c1) and rows [r0, r1): each cell's penalty becomes the mean of its own and its eight
@@ -182,6 +186,7 @@ void SmoothPenalty(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32
                 sum += g_pLandPenalty[CellIndex(n.x, n.y)];
             }
             g_pLandPenalty[CellIndex(c, r)] = static_cast<std::uint8_t>(sum / kDirectionCount);
+            MarkLayerCell(TLayerGroup::Pass, CellIndex(c, r));
         }
 }
 
@@ -210,6 +215,7 @@ void MakeBasicMap()
         g_pLandPenalty = new std::uint8_t[g_MapCellCount];
         g_PassCells = g_MapCellCount;
     }
+    MarkAllLayerRows();
     // Every start value first: a special point's vehicle block reaches into the row below it.
     for (std::size_t poz = 0; poz < g_MapCellCount; ++poz)
         ResetCell(poz);
@@ -297,6 +303,7 @@ void ClearCellPassability(std::int32_t x, std::int32_t y)
         return;
     g_pLandPassMap[CellIndex(x, y)] = 0;
     g_pVehiclePassMap[CellIndex(x, y)] = 0;
+    MarkLayerCell(TLayerGroup::Pass, CellIndex(x, y));
 }
 
 // ---- cell tests ---------------------------------------------------------------------------------

@@ -544,6 +544,7 @@ void BlockEnclosedGoal(std::uint16_t* pass, const plat::Point& goal)
             return;
     }
     pass[CellIndex(goal.x, goal.y)] = PASS_BLOCKED;
+    MarkLayerCell(TLayerGroup::Pass, CellIndex(goal.x, goal.y));
 }
 
 bool PassMapsReady(const std::uint16_t* pass)

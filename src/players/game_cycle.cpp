@@ -391,6 +391,7 @@ void StrategTurn(TStrateg* p)
         p->TimeRing[i] = plat::GetTickCountMs() - p->CreationTick;
         for (int k = 0; k < STRATEG_RESOURCE_PAIRS; ++k)
             p->History[k][i] = p->Res[k].recorded;
+        p->HistoryMarked = true;
         p->StatIndex = static_cast<std::uint16_t>(i + 1 >= STRATEG_STAT_RING ? 0 : i + 1);
     }
     if (g_FrameCounter % 20 == 0)

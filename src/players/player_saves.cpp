@@ -310,6 +310,7 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
             p->History[ring][i] = plat::ReadF64LE(bytes + 8 * i);
         in.Seek(in.Pos() + STRATEG_STAT_RING * 8);
     }
+    p->HistoryMarked = true;
     {
         const std::uint8_t* bytes = in.Data() + in.Pos();
         for (std::uint16_t i = 0; i < STRATEG_STAT_RING; ++i)

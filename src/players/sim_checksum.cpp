@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "combat/unit_orders.h"
@@ -19,10 +20,12 @@
 #include "core/settings.h"
 #include "devices/mouse.h"
 #include "map/map_file.h"
+#include "map/layer_marks.h"
 #include "map/map_grid.h"
 #include "map/trenches.h"
 #include "movement/group.h"
 #include "movement/movement_state.h"
+#include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/net_events.h"
@@ -51,13 +54,65 @@ constexpr std::size_t kUnitDrawEnd = 25;
 constexpr std::size_t kShipPartsFirst = 289;
 constexpr std::size_t kShipPartsEnd = 313;
 
-void HashUnit(TSimHash& h, const TUnit& u)
+// Whether the checksum hashes everything afresh or takes what it kept from the last cycle where
+// nothing changed.
+enum class TPass : std::uint8_t { Full, Kept };
+
+std::uint64_t UnitImageDigest(const TUnit& u)
 {
     std::uint8_t image[UNIT_RECORD_SIZE];
     WriteUnitImage(u, std::span<std::uint8_t, UNIT_RECORD_SIZE>(image));
     std::fill(image + kUnitDrawFirst, image + kUnitDrawEnd, std::uint8_t{0});
     std::fill(image + kShipPartsFirst, image + kShipPartsEnd, std::uint8_t{0});
+    TSimHash h;
     h.Bytes(image);
+    return h.Result();
+}
+
+// A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
+// owner and index its links name. Equal bytes and links make an equal image, so the digest stands
+// without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
+// again.
+struct TUnitMemo {
+    const TUnit* unit = nullptr;
+    std::uint64_t digest = 0;
+    std::uint32_t links[7] = {};
+    std::uint8_t bytes[sizeof(TUnitRecord)] = {};
+};
+// By list (the eight players', then the neutral units') and unit index. Main thread only.
+std::vector<TUnitMemo> g_UnitMemos[9];
+
+void UnitLinks(const TUnit& u, std::uint32_t (&links)[7])
+{
+    links[0] = UnitLinkSlot(u.AttackUnit);
+    links[1] = HouseLinkSlot(u.House);
+    links[2] = HouseLinkSlot(u.HouseAttack);
+    links[3] = UnitLinkSlot(u.m_MyFutureTransporter);
+    links[4] = UnitLinkSlot(u.m_MyTransporter);
+    links[5] = UnitLinkSlot(u.m_pContactUnit);
+    links[6] = UnitLinkSlot(u.GunTarget);
+}
+
+std::uint64_t KeptUnitDigest(const TUnit& u, std::vector<TUnitMemo>& memos)
+{
+    if (memos.size() <= u.m_Index)
+        memos.resize(std::size_t{u.m_Index} + 1);
+    TUnitMemo& m = memos[u.m_Index];
+    std::uint32_t links[7];
+    UnitLinks(u, links);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(&u));
+    if (m.unit == &u && std::memcmp(m.bytes, bytes, sizeof m.bytes) == 0 && std::equal(links, links + 7, m.links))
+        return m.digest;
+    m.unit = &u;
+    std::memcpy(m.bytes, bytes, sizeof m.bytes);
+    std::copy(links, links + 7, m.links);
+    m.digest = UnitImageDigest(u);
+    return m.digest;
+}
+
+void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& memos)
+{
+    h.Value(pass == TPass::Kept ? KeptUnitDigest(u, memos) : UnitImageDigest(u));
     if (u.Path != nullptr)
         h.Bytes({u.Path, u.PathLength});
     // The towers' turning, targets and reload; their firing flags follow the view and stay out.
@@ -74,12 +129,38 @@ void HashUnit(TSimHash& h, const TUnit& u)
     }
 }
 
-void HashUnitList(TSimHash& h, const TUnit* first)
+void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
 {
     std::uint32_t count = 0;
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count)
-        HashUnit(h, *u);
+        HashUnit(h, *u, pass, memos);
     h.Value(count);
+}
+
+// The statistics rings' digest: the doubles' little-endian bytes as they lie in memory, a ring after
+// another. Kept per player slot while nobody marks the rings.
+struct TRingMemo {
+    const TStrateg* owner = nullptr;
+    std::uint64_t digest = 0;
+};
+TRingMemo g_RingMemos[8]; // main thread only
+
+std::uint64_t RingDigest(const TStrateg& p)
+{
+    TSimHash h;
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
+    return h.Result();
+}
+
+std::uint64_t KeptRingDigest(const TStrateg& p)
+{
+    TRingMemo& m = g_RingMemos[p.Number & 7];
+    if (m.owner != &p || p.HistoryMarked) {
+        m.owner = &p;
+        m.digest = RingDigest(p);
+        const_cast<TStrateg&>(p).HistoryMarked = false;
+    }
+    return m.digest;
 }
 
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
@@ -109,7 +190,7 @@ void HashQueue(TSimHash& h, const THeapItem* item)
     h.Value(count);
 }
 
-void HashPlayer(TSimHash& h, const TStrateg& p)
+void HashPlayer(TSimHash& h, const TStrateg& p, TPass pass)
 {
     h.Value(p.Number);
     // Local and remote are one machine's view of the same person: the checksum takes only whether
@@ -128,8 +209,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         h.Value(pair.spendable);
     }
     h.Value(p.StatIndex);
-    // The rings as they lie in memory: the doubles' little-endian bytes, a ring after another.
-    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
+    h.Value(pass == TPass::Kept ? KeptRingDigest(p) : RingDigest(p));
     h.Value(p.LiveUnits);
     h.Value(p.UnitsLost);
     h.Value(p.UnitsKilled);
@@ -204,7 +284,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p)
         std::lock_guard lock(g_HeapLock);
         HashQueue(h, p.HeapHead);
     }
-    HashUnitList(h, p.FirstUnit);
+    HashUnitList(h, p.FirstUnit, pass, g_UnitMemos[p.Number & 7]);
 }
 
 // The whistle and the drawn height depend on the local frame rate and drawing; they are left out.
@@ -394,6 +474,132 @@ void HashAssistants(TSimHash& h)
     h.Bytes({&g_WarAdvisorOptions[0][0], sizeof g_WarAdvisorOptions});
 }
 
+// ---- the large map layers, by row ------------------------------------------------------------
+// Each layer group is hashed row by row; the checksum takes the rows' digests, so a cycle that
+// changed a few rows rehashes those alone (the writers mark them in g_LayerMarks) while a full
+// recomputation, hashing every row afresh, gives the same value.
+
+struct TLayerShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const void* objects = nullptr;
+    const void* flags = nullptr;
+    const void* land = nullptr;
+    const void* vehicle = nullptr;
+    const void* penalty = nullptr;
+    const void* lists = nullptr;
+    bool passBuilt = false;
+    bool operator==(const TLayerShape&) const = default;
+};
+
+TLayerShape CurrentShape()
+{
+    TLayerShape s;
+    if (g_MapCellCount == 0 || std::size_t{g_MapWidth} * g_MapHeight != g_MapCellCount)
+        return s;
+    s.width = g_MapWidth;
+    s.height = g_MapHeight;
+    s.objects = g_pObjectMap;
+    s.flags = g_pCellFlags;
+    s.passBuilt = PassMapsBuilt();
+    if (s.passBuilt) {
+        s.land = g_pLandPassMap;
+        s.vehicle = g_pVehiclePassMap;
+        s.penalty = g_pLandPenalty;
+    }
+    s.lists = g_pUnitsMap;
+    return s;
+}
+
+using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
+
+std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
+{
+    TSimHash h;
+    const std::size_t w = s.width;
+    const std::size_t first = std::size_t{row} * w;
+    switch (group) {
+    case TLayerGroup::Objects:
+        // The codes as they lie in memory: the little-endian stream the hash reads.
+        if (s.objects != nullptr)
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap + first), w * sizeof(std::uint16_t)});
+        break;
+    case TLayerGroup::Flags:
+        if (s.flags != nullptr)
+            h.Bytes({g_pCellFlags + first, w});
+        break;
+    case TLayerGroup::Pass:
+        if (s.passBuilt) {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pLandPassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pVehiclePassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({g_pLandPenalty + first, w});
+        }
+        break;
+    case TLayerGroup::Lists:
+        // Each listed unit by its column, owner and table index, in the list's order.
+        for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
+            const TUnit* const* list = g_pUnitsMap[c];
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+                h.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+        }
+        break;
+    }
+    return h.Result();
+}
+
+void HashAllRows(const TLayerShape& s, TLayerRows& rows)
+{
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        rows[g].resize(s.height);
+        for (std::uint32_t r = 0; r < s.height; ++r)
+            rows[g][r] = RowDigest(s, static_cast<TLayerGroup>(g), r);
+    }
+}
+
+// The row digests as of the last cycle's checksum. Main thread only.
+struct TLayerCache {
+    bool valid = false;
+    TLayerShape shape;
+    TLayerRows rows;
+};
+TLayerCache g_LayerCache;
+
+void RefreshLayerCache()
+{
+    TLayerCache& cache = g_LayerCache;
+    const TLayerShape shape = CurrentShape();
+    if (!cache.valid || g_LayerMarks.all || !(shape == cache.shape)) {
+        cache.shape = shape;
+        HashAllRows(shape, cache.rows);
+        for (auto& marks : g_LayerMarks.rows)
+            marks.assign(shape.height, 0);
+        g_LayerMarks.width = shape.width;
+        g_LayerMarks.all = false;
+        cache.valid = true;
+        return;
+    }
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
+        const std::uint8_t* begin = marks.data();
+        const std::uint8_t* end = begin + marks.size();
+        for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
+            const auto row = static_cast<std::uint32_t>(m - begin);
+            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+        }
+        std::fill(marks.begin(), marks.end(), std::uint8_t{0});
+    }
+}
+
+void HashLayers(TSimHash& h, const TLayerShape& s, const TLayerRows& rows)
+{
+    h.Value(s.width);
+    h.Value(s.height);
+    h.Value(static_cast<std::uint8_t>((s.objects != nullptr ? 1 : 0) | (s.flags != nullptr ? 2 : 0)
+                                      | (s.passBuilt ? 4 : 0) | (s.lists != nullptr ? 8 : 0)));
+    for (const auto& group : rows)
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(group.data()), group.size() * sizeof(std::uint64_t)});
+}
+
 } // namespace
 
 namespace {
@@ -459,7 +665,9 @@ std::uint64_t TSimHash::Result() const
     return h ^ (h >> 33);
 }
 
-std::uint64_t SimulationChecksum()
+namespace {
+
+std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass pass)
 {
     TSimHash h;
     h.Value(g_FrameCounter);
@@ -515,7 +723,7 @@ std::uint64_t SimulationChecksum()
     for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
         h.Value(static_cast<std::uint8_t>(g_Strateg[p] != nullptr));
         if (g_Strateg[p] != nullptr)
-            HashPlayer(h, *g_Strateg[p]);
+            HashPlayer(h, *g_Strateg[p], pass);
         h.Value(NumUnits[p]);
         for (std::uint16_t count : g_UnitTypeCount[p])
             h.Value(count);
@@ -540,7 +748,7 @@ std::uint64_t SimulationChecksum()
     // The switch that finishes constructions at the first labour loop.
     h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
     h.Value(g_NeutralUnitCount);
-    HashUnitList(h, g_NeutralUnitList);
+    HashUnitList(h, g_NeutralUnitList, pass, g_UnitMemos[8]);
     h.Value(g_UnitIdCounter);
     // The advanced-path cells the unit walk settles, and what still waits for it.
     for (const auto* queue : {&g_AdvancedPathReleaseQueue, &g_AdvancedPathUnpathQueue}) {
@@ -550,8 +758,6 @@ std::uint64_t SimulationChecksum()
             h.Value(c.y);
         }
     }
-    if (g_pCellFlags != nullptr)
-        h.Bytes({g_pCellFlags, g_MapCellCount});
     // Shots in flight, and the explosions the cycles made (the live explosions advance with
     // drawing, so only what the cycles made is compared).
     HashShots(h);
@@ -560,15 +766,11 @@ std::uint64_t SimulationChecksum()
     HashTargetGrid(h);
     h.Value(g_ExplosionsMade);
     h.Value(g_ExplosionTrail);
-    // The object map: buildings, trees, trenches and resources change it.
-    // The cells are the layer's first width x height codes, row by row; taken as they lie in
-    // memory, which is the little-endian stream the hash reads.
-    if (g_pObjectMap != nullptr)
-        h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap),
-                 std::size_t{g_MapWidth} * g_MapHeight * sizeof(std::uint16_t)});
+    // The map layers: the object map (buildings, trees, trenches and resources change it), the
+    // cell flags, the pass maps and the units listed in each cell.
+    HashLayers(h, shape, layers);
     HashTrenches(h);
     HashGroups(h);
-    HashMovementState(h);
     // The resource points the extraction buildings' sites are chosen from, as the map's load listed
     // them (a point under a building stays listed).
     h.Value(g_SpecialPointCount);
@@ -593,6 +795,22 @@ std::uint64_t SimulationChecksum()
             h.Value(v);
     }
     return h.Result();
+}
+
+} // namespace
+
+std::uint64_t SimulationChecksum()
+{
+    const TLayerShape shape = CurrentShape();
+    TLayerRows rows;
+    HashAllRows(shape, rows);
+    return Checksum(shape, rows, TPass::Full);
+}
+
+std::uint64_t CycleChecksum()
+{
+    RefreshLayerCache();
+    return Checksum(g_LayerCache.shape, g_LayerCache.rows, TPass::Kept);
 }
 
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)

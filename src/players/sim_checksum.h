@@ -74,7 +74,11 @@ private:
     std::uint64_t m_Length = 0;
 };
 
-// The checksum of everything the simulation owns now.
+// The checksum of everything the simulation owns now, every part hashed afresh.
 std::uint64_t SimulationChecksum();
+// The same value, kept up between calls: the large map layers are rehashed only in the rows their
+// writers marked since the last call. What a network game and a trail take every cycle; a missed
+// writer shows as a difference from SimulationChecksum.
+std::uint64_t CycleChecksum();
 // One line of a checksum trail: "<g_FrameCounter> <16 hex digits>\n".
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum);

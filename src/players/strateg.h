@@ -176,6 +176,9 @@ public:
     std::uint32_t TimeRingExtra = 0;
     // 19. The recorded value of each pair at each snapshot.
     double History[STRATEG_RESOURCE_PAIRS][STRATEG_STAT_RING] = {};
+    // Set by whoever writes History (the snapshot, a load): the cycle's checksum then rehashes the
+    // rings instead of taking their kept digest. Not simulation state itself.
+    bool HistoryMarked = true;
     // 20.
     std::uint16_t PopulationCap = 0;
     std::uint8_t MissionStage = 1;

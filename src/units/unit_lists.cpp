@@ -495,7 +495,8 @@ void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* u)
         FreeAdvancedPath(u->MapX, u->MapY, 0);
         SetUnpathOnAdvancedPath(x, y, 0);
     }
-    RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u);
+    if (RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
+        MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
     u->MapX = static_cast<std::uint16_t>(x);
     u->MapY = static_cast<std::uint16_t>(y);
     EnterCellList(x, y, u);
@@ -528,7 +529,10 @@ bool RemoveUnitFromCell(TUnit* u)
         return false;
     if (IsLargeUnit(u))
         FreeAdvancedPath(u->MapX, u->MapY, 0);
-    return RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u);
+    if (!RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
+        return false;
+    MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
+    return true;
 }
 
 namespace {
@@ -556,14 +560,17 @@ void FreeAdvancedPath(std::int32_t x, std::int32_t y, std::uint8_t now)
 {
     ChangeBlock(x, y, now, g_AdvancedPathReleaseQueue, "FreeAdvancedPath", [](std::int32_t cx, std::int32_t cy) {
         g_pCellFlags[CellIndex(cx, cy)] &= static_cast<std::uint8_t>(~ADVANCED_PATH_UNIT_BIT);
+        MarkLayerCell(TLayerGroup::Flags, cx, cy);
     });
 }
 
 void SetUnpathOnAdvancedPath(std::int32_t x, std::int32_t y, std::uint8_t now)
 {
     ChangeBlock(x, y, now, g_AdvancedPathUnpathQueue, "SetUnpathOnAdvancedPath", [](std::int32_t cx, std::int32_t cy) {
-        if (UnitServices().shipPassValue(cx, cy) == 0)
+        if (UnitServices().shipPassValue(cx, cy) == 0) {
             g_pCellFlags[CellIndex(cx, cy)] |= ADVANCED_PATH_UNIT_BIT;
+            MarkLayerCell(TLayerGroup::Flags, cx, cy);
+        }
     });
 }
 
@@ -743,6 +750,7 @@ void FreeUnitsMap()
         for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
             if (TUnit** list = g_pUnitsMap[i])
                 std::fill(list, list + kCellUnitCapacity, nullptr);
+    MarkAllLayerRows();
     g_ShipUnits.clear();
     g_AdvancedPathReleaseQueue.clear();
     g_AdvancedPathUnpathQueue.clear();

@@ -66,8 +66,10 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]\n"
-                         "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P]\n");
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]
+"
+                         "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]
+");
     return 2;
 }
 
@@ -279,13 +281,12 @@ public:
     }
 
     // After one game cycle; prints what happened in it. The trail folds the checksum of every
-    // kTrailStep-th cycle: the checksum costs more than the cycle itself, and a run that went
-    // astray stays astray.
+    // kTrailStep-th cycle: a run that went astray stays astray.
     void Step(std::uint32_t cycle)
     {
         ++m_Cycles;
         if (cycle % kTrailStep == 0)
-            m_Trail = (m_Trail ^ SimulationChecksum()) * 1099511628211ull;
+            m_Trail = (m_Trail ^ CycleChecksum()) * 1099511628211ull;
         if (!m_Attacked)
             FindFirstAttack(cycle);
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -489,6 +490,9 @@ int main(int argc, char** argv)
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
     unsigned long long local = 0;
+    // Every that many cycles the kept checksum is compared with a full recomputation: a writer
+    // that changes a map layer without marking its row shows as a difference.
+    unsigned long long checkEvery = 0;
     unsigned long long every = 1;
     if (!ParseNumber(argv[3], 100000000ull, cycles))
         return Usage();
@@ -517,6 +521,9 @@ int main(int argc, char** argv)
             saves.emplace_back(saveCycle, argv[++i]);
         } else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 100000000ull, every) || every == 0)
+                return Usage();
+        } else if (std::strcmp(argv[i], "--check-checksum") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 100000000ull, checkEvery) || checkEvery == 0)
                 return Usage();
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
@@ -602,8 +609,14 @@ int main(int argc, char** argv)
                 if (watch.Done())
                     break;
             } else if (!counts && g_FrameCounter % every == 0) {
-                FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
+                FormatChecksumLine(line, g_FrameCounter, CycleChecksum());
                 std::fputs(line, stdout);
+            }
+            if (checkEvery != 0 && g_FrameCounter % checkEvery == 0 && CycleChecksum() != SimulationChecksum()) {
+                std::fprintf(stderr, "korvela-simrun: the kept checksum differs from the full one at cycle %u\n",
+                             g_FrameCounter);
+                status = 1;
+                break;
             }
             for (const auto& [at, path] : saves)
                 if (c + 1 == at)

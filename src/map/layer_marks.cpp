@@ -1,0 +1,3 @@
+#include "map/layer_marks.h"
+
+TLayerMarks g_LayerMarks;

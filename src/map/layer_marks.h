@@ -1,0 +1,48 @@
+#pragma once
+// Which rows of the large map layers changed since the simulation checksum last read them. The
+// checksum keeps a digest per row of each layer group and rehashes only the rows marked here, so a
+// cycle pays for what it changed, not for the whole map. Every writer of a layer marks the cell it
+// writes; a writer that replaces a whole layer (a load, a new map) marks everything.
+//
+// Threads: main thread only (the simulation's writers and the checksum both run there).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum class TLayerGroup : std::uint8_t {
+    Objects, // the object map
+    Flags,   // the cell flags (advanced-path bit, terrain class)
+    Pass,    // the land and vehicle pass maps and the land penalty
+    Lists,   // the units listed in each cell, in list order
+};
+constexpr int kLayerGroupCount = 4;
+
+struct TLayerMarks {
+    // One byte a row, non-zero when the row changed; empty until the checksum first reads the map,
+    // and marks made then are not needed: the first reading hashes every row.
+    std::vector<std::uint8_t> rows[kLayerGroupCount];
+    std::uint32_t width = 0;
+    // Set by MarkAllLayerRows: every row of every group is read afresh.
+    bool all = true;
+};
+extern TLayerMarks g_LayerMarks; // main thread only
+
+inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
+{
+    std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(group)];
+    if (g_LayerMarks.width == 0)
+        return;
+    const std::size_t row = cell / g_LayerMarks.width;
+    if (row < rows.size())
+        rows[row] = 1;
+}
+inline void MarkLayerCell(TLayerGroup group, std::int32_t x, std::int32_t y)
+{
+    if (x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < g_LayerMarks.width)
+        MarkLayerCell(group, static_cast<std::size_t>(y) * g_LayerMarks.width + static_cast<std::size_t>(x));
+}
+// A layer replaced or filled as a whole.
+inline void MarkAllLayerRows()
+{
+    g_LayerMarks.all = true;
+}

@@ -1,0 +1,160 @@
+// The checksum a network game takes every cycle keeps digests of what did not change (the map
+// layers' rows, each unit's image, the statistics rings); it must always be the value a full
+// recomputation gives, and every change the simulation's writers make must change it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "core/app_state.h"
+#include "core/loader_thread.h"
+#include "game/game_load.h"
+#include "game/sample_world_fixture.h"
+#include "map/map_grid.h"
+#include "map/site_queries.h"
+#include "movement/passability.h"
+#include "players/game_cycle.h"
+#include "players/sim_checksum.h"
+#include "players/strateg.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "sample_game.h"
+#include "test_support.h"
+
+namespace {
+
+class CycleChecksumTest : public SampleWorldTest {
+protected:
+    void SetUp() override
+    {
+        SampleWorldTest::SetUp();
+        MyPlayer = 0;
+    }
+    void TearDown() override
+    {
+        FreeGame();
+        g_Loader.WaitUntilIdleFor(10000);
+        MapDeviceTest::TearDown();
+    }
+    static void AllComputerPlayers()
+    {
+        for (int p = 0; p < g_wNumPlayer; ++p)
+            g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
+    }
+    // Plays the cycles; every 50th the kept checksum must be the full one.
+    static void PlayAndCompare(int cycles)
+    {
+        for (int c = 0; c < cycles; ++c) {
+            NetworkFrame();
+            if (g_FrameCounter % 50 == 0)
+                ASSERT_EQ(CycleChecksum(), SimulationChecksum()) << "cycle " << g_FrameCounter;
+        }
+    }
+};
+
+TEST_F(CycleChecksumTest, TheKeptChecksumIsTheFullOneThroughAPlayedGame)
+{
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+    AllComputerPlayers();
+    ASSERT_EQ(CycleChecksum(), SimulationChecksum()) << "as loaded";
+    // Past the statistics snapshot of cycle 1,010.
+    PlayAndCompare(1050);
+    // Another game after the played one: the digests kept from the game before it must go.
+    FreeGame();
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Hills.mis", false, nullptr));
+    AllComputerPlayers();
+    ASSERT_EQ(CycleChecksum(), SimulationChecksum()) << "another mission loaded";
+    PlayAndCompare(100);
+}
+
+// The runner compares the two every ten cycles of a played game, then of the game loaded from its
+// save, whose checksum must be the saved one.
+TEST(CycleChecksumRunner, TheKeptChecksumIsTheFullOneAfterASave)
+{
+    testsupport::TempDir game;
+    ASSERT_TRUE(testsupport::CopySampleGameFolder(game.Path()));
+    std::filesystem::create_directories(game / "Save");
+    const auto run = [&](const std::string& arguments) {
+        const std::string cmd = "cd '" + game.Path() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 '" +
+                                std::string(KORVELA_BINARY_DIR) + "/tools/simrun/korvela-simrun' . " + arguments +
+                                " --computer 0,1,2,3,4,5,6,7 --every 100 --check-checksum 10 >trail.txt 2>/dev/null";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const auto line = [&](const std::string& mark) {
+        std::istringstream lines(testsupport::ReadText(game / "trail.txt"));
+        std::string l;
+        while (std::getline(lines, l))
+            if (l.rfind(mark, 0) == 0)
+                return l.substr(mark.size());
+        return std::string();
+    };
+    ASSERT_EQ(run("'Data\\Campaigns\\Sample\\Coast.mis' 300 --save-at 250 'Save\\kept.svg'"), 0);
+    const std::string saved = line("saved ");
+    const std::string at300 = line("300 ");
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(run("- 50 --load 'Save\\kept.svg'"), 0) << testsupport::ReadText(game / "ReportError.log");
+    EXPECT_EQ(line("loaded "), saved);
+    EXPECT_EQ(line("300 "), at300);
+}
+
+TEST_F(CycleChecksumTest, EachBlockChangedThroughItsWriterChangesTheKeptChecksum)
+{
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+    AllComputerPlayers();
+    PlayAndCompare(20);
+    TUnit* unit = g_Strateg[1]->FirstUnit;
+    ASSERT_NE(unit, nullptr);
+    const std::int32_t x = unit->MapX;
+    const std::int32_t y = unit->MapY;
+    // A free cell near the middle of the map for the layer writers.
+    const std::int32_t cx = static_cast<std::int32_t>(g_MapWidth / 2);
+    const std::int32_t cy = static_cast<std::int32_t>(g_MapHeight / 2);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"an object map cell", [&] { SetObjectMap(plat::Point{cx, cy}, static_cast<std::uint16_t>(GetObjectFromMap(plat::Point{cx, cy}) ^ 1)); }},
+        // The border band is blocked for every unit: clearing a cell of it changes both maps.
+        {"a pass-map cell", [&] { ClearCellPassability(0, cy); }},
+        {"a pass-map cell of another row", [&] { ClearCellPassability(0, cy + 1); }},
+        {"a unit's cell list", [&] { MoveUnitToCell(x + 1, y, unit); }},
+        {"a unit's cell list order", [&] {
+             RemoveUnitFromCell(unit);
+             AddUnitToCell(static_cast<std::uint32_t>(CellIndex(unit->MapX, unit->MapY)), unit);
+             MoveUnitToCell(x, y, unit);
+         }},
+        {"a unit's position", [&] { unit->X += 1.0f; }},
+        {"a unit's target", [&] { unit->AttackUnit = g_Strateg[2]->FirstUnit; }},
+        {"a statistics snapshot", [] {
+             g_Strateg[3]->History[2][g_Strateg[3]->StatIndex] += 5.0;
+             g_Strateg[3]->HistoryMarked = true;
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = CycleChecksum();
+        c.change();
+        const std::uint64_t after = CycleChecksum();
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_EQ(after, SimulationChecksum()) << c.name;
+    }
+    unit->AttackUnit = nullptr;
+    // The advanced-path byte: a large unit's block of cells.
+    const std::uint8_t flags = GetAdvancedPathByte(cx, cy);
+    const std::uint64_t before = CycleChecksum();
+    SetUnpathOnAdvancedPath(cx, cy, 1);
+    if (GetAdvancedPathByte(cx, cy) != flags) {
+        EXPECT_NE(CycleChecksum(), before) << "a cell flag";
+        EXPECT_EQ(CycleChecksum(), SimulationChecksum());
+        FreeAdvancedPath(cx, cy, 1);
+        EXPECT_EQ(CycleChecksum(), SimulationChecksum());
+    }
+}
+
+} // namespace
