@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_state.h"
 #include "combat/target_grid.h"
 #include "combat/unit_walk.h"
 #include "core/app_state.h"
@@ -62,6 +63,11 @@ public:
         g_MapWidth = kMapWidth;
         g_MapHeight = kMapHeight;
         SetMapGeometry();
+        // The walk files units in the target grid and the draw-order lists, and draws from the
+        // shared table: this map's grid, empty lists and one table, whatever ran before.
+        ResetTargetGrid();
+        ClearUnitDrawLists();
+        SeedBenchRandom();
         FreeUnitTypes();
         ResetUnitCounters();
         for (const auto& t : sampledata::kSampleUnitTypes)
@@ -101,6 +107,8 @@ public:
     {
         // The walk filed the units in the target grid: empty it before the units go.
         ResetTargetGrid();
+        // The draw-order lists name the units about to go.
+        ClearUnitDrawLists();
         for (TUnit* u = m_Player->FirstUnit; u != nullptr;) {
             TUnit* next = u->m_pNext;
             delete u;
@@ -113,6 +121,7 @@ public:
         FreeUnitsMap();
         ResetUnitCounters();
         DestroyMap();
+        FitTargetGrid();
         FreePathBuffers();
         FreeUnitTypes();
     }
