@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_display.h"
 #include "bench_folder.h"
 #include "combat/explosions.h"
 #include "effects_art.h"
@@ -39,13 +40,14 @@ void BM_CanBuildHouse(benchmark::State& state)
 }
 BENCHMARK(BM_CanBuildHouse)->Arg(HOUSE_BARRACKS)->Arg(HOUSE_LUMBER_MILL)->Arg(HOUSE_AIR_HANGAR);
 
-// A building taken off bursts: the explosions' pictures in a folder of their own, and the
+// A building taken off bursts: the explosions' pictures (textures of a display of their own) in a
+// folder of their own, and the
 // explosions made (and their count and trail, which the checksum folds) freed when done.
 class ExplosionScene {
 public:
     ExplosionScene() : m_Dir(BenchFolder("korvela-bench-explo"))
     {
-        m_Ok = sampledata::WriteEffectsArt(m_Dir);
+        m_Ok = m_Display.Ok() && sampledata::WriteEffectsArt(m_Dir);
         plat::SetGameRoot(m_Dir);
         ini_explo();
     }
@@ -62,6 +64,7 @@ public:
     bool Ok() const { return m_Ok; }
 
 private:
+    BenchDisplay m_Display;
     std::string m_Dir;
     bool m_Ok = false;
 };

@@ -11,6 +11,7 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
 #include "core/memory_stream.h"
 #include "game/game_load.h"
 #include "map/map_view.h"
@@ -61,6 +62,7 @@ struct SaveBenchGame {
         ClearGlobalHeap();
         for (std::uint8_t p = 0; p < 8; ++p)
             FreePlayerHouses(p);
+        FreeBenchPlayers();
         DestroyMap();
         plat::SetGameRoot(".");
         std::error_code ec;
@@ -142,6 +144,8 @@ struct CoastGame5000 {
     ~CoastGame5000()
     {
         FreeGame();
+        // The game's end leaves its player records for the next game's load.
+        FreeBenchPlayers();
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "animations.h"
+#include "bench_display.h"
+#include "bench_folder.h"
 #include "bench_state.h"
 #include "coast_map.h"
 #include "combat/game_state.h"
@@ -71,13 +73,14 @@ bool AddShips(int count, std::vector<TUnit*>& ships)
     return true;
 }
 
-// The water's pictures and the ships' bow waves, which a ship and the water map load when made:
-// in a folder of their own while the sea and the ships are made, so that nothing is missing.
+// The water's pictures and the ships' bow waves, which a ship and the water map load when made (as
+// textures of a display of their own): in a folder of their own while the sea and the ships are
+// made, so that nothing is missing.
 class SeaFiles {
 public:
     SeaFiles() : m_Dir(BenchFolder("korvela-bench-sea"))
     {
-        m_Ok = sampledata::WriteWaterFiles(m_Dir) && sampledata::WriteAnimations(m_Dir);
+        m_Ok = m_Display.Ok() && sampledata::WriteWaterFiles(m_Dir) && sampledata::WriteAnimations(m_Dir);
     }
     void Enter() const { plat::SetGameRoot(m_Dir); }
     ~SeaFiles()
@@ -91,6 +94,7 @@ public:
     bool Ok() const { return m_Ok; }
 
 private:
+    BenchDisplay m_Display;
     std::string m_Dir;
     bool m_Ok = false;
 };
@@ -110,26 +114,25 @@ void FreeSea()
 void BM_ShipsCrossTheSea(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    // Its display outlives the water's and the ships' textures: every crossing is freed before it.
+    SeaFiles files;
     for (auto _ : state) {
         state.PauseTiming();
         delete g_pWater;
         g_pWater = nullptr;
         std::vector<TUnit*> ships;
-        const char* failed = nullptr;
-        {
-            SeaFiles files;
-            files.Enter();
-            g_pWater = files.Ok() ? new TWaterMap() : nullptr;
-            // The map's load takes its own folder and leaves the game root at ".".
-            failed = g_pWater == nullptr                    ? "the water's files could not be written"
-                     : !LoadCoastMap("korvela-bench-ships") ? "the sample map could not be loaded"
-                     : g_wNumPlayer == 0                     ? "the sample map has no players"
-                     : !MakeSea()                            ? "the map has no ships' grid"
-                                                             : nullptr;
-            files.Enter();
-            if (failed == nullptr && !AddShips(count, ships))
-                failed = "the ships could not be made";
-        }
+        files.Enter();
+        g_pWater = files.Ok() ? new TWaterMap() : nullptr;
+        // The map's load takes its own folder and leaves the game root at ".".
+        const char* failed = g_pWater == nullptr                    ? "the water's files could not be written"
+                             : !LoadCoastMap("korvela-bench-ships") ? "the sample map could not be loaded"
+                             : g_wNumPlayer == 0                     ? "the sample map has no players"
+                             : !MakeSea()                            ? "the map has no ships' grid"
+                                                                     : nullptr;
+        files.Enter();
+        if (failed == nullptr && !AddShips(count, ships))
+            failed = "the ships could not be made";
+        plat::SetGameRoot(".");
         if (failed != nullptr) {
             state.SkipWithError(failed);
             FreeSea();
