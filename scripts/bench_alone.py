@@ -15,6 +15,7 @@ Exit status: 0 clean, 1 errors (log noise, failed benchmarks or processes, folde
     scripts/bench_alone.py --bench build/release/bench/korvela_bench --repetitions 5
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -160,10 +161,12 @@ def main():
     ap.add_argument("--bench", default=os.path.join(here, "..", "build", "release", "bench", "korvela_bench"),
                     help="the benchmark binary (default build/release/bench/korvela_bench)")
     ap.add_argument("--filter", default=".", help="which benchmarks (a Google Benchmark filter)")
-    ap.add_argument("--repetitions", type=int, default=5, help="repetitions of each benchmark (median taken)")
+    ap.add_argument("--repetitions", type=int, default=5,
+                    help="repetitions of each benchmark (median taken; the table adds the spread, stddev / median)")
     ap.add_argument("--min-time", type=float, default=None, help="seconds each repetition runs at least")
     ap.add_argument("--high", type=float, default=1.3, help="flag a whole-run figure above this times alone")
     ap.add_argument("--low", type=float, default=0.77, help="flag a whole-run figure below this times alone")
+    ap.add_argument("--jobs", type=int, default=1, help="benchmarks run alone side by side (each in its own process)")
     ap.add_argument("--runs", type=int, default=2, help="whole runs in a row after the runs alone")
     ap.add_argument("--out", default=None, help="folder for the runs' files (default a new temporary one)")
     ap.add_argument("--keep", action="store_true", help="keep the runs' folder")
@@ -181,9 +184,15 @@ def main():
 
     alone = {}
     problems = []
-    for i, name in enumerate(names):
-        folder = os.path.join(out, "alone", "%03d" % i)
-        run = run_bench(bench, name, folder, "^" + regex_escape(name) + "$", args)
+
+    def one_alone(item):
+        i, name = item
+        return run_bench(bench, name, os.path.join(out, "alone", "%03d" % i), "^" + regex_escape(name) + "$", args)
+
+    # Processes alone may run side by side (--jobs): each is still alone in its own process.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        runs_alone = pool.map(one_alone, enumerate(names))
+    for name, run in zip(names, runs_alone):
         figure = run.medians.get(name)
         alone[name] = (figure, run.max_rss_kb)
         if figure is None and not run.errors:
@@ -207,7 +216,7 @@ def main():
     print("|" + "---|" * (2 + 2 * args.runs))
     for name in names:
         figure = alone[name][0]
-        cells = ["%.4g %s" % figure[:2] if figure else "-"]
+        cells = ["%.4g %s ±%.0f%%" % (figure[0], figure[1], 100 * figure[2]) if figure else "-"]
         mark = ""
         for run in whole:
             other = run.medians.get(name)
@@ -219,7 +228,7 @@ def main():
             if outside:
                 mark = " **"
                 flagged.append("%s: %s %.2fx" % (name, run.label, ratio))
-            cells += ["%.4g" % other[0], "%.2f%s" % (ratio, " !" if outside else "")]
+            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]), "%.2f%s" % (ratio, " !" if outside else "")]
         print("| %s%s | %s |" % (name, mark, " | ".join(cells)))
     print()
     print("bench_alone: load at the end: %s" % (os.getloadavg(),))
