@@ -41,8 +41,8 @@ void BM_CanBuildHouse(benchmark::State& state)
 BENCHMARK(BM_CanBuildHouse)->Arg(HOUSE_BARRACKS)->Arg(HOUSE_LUMBER_MILL)->Arg(HOUSE_AIR_HANGAR);
 
 // A building taken off bursts: the explosions' pictures (textures of a display of their own) in a
-// folder of their own, and the
-// explosions made (and their count and trail, which the checksum folds) freed when done.
+// folder of their own, and the explosions made (and their count and trail, which the checksum
+// folds) freed when done.
 class ExplosionScene {
 public:
     ExplosionScene() : m_Dir(BenchFolder("korvela-bench-explo"))

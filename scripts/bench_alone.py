@@ -101,15 +101,22 @@ def run_bench(bench, label, folder, filt, args):
     if args.min_time is not None:
         cmd.append("--benchmark_min_time=%g" % args.min_time)
     start = time.monotonic()
-    with open(os.path.join(folder, "stdout.txt"), "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
-        proc = subprocess.Popen(cmd, cwd=folder, stdout=out, stderr=err, env=run_env())
-        # wait4 gives this process's own peak memory, not the largest of all children so far.
-        _, status, usage = os.wait4(proc.pid, 0)
-        proc.returncode = os.waitstatus_to_exitcode(status)
+    status_path = os.path.join(folder, "status.txt")
+    if args.reuse and os.path.exists(status_path):
+        # A run of an earlier call: its files are read again, nothing is run.
+        with open(status_path) as f:
+            returncode, run.max_rss_kb, pid = (int(v) for v in f.read().split())
+    else:
+        with open(os.path.join(folder, "stdout.txt"), "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
+            proc = subprocess.Popen(cmd, cwd=folder, stdout=out, stderr=err, env=run_env())
+            # wait4 gives this process's own peak memory, not the largest of all children so far.
+            _, status, usage = os.wait4(proc.pid, 0)
+        returncode, run.max_rss_kb, pid = os.waitstatus_to_exitcode(status), usage.ru_maxrss, proc.pid
+        with open(status_path, "w") as f:
+            f.write("%d %d %d\n" % (returncode, run.max_rss_kb, pid))
     run.seconds = time.monotonic() - start
-    run.max_rss_kb = usage.ru_maxrss
-    if proc.returncode != 0:
-        run.errors.append("the process ended with status %d" % proc.returncode)
+    if returncode != 0:
+        run.errors.append("the process ended with status %d" % returncode)
     with open(os.path.join(folder, "stderr.txt"), errors="replace") as err:
         for line in err:
             line = line.rstrip("\n")
@@ -122,7 +129,7 @@ def run_bench(bench, label, folder, filt, args):
     counts = Counter(log_entries(os.path.join(folder, "ReportError.log")))
     for message, n in counts.most_common():
         run.errors.append("error log: %d x %s" % (n, message[:300]))
-    for name in temp_leftovers(proc.pid):
+    for name in temp_leftovers(pid):
         run.errors.append("left behind: " + os.path.join(tempfile.gettempdir(), name))
     try:
         with open(json_path) as f:
@@ -170,6 +177,9 @@ def main():
     ap.add_argument("--runs", type=int, default=2, help="whole runs in a row after the runs alone")
     ap.add_argument("--out", default=None, help="folder for the runs' files (default a new temporary one)")
     ap.add_argument("--keep", action="store_true", help="keep the runs' folder")
+    ap.add_argument("--no-alone", action="store_true", help="only the whole runs (their figures stand without a ratio)")
+    ap.add_argument("--reuse", action="store_true",
+                    help="with --out: read the runs an earlier call left there instead of running them again")
     args = ap.parse_args()
 
     bench = os.path.abspath(args.bench)
@@ -191,7 +201,7 @@ def main():
 
     # Processes alone may run side by side (--jobs): each is still alone in its own process.
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        runs_alone = pool.map(one_alone, enumerate(names))
+        runs_alone = list(pool.map(one_alone, enumerate(names))) if not args.no_alone else [Run(n, "") for n in names]
     for name, run in zip(names, runs_alone):
         figure = run.medians.get(name)
         alone[name] = (figure, run.max_rss_kb)
