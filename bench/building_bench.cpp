@@ -3,7 +3,15 @@
 // Measured on a 200 x 400 map with the sample building types of side 0.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
+
+#include "bench_display.h"
+#include "bench_folder.h"
+#include "combat/explosions.h"
+#include "effects_art.h"
 #include "house_map.h"
+#include "platform/paths.h"
 #include "units/build_site.h"
 
 namespace {
@@ -32,9 +40,43 @@ void BM_CanBuildHouse(benchmark::State& state)
 }
 BENCHMARK(BM_CanBuildHouse)->Arg(HOUSE_BARRACKS)->Arg(HOUSE_LUMBER_MILL)->Arg(HOUSE_AIR_HANGAR);
 
+// A building taken off bursts: the explosions' pictures (textures of a display of their own) in a
+// folder of their own, and the explosions made (and their count and trail, which the checksum
+// folds) freed when done.
+class ExplosionScene {
+public:
+    ExplosionScene() : m_Dir(BenchFolder("korvela-bench-explo"))
+    {
+        m_Ok = m_Display.Ok() && sampledata::WriteEffectsArt(m_Dir);
+        plat::SetGameRoot(m_Dir);
+        ini_explo();
+    }
+    ~ExplosionScene()
+    {
+        ini_explo();
+        ExplosionsFree();
+        plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+    ExplosionScene(const ExplosionScene&) = delete;
+    ExplosionScene& operator=(const ExplosionScene&) = delete;
+    bool Ok() const { return m_Ok; }
+
+private:
+    BenchDisplay m_Display;
+    std::string m_Dir;
+    bool m_Ok = false;
+};
+
 void BM_PlaceAndRemoveHouse(benchmark::State& state)
 {
     SiteMap map;
+    ExplosionScene explosions;
+    if (!explosions.Ok()) {
+        state.SkipWithError("the explosions' pictures could not be written");
+        return;
+    }
     std::int64_t n = 0;
     for (auto _ : state) {
         if (NumHouse[0] >= HOUSE_LAST_INDEX)

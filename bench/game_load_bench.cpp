@@ -7,6 +7,7 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
 #include "game/game_load.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
@@ -35,6 +36,8 @@ void BM_LoadAndFreeCoastMission(benchmark::State& state)
             break;
         }
     }
+    // The game's end leaves its player records for the next game's load: they go with the benchmark.
+    FreeBenchPlayers();
     plat::SetGameRoot(".");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

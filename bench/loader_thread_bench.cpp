@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "core/loader_thread.h"
 #include "core/random_table.h"
@@ -60,11 +62,18 @@ BENCHMARK(BM_LoaderSingleRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_InitRandomTable(benchmark::State& state)
 {
+    // The table is the simulation's: the next benchmark finds it as this one found it.
+    const std::uint32_t seed = g_RandSeed;
+    const std::uint16_t index = g_RandIndex;
+    std::vector<std::uint16_t> table(g_RandTable, g_RandTable + kRandTableSize);
     for (auto _ : state) {
         g_RandSeed = static_cast<std::uint32_t>(state.iterations());
         InitRandomTable();
         benchmark::DoNotOptimize(g_RandTable[kRandTableSize - 1]);
     }
+    g_RandSeed = seed;
+    std::copy(table.begin(), table.end(), g_RandTable);
+    g_RandIndex = index;
 }
 BENCHMARK(BM_InitRandomTable)->Unit(benchmark::kMicrosecond);
 

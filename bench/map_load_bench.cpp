@@ -7,16 +7,19 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "land_textures.h"
 #include "map/land_textures.h"
 #include "map/map_file.h"
+#include "map/map_grid.h"
 #include "core_files.h"
 #include "maps.h"
 #include "platform/paths.h"
 #include "sample_data.h"
 #include "templates.h"
+#include "units/unit_types.h"
 
 namespace {
 
@@ -43,6 +46,11 @@ void BM_LoadCoastMap(benchmark::State& state)
         }
     }
     FreeMapResources();
+    // The last load's players, their units and the map go with the benchmark.
+    FreeBenchPlayers();
+    DestroyMap();
+    FitTargetGrid();
+    FreeUnitTypes();
     plat::SetGameRoot(".");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -6,7 +6,9 @@
 #include <array>
 #include <vector>
 
+#include "animations.h"
 #include "bench_display.h"
+#include "bench_folder.h"
 #include "map/map_grid.h"
 #include "map/minimap.h"
 #include "map/land_textures.h"
@@ -15,12 +17,14 @@ namespace {
 
 struct MiniMapBenchWorld {
     BenchDisplay display;
+    // The indicators' animations the minimap loads when made.
+    BenchGameRoot root{"korvela-bench-minimap", [](const std::string& dir) { return sampledata::WriteAnimations(dir); }};
     std::array<std::vector<TMiniMapUnit>, 8> units;
     bool ok = false;
 
     MiniMapBenchWorld()
     {
-        if (!display.Ok())
+        if (!display.Ok() || !root.Ok())
             return;
         g_MapWidth = 160;
         g_MapHeight = 480;

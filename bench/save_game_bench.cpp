@@ -11,10 +11,14 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
+#include "combat/shots.h"
 #include "core/memory_stream.h"
 #include "game/game_load.h"
 #include "map/map_view.h"
+#include "effects_art.h"
 #include "sample_data.h"
+#include "templates.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "game/save_game.h"
@@ -34,6 +38,9 @@ struct SaveBenchGame {
     {
         root = BenchFolder("korvela-save-bench");
         std::filesystem::create_directories(root + "/Save");
+        // The players' computer template, and the shells' pictures a load makes textures of: without
+        // them every save's players and every load would log errors.
+        ok = display.Ok() && sampledata::WriteTemplates(root) && sampledata::WriteEffectsArt(root);
         plat::SetGameRoot(root);
         g_MapWidth = 200;
         g_MapHeight = 400;
@@ -58,20 +65,29 @@ struct SaveBenchGame {
     }
     ~SaveBenchGame()
     {
+        // The loads' shell textures go before the display they were made on.
+        ShotsFree();
         ClearGlobalHeap();
         for (std::uint8_t p = 0; p < 8; ++p)
             FreePlayerHouses(p);
+        FreeBenchPlayers();
         DestroyMap();
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
+    BenchDisplay display;
     std::string root;
+    bool ok = false;
 };
 
 void BM_BuildSaveImage(benchmark::State& state)
 {
     SaveBenchGame game;
+    if (!game.ok) {
+        state.SkipWithError("the game folder could not be written");
+        return;
+    }
     std::int64_t bytes = 0;
     for (auto _ : state) {
         TOfStreamMemory out;
@@ -85,6 +101,10 @@ BENCHMARK(BM_BuildSaveImage)->Unit(benchmark::kMillisecond);
 void BM_SaveGameData(benchmark::State& state)
 {
     SaveBenchGame game;
+    if (!game.ok) {
+        state.SkipWithError("the game folder could not be written");
+        return;
+    }
     for (auto _ : state)
         if (!SaveGameData("Save\\bench.svg")) {
             state.SkipWithError("the save failed");
@@ -96,8 +116,10 @@ BENCHMARK(BM_SaveGameData)->Unit(benchmark::kMillisecond);
 void BM_LoadGameData(benchmark::State& state)
 {
     SaveBenchGame game;
-    if (!SaveGameData("Save\\bench.svg"))
-        state.SkipWithError("the save failed");
+    if (!game.ok || !SaveGameData("Save\\bench.svg")) {
+        state.SkipWithError("the game folder could not be written or the save failed");
+        return;
+    }
     for (auto _ : state)
         if (!LoadGameData("Save\\bench.svg")) {
             state.SkipWithError("the load failed");
@@ -142,6 +164,8 @@ struct CoastGame5000 {
     ~CoastGame5000()
     {
         FreeGame();
+        // The game's end leaves its player records for the next game's load.
+        FreeBenchPlayers();
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

@@ -8,13 +8,20 @@
 #include <chrono>
 #include <vector>
 
+#include "animations.h"
+#include "bench_display.h"
+#include "bench_folder.h"
+#include "bench_state.h"
 #include "coast_map.h"
+#include "combat/game_state.h"
 #include "combat/ship_movement.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_orders.h"
 #include "map/ship_grid.h"
 #include "map/water.h"
 #include "parameters.h"
+#include "platform/paths.h"
+#include "water.h"
 #include "players/strateg.h"
 #include "sample_types.h"
 #include "units/parameter_files.h"
@@ -66,24 +73,73 @@ bool AddShips(int count, std::vector<TUnit*>& ships)
     return true;
 }
 
+// The water's pictures and the ships' bow waves, which a ship and the water map load when made (as
+// textures of a display of their own): in a folder of their own while the sea and the ships are
+// made, so that nothing is missing.
+class SeaFiles {
+public:
+    SeaFiles() : m_Dir(BenchFolder("korvela-bench-sea"))
+    {
+        m_Ok = m_Display.Ok() && sampledata::WriteWaterFiles(m_Dir) && sampledata::WriteAnimations(m_Dir);
+    }
+    void Enter() const { plat::SetGameRoot(m_Dir); }
+    ~SeaFiles()
+    {
+        plat::SetGameRoot(".");
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+    SeaFiles(const SeaFiles&) = delete;
+    SeaFiles& operator=(const SeaFiles&) = delete;
+    bool Ok() const { return m_Ok; }
+
+private:
+    BenchDisplay m_Display;
+    std::string m_Dir;
+    bool m_Ok = false;
+};
+
+// Everything a crossing made goes: the ships and the map's players, the bow waves, the water.
+void FreeSea()
+{
+    FreeBenchPlayers();
+    ShipListFree();
+    DestroyMap();
+    FitTargetGrid();
+    delete g_pWater;
+    g_pWater = nullptr;
+    FreeUnitTypes();
+}
+
 void BM_ShipsCrossTheSea(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    // Its display outlives the water's and the ships' textures: every crossing is freed before it.
+    SeaFiles files;
     for (auto _ : state) {
         state.PauseTiming();
         delete g_pWater;
-        g_pWater = new TWaterMap();
+        g_pWater = nullptr;
         std::vector<TUnit*> ships;
-        const char* failed = !LoadCoastMap("korvela-bench-ships") ? "the sample map could not be loaded"
+        files.Enter();
+        g_pWater = files.Ok() ? new TWaterMap() : nullptr;
+        // The map's load takes its own folder and leaves the game root at ".".
+        const char* failed = g_pWater == nullptr                    ? "the water's files could not be written"
+                             : !LoadCoastMap("korvela-bench-ships") ? "the sample map could not be loaded"
                              : g_wNumPlayer == 0                     ? "the sample map has no players"
                              : !MakeSea()                            ? "the map has no ships' grid"
-                             : !AddShips(count, ships)               ? "the ships could not be made"
                                                                      : nullptr;
+        files.Enter();
+        if (failed == nullptr && !AddShips(count, ships))
+            failed = "the ships could not be made";
+        plat::SetGameRoot(".");
         if (failed != nullptr) {
             state.SkipWithError(failed);
-            DestroyMap();
+            FreeSea();
             return;
         }
+        // The ships' moves draw from the shared table: one table, whatever ran before.
+        SeedBenchRandom();
         const TShipGrid* grid = g_pWater->m_pShipGrid.get();
         const float width = static_cast<float>(grid->m_Width) * 96.0f;
         for (TUnit* s : ships)
@@ -110,10 +166,7 @@ void BM_ShipsCrossTheSea(benchmark::State& state)
         state.counters["ships"] = count;
         state.counters["cycles"] = cycles;
         state.counters["ns_per_ship_cycle"] = ns / static_cast<double>(steps);
-        DestroyMap();
-        delete g_pWater;
-        g_pWater = nullptr;
-        FreeUnitTypes();
+        FreeSea();
         state.ResumeTiming();
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_state.h"
 #include "coast_map.h"
 #include "combat/target_grid.h"
 #include "combat/target_search.h"
@@ -74,6 +75,8 @@ public:
             }
         }
         ResetTargetGrid();
+        // The searches' ties draw from the shared table: one table, whatever ran before.
+        SeedBenchRandom();
     }
     ~SearchBench()
     {
@@ -92,6 +95,8 @@ public:
         FreeUnitsMap();
         ResetUnitCounters();
         m_Layers.reset();
+        // The grid of 160 x 480 would stay for the next world, every deletion there searching it.
+        FitTargetGrid();
         FreePathBuffers();
         FreeUnitTypes();
     }

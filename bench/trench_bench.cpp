@@ -3,7 +3,12 @@
 // and the object map are cleared after each line, inside the timing (a few hundred writes).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "bench_display.h"
+#include "bench_folder.h"
 #include "map/map_grid.h"
+#include "water.h"
 #include "map/ship_grid.h"
 #include "map/trenches.h"
 #include "map/water.h"
@@ -16,8 +21,12 @@ constexpr std::uint16_t kMapH = 256;
 struct TrenchScene {
     TrenchScene()
     {
-        // The water pictures are not needed: the water object reports them missing and goes on.
-        g_pWater = new TWaterMap();
+        // The water object loads its pictures when made: a display and the water's files of their
+        // own, so that it has all it looks for.
+        {
+            BenchGameRoot root("korvela-bench-trench", [](const std::string& dir) { return sampledata::WriteWaterFiles(dir); });
+            g_pWater = new TWaterMap();
+        }
         g_MapWidth = kMapW;
         g_MapHeight = kMapH;
         SetMapGeometry();
@@ -38,6 +47,9 @@ struct TrenchScene {
     }
     TrenchScene(const TrenchScene&) = delete;
     TrenchScene& operator=(const TrenchScene&) = delete;
+
+private:
+    BenchDisplay m_Display;
 };
 
 void LayAndClear(benchmark::State& state, plat::Point s, plat::Point e)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_state.h"
 #include "map/map_grid.h"
 #include "players/strateg.h"
 #include "units/unit.h"
@@ -21,6 +22,10 @@ struct UnitMap {
         g_MapWidth = 200;
         g_MapHeight = 400;
         SetMapGeometry();
+        // A unit's deletion searches the target grid: this map's own, as in a game, whichever
+        // world ran before.
+        FitTargetGrid();
+        ClearUnitDrawLists();
         FreeUnitTypes();
         ResetUnitCounters();
         g_UnitTypes[kSoldier] = new TBasicUnit;
@@ -39,6 +44,7 @@ struct UnitMap {
         g_wNumPlayer = 0;
         FreeUnitsMap();
         DestroyMap();
+        FitTargetGrid();
         FreeUnitTypes();
     }
     static float CellX(int x, int y) { return static_cast<float>((2 * x - ((y & 1) == 0 ? 1 : 0)) * 48 + 48); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_state.h"
 #include "coast_map.h"
 #include "combat/unit_orders.h"
 #include "movement/path_cache.h"
@@ -56,11 +57,15 @@ void BM_ThousandUnitsCrossTheMap(benchmark::State& state)
         std::vector<TUnit*> units;
         if (!LoadCoastMap("korvela-bench-moves") || g_wNumPlayer == 0 || !AddUnits(units)) {
             state.SkipWithError("the sample map or its units could not be made");
+            FreeBenchPlayers();
             DestroyMap();
+            FreeUnitTypes();
             return;
         }
         const std::uint16_t budget = g_PathBudget;
         g_PathBudget = 65535;
+        // Orders and steps draw from the shared table: one table, whatever ran before.
+        SeedBenchRandom();
         state.ResumeTiming();
 
         // Each unit goes to the point mirrored through the map's centre.
@@ -93,7 +98,10 @@ void BM_ThousandUnitsCrossTheMap(benchmark::State& state)
         state.counters["ns_per_order"] = orderNs / static_cast<double>(units.size());
         state.counters["ns_per_unit_step"] = walkNs / static_cast<double>(steps);
         g_PathHelper.Clear();
+        // The units and the map's player records go too, not only the map.
+        FreeBenchPlayers();
         DestroyMap();
+        FitTargetGrid();
         FreeUnitTypes();
         state.ResumeTiming();
     }

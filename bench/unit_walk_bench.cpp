@@ -5,9 +5,11 @@
 // straight line and change cell as they go; no path is searched.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "bench_state.h"
 #include "combat/target_grid.h"
 #include "combat/unit_walk.h"
 #include "core/app_state.h"
@@ -62,6 +64,11 @@ public:
         g_MapWidth = kMapWidth;
         g_MapHeight = kMapHeight;
         SetMapGeometry();
+        // The walk files units in the target grid and the draw-order lists, and draws from the
+        // shared table: this map's grid, empty lists and one table, whatever ran before.
+        ResetTargetGrid();
+        ClearUnitDrawLists();
+        SeedBenchRandom();
         FreeUnitTypes();
         ResetUnitCounters();
         for (const auto& t : sampledata::kSampleUnitTypes)
@@ -75,9 +82,11 @@ public:
         g_wNumPlayer = 1;
         TBasicUnit* type = GetUnitType(0, kSoldier);
         type->m_MoveHandler = moving ? StepAlong : StandStill;
+        // Well inside the map's frame: a goal up to 3 columns and 4 rows away stays on inner cells,
+        // so that no unit walks off the map (which the walk logs as a fault).
         for (int i = 0; i < units; ++i) {
-            const int col = 4 + i % (kMapWidth - 8);
-            const int row = 12 + (i / (kMapWidth - 8)) * 4 % (kMapHeight - 24);
+            const int col = 10 + i % (kMapWidth - 20);
+            const int row = 20 + (i / (kMapWidth - 20)) * 4 % (kMapHeight - 40);
             const float x = static_cast<float>(col * kCellWidth);
             const float y = static_cast<float>(row * kRowStep);
             TUnit* u = CreateUnit(x, y, kSoldier, 0);
@@ -92,15 +101,27 @@ public:
             u->m_RectBottom = static_cast<std::int32_t>(y) + 10;
         }
         std::lock_guard lock(g_InputLock);
-        g_ViewPixelX = 0;
-        g_ViewPixelY = 0;
-        g_ViewPixelRight = 1600;
-        g_ViewPixelBottom = 1200;
+        m_View = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
+        // The view's corner on the first unit's cell, so that about a tenth of the units show.
+        g_ViewPixelX = 9 * kCellWidth;
+        g_ViewPixelY = 18 * kRowStep;
+        g_ViewPixelRight = g_ViewPixelX + 1600;
+        g_ViewPixelBottom = g_ViewPixelY + 1200;
     }
     ~WalkBench()
     {
         // The walk filed the units in the target grid: empty it before the units go.
         ResetTargetGrid();
+        // The draw-order lists name the units about to go.
+        ClearUnitDrawLists();
+        {
+            // The view goes back to where the next world expects it.
+            std::lock_guard lock(g_InputLock);
+            g_ViewPixelX = m_View[0];
+            g_ViewPixelY = m_View[1];
+            g_ViewPixelRight = m_View[2];
+            g_ViewPixelBottom = m_View[3];
+        }
         for (TUnit* u = m_Player->FirstUnit; u != nullptr;) {
             TUnit* next = u->m_pNext;
             delete u;
@@ -113,6 +134,7 @@ public:
         FreeUnitsMap();
         ResetUnitCounters();
         DestroyMap();
+        FitTargetGrid();
         FreePathBuffers();
         FreeUnitTypes();
     }
@@ -129,6 +151,7 @@ public:
 
 private:
     TStrateg* m_Player = nullptr;
+    std::array<decltype(g_ViewPixelX), 4> m_View{};
 };
 
 void BM_UnitWalk(benchmark::State& state)

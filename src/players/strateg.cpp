@@ -258,11 +258,31 @@ void TStrateg::Clear()
 
 // ---- the players of a game ------------------------------------------------------------------
 
+namespace {
+
+// The record a finished game left in slot n (the game's end frees its units and buildings, not the
+// records), freed before the slot takes a new one. It no longer numbers the slot, so that its
+// freeing resets nothing the new game keeps per slot (groups, counts, mission state).
+void FreeLeftRecord(std::uint8_t n)
+{
+    TStrateg* left = g_Strateg[n];
+    if (left == nullptr)
+        return;
+    g_Strateg[n] = nullptr;
+    if (MyStrateg == left)
+        SetMyStrateg(nullptr);
+    left->Number = STRATEG_MAX_PLAYERS;
+    delete left;
+}
+
+} // namespace
+
 bool CreateMapPlayer(const TMapPlayerRecord& record, std::uint8_t kind)
 {
     if (g_wNumPlayer >= STRATEG_MAX_PLAYERS)
         return false;
     const std::uint8_t n = static_cast<std::uint8_t>(g_wNumPlayer);
+    FreeLeftRecord(n);
     auto* player = new TStrateg;
     player->Number = n;
     player->Kind = kind == PLAYER_KIND_LOCAL || kind == PLAYER_KIND_REMOTE ? kind : PLAYER_KIND_COMPUTER;

@@ -143,6 +143,28 @@ TEST_F(StrategTest, MapPlayersTakeTheNextSlotWithTheirKindAndName)
     EXPECT_EQ(g_wNumPlayer, 8);
 }
 
+// The game's end frees units and buildings but leaves the player records in their slots: the next
+// game's players free them (the leak sanitizer reports any left unfreed) without touching what the
+// new records hold.
+TEST_F(StrategTest, ANewGamesPlayersFreeTheRecordsTheLastGameLeft)
+{
+    maptest::TestMap map(20, 20);
+    MyPlayer = 1;
+    for (int game = 0; game < 2; ++game) {
+        g_wNumPlayer = 0;
+        for (std::uint8_t kind : {1, 4, 1})
+            ASSERT_TRUE(CreateMapPlayer(TMapPlayerRecord{}, kind)) << game;
+        for (std::uint8_t n = 0; n < 3; ++n) {
+            EXPECT_EQ(g_Strateg[n]->Number, n);
+            EXPECT_EQ(g_Strateg[n]->Houses, g_pHouse[n]);
+            EXPECT_NE(g_Strateg[n]->GroupManager, nullptr);
+        }
+        EXPECT_EQ(MyStrateg, g_Strateg[1]);
+        EXPECT_EQ(g_Strateg[1]->Kind, PLAYER_KIND_LOCAL);
+    }
+    MyPlayer = 0;
+}
+
 TEST_F(StrategTest, MoveUnitToFirstUnitRelinksTheList)
 {
     TStrateg* p = g_Strateg[0] = new TStrateg;
