@@ -66,10 +66,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]
-"
-                         "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]
-");
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]\n"
+                         "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]\n");
     return 2;
 }
 
