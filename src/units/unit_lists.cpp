@@ -723,6 +723,10 @@ void InitUnitsAndHouses()
     FreeUnitTypes();
     ResetUnitCounters();
     std::memset(g_HouseTypeCount, 0, sizeof g_HouseTypeCount);
+    // The buildings placed, lost and destroyed are this game's: a game played before in the same
+    // program must not reach its statistics or its checksum.
+    for (THouseCounters& c : g_HouseCounters)
+        c = THouseCounters{};
     g_NeutralUnitCount = 0;
     g_ShipUnits.clear();
     g_UnitIdCounter = 0;

@@ -9,10 +9,12 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "core/app_state.h"
 #include "core/loader_thread.h"
+#include "core/random_table.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "map/map_grid.h"
@@ -70,6 +72,30 @@ TEST_F(CycleChecksumTest, TheKeptChecksumIsTheFullOneThroughAPlayedGame)
     AllComputerPlayers();
     ASSERT_EQ(CycleChecksum(), SimulationChecksum()) << "another mission loaded";
     PlayAndCompare(100);
+}
+
+// A game played after another in the same program is the game a fresh program plays: nothing of the
+// first game reaches the second's trail (a network game started after a single-player one must stay
+// in step with machines that played nothing before it).
+TEST_F(CycleChecksumTest, AGameAfterAnotherInOneProgramPlaysAsTheFirstDid)
+{
+    auto play = [](std::vector<std::uint64_t>& trail, bool thenFree) {
+        g_RandSeed = 12345;
+        ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+        AllComputerPlayers();
+        for (int c = 0; c < 300; ++c) {
+            NetworkFrame();
+            trail.push_back(SimulationChecksum());
+        }
+        if (thenFree)
+            FreeGame();
+    };
+    std::vector<std::uint64_t> first, second;
+    play(first, true);
+    play(second, false);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << "cycle " << i;
 }
 
 // The runner compares the two every ten cycles of a played game, then of the game loaded from its
