@@ -360,7 +360,7 @@ TEST_F(Keys, BuildingKeysGoOverTheNetworkInANetworkGame)
     EXPECT_EQ(actions, V{"send 76 0 89"});
     EXPECT_EQ(players[0].SelectedHouse, nullptr);
     EXPECT_TRUE(PostAdvisorPlaceHouse(0, HOUSE_BARRACKS));
-    EXPECT_EQ(actions.back(), "send 75 0 3");
+    EXPECT_EQ(actions.back(), "send 75 0 " + std::to_string(HOUSE_BARRACKS));
     frontMenu = true;
     PostSelectHouseByKey(0, 'Y');
     EXPECT_EQ(actions.size(), 2u);
