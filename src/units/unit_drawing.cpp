@@ -143,6 +143,17 @@ struct TBodyPlace {
     float extra = 0.0f;  // the building term
 };
 
+// The screen point of the top-left corner of frame f placed in the type's sprite box.
+void FrameTopLeft(const TBasicUnit& type, const TUnitFrame& f, const TUnitOrient& o, const TBodyPlace& at,
+                  float& left, float& top)
+{
+    const float originX = static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX;
+    const float originY = static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY;
+    left = o.mirrored ? at.x - (originX - static_cast<float>(type.m_SpriteWidth - f.width - f.x))
+                      : at.x - originX + static_cast<float>(f.x);
+    top = at.footY - (originY - static_cast<float>(f.y));
+}
+
 // Draws frame f of a layer, placed in the type's sprite box; false when the frame has no texture.
 void DrawLayerFrame(const TBasicUnit& type, const TUnitWork& work, int layer, const TUnitOrient& o,
                     const TBodyPlace& at, std::uint32_t diffuse)
@@ -153,12 +164,8 @@ void DrawLayerFrame(const TBasicUnit& type, const TUnitWork& work, int layer, co
         ReportError("!Surf in DRAW_SPRITE");
         return;
     }
-    const float originX = static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX;
-    const float originY = static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY;
-    const float left = o.mirrored
-                           ? at.x - (originX - static_cast<float>(type.m_SpriteWidth - f.width - f.x))
-                           : at.x - originX + static_cast<float>(f.x);
-    const float top = at.footY - (originY - static_cast<float>(f.y));
+    float left = 0.0f, top = 0.0f;
+    FrameTopLeft(type, f, o, at, left, top);
     TScreenQuad q = g_SpriteQuadTemplate;
     PlaceRect(q, left, top, f.width, f.height);
     if (work.IsAtlas(layer, o.stored))
@@ -351,12 +358,8 @@ bool LayerFrameRect(const TBasicUnit& type, const TUnitWork& work, int layer, co
     if (work.FrameTexture(layer, o.stored, o.frame) == nullptr)
         return false;
     const TUnitFrame& f = work.frames[layer][o.stored][o.frame];
-    const float originX = static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX;
-    const float originY = static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY;
-    const float left = o.mirrored
-                           ? at.x - (originX - static_cast<float>(type.m_SpriteWidth - f.width - f.x))
-                           : at.x - originX + static_cast<float>(f.x);
-    const float top = at.footY - (originY - static_cast<float>(f.y));
+    float left = 0.0f, top = 0.0f;
+    FrameTopLeft(type, f, o, at, left, top);
     box[0] = std::min(box[0], left);
     box[1] = std::min(box[1], top);
     box[2] = std::max(box[2], left + static_cast<float>(f.width));
