@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the game listing's server list as a master's stream (address records
 // or a field listing, in pieces of varying size) and as server replies, then sorts and reads the
-// servers: nothing may be read or written out of bounds, and the feed must always move on.
+// servers, and takes the games the join screen would list from them: nothing may be read or
+// written out of bounds, and the feed must always move on.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "net/listing/server_list.h"
+#include "net/net_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -32,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SrvEntryPlayerInt(e, "ping", 0, 0);
         SrvEntryBool(e, "password", false);
     }
+    for (const TListedGame& g : ListedGamesOf(list))
+        if (g.hostPort == 0 || g.sessionName.empty())
+            __builtin_trap(); // only a game that told its port and mission can be joined
     for (int mode = 0; mode < 4; ++mode)
         SrvListSort(list, mode % 2 == 0, mode < 2 ? "numplayers" : "hostname", mode);
     for (std::int32_t i = 0; i < SrvListCount(list); ++i) {

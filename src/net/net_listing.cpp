@@ -39,6 +39,13 @@ public:
             out.push_back({p.name, p.lag, p.team});
         return out;
     }
+    // The host refuses a join from the start request on; a host resumed after a hand-over takes
+    // back only the players of its game.
+    bool Running() const override
+    {
+        const TServer* server = g_pServer.load();
+        return server != nullptr && (server->Phase() != NET_PHASE_LOBBY || server->State() >= NET_HOST_STARTING);
+    }
 };
 
 // The listing's state on the main thread: the reporter while hosting, the browser while the join
@@ -104,6 +111,8 @@ std::vector<TListedGame> ListedGamesOf(SrvList* list)
         g.numPlayers = SrvEntryInt(e, "numplayers", 0);
         g.maxPlayers = SrvEntryInt(e, "maxplayers", 0);
         g.ping = SrvEntryPing(e);
+        // The list keeps one spelling of a text whatever its case, so the case is not compared.
+        g.running = plat::CompareNoCase(SrvEntryString(e, kListingModeKey, kListingModeOpen), kListingModeOpen) != 0;
         if (g.address.empty())
             continue;
         out.push_back(std::move(g));

@@ -17,6 +17,8 @@ struct TListedGame {
     std::int32_t numPlayers = 0;
     std::int32_t maxPlayers = 0;
     std::uint16_t ping = 0;
+    // The game has begun: the join screen shows it as running and does not offer to join it.
+    bool running = false;
 };
 
 // The games of a finished list that can be joined: those that answered with a session port and a
@@ -28,7 +30,8 @@ std::vector<TListedGame> ListedGamesOf(SrvList* list);
 bool ListingServes(std::uint8_t connectionKind);
 
 // The host's side. Starts the reporter over the running host when ListingServes; false when none
-// runs (nothing to report, or a failure that is logged).
+// runs (nothing to report, or a failure that is logged). The host a game creates starts it, and so
+// does a host elected in a hand-over: the game it resumes stays listed, as running.
 bool StartListingReport();
 // The game began: the master hears the change at once.
 void ListingGameStarted();

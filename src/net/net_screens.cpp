@@ -197,10 +197,11 @@ void FillHostLists()
         if (heard)
             continue;
         // The value is the session's own; the master does not know it, and a direct join needs none.
+        // A game that has begun reads as the search's running games do, and is not joined.
         AddHostListRow(0, Decimal("%5u", g.ping), 0);
         AddHostListRow(1, Decimal("%1u", static_cast<std::uint32_t>(std::max(0, g.numPlayers))) +
                               Decimal("/%u", static_cast<std::uint32_t>(std::max(0, g.maxPlayers))),
-                       0);
+                       g.running ? NET_PHASE_RUNNING : NET_PHASE_LOBBY);
         AddHostListRow(2, g.sessionName, 0);
         s_Join.listed.push_back(g);
     }

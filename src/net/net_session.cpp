@@ -242,9 +242,14 @@ void ReconnectToNewHost()
     s_Reconnect.newHost = e.newHost;
     s_Reconnect.phase = TReconnectPhase::Search;
     g_NetMode = 4;
-    if (MyPlayer == e.newHost && !StartNetHost(NET_PHASE_RESUMED, &migrate)) {
-        FailReconnect("Server IniDP False");
-        return;
+    if (MyPlayer == e.newHost) {
+        if (!StartNetHost(NET_PHASE_RESUMED, &migrate)) {
+            FailReconnect("Server IniDP False");
+            return;
+        }
+        // The old host's goodbye took the game off the master's list; the new host lists it again,
+        // as running, for as long as it hosts.
+        StartListingReport();
     }
     g_NetMode = 4;
     if (!StartNetClient()) {

@@ -22,8 +22,10 @@ public:
     std::int32_t NumPlayers() const override { return numPlayers; }
     std::int32_t MaxPlayers() const override { return 8; }
     std::vector<TListingPlayer> Players() const override { return players; }
+    bool Running() const override { return running; }
 
     std::u16string profile = u"Анна";
+    bool running = false;
     std::int32_t numPlayers = 2;
     std::vector<TListingPlayer> players = {{u"Анна", 0, 0}, {u"Bob", 42, 2}};
 };
@@ -92,7 +94,13 @@ TEST_F(ListingGlue, AnswersTellTheHostedGameWithoutLettingNamesBreakThePairs)
     ASSERT_EQ(reporter.initResult, 0);
     EXPECT_EQ(Answer(ListingBasicAnswer, reporter), "\\gamename\\gmtest\\gamever\\v 1.3");
     EXPECT_EQ(Answer(ListingInfoAnswer, reporter),
-              "\\hostname\\\xC0\xED\xED\xE0\\hostport\\2302\\mapname\\Coast.mis\\numplayers\\2\\maxplayers\\8");
+              "\\hostname\\\xC0\xED\xED\xE0\\hostport\\2302\\mapname\\Coast.mis\\numplayers\\2\\maxplayers\\8"
+              "\\gamemode\\open");
+    // Once the game has begun the info answer says so: nobody joins it from the list any more.
+    host.running = true;
+    const std::string running = Answer(ListingInfoAnswer, reporter);
+    EXPECT_EQ(running.substr(running.find("\\maxplayers\\")), "\\maxplayers\\8\\gamemode\\running");
+    host.running = false;
     EXPECT_EQ(Answer(ListingPlayersAnswer, reporter),
               "\\player_0\\\xC0\xED\xED\xE0\\ping_0\\0\\team_0\\none\\player_1\\Bob\\ping_1\\42\\team_1\\2");
     EXPECT_EQ(Answer(ListingRulesAnswer, reporter), "");

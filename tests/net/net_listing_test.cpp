@@ -4,10 +4,16 @@
 
 #include <memory>
 
+#include "core/app_state.h"
 #include "listing_fixture.h"
 #include "net/listing/listing_glue.h"
+#include "net/listing/report.h"
 #include "net/listing/server_list.h"
+#include "net/net_client.h"
+#include "net/net_game.h"
+#include "net/net_server.h"
 #include "net/net_session.h"
+#include "session_fixture.h"
 
 using listingtest::PollUntil;
 using listingtest::TMasterThread;
@@ -22,6 +28,9 @@ public:
     std::int32_t NumPlayers() const override { return 1; }
     std::int32_t MaxPlayers() const override { return 2; }
     std::vector<TListingPlayer> Players() const override { return {{u"Host", 0, 0}}; }
+    bool Running() const override { return running; }
+
+    bool running = false;
 };
 
 class NetListing : public ListingTest {
@@ -196,4 +205,246 @@ TEST_F(NetListing, AMasterThatCannotBeReachedIsAskedAgainOnlyAfterTheLongerPause
     for (std::size_t at = Log().find("Game list: "); at != std::string::npos; at = Log().find("Game list: ", at + 1))
         ++logged;
     EXPECT_EQ(logged, 1u) << Log();
+}
+
+TEST_F(NetListing, AGameThatToldItHasBegunIsListedAsRunning)
+{
+    SrvList* list = SrvListCreate("gmtest", "gmtest", "Wq3vNd", 4, nullptr, 0, nullptr);
+    ASSERT_NE(list, nullptr);
+    // What another machine says is not trusted to open a game: only "open" does (in any case), or
+    // saying nothing, as a game whose host refuses the join itself once it runs.
+    struct TCase {
+        const char* mode; // null: the answer holds no such key
+        bool running;
+    } cases[] = {
+        {nullptr, false}, {"open", false}, {"running", true}, {"", true},         {"Open", false},
+        {"open ", true},  {"closed", true}, {"RUNNING", true}, {"openx", true},
+    };
+    std::uint16_t queryPort = 31000;
+    for (const TCase& c : cases) {
+        SrvEntry* e = SrvListAddServer(list, MakeAddress(127, 0, 0, 1), queryPort++, kSrvQueryStatus);
+        ASSERT_NE(e, nullptr);
+        std::string reply = "\\hostport\\20005\\mapname\\Hills\\numplayers\\2\\maxplayers\\4";
+        if (c.mode != nullptr)
+            reply += std::string("\\gamemode\\") + c.mode;
+        SrvEntryParseReply(e, reply);
+    }
+    const std::vector<TListedGame> games = ListedGamesOf(list);
+    ASSERT_EQ(games.size(), std::size(cases));
+    for (std::size_t i = 0; i < games.size(); ++i)
+        EXPECT_EQ(games[i].running, cases[i].running) << (cases[i].mode ? cases[i].mode : "(none)");
+    SrvListDestroy(list);
+}
+
+namespace {
+
+// This machine hosts over the real session layer on loopback, as the network screens start it,
+// with the listing's settings naming a master.
+class NetListingHost : public NetListing {
+protected:
+    void SetUp() override
+    {
+        NetListing::SetUp();
+        savedConfig = g_NetSessionConfig;
+        savedGame = g_NetGame;
+        savedServices = NetGameServices();
+        g_NetSessionConfig = sessiontest::LoopbackConfig();
+        g_NetGame = {};
+        g_NetGame.profile = {u"Host", 1, u"127.0.0.1", 0};
+        g_NetGame.sessionName = u"Hills";
+        g_NetGame.missionTitle = u"Hills";
+        g_NetGame.maxPlayers = 4;
+        TNetGameServices& s = NetGameServices();
+        s.sendToHost = [](std::uint8_t, std::span<const std::uint8_t>) { return true; };
+        s.showText = [](const std::u16string&, int, int, int, std::uint32_t) {};
+        s.clearTexts = [] {};
+        s.openPauseWindow = [] {};
+        s.closePauseWindow = [] {};
+        s.playerAlive = [](std::uint8_t) { return true; };
+        s.colourOf = [](std::uint8_t) { return 0u; };
+        s.leaveGame = [this] { ++left; };
+    }
+    void TearDown() override
+    {
+        client.reset();
+        ShutdownNetSession();
+        g_NetPosts.Clear();
+        ResetNetGameState();
+        g_NetMode = 0;
+        {
+            std::lock_guard lock(g_csNet);
+            g_MigrateInfo = {};
+            g_MigrateInfo.reason = 0;
+            g_MigrateAsked = false;
+        }
+        NetGameServices() = savedServices;
+        g_NetSessionConfig = savedConfig;
+        g_NetGame = savedGame;
+        NetListing::TearDown();
+    }
+    void NameMaster(std::uint16_t heartbeatPort, std::uint16_t listPort = 28900)
+    {
+        WriteSettings("gmtest\nWq3vNd\n127.0.0.1\n" + std::to_string(heartbeatPort) + "\n" + std::to_string(listPort) +
+                      "\n");
+    }
+    // The game's answer to a status query sent to its query port from the peer, while this
+    // machine's frames run.
+    std::string Status(listingtest::TUdpPeer& asker)
+    {
+        const RptRecord* record = RptCurrent();
+        if (record == nullptr)
+            return {};
+        asker.Send("\\status\\", {listingtest::Loopback(), static_cast<std::uint16_t>(record->queryPort)});
+        std::string answer;
+        PollUntil(
+            [&] {
+                ListingFrameTurn(1);
+                if (auto d = asker.Receive(1); d && d->find("\\final\\") != std::string::npos)
+                    answer = *d;
+            },
+            [&] { return !answer.empty(); });
+        return answer;
+    }
+    static std::string ModeOf(const std::string& answer)
+    {
+        const std::size_t at = answer.find("\\gamemode\\");
+        if (at == std::string::npos)
+            return "(none)";
+        const std::size_t from = at + 10;
+        return answer.substr(from, answer.find('\\', from) - from);
+    }
+
+    TSessionConfig savedConfig;
+    TNetGameSetup savedGame;
+    TNetGameServices savedServices;
+    TNetPostQueue posts;
+    std::unique_ptr<Cl_Client> client;
+    int left = 0;
+};
+
+} // namespace
+
+TEST_F(NetListingHost, TheHostedGameAnswersAsRunningFromItsStartAndTheMasterHearsAtOnce)
+{
+    listingtest::TUdpPeer master;
+    NameMaster(master.Port());
+    ASSERT_TRUE(StartNetHost(NET_PHASE_LOBBY, nullptr));
+    TServer* server = g_pServer.load();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(StartListingReport());
+    ListingFrameTurn(1);
+    const std::vector<std::string> first = listingtest::Drain(master);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].find("\\heartbeat\\"), 0u);
+
+    // In the lobby the game is open.
+    const std::string lobby = Status(master);
+    EXPECT_NE(lobby.find("\\mapname\\Hills\\"), std::string::npos) << lobby;
+    EXPECT_NE(lobby.find("\\hostport\\" + std::to_string(server->Port()) + "\\"), std::string::npos) << lobby;
+    EXPECT_EQ(ModeOf(lobby), "open") << lobby;
+
+    // The host's own client joins and starts the game.
+    TClientOptions o;
+    o.config = g_NetSessionConfig;
+    o.posts = &posts;
+    client = std::make_unique<Cl_Client>(NET_APPLICATION_NAME, NetApplicationGuid(), std::move(o));
+    client->Init({u"Host", 1, u"127.0.0.1", server->Port()}, false);
+    ASSERT_TRUE(client->CreateClient());
+    ASSERT_TRUE(client->JoinGame(u"127.0.0.1", server->Port()));
+    ASSERT_TRUE(sessiontest::WaitFor([&] { return client->OwnId() != 0; }));
+    EXPECT_EQ(ModeOf(Status(master)), "open") << "a player in the lobby does not close the game";
+    std::vector<std::uint8_t> start;
+    WriteStartRequest({client->OwnId(), 1, 30}, start);
+    ASSERT_TRUE(client->SendGameMessage(NET_GAME_START, start));
+    ASSERT_TRUE(sessiontest::WaitFor([&] { return server->State() == NET_HOST_STARTING; }));
+
+    // The start as the game takes it: the master hears the change at once, and asks again.
+    ListingGameStarted();
+    const std::vector<std::string> changed = listingtest::Drain(master);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_NE(changed[0].find("\\statechanged\\1"), std::string::npos) << changed[0];
+    const std::string started = Status(master);
+    EXPECT_EQ(ModeOf(started), "running") << started;
+    EXPECT_NE(started.find("\\mapname\\Hills\\"), std::string::npos) << started;
+
+    // The session ends: the goodbye takes the game off the list.
+    client.reset();
+    ShutdownNetSession();
+    const std::vector<std::string> last = listingtest::Drain(master);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].find("\\statechanged\\2"), std::string::npos) << last[0];
+    EXPECT_FALSE(ListingReportRunning());
+}
+
+TEST_F(NetListingHost, AHostElectedInAHandOverListsTheGameItResumesAsRunning)
+{
+    TMasterThread master;
+    NameMaster(master.HeartbeatPort(), master.ListPort());
+    ListingConfig().tickCount = nullptr; // the reporters and the browser meet in real time
+    ListingConfig().serverQueryTimeoutMs = 20000;
+    ApplyGameListSettings(ReadGameListSettings());
+
+    // The old host, another machine, listed its game; leaving, it handed the game over, and its
+    // goodbye took the game off the list.
+    {
+        TFakeHost oldHost;
+        oldHost.running = true;
+        TListingReporter reporter(&oldHost);
+        ASSERT_EQ(reporter.initResult, 0);
+        ASSERT_TRUE(PollUntil([] { ListingReporterPoll(); }, [&] { return master.Master().CheckedCount() == 1; }));
+    }
+    ASSERT_TRUE(PollUntil([] {}, [&] { return master.Master().CheckedCount() == 0; }));
+
+    // Three persons and a computer player; the old host held slot 0, this machine slot 3, the last
+    // person's: it is elected and hosts the game it resumes.
+    g_NetMode = 3;
+    MyPlayer = 3;
+    TNetGameState& st = NetGameState();
+    const std::uint32_t ids[] = {100, 101, 2, 102};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        st.slots[i].id = ids[i];
+        st.slots[i].name = std::u16string(u"P") + static_cast<char16_t>(u'0' + i);
+    }
+    st.slots[0].isHost = 1;
+    st.slotCount = 4;
+    g_NetGame.profile.name = u"P3";
+    {
+        std::lock_guard lock(g_csNet);
+        g_MigrateInfo = {};
+        g_MigrateInfo.players = 3;
+        g_MigrateInfo.askerId = 100;
+        g_MigrateInfo.turn = 40;
+        g_MigrateInfo.lastGrantMs = 5;
+        g_MigrateInfo.sessionValue = 77;
+    }
+    ReconnectToNewHost();
+    ASSERT_EQ(g_IsHost, 1u);
+    TServer* server = g_pServer.load();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RESUMED);
+    ASSERT_TRUE(ListingReportRunning());
+    ASSERT_TRUE(PollUntil([] { ListingReporterPoll(); }, [&] { return master.Master().CheckedCount() == 1; }));
+
+    // Another machine's join screen lists it again: the same mission, at the new host's port, and
+    // as running, so that nobody tries to join it.
+    s_Changes = 0;
+    std::uint32_t now = 1;
+    StartListingBrowse(CountChange);
+    ASSERT_TRUE(PollUntil([&] { ListingFrameTurn(now += 10); }, [] { return s_Changes >= 1; }));
+    ASSERT_EQ(ListedGames().size(), 1u);
+    const TListedGame& game = ListedGames()[0];
+    EXPECT_EQ(game.sessionName, u"Hills");
+    EXPECT_EQ(game.hostPort, server->Port());
+    EXPECT_TRUE(game.running);
+    StopListingBrowse();
+
+    // A reconnect that never completes ends bounded, and its end takes the game off the list too.
+    std::uint32_t t = 1000;
+    for (int i = 0; i < 6 && g_NetMode.load() != 0; ++i)
+        NetReconnectStep(t += 100000);
+    EXPECT_EQ(g_NetMode.load(), 0);
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(ListingReportRunning());
+    ASSERT_TRUE(PollUntil([] {}, [&] { return master.Master().CheckedCount() == 0; }));
+    MyPlayer = 0;
 }

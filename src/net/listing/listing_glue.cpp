@@ -136,6 +136,7 @@ void ListingInfoAnswer(char* buffer, std::int32_t bufferSize, void* reporter)
     answer.Add("\\mapname\\" + WireText(host->SessionName()));
     answer.Add("\\numplayers\\" + std::to_string(host->NumPlayers()));
     answer.Add("\\maxplayers\\" + std::to_string(host->MaxPlayers()));
+    answer.Add(std::string("\\") + kListingModeKey + "\\" + (host->Running() ? kListingModeRunning : kListingModeOpen));
     NetDebugTrace("Info callback, sent: ", buffer);
 }
 

@@ -64,7 +64,17 @@ public:
     virtual std::int32_t MaxPlayers() const = 0;
     // The host's player list from its head.
     virtual std::vector<TListingPlayer> Players() const = 0;
+    // True once the game has begun (from its start on, and for a host that took a running game
+    // over in a hand-over): a player who finds it in the list can no longer join it.
+    virtual bool Running() const = 0;
 };
+
+// The info answer's key that tells whether a listed game can still be joined, and its two values.
+// A game that does not tell counts as open (its host still refuses a join once it runs); any
+// other value counts as running.
+inline constexpr const char* kListingModeKey = "gamemode";
+inline constexpr const char* kListingModeOpen = "open";
+inline constexpr const char* kListingModeRunning = "running";
 
 // Results of the reporter beyond RptInit's.
 constexpr int kListingNoHost = 5;
