@@ -2,7 +2,8 @@
 // clicks and keys. One creates a game over a network mission, the other finds it on its join
 // screen and joins; the host adds a computer player, the guest says something in the lobby and
 // declares itself ready, the host starts, and both play the same game. The same again over the
-// game listing: the host reports its game to a master, and the guest finds it in the master's list.
+// game listing: the host reports its game to a master, and the guest finds it in the master's list;
+// once the game runs, another machine finds it there as running.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -301,6 +302,10 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     constexpr int kGuestFrames = 8600;
     // The watcher opens its join screen once the game is listed and chooses the listed row.
     const std::string watcher = Click(20, multiplayer) + Click(50, kContinue) + Click(500, kFirstHost);
+    // The latecomer opens its join screen once the game runs, chooses the listed row and tries to
+    // join: the box says the game has begun, Enter closes it, and the row stays chosen.
+    MakeMachine("latecomer", u"Latecomer", nobody);
+    testsupport::WriteText(dir / "latecomer/script.txt", watcher + Click(520, kJoin) + "540 key Return\n");
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     testsupport::WriteText(dir / "watcher/script.txt", watcher);
@@ -340,6 +345,13 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
             EXPECT_TRUE(waitFor([&] { return !watcherProgram.Running(); }));
         }
         EXPECT_TRUE(waitFor([&] { return !creatorProgram.Running(); }));
+        // The host's game runs: its first cycle is in its trail.
+        EXPECT_TRUE(waitFor([&] { return TrailLines("host/trail.txt") >= 1; }));
+        {
+            TProgram latecomerProgram(dir / "latecomer", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 "
+                                                         "KORVELA_TEST_SHOT=running.bmp");
+            EXPECT_TRUE(waitFor([&] { return !latecomerProgram.Running(); }));
+        }
         // The guest ends by itself, in the game, with its send window open.
         EXPECT_TRUE(waitFor([&] { return !guestProgram.Running(); }))
             << testsupport::ReadText(dir / "guest/ReportError.log");
@@ -349,7 +361,7 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     }
     EXPECT_GE(master.Master().ListsServed(), 2);
     hostProgram.Stop();
-    for (const char* shot : {"watcher/join.bmp", "creator/create.bmp", "guest/game.bmp"}) {
+    for (const char* shot : {"watcher/join.bmp", "creator/create.bmp", "guest/game.bmp", "latecomer/running.bmp"}) {
         EXPECT_TRUE(std::filesystem::exists(dir / shot)) << shot;
         if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && *keep != 0 &&
                                                                   std::filesystem::exists(dir / shot))
