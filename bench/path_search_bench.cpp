@@ -195,6 +195,16 @@ void Finish(benchmark::State& state)
     DestroyMap();
 }
 
+// Cells the last wave labelled (written above its base, short of the blocked marks).
+double WaveLabelled()
+{
+    const TPathBuffers& b = PathBuffers();
+    std::size_t n = 0;
+    for (const std::uint32_t v : b.cells)
+        n += v > b.base && v - b.base < (1u << 22) ? 1 : 0;
+    return static_cast<double>(n);
+}
+
 void BM_WaveCrossMapVehicle(benchmark::State& state)
 {
     plat::Point s, g;
@@ -209,6 +219,7 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    state.counters["labelled"] = WaveLabelled();
     Finish(state);
 }
 
@@ -229,6 +240,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    state.counters["labelled"] = WaveLabelled();
     Finish(state);
 }
 
@@ -245,6 +257,7 @@ void BM_BaselineBfsShort(benchmark::State& state)
         benchmark::DoNotOptimize(steps);
     }
     state.counters["steps"] = steps;
+    state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
 }
 
@@ -260,6 +273,7 @@ void BM_BaselineBfsCrossMap(benchmark::State& state)
         benchmark::DoNotOptimize(steps);
     }
     state.counters["steps"] = steps;
+    state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
 }
 
