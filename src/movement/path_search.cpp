@@ -302,6 +302,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         stepOf[k] = s;
         ++stepWays[s];
     }
+    // The directions of each distinct cost; the common case of two costs, the cheaper directions
+    // all before the dearer ones (so the order of places runs through the cheaper ones first),
+    // has a short way of its own.
+    std::uint32_t stepMask[kDirectionCount] = {};
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+        if ((allowed >> k) & 1u)
+            stepMask[stepOf[k]] |= 1u << k;
+    const bool split = stepCount == 2 && stepMask[0] < (stepMask[1] & (~stepMask[1] + 1));
     const std::uint32_t limit = WaveLimit(w);
     const std::uint32_t dearest = DearestStep(w);
     // Only as many buckets as one step can reach ahead take turns, so that those in use stay warm.
@@ -418,6 +426,23 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             std::uint64_t kidTag = tag - half + range / 2;
             const std::uint32_t* const kidParity = nb.parity[par];
             pending += kShareShift.count[kids] - 1u;
+            if (!kPenalty && !kWindow && split) {
+                // The cheaper directions all come before the dearer ones: each group is written
+                // to its own bucket in a run of its own, with one label for all.
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    TWaveEntry* out = put[s];
+                    const std::uint32_t label = base + value + steps[s];
+                    for (std::uint32_t m = kids & stepMask[s]; m != 0; m &= m - 1) {
+                        const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(m));
+                        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                        cellv[n] = label;
+                        *out++ = {kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                        kidTag += range;
+                    }
+                    put[s] = out;
+                }
+                continue;
+            }
             do {
                 const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
                 kids &= kids - 1;
