@@ -302,9 +302,10 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         stepOf[k] = s;
         ++stepWays[s];
     }
-    // The directions of each distinct cost; the common case of two costs, the cheaper directions
-    // all before the dearer ones (so the order of places runs through the cheaper ones first),
-    // has a short way of its own.
+    // The directions of each distinct cost. Two costs, every direction of the one before every
+    // direction of the other (as the units' own costs are: the six slanting and upright ones, then
+    // east and west), have a short way of their own: the order of places runs through the first
+    // group, then the second.
     std::uint32_t stepMask[kDirectionCount] = {};
     for (std::uint32_t k = 1; k < kDirectionCount; ++k)
         if ((allowed >> k) & 1u)
@@ -383,14 +384,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 for (std::uint32_t s = 0; s < stepCount; ++s)
                     dst[s]->size = static_cast<std::uint32_t>(put[s] - dst[s]->entries.get());
         };
-        while (a != aEnd || c != cEnd) {
-            // The two runs side by side; an ended run reads as past every place.
-            const std::uint64_t ta = a != aEnd ? a->tag : ~std::uint64_t{0};
-            const std::uint64_t tc = c != cEnd ? c->tag : ~std::uint64_t{0};
-            const bool takeA = ta < tc;
-            TWaveEntry* const at = takeA ? a : c;
-            a += takeA ? 1 : 0;
-            c += takeA ? 0 : 1;
+        // Expands one entry, the head of its run; true when the places of the whole front were
+        // shared out afresh, which moves every place still to come.
+        auto expand = [&](TWaveEntry* const at) -> bool {
             const std::uint32_t cp = at->cell;
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
@@ -409,16 +405,18 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             openMask = 0; // only the start's own neighbours
             if (kids == 0) {
                 --pending;
-                continue;
+                return false;
             }
             // The reached cells share the entry's range, in direction order.
             const std::uint32_t shift = kShareShift.shift[kids];
             std::uint64_t tag = at->tag;
             std::uint64_t half = tag & (~tag + 1);
+            bool reshared = false;
             if ((half >> shift) == 0) {
                 flush();
-                // The entry at hand among them: it was just taken from its run.
-                ShareAfresh(b, takeA ? a - 1 : a, aEnd, takeA ? c : c - 1, cEnd, value, dearest, kBucketMask);
+                // The entry at hand among them: it still heads its run.
+                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask);
+                reshared = true;
                 tag = at->tag;
                 half = tag & (~tag + 1);
             }
@@ -427,7 +425,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::uint32_t* const kidParity = nb.parity[par];
             pending += kShareShift.count[kids] - 1u;
             if (!kPenalty && !kWindow && split) {
-                // The cheaper directions all come before the dearer ones: each group is written
+                // The first cost's directions all come before the second's: each group is written
                 // to its own bucket in a run of its own, with one label for all.
                 for (std::uint32_t s = 0; s < 2; ++s) {
                     TWaveEntry* out = put[s];
@@ -441,7 +439,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     }
                     put[s] = out;
                 }
-                continue;
+                return reshared;
             }
             do {
                 const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
@@ -466,6 +464,28 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
                 }
             } while (kids != 0);
+            return reshared;
+        };
+        // The run whose head comes first goes on for as long as its entries come before the other
+        // run's head: the places are compared once per entry, in a loop that mostly goes on.
+        while (a != aEnd || c != cEnd) {
+            if (c == cEnd || (a != aEnd && a->tag < c->tag)) {
+                const std::uint64_t stop = c != cEnd ? c->tag : ~std::uint64_t{0};
+                do {
+                    const bool moved = expand(a);
+                    ++a;
+                    if (moved)
+                        break;
+                } while (a != aEnd && a->tag < stop);
+            } else {
+                const std::uint64_t stop = a != aEnd ? a->tag : ~std::uint64_t{0};
+                do {
+                    const bool moved = expand(c);
+                    ++c;
+                    if (moved)
+                        break;
+                } while (c != cEnd && c->tag < stop);
+            }
         }
         flush();
         bucket.size = 0;
