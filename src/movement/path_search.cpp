@@ -386,7 +386,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         };
         // Expands one entry, the head of its run; true when the places of the whole front were
         // shared out afresh, which moves every place still to come.
-        auto expand = [&](TWaveEntry* const at) -> bool {
+        auto expand = [&](TWaveEntry* const at) __attribute__((always_inline)) -> bool {
             const std::uint32_t cp = at->cell;
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
@@ -467,25 +467,20 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             return reshared;
         };
         // The run whose head comes first goes on for as long as its entries come before the other
-        // run's head: the places are compared once per entry, in a loop that mostly goes on.
+        // run's head: the places are compared once per entry, in a loop that mostly goes on. The
+        // run at hand is always the first pair of pointers.
         while (a != aEnd || c != cEnd) {
-            if (c == cEnd || (a != aEnd && a->tag < c->tag)) {
-                const std::uint64_t stop = c != cEnd ? c->tag : ~std::uint64_t{0};
-                do {
-                    const bool moved = expand(a);
-                    ++a;
-                    if (moved)
-                        break;
-                } while (a != aEnd && a->tag < stop);
-            } else {
-                const std::uint64_t stop = a != aEnd ? a->tag : ~std::uint64_t{0};
-                do {
-                    const bool moved = expand(c);
-                    ++c;
-                    if (moved)
-                        break;
-                } while (c != cEnd && c->tag < stop);
+            if (a == aEnd || (c != cEnd && c->tag < a->tag)) {
+                std::swap(a, c);
+                std::swap(aEnd, cEnd);
             }
+            const std::uint64_t stop = c != cEnd ? c->tag : ~std::uint64_t{0};
+            do {
+                const bool moved = expand(a);
+                ++a;
+                if (moved)
+                    break;
+            } while (a != aEnd && a->tag < stop);
         }
         flush();
         bucket.size = 0;
