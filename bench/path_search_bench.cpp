@@ -1,8 +1,8 @@
 // Path searches across a whole map: the wave search of a vehicle (no straight line, no cache), a
 // land unit answered from the cache, the formation search, and beside them a plain breadth-first
-// search of the same pass map as the baseline, across the map and over a dozen steps. The maps
-// are the largest sample map (Coast.dat, 160 x 480) and generated maps with scattered obstacles
-// (100 x 200 up to 600 x 1200, the largest the loader accepts).
+// search of the same pass map as the baseline, across the map, over some sixty to a hundred steps
+// and over a dozen. The maps are the largest sample map (Coast.dat, 160 x 480) and generated maps
+// with scattered obstacles (100 x 200 up to 600 x 1200, the largest the loader accepts).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -163,14 +163,18 @@ struct BenchUnit {
     TUnit* unit;
 };
 
-// The cell the baseline reaches as its 400th: a goal a dozen steps or so from the start.
-plat::Point NearGoal(const plat::Point& s)
+// The cell the baseline reaches as its nth (or its last): the 400th is a goal a dozen steps or so
+// from the start, the 10,000th some sixty to a hundred steps away.
+plat::Point NearGoal(const plat::Point& s, std::size_t nth)
 {
     PlainBfs bfs;
     bfs.Run(g_pVehiclePassMap, s, {-1, -1});
-    const std::uint32_t near = bfs.queue[std::min<std::size_t>(bfs.count - 1, 400)] >> 1;
+    const std::uint32_t near = bfs.queue[std::min<std::size_t>(bfs.count - 1, nth)] >> 1;
     return {static_cast<std::int32_t>(near % g_MapWidth), static_cast<std::int32_t>(near / g_MapWidth)};
 }
+
+constexpr std::size_t kShortCells = 400;
+constexpr std::size_t kMediumCells = 10000;
 
 bool Prepare(benchmark::State& state, plat::Point& s, plat::Point& g)
 {
@@ -195,6 +199,16 @@ void Finish(benchmark::State& state)
     DestroyMap();
 }
 
+// Cells the last wave labelled (written above its base, short of the blocked marks).
+double WaveLabelled()
+{
+    const TPathBuffers& b = PathBuffers();
+    std::size_t n = 0;
+    for (const std::uint32_t v : b.cells)
+        n += v > b.base && v - b.base < (1u << 22) ? 1 : 0;
+    return static_cast<double>(n);
+}
+
 void BM_WaveCrossMapVehicle(benchmark::State& state)
 {
     plat::Point s, g;
@@ -209,6 +223,7 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    state.counters["labelled"] = WaveLabelled();
     Finish(state);
 }
 
@@ -219,7 +234,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
     plat::Point s, g;
     if (!Prepare(state, s, g))
         return;
-    g = NearGoal(s);
+    g = NearGoal(s, kShortCells);
     BenchUnit b(true, s);
     for (auto _ : state) {
         if (FindPath(b.unit, g.x, g.y) != 1) {
@@ -229,6 +244,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
+    state.counters["labelled"] = WaveLabelled();
     Finish(state);
 }
 
@@ -237,7 +253,7 @@ void BM_BaselineBfsShort(benchmark::State& state)
     plat::Point s, g;
     if (!Prepare(state, s, g))
         return;
-    g = NearGoal(s);
+    g = NearGoal(s, kShortCells);
     PlainBfs bfs;
     int steps = 0;
     for (auto _ : state) {
@@ -245,6 +261,44 @@ void BM_BaselineBfsShort(benchmark::State& state)
         benchmark::DoNotOptimize(steps);
     }
     state.counters["steps"] = steps;
+    state.counters["labelled"] = static_cast<double>(bfs.count);
+    Finish(state);
+}
+
+// The same vehicle to a goal at middle distance, and the baseline over the same pair.
+void BM_WaveMediumVehicle(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s, kMediumCells);
+    BenchUnit b(true, s);
+    for (auto _ : state) {
+        if (FindPath(b.unit, g.x, g.y) != 1) {
+            state.SkipWithError("no path");
+            break;
+        }
+        benchmark::DoNotOptimize(b.unit->PathLength);
+    }
+    state.counters["steps"] = b.unit->PathLength;
+    state.counters["labelled"] = WaveLabelled();
+    Finish(state);
+}
+
+void BM_BaselineBfsMedium(benchmark::State& state)
+{
+    plat::Point s, g;
+    if (!Prepare(state, s, g))
+        return;
+    g = NearGoal(s, kMediumCells);
+    PlainBfs bfs;
+    int steps = 0;
+    for (auto _ : state) {
+        steps = bfs.Run(g_pVehiclePassMap, s, g);
+        benchmark::DoNotOptimize(steps);
+    }
+    state.counters["steps"] = steps;
+    state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
 }
 
@@ -260,6 +314,7 @@ void BM_BaselineBfsCrossMap(benchmark::State& state)
         benchmark::DoNotOptimize(steps);
     }
     state.counters["steps"] = steps;
+    state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
 }
 
@@ -312,5 +367,7 @@ BENCHMARK(BM_WaveCrossMapVehicle)->Apply(MapSizes);
 BENCHMARK(BM_BaselineBfsCrossMap)->Apply(MapSizes);
 BENCHMARK(BM_WaveShortVehicle)->Apply(MapSizes);
 BENCHMARK(BM_BaselineBfsShort)->Apply(MapSizes);
+BENCHMARK(BM_WaveMediumVehicle)->Apply(MapSizes);
+BENCHMARK(BM_BaselineBfsMedium)->Apply(MapSizes);
 BENCHMARK(BM_FormationCrossMap)->Apply(MapSizes);
 BENCHMARK(BM_CachedCrossMapLand)->Apply(MapSizes);

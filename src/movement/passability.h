@@ -13,6 +13,7 @@
 // passability overlay reads the maps in the frame on the same thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -52,9 +53,22 @@ const std::uint16_t* PassMapForUnit(const TUnit* unit);
 // One cell waiting in a wave front: its cell index times two plus its row parity, and its place in
 // the front's order. The place is the middle of a range of the order that the cell owns and shares
 // out among the cells it reaches: the lowest set bit is half the range's width.
+// Left unset when made: a bucket's storage is only read where entries were written.
 struct TWaveEntry {
-    std::uint64_t tag = 0;
-    std::uint32_t cell = 0;
+    std::uint64_t tag;
+    std::uint32_t cell;
+};
+
+// The entries of a wave front due at one label (modulo the bucket count): one run in the front's
+// order per value step that added to it. The storage grows and is never cleared, so that a value
+// step writes its entries through plain pointers.
+struct TWaveBucket {
+    std::unique_ptr<TWaveEntry[]> entries;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
+    std::uint32_t step = 0;   // the value step that last added to it
+    std::uint32_t runs = 0;   // how many value steps added to it
+    std::uint32_t second = 0; // where the second step's entries begin
 };
 
 // Work storage of the path searches, kept between searches and freed with the maps.
@@ -66,10 +80,7 @@ struct TPathBuffers {
     std::int32_t width = 0;             // the map width the ring was marked for
     std::uint32_t base = 0;             // the running search's base
     std::uint32_t top = 0;              // the highest value a search wrote so far (the ring aside)
-    std::vector<std::vector<TWaveEntry>> buckets; // the front by label, modulo their count
-    std::vector<std::uint32_t> bucketStep;        // per bucket: the value step that last added to it
-    std::vector<std::uint32_t> bucketRuns;        // per bucket: how many value steps added to it
-    std::vector<std::uint32_t> bucketSecond;      // per bucket: where the second step's entries begin
+    std::vector<TWaveBucket> buckets;   // the front by label, modulo their count
     std::vector<TWaveEntry> due;        // the entries of one value step, in front order
     std::vector<TWaveEntry*> order;     // the front, when its places are shared out afresh
     std::size_t frontPeak = 0;          // the most entries the last wave's front held

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "core/error_log.h"
 #include "map/map_grid.h"
@@ -34,8 +35,27 @@ constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
 constexpr std::uint32_t kBuckets = 512;
 // The front's order runs over [0, 2^63); the start owns all of it.
 constexpr std::uint64_t kRootTag = std::uint64_t{1} << 62;
-// How many halvings a range needs to be shared among k cells.
-constexpr std::uint32_t kShareShift[kDirectionCount + 1] = {0, 0, 1, 2, 2, 3, 3, 3, 3, 4};
+// Per mask of directions 1..8 (bit k for direction k): how many cells it holds, and how many
+// halvings a range needs to be shared among them.
+struct TShareShifts {
+    std::uint8_t count[1u << kDirectionCount] = {};
+    std::uint8_t shift[1u << kDirectionCount] = {};
+    constexpr TShareShifts()
+    {
+        for (std::uint32_t m = 0; m < (1u << kDirectionCount); ++m) {
+            std::uint32_t cells = 0;
+            for (std::uint32_t v = m; v != 0; v &= v - 1)
+                ++cells;
+            std::uint8_t s = 0;
+            while ((1u << s) < cells)
+                ++s;
+            count[m] = static_cast<std::uint8_t>(cells);
+            shift[m] = s;
+        }
+    }
+};
+constexpr TShareShifts kShareShift;
+static_assert(kDirectionCount == 9, "direction masks of 9 bits");
 
 const char* const kMsgLimit = "Путь не найден Now>8000";
 const char* const kMsgOverflowFindPath = "Переполнение массива в FindPath";
@@ -209,9 +229,11 @@ void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry
         order.push_back(e);
     for (TWaveEntry* e = from2; e != to2; ++e)
         order.push_back(e);
-    for (std::uint32_t l = value + 1; l <= value + dearest; ++l)
-        for (TWaveEntry& e : b.buckets[l & mask])
-            order.push_back(&e);
+    for (std::uint32_t l = value + 1; l <= value + dearest; ++l) {
+        TWaveBucket& bk = b.buckets[l & mask];
+        for (TWaveEntry* e = bk.entries.get(), *end = e + bk.size; e != end; ++e)
+            order.push_back(e);
+    }
     std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
     std::uint32_t shift = 0;
     while ((std::size_t{1} << shift) < order.size())
@@ -224,6 +246,18 @@ void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry
     }
 }
 
+// Room for at least `more` entries after those a bucket holds.
+void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
+{
+    if (bk.capacity - bk.size >= more)
+        return;
+    const std::uint32_t capacity = std::max({bk.size + more, bk.capacity * 2, 64u});
+    auto fresh = std::make_unique_for_overwrite<TWaveEntry[]>(capacity);
+    std::copy_n(bk.entries.get(), bk.size, fresh.get());
+    bk.entries = std::move(fresh);
+    bk.capacity = capacity;
+}
+
 // Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
 // reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
 // of one value step are taken in the front's order: a reached cell takes its parent's place there,
@@ -232,38 +266,51 @@ void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry
 // range is too narrow to share, the whole front is given even ranges afresh, in its order. The
 // entries wait in buckets by label. Those one value step adds to a bucket come in the front's
 // order, so a bucket holds a few such runs, merged when its value step comes.
+//
+// The eight neighbours of an entry are read without a branch each: whether each is free (not
+// written by this search) and passable is gathered into a mask first, and only the cells that
+// mask holds are written. Every value step knows beforehand which buckets it adds to, when no
+// penalty comes on top, and writes there through plain pointers.
 template <bool kPenalty, bool kEx, bool kWindow>
 TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
 {
     const TNeighbourOffsets nb;
     TPathBuffers& b = PathBuffers();
-    if (b.buckets.size() != kBuckets) {
-        b.buckets.assign(kBuckets, {});
-        b.bucketStep.assign(kBuckets, 0);
-        b.bucketRuns.assign(kBuckets, 0);
-        b.bucketSecond.assign(kBuckets, 0);
-    }
-    std::vector<TWaveEntry>* const buckets = b.buckets.data();
-    std::uint32_t* const bucketStep = b.bucketStep.data();
-    std::uint32_t* const bucketRuns = b.bucketRuns.data();
-    std::uint32_t* const bucketSecond = b.bucketSecond.data();
+    if (b.buckets.size() != kBuckets)
+        b.buckets = std::vector<TWaveBucket>(kBuckets);
+    TWaveBucket* const buckets = b.buckets.data();
     std::uint32_t* const cellv = cells.Raw();
     const std::uint16_t* const pass = cells.Pass();
     const std::uint32_t base = cells.Base();
     const std::uint8_t* const pen = w.penalty;
     std::uint32_t cost[kDirectionCount] = {};
     std::uint32_t allowed = 0;
-    // The distinct costs: the buckets a value step adds to, when no penalty comes on top.
+    // The distinct costs: the buckets a value step adds to, when no penalty comes on top; for each
+    // direction, which of them it adds to, and per distinct cost how many directions have it.
     std::uint32_t steps[kDirectionCount] = {};
+    std::uint32_t stepOf[kDirectionCount] = {};
+    std::uint32_t stepWays[kDirectionCount] = {};
     std::uint32_t stepCount = 0;
     for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
         cost[k] = w.cost[k];
         if (kEx && w.cost[k] == kForbiddenCost)
             continue;
         allowed |= 1u << k;
-        if (std::find(steps, steps + stepCount, cost[k]) == steps + stepCount)
+        const std::uint32_t s = static_cast<std::uint32_t>(std::find(steps, steps + stepCount, cost[k]) - steps);
+        if (s == stepCount)
             steps[stepCount++] = cost[k];
+        stepOf[k] = s;
+        ++stepWays[s];
     }
+    // The directions of each distinct cost. Two costs, every direction of the one before every
+    // direction of the other (as the units' own costs are: the six slanting and upright ones, then
+    // east and west), have a short way of their own: the order of places runs through the first
+    // group, then the second.
+    std::uint32_t stepMask[kDirectionCount] = {};
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+        if ((allowed >> k) & 1u)
+            stepMask[stepOf[k]] |= 1u << k;
+    const bool split = stepCount == 2 && stepMask[0] < (stepMask[1] & (~stepMask[1] + 1));
     const std::uint32_t limit = WaveLimit(w);
     const std::uint32_t dearest = DearestStep(w);
     // Only as many buckets as one step can reach ahead take turns, so that those in use stay warm.
@@ -284,50 +331,62 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     std::uint32_t openMask = w.openAroundStart;
 
     // A value step begins a run of entries in a bucket it adds to.
-    auto openRun = [&](std::uint32_t i) {
-        if (buckets[i].empty()) {
-            bucketRuns[i] = 1;
-        } else if (bucketStep[i] != value) {
-            if (++bucketRuns[i] == 2)
-                bucketSecond[i] = static_cast<std::uint32_t>(buckets[i].size());
+    auto openRun = [&](TWaveBucket& bk) {
+        if (bk.size == 0) {
+            bk.runs = 1;
+        } else if (bk.step != value) {
+            if (++bk.runs == 2)
+                bk.second = bk.size;
         }
-        bucketStep[i] = value;
+        bk.step = value;
     };
 
     cells.SetLabel(startPoz, 1);
-    openRun(1);
-    buckets[1].push_back({kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))});
+    openRun(buckets[1]);
+    ReserveEntries(buckets[1], 1);
+    buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
+    buckets[1].size = 1;
     TWaveEnd end = TWaveEnd::Failed;
 
     for (;;) {
         // This value step's entries in the front's order: one or two runs taken side by side by
         // their places, or more sorted.
-        const std::uint32_t bi = value & kBucketMask;
-        std::vector<TWaveEntry>& bucket = buckets[bi];
-        TWaveEntry* a = bucket.data();
-        TWaveEntry* aEnd = a + bucket.size();
+        TWaveBucket& bucket = buckets[value & kBucketMask];
+        TWaveEntry* a = bucket.entries.get();
+        TWaveEntry* aEnd = a + bucket.size;
         TWaveEntry* c = aEnd;
         TWaveEntry* cEnd = aEnd;
-        if (bucketRuns[bi] == 2) {
-            c = a + bucketSecond[bi];
+        if (bucket.runs == 2) {
+            c = a + bucket.second;
             aEnd = c;
-        } else if (bucketRuns[bi] > 2) {
-            b.due.assign(bucket.begin(), bucket.end());
+        } else if (bucket.runs > 2) {
+            b.due.assign(a, aEnd);
             std::sort(b.due.begin(), b.due.end(), [](const TWaveEntry& x, const TWaveEntry& y) { return x.tag < y.tag; });
             a = b.due.data();
             aEnd = a + b.due.size();
             c = cEnd = nullptr;
         }
-        std::vector<TWaveEntry>* dst[kDirectionCount] = {};
+        // Where this step's entries go, without a penalty: one write pointer per distinct cost.
+        TWaveEntry* put[kDirectionCount] = {};
+        TWaveBucket* dst[kDirectionCount] = {};
         if constexpr (!kPenalty) {
-            for (std::uint32_t s = 0; s < stepCount; ++s)
-                openRun((value + steps[s]) & kBucketMask);
-            for (std::uint32_t k = 1; k < kDirectionCount; ++k)
-                dst[k] = &buckets[(value + cost[k]) & kBucketMask];
+            const std::uint32_t due = bucket.size;
+            for (std::uint32_t s = 0; s < stepCount; ++s) {
+                TWaveBucket& bk = buckets[(value + steps[s]) & kBucketMask];
+                openRun(bk);
+                ReserveEntries(bk, due * stepWays[s]);
+                dst[s] = &bk;
+                put[s] = bk.entries.get() + bk.size;
+            }
         }
-        while (a != aEnd || c != cEnd) {
-            const bool takeA = c == cEnd || (a != aEnd && a->tag < c->tag);
-            TWaveEntry* const at = takeA ? a : c;
+        auto flush = [&] {
+            if constexpr (!kPenalty)
+                for (std::uint32_t s = 0; s < stepCount; ++s)
+                    dst[s]->size = static_cast<std::uint32_t>(put[s] - dst[s]->entries.get());
+        };
+        // Expands one entry, the head of its run; true when the places of the whole front were
+        // shared out afresh, which moves every place still to come.
+        auto expand = [&](TWaveEntry* const at) __attribute__((always_inline)) -> bool {
             const std::uint32_t cp = at->cell;
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
@@ -341,35 +400,47 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     continue;
                 if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
                     continue;
-                std::uint32_t label = value + cost[k];
-                if constexpr (kPenalty)
-                    label += pen[n];
-                cellv[n] = base + label;
                 kids |= 1u << k;
             }
             openMask = 0; // only the start's own neighbours
             if (kids == 0) {
                 --pending;
-                a += takeA ? 1 : 0;
-                c += takeA ? 0 : 1;
-                continue;
+                return false;
             }
             // The reached cells share the entry's range, in direction order.
-            const std::uint32_t count = static_cast<std::uint32_t>(__builtin_popcount(kids));
-            const std::uint32_t shift = kShareShift[count];
+            const std::uint32_t shift = kShareShift.shift[kids];
             std::uint64_t tag = at->tag;
             std::uint64_t half = tag & (~tag + 1);
+            bool reshared = false;
             if ((half >> shift) == 0) {
-                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask); // the entry at hand among them
+                flush();
+                // The entry at hand among them: it still heads its run.
+                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask);
+                reshared = true;
                 tag = at->tag;
                 half = tag & (~tag + 1);
             }
             const std::uint64_t range = (half * 2) >> shift;
             std::uint64_t kidTag = tag - half + range / 2;
             const std::uint32_t* const kidParity = nb.parity[par];
-            a += takeA ? 1 : 0;
-            c += takeA ? 0 : 1;
-            pending += count - 1;
+            pending += kShareShift.count[kids] - 1u;
+            if (!kPenalty && !kWindow && split) {
+                // The first cost's directions all come before the second's: each group is written
+                // to its own bucket in a run of its own, with one label for all.
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    TWaveEntry* out = put[s];
+                    const std::uint32_t label = base + value + steps[s];
+                    for (std::uint32_t m = kids & stepMask[s]; m != 0; m &= m - 1) {
+                        const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(m));
+                        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                        cellv[n] = label;
+                        *out++ = {kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                        kidTag += range;
+                    }
+                    put[s] = out;
+                }
+                return reshared;
+            }
             do {
                 const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
                 kids &= kids - 1;
@@ -378,10 +449,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 kidTag += range;
                 if constexpr (kPenalty) {
                     const std::uint32_t label = value + cost[k] + pen[n];
-                    openRun(label & kBucketMask);
-                    buckets[label & kBucketMask].push_back(e);
+                    cellv[n] = base + label;
+                    TWaveBucket& bk = buckets[label & kBucketMask];
+                    openRun(bk);
+                    ReserveEntries(bk, 1);
+                    bk.entries[bk.size++] = e;
                 } else {
-                    dst[k]->push_back(e);
+                    cellv[n] = base + value + cost[k];
+                    *put[stepOf[k]]++ = e;
                 }
                 if constexpr (kWindow) {
                     const std::int32_t r = static_cast<std::int32_t>(n / width);
@@ -389,8 +464,26 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
                 }
             } while (kids != 0);
+            return reshared;
+        };
+        // The run whose head comes first goes on for as long as its entries come before the other
+        // run's head: the places are compared once per entry, in a loop that mostly goes on. The
+        // run at hand is always the first pair of pointers.
+        while (a != aEnd || c != cEnd) {
+            if (a == aEnd || (c != cEnd && c->tag < a->tag)) {
+                std::swap(a, c);
+                std::swap(aEnd, cEnd);
+            }
+            const std::uint64_t stop = c != cEnd ? c->tag : ~std::uint64_t{0};
+            do {
+                const bool moved = expand(a);
+                ++a;
+                if (moved)
+                    break;
+            } while (a != aEnd && a->tag < stop);
         }
-        bucket.clear();
+        flush();
+        bucket.size = 0;
         peak = std::max(peak, pending);
         if (goal != static_cast<std::size_t>(-1) && cellv[goal] > base) {
             cellv[goal] = base + value + 1;
@@ -414,7 +507,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         // Value steps with nothing due change nothing.
         do
             ++value;
-        while (buckets[value & kBucketMask].empty());
+        while (buckets[value & kBucketMask].size == 0);
         if (value > limit) {
             if (w.reportLimit)
                 ReportError(kMsgLimit);
@@ -423,7 +516,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     }
     // What is left of the front waits in the buckets up to a dearest step ahead.
     for (std::uint32_t l = value; l <= value + dearest; ++l)
-        buckets[l & kBucketMask].clear();
+        buckets[l & kBucketMask].size = 0;
     cells.Wrote(value + dearest + 1);
     b.frontPeak = peak;
     return end;

@@ -66,6 +66,7 @@ void ComparePointSearches(const std::uint16_t* pass, std::uint32_t seed, int pai
     ASSERT_GT(open.size(), 100u);
     Lcg rng{seed};
     static constexpr std::uint8_t kTrenchCosts[9] = {30, 9, 9, 255, 9, 9, 9, 16, 16};
+    static constexpr std::uint8_t kMixedCosts[9] = {30, 16, 16, 9, 16, 255, 16, 9, 12};
     std::vector<std::uint8_t> mine, theirs;
     for (int i = 0; i < pairs; ++i) {
         const plat::Point s = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
@@ -89,6 +90,16 @@ void ComparePointSearches(const std::uint16_t* pass, std::uint32_t seed, int pai
         EXPECT_EQ(mine, theirs) << "trench search";
         counts.compared += 2;
         counts.found += (r0 == 1) + (e0 == 1);
+        // Every few pairs, costs that do not fall into two groups in direction order: the cells
+        // an entry reaches go to three buckets, one direction at a time.
+        if (i % 4 == 0) {
+            const std::int8_t m1 = FindPathFromPointToPointEx(pass, s.x, s.y, g.x, g.y, kMixedCosts, mine);
+            const std::int8_t m0 = pathref::SearchCells(pass, s, g, kMixedCosts, nullptr, true, theirs);
+            EXPECT_EQ(m1, m0) << "trench search, mixed costs";
+            EXPECT_EQ(mine, theirs) << "trench search, mixed costs";
+            ++counts.compared;
+            counts.found += m0 == 1;
+        }
     }
 }
 
