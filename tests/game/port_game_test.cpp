@@ -8,11 +8,15 @@
 #include "core/loader_thread.h"
 #include "combat/unit_walk.h"
 #include "game/game_load.h"
+#include "game/mission.h"
+#include "game/test_hooks.h"
 #include "game/sample_world_fixture.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "map/site_queries.h"
+#include "map/water.h"
 #include "players/computer_player.h"
+#include "players/group_manager.h"
 #include "players/placement.h"
 #include "players/strateg.h"
 #include "units/build_site.h"
@@ -114,6 +118,40 @@ TEST_F(PortGame, AComputerPlayersPortStandsOnABerthAndLaunchesATransport)
             const plat::Point cell = PixelToFlatCell(u->X, u->Y);
             EXPECT_TRUE(IsTileOnWater(cell.x, cell.y)) << cell.x << "," << cell.y;
         }
+}
+
+} // namespace
+
+namespace {
+
+// A random map's computer players take the way of war the random-map screen gives them: the
+// sea-going one on a land map with berths, the air-minded one on a land map without, and an open
+// sea map keeps the loaded one.
+TEST_F(PortGame, ARandomMapsWayOfWarFollowsItsBerths)
+{
+    struct Case {
+        const char* map;
+        bool berths;
+        bool landMap;
+        std::uint8_t warTemplate;
+    };
+    for (const Case& c : {Case{"Maps\\Bay.dat", true, true, 5}, Case{"Maps\\Hills.dat", false, true, 4},
+                          Case{"Maps\\Coast.dat", true, false, 2}}) {
+        SCOPED_TRACE(c.map);
+        PrepareTestGame(c.map);
+        ASSERT_TRUE(LoadGame(c.map, false, nullptr));
+        EXPECT_EQ(!g_PortPoints.empty(), c.berths);
+        EXPECT_EQ(g_bLandMap != 0, c.landMap);
+        SetRandomMapWarTemplates();
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
+            if (g_Strateg[p] != nullptr) {
+                EXPECT_EQ(g_Strateg[p]->WarTemplate, c.warTemplate) << int(p);
+                ASSERT_NE(g_Strateg[p]->GroupManager, nullptr);
+                EXPECT_EQ(g_Strateg[p]->GroupManager->WarTemplate, c.warTemplate) << int(p);
+            }
+        FreeGame();
+        g_Loader.WaitUntilIdleFor(10000);
+    }
 }
 
 } // namespace

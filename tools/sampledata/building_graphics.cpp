@@ -522,6 +522,9 @@ Canvas DrawPortPhase(const SampleHouseType& t, int state, int variant)
     const int salt = t.type * 31;
     DrawQuay(cv, g, state == 2);
     DrawBasin(cv, g);
+    // The last stage is the port all but done: cranes up and a hull in the basin.
+    if (state == 1 && variant == kSampleHouseConstructionStages - 1)
+        state = 0;
     if (state == 1) { // the quay first, then the warehouse rising behind scaffolding
         const double built = shed.wallHeight * (variant + 1) / (kSampleHouseConstructionStages + 1.0);
         DrawWalls(cv, storeTop, built, shed, false, false, salt);
