@@ -710,15 +710,7 @@ void InstallMenuServices()
         g_MissionBriefing = GetResString(u"IDS_RANDOM_ZADANIE");
         ShowBriefingText(g_MissionBriefing);
         // On a map of open water the computer players keep their sea-going way of war.
-        if (g_bLandMap == 0)
-            return;
-        const std::uint8_t warTemplate = g_PortPoints.empty() ? 4 : 5;
-        for (std::uint16_t i = 0; i < g_wNumPlayer && i < 8; ++i)
-            if (TStrateg* player = g_Strateg[i]) {
-                player->WarTemplate = warTemplate;
-                if (player->GroupManager)
-                    player->GroupManager->WarTemplate = warTemplate;
-            }
+        SetRandomMapWarTemplates();
     };
     sp.currentCampaign = [] { return g_CampaignName; };
     sp.gameLoaded = [] { return g_bGameLoaded != 0; };

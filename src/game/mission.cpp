@@ -287,6 +287,19 @@ bool LoadMission(const char* path, TMissionHeader& header, TGameSetup* setup)
     return true;
 }
 
+void SetRandomMapWarTemplates()
+{
+    if (g_bLandMap == 0)
+        return;
+    const std::uint8_t warTemplate = g_PortPoints.empty() ? 4 : 5;
+    for (std::uint16_t i = 0; i < g_wNumPlayer && i < 8; ++i)
+        if (TStrateg* player = g_Strateg[i]) {
+            player->WarTemplate = warTemplate;
+            if (player->GroupManager)
+                player->GroupManager->WarTemplate = warTemplate;
+        }
+}
+
 bool LoadRandomMap()
 {
     // A random map has no mission file: no title, briefing or header.

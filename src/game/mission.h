@@ -77,6 +77,10 @@ bool ReadMissionHeader(const char* path, TMissionHeader& header);
 bool LoadMission(const char* path, TMissionHeader& header, TGameSetup* setup);
 // Starts a game on the random map chosen on the setup screen.
 bool LoadRandomMap();
+// The computer players' way of war for a random map's game once it is loaded, as its start from
+// the random-map screen sets it: unless the map is open water, 5 (the sea-going one) for every
+// player when the map has berths, else 4.
+void SetRandomMapWarTemplates();
 
 // The start record the map loader takes, from a game-setup record: the slots below the player
 // count take part with their level as the player kind.

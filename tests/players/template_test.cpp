@@ -275,3 +275,39 @@ TEST_F(TemplateTest, SampleTemplateBuildsOnWhatCameBefore)
 }
 
 } // namespace
+
+// Aircraft come from the hangar, and the sample players' planner builds one only when its template
+// wants it (the rules' own hangar lines need riches the sample economy never holds at the sample
+// difficulty): the template wants a hangar before its last level, once every building the hangar
+// needs is already wanted.
+TEST_F(TemplateTest, SampleTemplateWantsAnAirHangarBeforeItsLastLevel)
+{
+    ASSERT_TRUE(sampledata::WriteTemplates(dir.Path()));
+    TTemplate t;
+    ASSERT_TRUE(t.LoadTemplateFromBinaryFile(TEMPLATE_FILE_NAME));
+    constexpr std::uint16_t kHangar = 20;
+    // The level on entering which the hangar is first wanted: a MUST entry of that level or a MAY
+    // entry of the level before.
+    int wantedAt = -1;
+    bool must[HOUSE_TYPES_PER_SIDE] = {};
+    for (int level = 0; level < t.LevelCount && wantedAt < 0; ++level) {
+        for (const TTemplateEntry& e : t.MustList(level))
+            if (e.Kind == TEMPLATE_HOUSE) {
+                must[e.Type] = true;
+                if (e.Type == kHangar)
+                    wantedAt = level;
+            }
+        for (const TTemplateEntry& e : t.MayList(level))
+            if (e.Kind == TEMPLATE_HOUSE && e.Type == kHangar && wantedAt < 0)
+                wantedAt = level + 1;
+    }
+    ASSERT_GE(wantedAt, 0) << "the template never wants a hangar";
+    EXPECT_LT(wantedAt, t.LevelCount - 1) << "a hangar is wanted only at the last level";
+    for (int nation = 0; nation < sampledata::kSampleNations; ++nation) {
+        const THouseType h = sampledata::SampleHouseRecord(nation, sampledata::kSampleHouseTypes[kHangar]);
+        for (std::uint16_t r : h.m_RequiredHouses)
+            if (r != HOUSE_LIST_END)
+                EXPECT_TRUE(must[r]) << "nation " << nation << ": the hangar needs type " << r
+                                     << ", which no level up to the hangar's asks for";
+    }
+}

@@ -307,8 +307,12 @@ Plan Inset(const Plan& p, double scale)
 }
 
 // One phase drawn: which state, how far built.
+Canvas DrawPortPhase(const SampleHouseType& t, int state, int variant);
+
 Canvas DrawPhase(const SampleHouseType& t, bool neutral, int state, int variant)
 {
+    if (!neutral && t.type == 22)
+        return DrawPortPhase(t, state, variant);
     Canvas cv(t.width, t.height);
     HouseLook look = LookOf(t, neutral);
     const Plan ground = PlanOf(t, t.width, t.height);
@@ -357,6 +361,198 @@ Canvas DrawPhase(const SampleHouseType& t, bool neutral, int state, int variant)
         DrawBox(cv, {centre.x, centre.y + 6}, 22, look.roofHeight + 30, Shade(look.wall, 0.9, 0), salt + 3);
     if (player)
         DrawFlag(cv, Up(centre, look.tower ? look.roofHeight + 30 : look.roofHeight));
+    return cv;
+}
+
+// ---- the port: a stone quay over the shore, a basin with a moored hull, cranes and a warehouse --
+
+// A point of the footprint: u along the rows (front towards right), v along the cells (front
+// towards left), both 0..1.
+P At(const Plan& g, double u, double v)
+{
+    return {g.front.x + (g.right.x - g.front.x) * u + (g.left.x - g.front.x) * v,
+            g.front.y + (g.right.y - g.front.y) * u + (g.left.y - g.front.y) * v};
+}
+
+Plan SubPlan(const Plan& g, double u0, double v0, double u1, double v1)
+{
+    return {At(g, u0, v0), At(g, u1, v0), At(g, u0, v1), At(g, u1, v1)};
+}
+
+P Lift(P p, double h)
+{
+    return {p.x, p.y - h};
+}
+
+constexpr double kQuayHeight = 8;
+
+// The quay's deck of dressed stone slabs with its sea-stained face along the two near sides.
+void DrawQuay(Canvas& cv, const Plan& g, bool charred)
+{
+    const Rgb face{96, 92, 84}, slab{150, 146, 134};
+    const auto paintFace = [&](P a, P b, double light) {
+        FillPolygon(cv, {a, b, Lift(b, kQuayHeight), Lift(a, kQuayHeight)}, [&](int x, int y) {
+            const double t = std::clamp((x + 0.5 - a.x) / (b.x - a.x), 0.0, 1.0);
+            const double above = a.y + (b.y - a.y) * t - (y + 0.5);
+            Rgb c = Shade(face, light, Noise(x, y, 41) / 2);
+            if (above < 3) // the weed line the tide leaves
+                c = Shade({52, 70, 48}, light, Noise(x, y, 42) / 3);
+            if (static_cast<int>(t * 60) % 4 == 0)
+                c = Shade(c, 0.82, 0);
+            cv.Put(x, y, c, static_cast<int>(std::max(0.0, above)));
+        });
+    };
+    paintFace(g.left, g.front, 0.95);
+    paintFace(g.front, g.right, 0.66);
+    const Plan d{Lift(g.front, kQuayHeight), Lift(g.right, kQuayHeight), Lift(g.left, kQuayHeight), Lift(g.back, kQuayHeight)};
+    FillPolygon(cv, {d.front, d.right, d.back, d.left}, [&](int x, int y) {
+        // Slab joints: lines along both footprint directions (the diamond's diagonals on screen).
+        const double a = (x - d.front.x) / 2.0 + (y - d.front.y);
+        const double b = -(x - d.front.x) / 2.0 + (y - d.front.y);
+        Rgb c = Shade(slab, 1.0, Noise(x / 3, y / 3, 43) / 2 + Noise(x, y, 44) / 4);
+        if (static_cast<int>(std::floor(a)) % 12 == 0 || static_cast<int>(std::floor(b)) % 12 == 0)
+            c = Shade(c, 0.78, 0);
+        if (charred)
+            c = Shade(c, 0.6, Noise(x, y, 45) / 2);
+        cv.Put(x, y, c, static_cast<int>(kQuayHeight));
+    });
+}
+
+// The basin cut into the quay along its near right side, with the water in it.
+Plan BasinOf(const Plan& g)
+{
+    return SubPlan(g, 0.07, 0.06, 0.93, 0.34);
+}
+
+void DrawBasin(Canvas& cv, const Plan& g)
+{
+    const Plan b = BasinOf(g);
+    const Plan top{Lift(b.front, kQuayHeight), Lift(b.right, kQuayHeight), Lift(b.left, kQuayHeight), Lift(b.back, kQuayHeight)};
+    FillPolygon(cv, {top.front, top.right, top.back, top.left}, [&](int x, int y) {
+        Rgb c{34 + Noise(x, y, 51) / 4, 70 + Noise(x, y, 52) / 4, 92 + Noise(x, y, 53) / 3};
+        if ((x / 3 + y * 2) % 17 == 0)
+            c = {92, 130, 150}; // ripples
+        cv.Put(x, y, c, 0);
+    });
+    // The basin's far walls in shadow.
+    FillPolygon(cv, {top.left, top.back, Lift(top.back, -6), Lift(top.left, -6)}, [&](int x, int y) {
+        cv.Put(x, y, Shade({70, 68, 62}, 0.7, Noise(x, y, 54) / 3), 2);
+    });
+    FillPolygon(cv, {top.back, top.right, Lift(top.right, -6), Lift(top.back, -6)}, [&](int x, int y) {
+        cv.Put(x, y, Shade({70, 68, 62}, 0.5, Noise(x, y, 55) / 3), 2);
+    });
+}
+
+// A steamer moored in the basin: black hull with a red boot-top, a grey deck, a bridge and a
+// funnel in the owner's colour.
+void DrawMooredHull(Canvas& cv, const Plan& g)
+{
+    const Plan b = BasinOf(g);
+    const auto in = [&](double u, double v) { return Lift(At(b, u, v), kQuayHeight - 2); };
+    const double hull = 14;
+    const P bow = in(0.97, 0.5), stern = in(0.05, 0.5);
+    const P bowL = in(0.85, 0.78), bowR = in(0.85, 0.22), sternL = in(0.1, 0.78), sternR = in(0.1, 0.22);
+    // The side the viewer sees, from stern to bow along the near edge.
+    FillPolygon(cv, {stern, sternR, Lift(sternR, hull), Lift(stern, hull)}, [&](int x, int y) {
+        cv.Put(x, y, Shade({40, 40, 44}, 0.9, Noise(x, y, 61) / 3), 6);
+    });
+    FillPolygon(cv, {sternR, bowR, Lift(bowR, hull), Lift(sternR, hull)}, [&](int x, int y) {
+        const double t = std::clamp((x + 0.5 - sternR.x) / (bowR.x - sternR.x), 0.0, 1.0);
+        const double above = sternR.y + (bowR.y - sternR.y) * t - (y + 0.5);
+        Rgb c = Shade({44, 44, 48}, 0.75, Noise(x, y, 62) / 3);
+        if (above < 4)
+            c = Shade({150, 50, 40}, 0.8, Noise(x, y, 63) / 3);
+        if (static_cast<int>(t * 40) % 5 == 0 && above > 8 && above < 10)
+            c = {200, 196, 160}; // portholes
+        cv.Put(x, y, c, static_cast<int>(above));
+    });
+    FillPolygon(cv, {bowR, bow, Lift(bow, hull + 2), Lift(bowR, hull)}, [&](int x, int y) {
+        cv.Put(x, y, Shade({44, 44, 48}, 0.6, Noise(x, y, 64) / 3), 8);
+    });
+    // The deck.
+    FillPolygon(cv, {Lift(stern, hull), Lift(sternR, hull), Lift(bowR, hull), Lift(bow, hull + 2), Lift(bowL, hull), Lift(sternL, hull)},
+                [&](int x, int y) { cv.Put(x, y, Shade({150, 128, 96}, 1.0, Noise(x, y, 65) / 3), static_cast<int>(hull)); });
+    // Bridge, funnel and masts.
+    DrawBox(cv, Lift(in(0.42, 0.5), hull), 34, 16, {210, 206, 196}, 66);
+    DrawBox(cv, Lift(in(0.6, 0.5), hull), 14, 26, {60, 58, 56}, 67);
+    DrawBox(cv, Lift(in(0.6, 0.5), hull + 16), 14, 8, {235, 235, 235}, 68, true); // the owner's band
+    for (double u : {0.2, 0.8}) {
+        const P foot = Lift(in(u, 0.5), hull);
+        for (int i = 0; i < 40; ++i)
+            cv.Put(static_cast<int>(foot.x), static_cast<int>(foot.y) - i, {70, 56, 40}, static_cast<int>(hull) + i);
+    }
+}
+
+// A travelling crane: a lattice tower on the quay, its jib reaching over the basin with a hook.
+void DrawCrane(Canvas& cv, const Plan& g, double u, double v, int salt)
+{
+    const P foot = Lift(At(g, u, v), kQuayHeight);
+    const Rgb steel{120, 72, 46};
+    const double tower = 74;
+    DrawBox(cv, foot, 16, 10, {80, 80, 84}, salt);
+    for (int i = 10; i < tower; ++i)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const bool lattice = dx == -4 || dx == 4 || (i + dx * (i % 2 == 0 ? 1 : -1)) % 8 == 0;
+            if (lattice)
+                cv.Put(static_cast<int>(foot.x) + dx, static_cast<int>(foot.y) - i, Shade(steel, dx < 0 ? 1.0 : 0.7, Noise(i, dx, salt) / 3),
+                       i);
+        }
+    DrawBox(cv, Lift(foot, tower), 18, 12, {150, 140, 110}, salt + 1, true); // the cab in the owner's colour
+    // The jib runs out level over the basin.
+    const P top = Lift(foot, tower + 12);
+    const P tip = Lift(At(g, u + 0.04, 0.16), kQuayHeight + tower + 8);
+    for (double t = 0; t <= 1.0; t += 0.004) {
+        const P p = Lerp(top, tip, t);
+        cv.Put(static_cast<int>(p.x), static_cast<int>(p.y), Shade(steel, 0.9, 0), static_cast<int>(tower + 12));
+        cv.Put(static_cast<int>(p.x), static_cast<int>(p.y) + 1, Shade(steel, 0.6, 0), static_cast<int>(tower + 12));
+    }
+    for (int i = 0; i < 40; ++i)
+        cv.Put(static_cast<int>(tip.x), static_cast<int>(tip.y) + i, {40, 40, 40}, static_cast<int>(tower + 12 - i));
+    DrawBox(cv, {tip.x, tip.y + 44}, 6, 5, {60, 60, 60}, salt + 2);
+}
+
+Canvas DrawPortPhase(const SampleHouseType& t, int state, int variant)
+{
+    Canvas cv(t.width, t.height);
+    const Plan g = PlanOf(t, t.width, t.height);
+    const HouseLook shed{36, 22, 0, {150, 72, 52}, {70, 76, 92}, 0, false, false};
+    const Plan store = SubPlan(g, 0.1, 0.62, 0.9, 0.94);
+    const Plan storeTop{Lift(store.front, kQuayHeight), Lift(store.right, kQuayHeight), Lift(store.left, kQuayHeight),
+                        Lift(store.back, kQuayHeight)};
+    const int salt = t.type * 31;
+    DrawQuay(cv, g, state == 2);
+    DrawBasin(cv, g);
+    // The last stage is the port all but done: cranes up and a hull in the basin.
+    if (state == 1 && variant == kSampleHouseConstructionStages - 1)
+        state = 0;
+    if (state == 1) { // the quay first, then the warehouse rising behind scaffolding
+        const double built = shed.wallHeight * (variant + 1) / (kSampleHouseConstructionStages + 1.0);
+        DrawWalls(cv, storeTop, built, shed, false, false, salt);
+        DrawScaffold(cv, storeTop, built);
+        if (variant >= 2)
+            DrawCrane(cv, g, 0.3, 0.48, salt + 5);
+        DrawFlag(cv, Lift(At(g, 0.5, 0.5), kQuayHeight));
+        return cv;
+    }
+    if (state == 2) { // ruins: burnt walls, rubble on the quay, the hull sunk to its deck
+        DrawWalls(cv, storeTop, variant == 0 ? shed.wallHeight * 0.45 : shed.wallHeight * 0.12, shed, false, true, salt);
+        DrawRubble(cv, SubPlan(Inset(g, 0.9), 0.1, 0.4, 0.9, 0.95), salt + variant, variant == 0 ? 60 : 100);
+        return cv;
+    }
+    // Crates and bollards on the quay between the basin and the warehouse.
+    for (int i = 0; i < 9; ++i) {
+        const double u = 0.18 + 0.08 * i + (Noise(i, 1, salt) + 16) / 800.0;
+        const P p = Lift(At(g, u, 0.5 + (i % 3) * 0.03), kQuayHeight);
+        DrawBox(cv, p, 12, 9 + i % 3 * 3, i % 2 ? Rgb{150, 112, 64} : Rgb{110, 120, 90}, salt + 20 + i);
+    }
+    for (int i = 0; i < 6; ++i)
+        DrawBox(cv, Lift(At(g, 0.12 + 0.15 * i, 0.38), kQuayHeight), 5, 6, {40, 40, 44}, salt + 40 + i);
+    DrawWalls(cv, storeTop, shed.wallHeight, shed, true, false, salt);
+    DrawRoof(cv, storeTop, shed.wallHeight, shed, salt);
+    DrawFlag(cv, Up(Lerp(storeTop.front, storeTop.back, 0.5), shed.wallHeight + shed.roofHeight));
+    DrawCrane(cv, g, 0.3, 0.48, salt + 5);
+    DrawCrane(cv, g, 0.72, 0.48, salt + 9);
+    DrawMooredHull(cv, g);
     return cv;
 }
 

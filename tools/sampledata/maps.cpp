@@ -13,6 +13,7 @@
 #include "land_textures.h"
 #include "objects.h"
 #include "platform/bytes.h"
+#include "port_sites.h"
 #include "put_bytes.h"
 #include "sample_data.h"
 #include "terrain_noise.h"
@@ -106,6 +107,8 @@ struct Recipe {
 };
 
 constexpr std::uint8_t kPlainHeight = 34;
+// A computer player keeps up to three ports.
+constexpr int kBerthsPerStart = 3;
 
 // Tiles' map coordinates: u across in tiles (0..W), v down in rows (0..H).
 struct Terrain2D {
@@ -302,6 +305,7 @@ SampleMap Generate(const Recipe& r)
             }
         }
     // Players start on dry ground spread round the map, with a headquarters and a few soldiers.
+    std::vector<plat::Point> starts;
     for (int p = 0; p < r.players; ++p) {
         const float angle = 6.2831853f * p / r.players + 0.4f;
         int sx = static_cast<int>(r.width / 2 + std::cos(angle) * r.width * 0.32f);
@@ -340,6 +344,7 @@ SampleMap Generate(const Recipe& r)
                     continue;
                 d.cells[i].object = static_cast<std::uint16_t>(9000 + HashCell(xx, yy, r.seed + 12) % 8);
             }
+        starts.push_back({sx, sy});
         TMapHouseRecord hq;
         hq.x = sx;
         hq.y = sy;
@@ -377,15 +382,9 @@ SampleMap Generate(const Recipe& r)
             if (WaterGridKindAtCell(water.data(), 2 * r.width, r.height, x, y, c.height) != 0)
                 c.height = MAP_WATER_HEIGHT;
         }
-    // Berths on dry ground beside the water, for ports.
-    for (int y = 8; y < r.height - 8 && m.tail.portPoints.size() < 8; y += 7)
-        for (int x = 3; x < r.width - 3; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * r.width + x;
-            if (!wet[i] && wet[i + 1]) {
-                m.tail.portPoints.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
-                break;
-            }
-        }
+    // Berths where a port fits on the shore, the nearest to each start first (a narrow river has
+    // none: a port needs open water along one side).
+    m.tail.portPoints = ChoosePortPoints(d, water, starts, kBerthsPerStart);
     return m;
 }
 

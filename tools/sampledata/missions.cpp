@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "players/economy.h"
 #include "put_bytes.h"
@@ -207,6 +208,12 @@ void AddSampleGoals(const std::string& path, MissionRecord& mission)
     }
 }
 
+// The sample maps whose shores have berths for ports.
+bool SeaMap(const char* map)
+{
+    return std::string_view(map) == "Coast.dat" || std::string_view(map) == "Bay.dat";
+}
+
 MissionRecord MakeMission(const SampleMission& m)
 {
     MissionRecord mission;
@@ -215,6 +222,10 @@ MissionRecord MakeMission(const SampleMission& m)
     mission.mapName = m.map;
     for (int i = 0; i < 8; ++i) {
         mission.players.warTemplate[i] = static_cast<std::uint8_t>(i == 0 ? 0 : 2 + i % 3);
+        // On the maps with a sea, the players of the air-minded way of war take the sea-going one:
+        // ports, transports and warships besides the hangars.
+        if (mission.players.warTemplate[i] == 4 && SeaMap(m.map))
+            mission.players.warTemplate[i] = 5;
         mission.players.team[i] = 255;
         for (int k = 0; k < 5; ++k)
             mission.players.resources[k][i] =

@@ -94,7 +94,7 @@ inline constexpr std::array<SampleHouseType, 25> kSampleHouseTypes = {{
     {19, "Tank factory", "TankFactory", 3, 3, 336, 232},
     {20, "Air hangar", "AirHangar", 3, 4, 432, 256},
     {21, "Watchtower", "Watchtower", 1, 1, 112, 144},
-    {22, "Port", "Port", 3, 3, 336, 232},
+    {22, "Port", "Port", 7, 7, 720, 432},
     {23, "Ordnance depot", "OrdnanceDepot", 3, 3, 336, 232},
     {24, "Howitzer emplacement", "HowitzerEmplacement", 2, 2, 240, 176},
 }};

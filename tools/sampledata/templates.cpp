@@ -49,6 +49,7 @@ MAY
   CREATE_UNIT 0 12
   CREATE_BUILDING 9 3
   CREATE_UPGRADE 0 6       {building armour}
+  CREATE_BUILDING 20 1     {air hangar}
 NEW_LEVEL
 {5: guns} Level 5 MUST
   CREATE_BUILDING 3 1      {artillery works}

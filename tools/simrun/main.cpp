@@ -39,6 +39,7 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "game/game_load.h"
+#include "game/mission.h"
 #include "game/save_game.h"
 #include "game/test_hooks.h"
 #include "map/map_grid.h"
@@ -558,6 +559,9 @@ int main(int argc, char** argv)
         for (int slot : computers)
             if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr)
                 g_Strateg[slot]->Kind = PLAYER_KIND_COMPUTER;
+        // A map is started as the random-map screen starts it.
+        if (loadPath == nullptr && g_GameType == GAME_TYPE_RANDOM_MAP)
+            SetRandomMapWarTemplates();
         // The machine's own player: every machine of a network game has another one in the same
         // game, set up alike (which slots are people is the game's, not the machine's), and each
         // must play that game.
