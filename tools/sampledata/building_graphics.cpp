@@ -313,6 +313,10 @@ Canvas DrawPhase(const SampleHouseType& t, bool neutral, int state, int variant)
 {
     if (!neutral && t.type == 22)
         return DrawPortPhase(t, state, variant);
+    // A worker's building keeps the picture of its last construction stage once it is finished
+    // (only a loaded game picks the finished picture), so that stage is the building complete.
+    if (state == 1 && variant == kSampleHouseConstructionStages - 1)
+        return DrawPhase(t, neutral, 0, 0);
     Canvas cv(t.width, t.height);
     HouseLook look = LookOf(t, neutral);
     const Plan ground = PlanOf(t, t.width, t.height);
@@ -331,9 +335,9 @@ Canvas DrawPhase(const SampleHouseType& t, bool neutral, int state, int variant)
     });
     const bool player = !neutral;
     if (state == 1) { // construction stages
-        const double built = look.wallHeight * (variant + 1) / (kSampleHouseConstructionStages + 1.0);
+        const double built = look.wallHeight * (variant + 1) / static_cast<double>(kSampleHouseConstructionStages);
         DrawWalls(cv, pl, built, look, false, false, salt);
-        if (variant == kSampleHouseConstructionStages - 1) {
+        if (variant == kSampleHouseConstructionStages - 2) {
             HouseLook open = look;
             open.roofHeight = look.roofHeight / 2;
             DrawRoof(cv, pl, built, open, salt);
