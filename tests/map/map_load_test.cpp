@@ -215,7 +215,8 @@ TEST_F(MapLoadTest, AMapWithCratersKeepsItsWaterNeutralBuildingsTrenchesAndPorts
     }
     m.tail.craters.assign(craters.Data(), craters.Data() + craters.Size());
     m.tail.trenchList = {1, 0, 1, 0, 20, 5, 0, 6, 0, 0, 0, 128, 191, 0, 0, 200, 66, 1};
-    ASSERT_FALSE(m.tail.portPoints.empty());
+    // The test map has no berth of its own (it has no sea); the block is read all the same.
+    m.tail.portPoints = {{20, 30}, {40, 50}};
     WriteMap("c.dat", m);
     g_PortPoints.clear();
     ASSERT_TRUE(LoadMapFile("c.dat", nullptr));
