@@ -99,6 +99,7 @@ struct TPlayerCounts {
     int houses[25] = {};
     int units[40] = {};
     int research = 0;
+    int researchDone = 0;
     int finishedBarracks = 0;
     int finishedHouses = 0;
     double food = 0.0;
@@ -132,9 +133,15 @@ TPlayerCounts CountPlayer(std::uint8_t p)
     for (int t = 0; t < 40; ++t)
         c.units[t] += g_UnitTypeCount[p][t];
     for (int i = 0; i < SCIENCE_UPGRADES; ++i)
+    {
         c.research += ScienceTaken(p, i) || ScienceDone(p, i) ? 1 : 0;
+        c.researchDone += ScienceDone(p, i) ? 1 : 0;
+    }
     for (int i = 0; i < WAR_UPGRADES; ++i)
+    {
         c.research += g_WarTaken[p][i] || g_WarDone[p][i] ? 1 : 0;
+        c.researchDone += g_WarDone[p][i] ? 1 : 0;
+    }
     if (g_Strateg[p] != nullptr) {
         c.food = g_Strateg[p]->Res[RESOURCE_FOOD].recorded;
         for (const TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext) {
@@ -173,11 +180,11 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 2; t < 40; ++t)
             soldiers += std::max(0, now.units[t] - start[p].units[t]);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
-                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d",
+                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d research-done %d",
                     p, gained({15}), gained({10, 11, 12, 13}), gained({HOUSE_BARRACKS}), gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24}),
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
-                    now.aircraft, now.gathering);
+                    now.aircraft, now.gathering, now.researchDone);
         std::printf(" buildings");
         for (int t = 0; t < 25; ++t)
             if (now.houses[t] != start[p].houses[t])
@@ -285,7 +292,7 @@ public:
         ++m_Cycles;
         if (cycle % kTrailStep == 0)
             m_Trail = (m_Trail ^ CycleChecksum()) * 1099511628211ull;
-        if (!m_Attacked)
+        if (!m_Attacked || m_CountFights)
             FindFirstAttack(cycle);
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
             const bool dead = g_Strateg[p] == nullptr || g_Strateg[p]->Dead != 0;
@@ -300,8 +307,15 @@ public:
 
     bool Done() const { return m_Attacked && m_Defeated; }
 
+    // Beside the other reports the watch runs to the end and counts, per player, the cycles in
+    // which its units hurt another player's unit or building.
+    void CountFights() { m_CountFights = true; }
+
     void Finish() const
     {
+        if (m_CountFights)
+            for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
+                std::printf("player %d: fight-cycles %u first-fight %u\n", p, m_FightCycles[p], m_FirstFight[p]);
         std::printf("trail %llu cycles %016llx\n", static_cast<unsigned long long>(m_Cycles),
                     static_cast<unsigned long long>(m_Trail));
     }
@@ -343,9 +357,10 @@ private:
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
             for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
                 owner[u] = p;
-        for (std::uint8_t a = 0; a < g_wNumPlayer && a < 8 && !m_Attacked; ++a) {
-            for (const TUnit* u = g_Strateg[a] != nullptr ? g_Strateg[a]->FirstUnit : nullptr; u != nullptr && !m_Attacked;
-                 u = u->m_pNext) {
+        for (std::uint8_t a = 0; a < g_wNumPlayer && a < 8 && (!m_Attacked || m_CountFights); ++a) {
+            bool fought = false;
+            for (const TUnit* u = g_Strateg[a] != nullptr ? g_Strateg[a]->FirstUnit : nullptr;
+                 u != nullptr && (m_CountFights ? !fought : !m_Attacked); u = u->m_pNext) {
                 if (u->Dead != 0)
                     continue;
                 int victim = -1;
@@ -360,9 +375,16 @@ private:
                         victim = o;
                 }
                 if (victim >= 0) {
-                    std::printf("first attack at cycle %u: player %d on player %d\n", cycle, a, victim);
+                    if (!m_Attacked)
+                        std::printf("first attack at cycle %u: player %d on player %d\n", cycle, a, victim);
                     m_Attacked = true;
+                    fought = true;
                 }
+            }
+            if (fought) {
+                ++m_FightCycles[a];
+                if (m_FirstFight[a] == 0)
+                    m_FirstFight[a] = cycle;
             }
         }
     }
@@ -372,6 +394,9 @@ private:
     bool m_Dead[8] = {};
     bool m_Attacked = false;
     bool m_Defeated = false;
+    bool m_CountFights = false;
+    std::uint32_t m_FightCycles[8] = {};
+    std::uint32_t m_FirstFight[8] = {};
     std::uint64_t m_Cycles = 0;
     std::uint64_t m_Trail = 14695981039346656037ull;
 };
@@ -572,6 +597,10 @@ int main(int argc, char** argv)
         if (build.player >= 0 && !OrderBuilding(build))
             std::fprintf(stderr, "korvela-simrun: no worker or no site for the ordered building\n");
         TEventWatch watch;
+        // Given with --counts or --army, the events run to the end beside them.
+        const bool eventsBeside = events && (counts || army);
+        if (eventsBeside)
+            watch.CountFights();
         if (events)
             watch.Start();
         TArmyWatch armyWatch;
@@ -597,12 +626,14 @@ int main(int argc, char** argv)
         std::uint32_t decidedAt = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
+            if (eventsBeside)
+                watch.Step(g_FrameCounter);
             if (army) {
                 armyWatch.Step(g_FrameCounter);
             } else if (goals) {
                 if (decidedAt == 0 && g_GameResult != GAME_RESULT_UNDECIDED)
                     decidedAt = g_FrameCounter;
-            } else if (events) {
+            } else if (events && !eventsBeside) {
                 watch.Step(g_FrameCounter);
                 if (watch.Done())
                     break;
