@@ -310,8 +310,18 @@ SampleMap Generate(const Recipe& r)
             sx = r.startX[p];
             sy = r.startY[p];
         }
-        // Walk towards the middle until the start is dry.
-        for (int k = 0; k < 40 && wet[static_cast<std::size_t>(sy) * r.width + sx]; ++k) {
+        // Walk towards the middle until the start is dry, and the ground round it where the
+        // town hall stands and sends out its workers: a hall whose exit lies in the water trains
+        // nobody.
+        auto dryStart = [&](int cx, int cy) {
+            for (int yy = cy - 12; yy <= cy + 12; ++yy)
+                for (int xx = cx - 4; xx <= cx + 4; ++xx)
+                    if (xx >= 0 && yy >= 0 && xx < r.width && yy < r.height &&
+                        wet[static_cast<std::size_t>(yy) * r.width + xx])
+                        return false;
+            return true;
+        };
+        for (int k = 0; k < 40 && !dryStart(sx, sy); ++k) {
             sx += (r.width / 2 - sx) > 0 ? 1 : -1;
             sy += (r.height / 2 - sy) > 0 ? 3 : -3;
         }

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--army] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
+//                [--events] [--goals] [--army] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -48,6 +48,7 @@
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"
+#include "players/group_manager.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "ui/ingame/mission_goals.h"
@@ -66,7 +67,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]\n"
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--level N]\n"
                          "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]\n");
     return 2;
 }
@@ -180,11 +181,11 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 2; t < 40; ++t)
             soldiers += std::max(0, now.units[t] - start[p].units[t]);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
-                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d research-done %d",
+                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d research-done %d population %d/%d",
                     p, gained({15}), gained({10, 11, 12, 13}), gained({HOUSE_BARRACKS}), gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24}),
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
-                    now.aircraft, now.gathering, now.researchDone);
+                    now.aircraft, now.gathering, now.researchDone, GetPopulation(p), GetPopulationCap(p));
         std::printf(" buildings");
         for (int t = 0; t < 25; ++t)
             if (now.houses[t] != start[p].houses[t])
@@ -513,6 +514,10 @@ int main(int argc, char** argv)
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
     unsigned long long local = 0;
+    // The difficulty of the listed computer slots, as a game setup gives it (the mission's own
+    // otherwise).
+    unsigned long long level = 0;
+    bool levelGiven = false;
     // Every that many cycles the kept checksum is compared with a full recomputation: a writer
     // that changes a map layer without marking its row shows as a difference.
     unsigned long long checkEvery = 0;
@@ -550,6 +555,10 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 3ull, level))
+                return Usage();
+            levelGiven = true;
         } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 7ull, local))
                 return Usage();
@@ -581,8 +590,11 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         for (int slot : computers)
-            if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr)
+            if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr) {
                 g_Strateg[slot]->Kind = PLAYER_KIND_COMPUTER;
+                if (levelGiven && g_Strateg[slot]->GroupManager)
+                    g_Strateg[slot]->GroupManager->HardLevel = static_cast<std::uint8_t>(level);
+            }
         // The machine's own player: every machine of a network game has another one in the same
         // game, set up alike (which slots are people is the game's, not the machine's), and each
         // must play that game.
