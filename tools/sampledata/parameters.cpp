@@ -214,7 +214,9 @@ THouseType SampleHouseRecord(int side, const SampleHouseType& type)
     // neutral buildings train nothing: they keep their own points.
     const bool ownExit = neutral || type.type == HOUSE_AIR_HANGAR || type.type == HOUSE_PORT;
     t.m_ExitX = ownExit ? 0 : static_cast<std::int16_t>(type.width / 2);
-    t.m_ExitY = static_cast<std::int16_t>(ownExit ? 24 * type.rows + 24 : type.height - 24 + 48);
+    // The anchor is the reference cell's south corner; the cell one step south has its middle
+    // 24 pixels below it.
+    t.m_ExitY = static_cast<std::int16_t>(ownExit ? 24 * type.rows + 24 : type.height - 24 + 24);
     t.m_DoorX = 0;
     t.m_DoorY = static_cast<std::int16_t>(12 * type.rows);
     t.m_Param324 = 10; // armour
