@@ -301,6 +301,15 @@ SampleMap Generate(const Recipe& r)
                 c.object = static_cast<std::uint16_t>(9600 + kMisc[roll]);
             }
         }
+    // The wet cells and the water as the loader lays it, which covers a little of the shore too.
+    std::vector<std::uint16_t> water;
+    std::vector<WaterZone> zones;
+    BuildWater(t, r.width, r.height, water, zones);
+    const auto underWater = [&](int x, int y) {
+        return wet[static_cast<std::size_t>(y) * r.width + x] ||
+               WaterGridKindAtCell(water.data(), 2 * r.width, r.height, x, y,
+                                   d.cells[static_cast<std::size_t>(y) * r.width + x].height) != 0;
+    };
     // Players start on dry ground spread round the map, with a headquarters and a few soldiers.
     for (int p = 0; p < r.players; ++p) {
         const float angle = 6.2831853f * p / r.players + 0.4f;
@@ -311,19 +320,32 @@ SampleMap Generate(const Recipe& r)
             sy = r.startY[p];
         }
         // Walk towards the middle until the start is dry, and the ground round it where the
-        // town hall stands and sends out its workers: a hall whose exit lies in the water trains
+        // town hall stands, its exit sends out the workers and the first units stand (two cells
+        // either side, eight rows up and ten down): a hall whose exit lies in the water trains
         // nobody.
         auto dryStart = [&](int cx, int cy) {
-            for (int yy = cy - 12; yy <= cy + 12; ++yy)
-                for (int xx = cx - 4; xx <= cx + 4; ++xx)
-                    if (xx >= 0 && yy >= 0 && xx < r.width && yy < r.height &&
-                        wet[static_cast<std::size_t>(yy) * r.width + xx])
+            for (int yy = cy - 8; yy <= cy + 10; ++yy)
+                for (int xx = cx - 2; xx <= cx + 2; ++xx)
+                    if (xx >= 0 && yy >= 0 && xx < r.width && yy < r.height && underWater(xx, yy))
                         return false;
             return true;
         };
-        for (int k = 0; k < 40 && !dryStart(sx, sy); ++k) {
-            sx += (r.width / 2 - sx) > 0 ? 1 : -1;
-            sy += (r.height / 2 - sy) > 0 ? 3 : -3;
+        // The nearest such start (a cell across is as far as four rows down), the first found of
+        // equal ones; none near: the start stays.
+        if (!dryStart(sx, sy)) {
+            int best = -1;
+            int bx = sx, by = sy;
+            for (int y = std::max(12, sy - 90); y <= std::min(r.height - 13, sy + 90); ++y)
+                for (int x = std::max(4, sx - 30); x <= std::min(r.width - 5, sx + 30); ++x) {
+                    const int far = 4 * std::abs(x - sx) + std::abs(y - sy);
+                    if ((best < 0 || far < best) && dryStart(x, y)) {
+                        best = far;
+                        bx = x;
+                        by = y;
+                    }
+                }
+            sx = bx;
+            sy = by;
         }
         TMapPlayerRecord pr;
         const std::u16string name = u"Player " + std::u16string(1, static_cast<char16_t>(u'1' + p));
@@ -374,9 +396,6 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
-    std::vector<std::uint16_t> water;
-    std::vector<WaterZone> zones;
-    BuildWater(t, r.width, r.height, water, zones);
     m.tail.water = BuildWaterBlock(water, zones);
     // The map loader lowers every cell the water covers to the water's height, after it has put
     // the units on the ground; the map is written as it loads, so its units stand on the ground
