@@ -100,6 +100,9 @@ struct Recipe {
     int rivers = 0;
     bool winter = false;
     bool woodLots = true; // a wood lot beside every start
+    // Each start moved to the nearest dry ground for its town hall, exit and first units (the
+    // hand-made sample maps keep their starts).
+    bool dryStarts = false;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -319,10 +322,14 @@ SampleMap Generate(const Recipe& r)
             sx = r.startX[p];
             sy = r.startY[p];
         }
-        // Walk towards the middle until the start is dry, and the ground round it where the
-        // town hall stands, its exit sends out the workers and the first units stand (two cells
-        // either side, eight rows up and ten down): a hall whose exit lies in the water trains
-        // nobody.
+        // Walk towards the middle until the start is dry.
+        for (int k = 0; k < 40 && !r.dryStarts && wet[static_cast<std::size_t>(sy) * r.width + sx]; ++k) {
+            sx += (r.width / 2 - sx) > 0 ? 1 : -1;
+            sy += (r.height / 2 - sy) > 0 ? 3 : -3;
+        }
+        // On a generated map the start is dry with the ground round it where the town hall
+        // stands, its exit sends out the workers and the first units stand (two cells either side,
+        // eight rows up and ten down): a hall whose exit lies in the water trains nobody.
         auto dryStart = [&](int cx, int cy) {
             for (int yy = cy - 8; yy <= cy + 10; ++yy)
                 for (int xx = cx - 2; xx <= cx + 2; ++xx)
@@ -332,7 +339,7 @@ SampleMap Generate(const Recipe& r)
         };
         // The nearest such start (a cell across is as far as four rows down), the first found of
         // equal ones; none near: the start stays.
-        if (!dryStart(sx, sy)) {
+        if (r.dryStarts && !dryStart(sx, sy)) {
             int best = -1;
             int bx = sx, by = sy;
             for (int y = std::max(12, sy - 90); y <= std::min(r.height - 13, sy + 90); ++y)
@@ -432,6 +439,7 @@ SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t see
     r.rivers = 1;
     r.forest = 0.35f;
     r.woodLots = false;
+    r.dryStarts = true;
     return Generate(r);
 }
 
