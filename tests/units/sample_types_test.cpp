@@ -154,8 +154,9 @@ TEST(SampleTypes, NoLaterBuildingCanTakeAnExit)
             EXPECT_FALSE(Holds(footprint, exit)) << "the exit lies under the building";
             for (const SampleHouseType& b : kSampleHouseTypes) {
                 const THouseType hb = SampleHouseRecord(0, b);
-                for (int y = exit.y - 16; y <= exit.y + 16; ++y)
-                    for (int x = exit.x - 8; x <= exit.x + 8; ++x) {
+                // Every reference cell whose footprint (at most four by four) can reach the exit.
+                for (int y = exit.y - 10; y <= exit.y + 10; ++y)
+                    for (int x = exit.x - 5; x <= exit.x + 5; ++x) {
                         if (!Holds(FootprintCells({x, y}, hb.m_FootprintRows, hb.m_FootprintCells), exit))
                             continue;
                         const std::vector<plat::Point> scan = AreaCells(
