@@ -314,6 +314,7 @@ SampleMap Generate(const Recipe& r)
                                    d.cells[static_cast<std::size_t>(y) * r.width + x].height) != 0;
     };
     // Players start on dry ground spread round the map, with a headquarters and a few soldiers.
+    std::vector<std::pair<int, int>> starts;
     for (int p = 0; p < r.players; ++p) {
         const float angle = 6.2831853f * p / r.players + 0.4f;
         int sx = static_cast<int>(r.width / 2 + std::cos(angle) * r.width * 0.32f);
@@ -337,15 +338,30 @@ SampleMap Generate(const Recipe& r)
                         return false;
             return true;
         };
-        // The nearest such start (a cell across is as far as four rows down), the first found of
-        // equal ones; none near: the start stays.
+        // The nearest such start on level ground (heights within 20, as a building site asks; a
+        // cell across is as far as four rows down), the first found of equal ones; none near: the
+        // start stays.
+        auto level = [&](int cx, int cy) {
+            int lo = 255, hi = 0;
+            for (int yy = cy - 8; yy <= cy + 10; ++yy)
+                for (int xx = cx - 2; xx <= cx + 2; ++xx) {
+                    const int h = d.cells[static_cast<std::size_t>(yy) * r.width + xx].height;
+                    lo = std::min(lo, h);
+                    hi = std::max(hi, h);
+                }
+            return hi - lo <= 20;
+        };
         if (r.dryStarts && !dryStart(sx, sy)) {
             int best = -1;
             int bx = sx, by = sy;
             for (int y = std::max(12, sy - 90); y <= std::min(r.height - 13, sy + 90); ++y)
                 for (int x = std::max(4, sx - 30); x <= std::min(r.width - 5, sx + 30); ++x) {
                     const int far = 4 * std::abs(x - sx) + std::abs(y - sy);
-                    if ((best < 0 || far < best) && dryStart(x, y)) {
+                    // Apart from the starts placed before: two halls must not meet.
+                    const bool apart = std::all_of(starts.begin(), starts.end(), [&](const std::pair<int, int>& o) {
+                        return 4 * std::abs(x - o.first) + std::abs(y - o.second) >= 30;
+                    });
+                    if ((best < 0 || far < best) && apart && dryStart(x, y) && level(x, y)) {
                         best = far;
                         bx = x;
                         by = y;
@@ -354,6 +370,7 @@ SampleMap Generate(const Recipe& r)
             sx = bx;
             sy = by;
         }
+        starts.emplace_back(sx, sy);
         TMapPlayerRecord pr;
         const std::u16string name = u"Player " + std::u16string(1, static_cast<char16_t>(u'1' + p));
         std::copy(name.begin(), name.end(), pr.name);
