@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/simrun_fixture.h"
+#include "map/map_file.h"
 #include "maps.h"
 #include "sample_data.h"
 
@@ -89,8 +90,38 @@ TEST_P(GeneratedMaps, EveryComputerPlayerBuildsItsEconomy)
         // The template's first level: more hands and a farm; in a long game buildings finished.
         EXPECT_GT(e.workers, 0);
         EXPECT_GT(e.farms, 0);
-        if (c.longPlay)
+        // In a long game buildings are finished, and at its end the player still has a worker
+        // fetching food: the economy did not stall.
+        if (c.longPlay) {
             EXPECT_GT(e.finishedHouses, 0);
+            EXPECT_GT(e.gathering, 0);
+        }
+    }
+}
+
+// Every start lies on dry ground with the ground round it, where the town hall stands, its exit
+// sends out the workers and the first units stand: a hall whose exit lies in a river trains nobody, and its player
+// never gets past its first workers. The map is only made here, not played, at every size.
+TEST(GeneratedMapStarts, TheTownHallAndTheGroundRoundItAreDry)
+{
+    for (const TMapCase& c : {TMapCase{32, 64, 2, 7, 0, false}, TMapCase{48, 128, 3, 12, 0, false},
+                              TMapCase{96, 288, 4, 13, 0, false}, TMapCase{160, 480, 6, 14, 0, false},
+                              TMapCase{300, 600, 8, 15, 0, false}}) {
+        const sampledata::SampleMap map = sampledata::MakeGeneratedMap(c.width, c.height, c.players, c.seed);
+        const TMapFileData& d = map.data;
+        for (int p = 0; p < c.players; ++p) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " player " << p);
+            ASSERT_FALSE(d.houses[p].empty());
+            const TMapHouseRecord& hall = d.houses[p].front();
+            EXPECT_EQ(hall.type, 6);
+            int wet = 0;
+            for (int y = hall.y - 8; y <= hall.y + 10; ++y)
+                for (int x = hall.x - 2; x <= hall.x + 2; ++x)
+                    if (x >= 0 && y >= 0 && x < c.width && y < c.height &&
+                        d.cells[static_cast<std::size_t>(y) * c.width + x].height == MAP_WATER_HEIGHT)
+                        ++wet;
+            EXPECT_EQ(wet, 0);
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "map/map_grid.h"
 #include "parameters.h"
+#include "units/house.h"
 #include "units/house_types.h"
 
 using namespace sampledata;
@@ -110,4 +112,60 @@ TEST(SampleTypes, TheUnitsTheGameNamesHaveTheirKinds)
         EXPECT_TRUE(isShip(kSampleUnitTypes[u].kind)) << u;
     for (int u : {5, 21, 22, 23})
         EXPECT_TRUE(isGun(kSampleUnitTypes[u].kind)) << u; // guns that fire gas shells, the emplacement's
+}
+
+namespace {
+
+// The cell a building trains onto, worked out as a new building record does: the door below the
+// reference cell's corner by the anchor, the exit offset from the door.
+plat::Point ExitCell(const THouseType& h, plat::Point reference)
+{
+    const TFloatPoint ref = HouseReferencePixel(reference.x, reference.y);
+    const float doorX = ref.x - h.m_AnchorX + h.m_DoorX;
+    const float doorY = ref.y - h.m_AnchorY + h.m_DoorY;
+    return PixelToFlatCell(doorX + static_cast<float>(h.m_ExitX - h.m_DoorX),
+                           doorY + static_cast<float>(h.m_ExitY - h.m_DoorY));
+}
+
+// The direction code of one step south (same column, two rows down).
+constexpr std::uint8_t kStepSouth = 6;
+
+bool Holds(const std::vector<plat::Point>& cells, plat::Point c)
+{
+    return std::any_of(cells.begin(), cells.end(), [c](plat::Point p) { return p.x == c.x && p.y == c.y; });
+}
+
+} // namespace
+
+// A building trains nothing while its exit cell is blocked. Every training building's exit lies
+// beside its footprint, where no building of any type can stand later: every site whose footprint
+// would cover the exit has the first building inside the ring its site test reads, and is refused.
+// On an even and an odd row (the diamond rows step differently).
+TEST(SampleTypes, NoLaterBuildingCanTakeAnExit)
+{
+    for (const SampleHouseType& a : kSampleHouseTypes) {
+        if (a.type == HOUSE_PORT || a.type == HOUSE_AIR_HANGAR)
+            continue; // the berth and the airfield are their own exits
+        const THouseType ha = SampleHouseRecord(0, a);
+        for (const plat::Point at : {plat::Point{40, 80}, plat::Point{40, 81}}) {
+            SCOPED_TRACE(testing::Message() << a.name << " at row " << at.y);
+            const std::vector<plat::Point> footprint = FootprintCells(at, ha.m_FootprintRows, ha.m_FootprintCells);
+            const plat::Point exit = ExitCell(ha, at);
+            EXPECT_FALSE(Holds(footprint, exit)) << "the exit lies under the building";
+            for (const SampleHouseType& b : kSampleHouseTypes) {
+                const THouseType hb = SampleHouseRecord(0, b);
+                // Every reference cell whose footprint (at most four by four) can reach the exit.
+                for (int y = exit.y - 10; y <= exit.y + 10; ++y)
+                    for (int x = exit.x - 5; x <= exit.x + 5; ++x) {
+                        if (!Holds(FootprintCells({x, y}, hb.m_FootprintRows, hb.m_FootprintCells), exit))
+                            continue;
+                        const std::vector<plat::Point> scan = AreaCells(
+                            GetNeighbourPoint({x, y}, kStepSouth), hb.m_FootprintCells + 2, hb.m_FootprintRows + 2);
+                        const bool refused = std::any_of(footprint.begin(), footprint.end(),
+                                                         [&](plat::Point c) { return Holds(scan, c); });
+                        EXPECT_TRUE(refused) << b.name << " at " << x << "," << y << " covers the exit";
+                    }
+            }
+        }
+    }
 }

@@ -101,6 +101,9 @@ struct Recipe {
     int rivers = 0;
     bool winter = false;
     bool woodLots = true; // a wood lot beside every start
+    // Each start moved to the nearest dry ground for its town hall, exit and first units (the
+    // hand-made sample maps keep their starts).
+    bool dryStarts = false;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -304,6 +307,15 @@ SampleMap Generate(const Recipe& r)
                 c.object = static_cast<std::uint16_t>(9600 + kMisc[roll]);
             }
         }
+    // The wet cells and the water as the loader lays it, which covers a little of the shore too.
+    std::vector<std::uint16_t> water;
+    std::vector<WaterZone> zones;
+    BuildWater(t, r.width, r.height, water, zones);
+    const auto underWater = [&](int x, int y) {
+        return wet[static_cast<std::size_t>(y) * r.width + x] ||
+               WaterGridKindAtCell(water.data(), 2 * r.width, r.height, x, y,
+                                   d.cells[static_cast<std::size_t>(y) * r.width + x].height) != 0;
+    };
     // Players start on dry ground spread round the map, with a headquarters and a few soldiers.
     std::vector<plat::Point> starts;
     for (int p = 0; p < r.players; ++p) {
@@ -315,10 +327,53 @@ SampleMap Generate(const Recipe& r)
             sy = r.startY[p];
         }
         // Walk towards the middle until the start is dry.
-        for (int k = 0; k < 40 && wet[static_cast<std::size_t>(sy) * r.width + sx]; ++k) {
+        for (int k = 0; k < 40 && !r.dryStarts && wet[static_cast<std::size_t>(sy) * r.width + sx]; ++k) {
             sx += (r.width / 2 - sx) > 0 ? 1 : -1;
             sy += (r.height / 2 - sy) > 0 ? 3 : -3;
         }
+        // On a generated map the start is dry with the ground round it where the town hall
+        // stands, its exit sends out the workers and the first units stand (two cells either side,
+        // eight rows up and ten down): a hall whose exit lies in the water trains nobody.
+        auto dryStart = [&](int cx, int cy) {
+            for (int yy = cy - 8; yy <= cy + 10; ++yy)
+                for (int xx = cx - 2; xx <= cx + 2; ++xx)
+                    if (xx >= 0 && yy >= 0 && xx < r.width && yy < r.height && underWater(xx, yy))
+                        return false;
+            return true;
+        };
+        // The nearest such start on level ground (heights within 20, as a building site asks; a
+        // cell across is as far as four rows down), the first found of equal ones; none near: the
+        // start stays.
+        auto level = [&](int cx, int cy) {
+            int lo = 255, hi = 0;
+            for (int yy = cy - 8; yy <= cy + 10; ++yy)
+                for (int xx = cx - 2; xx <= cx + 2; ++xx) {
+                    const int h = d.cells[static_cast<std::size_t>(yy) * r.width + xx].height;
+                    lo = std::min(lo, h);
+                    hi = std::max(hi, h);
+                }
+            return hi - lo <= 20;
+        };
+        if (r.dryStarts && !dryStart(sx, sy)) {
+            int best = -1;
+            int bx = sx, by = sy;
+            for (int y = std::max(12, sy - 90); y <= std::min(r.height - 13, sy + 90); ++y)
+                for (int x = std::max(4, sx - 30); x <= std::min(r.width - 5, sx + 30); ++x) {
+                    const int far = 4 * std::abs(x - sx) + std::abs(y - sy);
+                    // Apart from the starts placed before: two halls must not meet.
+                    const bool apart = std::all_of(starts.begin(), starts.end(), [&](const plat::Point& o) {
+                        return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= 30;
+                    });
+                    if ((best < 0 || far < best) && apart && dryStart(x, y) && level(x, y)) {
+                        best = far;
+                        bx = x;
+                        by = y;
+                    }
+                }
+            sx = bx;
+            sy = by;
+        }
+        starts.push_back({sx, sy});
         TMapPlayerRecord pr;
         const std::u16string name = u"Player " + std::u16string(1, static_cast<char16_t>(u'1' + p));
         std::copy(name.begin(), name.end(), pr.name);
@@ -344,7 +399,6 @@ SampleMap Generate(const Recipe& r)
                     continue;
                 d.cells[i].object = static_cast<std::uint16_t>(9000 + HashCell(xx, yy, r.seed + 12) % 8);
             }
-        starts.push_back({sx, sy});
         TMapHouseRecord hq;
         hq.x = sx;
         hq.y = sy;
@@ -369,9 +423,6 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
-    std::vector<std::uint16_t> water;
-    std::vector<WaterZone> zones;
-    BuildWater(t, r.width, r.height, water, zones);
     m.tail.water = BuildWaterBlock(water, zones);
     // The map loader lowers every cell the water covers to the water's height, after it has put
     // the units on the ground; the map is written as it loads, so its units stand on the ground
@@ -402,6 +453,7 @@ SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t see
     r.rivers = 1;
     r.forest = 0.35f;
     r.woodLots = false;
+    r.dryStarts = true;
     return Generate(r);
 }
 

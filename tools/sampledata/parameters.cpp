@@ -12,6 +12,7 @@
 #include "core/archive.h"
 #include "core/memory_stream.h"
 #include "units/anim_slots.h"
+#include "units/house_types.h"
 #include "images.h"
 #include "sample_data.h"
 #include "sounds.h"
@@ -206,8 +207,16 @@ THouseType SampleHouseRecord(int side, const SampleHouseType& type)
     t.m_FootprintCells = type.cells;
     t.m_AnchorX = static_cast<std::uint16_t>(type.width / 2);
     t.m_AnchorY = static_cast<std::uint16_t>(type.height - 24);
-    t.m_ExitX = 0;
-    t.m_ExitY = static_cast<std::int16_t>(24 * type.rows + 24);
+    // A trained unit appears on the exit cell, and the building holds its production while that
+    // cell is blocked. One step south of the reference cell lies in the ring round the footprint
+    // that no later building's site may take, so a building put up beside it never shuts the
+    // exit for good. The port's exit is its berth and the air hangar's its airfield, and the map's
+    // neutral buildings train nothing: they keep their own points.
+    const bool ownExit = neutral || type.type == HOUSE_AIR_HANGAR || type.type == HOUSE_PORT;
+    t.m_ExitX = ownExit ? 0 : static_cast<std::int16_t>(type.width / 2);
+    // The anchor is the reference cell's south corner; the cell one step south has its middle
+    // 24 pixels below it.
+    t.m_ExitY = static_cast<std::int16_t>(ownExit ? 24 * type.rows + 24 : type.height - 24 + 24);
     t.m_DoorX = 0;
     t.m_DoorY = static_cast<std::int16_t>(12 * type.rows);
     t.m_Param324 = 10; // armour

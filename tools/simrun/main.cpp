@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--army] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
+//                [--events] [--goals] [--army] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -49,6 +49,7 @@
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"
+#include "players/group_manager.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "ui/ingame/mission_goals.h"
@@ -67,7 +68,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army]\n"
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--level N]\n"
                          "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]\n");
     return 2;
 }
@@ -100,6 +101,7 @@ struct TPlayerCounts {
     int houses[25] = {};
     int units[40] = {};
     int research = 0;
+    int researchDone = 0;
     int finishedBarracks = 0;
     int finishedHouses = 0;
     double food = 0.0;
@@ -133,9 +135,15 @@ TPlayerCounts CountPlayer(std::uint8_t p)
     for (int t = 0; t < 40; ++t)
         c.units[t] += g_UnitTypeCount[p][t];
     for (int i = 0; i < SCIENCE_UPGRADES; ++i)
+    {
         c.research += ScienceTaken(p, i) || ScienceDone(p, i) ? 1 : 0;
+        c.researchDone += ScienceDone(p, i) ? 1 : 0;
+    }
     for (int i = 0; i < WAR_UPGRADES; ++i)
+    {
         c.research += g_WarTaken[p][i] || g_WarDone[p][i] ? 1 : 0;
+        c.researchDone += g_WarDone[p][i] ? 1 : 0;
+    }
     if (g_Strateg[p] != nullptr) {
         c.food = g_Strateg[p]->Res[RESOURCE_FOOD].recorded;
         for (const TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext) {
@@ -174,11 +182,11 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 2; t < 40; ++t)
             soldiers += std::max(0, now.units[t] - start[p].units[t]);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
-                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d",
+                    " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d research-done %d population %d/%d",
                     p, gained({15}), gained({10, 11, 12, 13}), gained({HOUSE_BARRACKS}), gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24}),
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
-                    now.aircraft, now.gathering);
+                    now.aircraft, now.gathering, now.researchDone, GetPopulation(p), GetPopulationCap(p));
         std::printf(" buildings");
         for (int t = 0; t < 25; ++t)
             if (now.houses[t] != start[p].houses[t])
@@ -286,7 +294,7 @@ public:
         ++m_Cycles;
         if (cycle % kTrailStep == 0)
             m_Trail = (m_Trail ^ CycleChecksum()) * 1099511628211ull;
-        if (!m_Attacked)
+        if (!m_Attacked || m_CountFights)
             FindFirstAttack(cycle);
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
             const bool dead = g_Strateg[p] == nullptr || g_Strateg[p]->Dead != 0;
@@ -301,8 +309,15 @@ public:
 
     bool Done() const { return m_Attacked && m_Defeated; }
 
+    // Beside the other reports the watch runs to the end and counts, per player, the cycles in
+    // which its units hurt another player's unit or building.
+    void CountFights() { m_CountFights = true; }
+
     void Finish() const
     {
+        if (m_CountFights)
+            for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
+                std::printf("player %d: fight-cycles %u first-fight %u\n", p, m_FightCycles[p], m_FirstFight[p]);
         std::printf("trail %llu cycles %016llx\n", static_cast<unsigned long long>(m_Cycles),
                     static_cast<unsigned long long>(m_Trail));
     }
@@ -344,9 +359,10 @@ private:
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
             for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
                 owner[u] = p;
-        for (std::uint8_t a = 0; a < g_wNumPlayer && a < 8 && !m_Attacked; ++a) {
-            for (const TUnit* u = g_Strateg[a] != nullptr ? g_Strateg[a]->FirstUnit : nullptr; u != nullptr && !m_Attacked;
-                 u = u->m_pNext) {
+        for (std::uint8_t a = 0; a < g_wNumPlayer && a < 8 && (!m_Attacked || m_CountFights); ++a) {
+            bool fought = false;
+            for (const TUnit* u = g_Strateg[a] != nullptr ? g_Strateg[a]->FirstUnit : nullptr;
+                 u != nullptr && (m_CountFights ? !fought : !m_Attacked); u = u->m_pNext) {
                 if (u->Dead != 0)
                     continue;
                 int victim = -1;
@@ -361,9 +377,16 @@ private:
                         victim = o;
                 }
                 if (victim >= 0) {
-                    std::printf("first attack at cycle %u: player %d on player %d\n", cycle, a, victim);
+                    if (!m_Attacked)
+                        std::printf("first attack at cycle %u: player %d on player %d\n", cycle, a, victim);
                     m_Attacked = true;
+                    fought = true;
                 }
+            }
+            if (fought) {
+                ++m_FightCycles[a];
+                if (m_FirstFight[a] == 0)
+                    m_FirstFight[a] = cycle;
             }
         }
     }
@@ -373,6 +396,9 @@ private:
     bool m_Dead[8] = {};
     bool m_Attacked = false;
     bool m_Defeated = false;
+    bool m_CountFights = false;
+    std::uint32_t m_FightCycles[8] = {};
+    std::uint32_t m_FirstFight[8] = {};
     std::uint64_t m_Cycles = 0;
     std::uint64_t m_Trail = 14695981039346656037ull;
 };
@@ -489,6 +515,10 @@ int main(int argc, char** argv)
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
     unsigned long long local = 0;
+    // The difficulty of the listed computer slots, as a game setup gives it (the mission's own
+    // otherwise).
+    unsigned long long level = 0;
+    bool levelGiven = false;
     // Every that many cycles the kept checksum is compared with a full recomputation: a writer
     // that changes a map layer without marking its row shows as a difference.
     unsigned long long checkEvery = 0;
@@ -526,6 +556,10 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc) {
             loadPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 3ull, level))
+                return Usage();
+            levelGiven = true;
         } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 7ull, local))
                 return Usage();
@@ -557,8 +591,11 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         for (int slot : computers)
-            if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr)
+            if (slot < g_wNumPlayer && g_Strateg[slot] != nullptr) {
                 g_Strateg[slot]->Kind = PLAYER_KIND_COMPUTER;
+                if (levelGiven && g_Strateg[slot]->GroupManager)
+                    g_Strateg[slot]->GroupManager->HardLevel = static_cast<std::uint8_t>(level);
+            }
         // A map is started as the random-map screen starts it.
         if (loadPath == nullptr && g_GameType == GAME_TYPE_RANDOM_MAP)
             SetRandomMapWarTemplates();
@@ -576,6 +613,10 @@ int main(int argc, char** argv)
         if (build.player >= 0 && !OrderBuilding(build))
             std::fprintf(stderr, "korvela-simrun: no worker or no site for the ordered building\n");
         TEventWatch watch;
+        // Given with --counts or --army, the events run to the end beside them.
+        const bool eventsBeside = events && (counts || army);
+        if (eventsBeside)
+            watch.CountFights();
         if (events)
             watch.Start();
         TArmyWatch armyWatch;
@@ -601,12 +642,14 @@ int main(int argc, char** argv)
         std::uint32_t decidedAt = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
+            if (eventsBeside)
+                watch.Step(g_FrameCounter);
             if (army) {
                 armyWatch.Step(g_FrameCounter);
             } else if (goals) {
                 if (decidedAt == 0 && g_GameResult != GAME_RESULT_UNDECIDED)
                     decidedAt = g_FrameCounter;
-            } else if (events) {
+            } else if (events && !eventsBeside) {
                 watch.Step(g_FrameCounter);
                 if (watch.Done())
                     break;
