@@ -817,6 +817,11 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
     struct Shape {
         float x0, y0, x1, y1, u0, u1;
         double top, bottom;
+        // Not upright: the bottom corners moved right, the right corners' v moved down and their
+        // depth value set apart (0: as the left ones), so that texel and depth change along a row.
+        float shear = 0;
+        float vTilt = 0;
+        double rightDepth = 0;
     };
     const Shape shapes[] = {
         {10, 10, 74, 74, 0, 0.99999f, 700, 700},     // 1:1
@@ -826,6 +831,9 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
         {5, 5, 150, 90, 0, 0.99999f, 700, 700},      // stretched
         {10, 4, 74, 68, 0, 0.99999f, 900, 836},      // lying: z per row
         {-20, -20, 200, 140, 0.25f, 2.25f, 800, 800}, // wrapping, over the whole target
+        {8, 6, 90, 70, 0, 0.99999f, 700, 700, 17.5f, 0.3f},          // turned texture
+        {8, 6, 90, 70, 0.1f, 1.7f, 760, 700, -12, -0.45f, 720},      // turned, depth along rows
+        {-15, 10, 120, 100, 0.99999f, 0, 700, 700, 0, 0, 760},       // upright, depth along rows
     };
     for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
         for (int threads : {1, 8}) {
@@ -840,6 +848,12 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
                         auto q = Quad(sh.x0, sh.y0, sh.x1, sh.y1, GameZ(sh.top), GameZ(sh.bottom), 0xC0E5B090u);
                         q[0].u = q[2].u = sh.u0;
                         q[1].u = q[3].u = sh.u1;
+                        q[2].x += sh.shear;
+                        q[3].x += sh.shear;
+                        q[1].v += sh.vTilt;
+                        q[3].v += sh.vTilt;
+                        if (sh.rightDepth != 0)
+                            q[1].z = q[3].z = GameZ(sh.rightDepth);
                         auto scene = [format] {
                             Scene s(160, 120, 0x6B4D, 0, format);
                             for (int y = 0; y < 120; ++y)
@@ -920,6 +934,11 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     struct Shape {
         float x0, y0, x1, y1, u0, u1;
         double top, bottom;
+        // Not upright: the bottom corners moved right, the right corners' v moved down and their
+        // depth value set apart (0: as the left ones), so that texel and depth change along a row.
+        float shear = 0;
+        float vTilt = 0;
+        double rightDepth = 0;
     };
     const Shape shapes[] = {
         {10, 10, 74, 74, 0, 0.99999f, 700, 700},          // 1:1, the game's edges
@@ -944,6 +963,12 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
                         auto q = Quad(sh.x0, sh.y0, sh.x1, sh.y1, GameZ(sh.top), GameZ(sh.bottom), stage.diffuse);
                         q[0].u = q[2].u = sh.u0;
                         q[1].u = q[3].u = sh.u1;
+                        q[2].x += sh.shear;
+                        q[3].x += sh.shear;
+                        q[1].v += sh.vTilt;
+                        q[3].v += sh.vTilt;
+                        if (sh.rightDepth != 0)
+                            q[1].z = q[3].z = GameZ(sh.rightDepth);
                         auto scene = [format] {
                             Scene s(160, 120, 0x6B4D, 0, format);
                             for (int y = 0; y < 120; ++y)
