@@ -233,6 +233,9 @@ struct DrawSetup {
     // Linear-filtered stage spans: per texture row, the planes of the texels' alpha, red, green
     // and blue (0 where keyed: keyed texels filter as transparent black).
     const std::uint16_t* linearPlanes = nullptr;
+    // Beside the channel planes, per texture row: the first and last texel whose alpha is not 0
+    // (first > last when there is none).
+    const std::uint16_t* linearExtents = nullptr;
     // The stage span for rows that cannot read the planes in runs.
     void (*planeFallback)(const DrawSetup&, int, int, int, struct SpanStart) = nullptr;
     // Pixels handed to spans by this draw, added to the shared counters once at its end.
@@ -1431,6 +1434,42 @@ inline __m128i Lerp8x8(__m128i a, __m128i b, __m128i f, __m128i inv)
 template <bool k565, bool kModulate, bool kAlphaModulate, bool kBlend>
 void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 {
+    // Blended without depth writes, a pixel whose four texels are all clear draws nothing. When the
+    // texture's outer columns are clear in both texel rows of the filter, and the row's left filter
+    // column never leaves -1 .. width - 1, the row is cut to the pixels whose left column lies
+    // between one before the first texel that is not clear and the last.
+    if (kBlend && s.linearExtents && !(s.zWrite && s.depth) && a.vStep == 0 && a.depthStep == 0.0 && a.uStep != 0) {
+        const std::int64_t n = x1 - x0, step = a.uStep, wMask = s.texW - 1;
+        const std::uint32_t hMask = static_cast<std::uint32_t>(s.texH - 1);
+        const std::uint32_t r0 = static_cast<std::uint32_t>((a.v - (1 << 15)) >> 16) & hMask, r1 = (r0 + 1) & hMask;
+        const std::uint16_t* e0 = s.linearExtents + static_cast<std::size_t>(r0) * 2;
+        const std::uint16_t* e1 = s.linearExtents + static_cast<std::size_t>(r1) * 2;
+        const bool empty0 = e0[0] > e0[1], empty1 = e1[0] > e1[1];
+        if (empty0 && empty1)
+            return;
+        const std::int64_t first = std::min<std::int64_t>(empty0 ? 0xFFFF : e0[0], empty1 ? 0xFFFF : e1[0]);
+        const std::int64_t last = std::max<std::int64_t>(empty0 ? 0 : e0[1], empty1 ? 0 : e1[1]);
+        const std::int64_t l0 = (a.u - (1 << 15)) >> 16, l1 = (a.u + n * step - (1 << 15)) >> 16;
+        if (first >= 1 && last <= wMask - 1 && l0 >= -1 && l0 <= wMask && l1 >= -1 && l1 <= wMask) {
+            // u within [low, high] for a left column within first - 1 .. last.
+            const std::int64_t low = (first - 1) * 65536 + (1 << 15), high = (last + 1) * 65536 - 1 + (1 << 15);
+            std::int64_t lo, hi;
+            if (step > 0) {
+                lo = CeilDiv(low - a.u, step);
+                hi = FloorDiv(high - a.u, step);
+            } else {
+                lo = CeilDiv(high - a.u, step);
+                hi = FloorDiv(low - a.u, step);
+            }
+            lo = std::max<std::int64_t>(lo, 0);
+            hi = std::min(hi, n);
+            if (lo > hi)
+                return;
+            a.u += lo * step;
+            x1 = x0 + static_cast<int>(hi);
+            x0 += static_cast<int>(lo);
+        }
+    }
 #if defined(__SSE2__)
     const std::int64_t step = a.uStep;
     const bool rising = step > 0 && step < 2 * 65536, falling = step < 0 && step > -2 * 65536;
@@ -1721,8 +1760,11 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
         return true;
     const SpanFn fallback = ChooseStageSpan(s);
     const std::uint64_t key = std::uint64_t{1} << 63 | std::uint64_t{1} << 44 | std::uint64_t{s.keyed} << 40;
+    // Textures whose texel columns fit the extents' 16 bits carry the extents.
+    const bool extents = s.texW <= 0x8000;
     bool fresh = false;
-    std::uint16_t* planes = s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * 4, fresh, s.pin);
+    std::uint16_t* planes = s.stateTexture->StageTable(
+        key, s.keyed ? s.key : 0, texels * 4 + (extents ? static_cast<std::size_t>(s.texH) * 2 : 0), fresh, s.pin);
     if (planes == nullptr)
         return false;
     if (fresh) {
@@ -1735,8 +1777,24 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
                 for (std::size_t c = 0; c < 4; ++c)
                     row[c * w + tx] = static_cast<std::uint16_t>(Chan(texel, 24 - 8 * static_cast<int>(c)));
             }
+            if (extents) {
+                std::uint16_t* e = planes + texels * 4 + static_cast<std::size_t>(ty) * 2;
+                e[0] = 1;
+                e[1] = 0;
+                bool any = false;
+                for (std::size_t tx = 0; tx < w; ++tx) {
+                    if (row[tx] == 0) // the alpha plane
+                        continue;
+                    if (!any)
+                        e[0] = static_cast<std::uint16_t>(tx);
+                    e[1] = static_cast<std::uint16_t>(tx);
+                    any = true;
+                }
+            }
         }
     }
+    if (extents)
+        s.linearExtents = planes + texels * 4;
     s.planeFallback = fallback;
     s.linearPlanes = planes;
     return true;

@@ -915,7 +915,8 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     // gives pixel by pixel (kept to it by an alpha test that always passes): opaque and
     // SRCALPHA/INVSRCALPHA, modulated and plain, alpha modulated or not, mirrored, offset by
     // fractions, clipped, stretched, wrapping and lying quads, keyed and translucent texels, in 565
-    // and 555, drawn whole or in bands by eight threads.
+    // and 555, drawn whole or in bands by eight threads; and blended without depth writes or key,
+    // where the clear texels around the disc draw nothing and the spans leave them out.
     auto disc = sampledata::MakeKeyedDisc4444(64, 64, 30, 7, 2);
     for (std::size_t i = 0; i < disc.size(); i += 3)
         if (disc[i] != 0x0F0F)
@@ -953,10 +954,12 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
         for (int threads : {1, 8}) {
             plat::SetRasterThreads(threads);
-            for (bool blended : {false, true})
+            for (int blend = 0; blend < 3; ++blend)
                 for (const Stage& stage : stages)
                     for (const Shape& sh : shapes) {
-                        SCOPED_TRACE(testing::Message() << "threads " << threads << " blend " << blended << " op "
+                        // 0: opaque, 1: blended, 2: blended without depth writes or key.
+                        const bool blended = blend > 0, clearOnly = blend == 2;
+                        SCOPED_TRACE(testing::Message() << "threads " << threads << " blend " << blend << " op "
                                                         << static_cast<int>(stage.color) << "/"
                                                         << static_cast<int>(stage.alpha) << " quad " << sh.x0 << ","
                                                         << sh.y0 << " u " << sh.u0);
@@ -981,8 +984,8 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
                         Scene spans = scene(), pixels = scene();
                         RasterState st;
                         st.zEnable = true;
-                        st.zWrite = true;
-                        st.colorKey = true;
+                        st.zWrite = !clearOnly;
+                        st.colorKey = !clearOnly;
                         st.texture = tex.t;
                         st.magFilter = plat::TextureFilter::Linear;
                         st.colorOp = stage.color;
@@ -1002,7 +1005,8 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
                         for (int y = 0; y < 120; ++y)
                             for (int x = 0; x < 160; ++x) {
                                 differences += spans.C(x, y) != pixels.C(x, y) || spans.Z(x, y) != pixels.Z(x, y);
-                                written += spans.Z(x, y) != HandDepth(680 + (x * 7 + y * 3) % 40);
+                                written += clearOnly ? spans.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031)
+                                                     : spans.Z(x, y) != HandDepth(680 + (x * 7 + y * 3) % 40);
                             }
                         EXPECT_EQ(differences, 0);
                         EXPECT_GT(written, 100);
