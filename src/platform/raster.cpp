@@ -2695,19 +2695,24 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
         s.key = state.texture->ColorKey();
     }
 
-    // Most draws are a quad or a fan of a few points: keep them off the heap.
+    // Most draws are a quad or a fan of a few points: keep them off the heap. The long lists (the
+    // fog's body, thousands of vertices) reuse the thread's own store rather than allocate and free
+    // pages every frame.
     constexpr std::uint32_t kLocal = 16;
     Prepared localPrepared[kLocal];
     std::uint8_t localOk[kLocal];
-    std::vector<Prepared> heapPrepared;
-    std::unique_ptr<std::uint8_t[]> heapOk;
     Prepared* prepared = localPrepared;
     std::uint8_t* ok = localOk;
     if (n > kLocal) {
-        heapPrepared.resize(n);
-        heapOk = std::make_unique<std::uint8_t[]>(n);
-        prepared = heapPrepared.data();
-        ok = heapOk.get();
+        // Only the owning thread touches its store, and no draw runs inside another on one thread.
+        thread_local std::vector<Prepared> t_Prepared;
+        thread_local std::vector<std::uint8_t> t_Ok;
+        if (t_Prepared.size() < n) {
+            t_Prepared.resize(n);
+            t_Ok.resize(n);
+        }
+        prepared = t_Prepared.data();
+        ok = t_Ok.data();
     }
     for (std::uint32_t i = 0; i < n; ++i)
         ok[i] = Prepare(vertices[indices ? indices[i] : i], s, prepared[i]) ? 1 : 0;
