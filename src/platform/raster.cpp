@@ -2413,8 +2413,20 @@ struct DrawJob {
                     DrawLine(s, prepared[i], prepared[i + 1]);
             break;
         case PrimitiveType::TriangleList:
-            for (std::uint32_t i = 0; i + 2 < n; i += 3)
+            for (std::uint32_t i = 0; i + 2 < n; i += 3) {
+                // Two triangles a b c, c b d are the strip a b c d: a screen-aligned rectangle among
+                // them (the fog's body) is drawn as the strip's quad, row by row at full width.
+                if (i + 5 < n && s.state->fillMode == FillMode::Solid && ok[i] && ok[i + 1] && ok[i + 2] && ok[i + 5] &&
+                    std::memcmp(&prepared[i + 2], &prepared[i + 3], sizeof(Prepared)) == 0 &&
+                    std::memcmp(&prepared[i + 1], &prepared[i + 4], sizeof(Prepared)) == 0) {
+                    const Prepared quad[4] = {prepared[i], prepared[i + 1], prepared[i + 2], prepared[i + 5]};
+                    if (DrawAxisQuad(s, quad)) {
+                        i += 3;
+                        continue;
+                    }
+                }
                 triangle(i, i + 1, i + 2);
+            }
             break;
         case PrimitiveType::TriangleStrip:
             if (n == 4 && s.state->fillMode == FillMode::Solid && ok[0] && ok[1] && ok[2] && ok[3] &&

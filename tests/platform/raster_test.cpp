@@ -1016,3 +1016,77 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RasterPaths, RectanglesInATriangleListMatchTheirTrianglesDrawnOneByOne)
+{
+    // A list whose triangle pairs a b c, c b d form screen-aligned rectangles (the fog's body) is
+    // drawn rectangle by rectangle; each pixel and depth must be the one its two triangles give
+    // when drawn one by one: opaque, blended and depth-tested, at fractional positions, scaled,
+    // wrapping and mirrored texture coordinates, and a pair that is not a rectangle.
+    auto disc = sampledata::MakeKeyedDisc4444(32, 32, 15, 7, 2);
+    for (std::size_t i = 0; i < disc.size(); i += 3)
+        if (disc[i] != 0x0F0F)
+            disc[i] = static_cast<std::uint16_t>((disc[i] & 0x0FFF) | ((i / 3) % 16) << 12);
+    TextureRef tex(Make4444(disc, 32, 32, true));
+    struct Rectangle {
+        float x0, y0, x1, y1, u0, u1, v0, v1;
+        float shear = 0;
+    };
+    const Rectangle rects[] = {
+        {0, 0, 32, 32, 0, 0.99999f, 0, 0.99999f},
+        {30.5f, 3.25f, 77.5f, 40.75f, 0.1f, 2.3f, 0.2f, 1.1f},
+        {-6, 35, 40, 60, 0.99999f, 0, 0.5f, 0.0f},
+        {70, 40, 100, 58, 0.3f, 0.7f, 0.1f, 0.9f, 6.5f},
+    };
+    std::vector<RasterVertex> list;
+    for (const Rectangle& r : rects) {
+        auto q = Quad(r.x0, r.y0, r.x1, r.y1, GameZ(700), GameZ(700));
+        q[0].u = q[2].u = r.u0;
+        q[1].u = q[3].u = r.u1;
+        q[0].v = q[1].v = r.v0;
+        q[2].v = q[3].v = r.v1;
+        q[2].x += r.shear;
+        q[3].x += r.shear;
+        for (int k : {0, 1, 2, 2, 1, 3})
+            list.push_back(q[static_cast<std::size_t>(k)]);
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        auto scene = [] {
+            Scene s(112, 64, 0x2222, 0);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 112; ++x) {
+                    s.color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
+                    s.depth.Row16(y)[x] = HandDepth(680 + (x * 7 + y * 3) % 40);
+                }
+            return s;
+        };
+        Scene rectangles = scene(), triangles = scene();
+        RasterState st;
+        st.texture = tex.t;
+        st.colorOp = plat::TextureOp::SelectArg1;
+        st.alphaOp = plat::TextureOp::SelectArg1;
+        // 0: the fog's body (copied texels), 1: its soft edges (blended), 2: depth-tested and keyed.
+        st.alphaBlend = kind == 1;
+        st.srcBlend = plat::BlendFactor::SrcAlpha;
+        st.destBlend = plat::BlendFactor::InvSrcAlpha;
+        st.zEnable = kind == 2;
+        st.colorKey = kind == 2;
+        ASSERT_TRUE(plat::DrawPrimitive(rectangles.target, st, PrimitiveType::TriangleList, list.data(),
+                                        static_cast<std::uint32_t>(list.size())));
+        for (std::size_t i = 0; i < list.size(); i += 3)
+            ASSERT_TRUE(plat::DrawPrimitive(triangles.target, st, PrimitiveType::TriangleList, list.data() + i, 3));
+        int differences = 0, written = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 112; ++x) {
+                differences += rectangles.C(x, y) != triangles.C(x, y) || rectangles.Z(x, y) != triangles.Z(x, y);
+                written += rectangles.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031);
+            }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(written, 1000);
+    }
+}
+
+} // namespace
