@@ -227,9 +227,15 @@ struct DrawSetup {
     // Opaque and SRCALPHA/INVSRCALPHA stage spans: per texture row, the stage colours in the
     // target's format and their alphas (kKeyedTexel where keyed).
     const std::uint16_t* colorPlanes = nullptr;
+    // Beside the colour planes, per texture row: the first and last texel that is not keyed, and
+    // the first and last that is neither keyed nor clear (alpha 0); first > last when there is none.
+    const std::uint16_t* colorExtents = nullptr;
     // Linear-filtered stage spans: per texture row, the planes of the texels' alpha, red, green
     // and blue (0 where keyed: keyed texels filter as transparent black).
     const std::uint16_t* linearPlanes = nullptr;
+    // Beside the channel planes, per texture row: the first and last texel whose alpha is not 0
+    // (first > last when there is none).
+    const std::uint16_t* linearExtents = nullptr;
     // The stage span for rows that cannot read the planes in runs.
     void (*planeFallback)(const DrawSetup&, int, int, int, struct SpanStart) = nullptr;
     // Pixels handed to spans by this draw, added to the shared counters once at its end.
@@ -1140,6 +1146,160 @@ void MakePlanes(const DrawSetup& s, std::uint32_t constant, std::uint32_t alphaC
     }
 }
 
+#if defined(__SSE2__)
+// The SRCALPHA/INVSRCALPHA blend of eight stage colours over eight target pixels (old):
+// (s x alpha + d x (255 - alpha)) / 255 per channel, the stage's red and green in rg (red in the
+// low byte), its blue in sb; packed in the target's format.
+template <bool k565>
+inline __m128i SrcAlphaBlend8(__m128i old, __m128i al, __m128i rg, __m128i sb)
+{
+    const __m128i opaque = _mm_set1_epi16(255);
+    const __m128i low8 = _mm_set1_epi16(0xFF);
+    const __m128i m5 = _mm_set1_epi16(0x1F);
+    const __m128i m6 = _mm_set1_epi16(0x3F);
+    const __m128i sr = _mm_and_si128(rg, low8), sg = _mm_srli_epi16(rg, 8);
+    const __m128i inv = _mm_sub_epi16(opaque, al);
+    __m128i r5, g8;
+    if constexpr (k565) {
+        r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
+        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
+        g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    } else {
+        r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
+        const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
+        g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
+    }
+    const __m128i b5 = _mm_and_si128(old, m5);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
+    const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
+    const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
+    if constexpr (k565)
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                            _mm_srli_epi16(b, 3));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                        _mm_srli_epi16(b, 3));
+}
+
+// The depth test of eight stored depths against eight depths of their own: all ones in the
+// lanes that pass.
+inline __m128i DepthPass8(__m128i z, __m128i old, std::uint32_t zMask)
+{
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i zs = _mm_xor_si128(z, bias), olds = _mm_xor_si128(old, bias);
+    const __m128i less = _mm_cmpgt_epi16(olds, zs), greater = _mm_cmpgt_epi16(zs, olds);
+    const __m128i equal = _mm_cmpeq_epi16(z, old);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(less, _mm_set1_epi16((zMask & 1) ? -1 : 0)),
+                                     _mm_and_si128(equal, _mm_set1_epi16((zMask & 2) ? -1 : 0))),
+                        _mm_and_si128(greater, _mm_set1_epi16((zMask & 4) ? -1 : 0)));
+}
+#endif
+
+// The rows of a colour-plane draw that do not read one texel per pixel along one texture row with
+// one depth: scaled and wrapping quads (the water's cells), lying or turned triangles (the fog's
+// soft edges). Each pixel's texel and depth are stepped to as in the stage span, one by one; the
+// key and depth tests and the blend then go eight pixels at a time from the planes, as on the
+// straight rows, and give the stage span's values.
+template <bool k565, bool kBlend>
+void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+{
+    const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
+    std::uint16_t* crow = s.color->Row16(y) + x0;
+    std::uint16_t* zrow = s.depth ? s.depth->Row16(y) + x0 : nullptr;
+    const std::size_t w = static_cast<std::size_t>(s.texW);
+    const std::size_t rowStep = w * 4;
+    const std::uint16_t* planes = s.colorPlanes;
+    const std::uint32_t bias = s.zBias, zMask = s.zMask;
+    const bool zTest = s.zTest && zrow, zWrite = s.zWrite && zrow;
+    const bool flatZ = a.depthStep == 0.0;
+    std::uint32_t zFlat = DepthFromUnits(a.depthUnits);
+    zFlat = zFlat > bias ? zFlat - bias : 0;
+    double units = a.depthUnits;
+    std::int64_t u = a.u, v = a.v;
+    const std::int64_t uStep = a.uStep, vStep = a.vStep;
+    const double depthStep = a.depthStep;
+    // The next pixel's texel (its place in the planes) and depth.
+    auto next = [&](std::size_t& at, std::uint32_t& z) {
+        at = static_cast<std::size_t>(static_cast<std::uint32_t>(v >> 16) & hMask) * rowStep +
+             (static_cast<std::uint32_t>(u >> 16) & wMask);
+        u += uStep;
+        v += vStep;
+        if (flatZ) {
+            z = zFlat;
+        } else {
+            z = DepthFromUnits(units);
+            z = z > bias ? z - bias : 0;
+        }
+        units += depthStep;
+    };
+    const int count = x1 - x0 + 1;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
+    const __m128i opaque = _mm_set1_epi16(255);
+    const __m128i all = _mm_set1_epi16(-1);
+    alignas(16) std::uint16_t colors[8], alphas[8], depths[8], redGreen[8], blues[8];
+    std::size_t at[8];
+    for (; i + 8 <= count; i += 8) {
+        for (int k = 0; k < 8; ++k) {
+            std::uint32_t z;
+            next(at[k], z);
+            colors[k] = planes[at[k]];
+            alphas[k] = planes[at[k] + w];
+            depths[k] = static_cast<std::uint16_t>(z);
+        }
+        const __m128i al = _mm_load_si128(reinterpret_cast<const __m128i*>(alphas));
+        const __m128i zv = _mm_load_si128(reinterpret_cast<const __m128i*>(depths));
+        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), all);
+        __m128i oldZ = all;
+        if (zTest) {
+            oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i));
+            pass = _mm_and_si128(pass, DepthPass8(zv, oldZ, zMask));
+        }
+        if (_mm_movemask_epi8(pass) == 0)
+            continue;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
+        __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(colors));
+        __m128i write = pass;
+        if constexpr (kBlend) {
+            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
+                for (int k = 0; k < 8; ++k) {
+                    redGreen[k] = planes[at[k] + 2 * w];
+                    blues[k] = planes[at[k] + 3 * w];
+                }
+                out = SrcAlphaBlend8<k565>(old, al, _mm_load_si128(reinterpret_cast<const __m128i*>(redGreen)),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(blues)));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
+        if (zWrite)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
+    }
+#endif
+    for (; i < count; ++i) {
+        std::size_t t;
+        std::uint32_t z;
+        next(t, z);
+        const std::uint32_t al = planes[t + w];
+        if (al == kKeyedTexel)
+            continue;
+        if (zTest && !Passes(zMask, z, zrow[i]))
+            continue;
+        if (!kBlend || al == 255) {
+            crow[i] = planes[t];
+        } else if (al != 0) {
+            const std::uint32_t dst = ExpandTarget(crow[i], k565), inv = 255 - al;
+            const std::uint32_t rg = planes[t + 2 * w];
+            crow[i] = PackTarget(((rg & 0xFF) * al + Chan(dst, 16) * inv) / 255, ((rg >> 8) * al + Chan(dst, 8) * inv) / 255,
+                                 (planes[t + 3 * w] * al + Chan(dst, 0) * inv) / 255, k565);
+        }
+        if (zWrite)
+            zrow[i] = static_cast<std::uint16_t>(z);
+    }
+}
+
 // Opaque or SRCALPHA/INVSRCALPHA stage span over the colour planes, for rows that read one texel
 // per pixel along one texture row with one depth (every upright unit sprite: the lit picture and
 // the translucent player-colour overlay). Eight pixels at a time: the key and depth tests make one
@@ -1157,7 +1317,7 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     const bool falling = a.uStep < 0 && a.uStep > -2 * 65536 && (a.u >> 16) - ((a.u + n * a.uStep) >> 16) == n &&
                          static_cast<std::int64_t>(tx0) >= n;
     if (a.depthStep != 0.0 || a.vStep != 0 || !(rising || falling)) {
-        s.planeFallback(s, y, x0, x1, a);
+        GatherPlaneSpan<k565, kBlend>(s, y, x0, x1, a);
         return;
     }
     const int dir = rising ? 1 : -1;
@@ -1174,17 +1334,29 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     z = z > s.zBias ? z - s.zBias : 0;
     const std::uint32_t zMask = s.zMask;
     const bool zTest = s.zTest && zrow, zWrite = s.zWrite && zrow;
-    const int count = static_cast<int>(n) + 1;
-    int i = 0;
+    // Pixels whose texels leave the target as it is are not visited: keyed texels, and clear ones
+    // when the blend and no depth write make them draw nothing.
+    int i = 0, last = static_cast<int>(n);
+    if (s.colorExtents) {
+        const std::uint16_t* e = s.colorExtents + static_cast<std::size_t>(ty) * 4 + (kBlend && !zWrite ? 2 : 0);
+        const int first = e[0], end = e[1], t0 = static_cast<int>(tx0);
+        if (dir > 0) {
+            i = std::max(0, first - t0);
+            last = std::min(last, end - t0);
+        } else {
+            i = std::max(0, t0 - end);
+            last = std::min(last, t0 - first);
+        }
+        if (first > end || i > last)
+            return;
+    }
+    const int count = last + 1;
 #if defined(__SSE2__)
     const DepthTest8 test(z, zMask);
     const __m128i zv = test.z;
     const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
     const __m128i opaque = _mm_set1_epi16(255);
     const __m128i all = _mm_set1_epi16(-1);
-    const __m128i low8 = _mm_set1_epi16(0xFF);
-    const __m128i m5 = _mm_set1_epi16(0x1F);
-    const __m128i m6 = _mm_set1_epi16(0x3F);
     // Eight texels of pixels i .. i + 7, in pixel order.
     auto load8 = [dir](const std::uint16_t* plane, int i) {
         if (dir > 0)
@@ -1211,35 +1383,8 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
             write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
             // (s x alpha + d x (255 - alpha)) / 255 per channel: at alpha 255 the stage colour
             // itself, so every written pixel takes the blend.
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
-                const __m128i rg = load8(redGreen, i);
-                const __m128i sr = _mm_and_si128(rg, low8), sg = _mm_srli_epi16(rg, 8), sb = load8(blues, i);
-                const __m128i inv = _mm_sub_epi16(opaque, al);
-                __m128i r5, g8;
-                if constexpr (k565) {
-                    r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
-                    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
-                    g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-                } else {
-                    r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
-                    const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
-                    g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
-                }
-                const __m128i b5 = _mm_and_si128(old, m5);
-                const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-                const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-                const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
-                const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
-                const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
-                if constexpr (k565)
-                    out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
-                                                    _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                                       _mm_srli_epi16(b, 3));
-                else
-                    out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10),
-                                                    _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                                       _mm_srli_epi16(b, 3));
-            }
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0)
+                out = SrcAlphaBlend8<k565>(old, al, load8(redGreen, i), load8(blues, i));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
@@ -1289,6 +1434,42 @@ inline __m128i Lerp8x8(__m128i a, __m128i b, __m128i f, __m128i inv)
 template <bool k565, bool kModulate, bool kAlphaModulate, bool kBlend>
 void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 {
+    // Blended without depth writes, a pixel whose four texels are all clear draws nothing. When the
+    // texture's outer columns are clear in both texel rows of the filter, and the row's left filter
+    // column never leaves -1 .. width - 1, the row is cut to the pixels whose left column lies
+    // between one before the first texel that is not clear and the last.
+    if (kBlend && s.linearExtents && !(s.zWrite && s.depth) && a.vStep == 0 && a.depthStep == 0.0 && a.uStep != 0) {
+        const std::int64_t n = x1 - x0, step = a.uStep, wMask = s.texW - 1;
+        const std::uint32_t hMask = static_cast<std::uint32_t>(s.texH - 1);
+        const std::uint32_t r0 = static_cast<std::uint32_t>((a.v - (1 << 15)) >> 16) & hMask, r1 = (r0 + 1) & hMask;
+        const std::uint16_t* e0 = s.linearExtents + static_cast<std::size_t>(r0) * 2;
+        const std::uint16_t* e1 = s.linearExtents + static_cast<std::size_t>(r1) * 2;
+        const bool empty0 = e0[0] > e0[1], empty1 = e1[0] > e1[1];
+        if (empty0 && empty1)
+            return;
+        const std::int64_t first = std::min<std::int64_t>(empty0 ? 0xFFFF : e0[0], empty1 ? 0xFFFF : e1[0]);
+        const std::int64_t last = std::max<std::int64_t>(empty0 ? 0 : e0[1], empty1 ? 0 : e1[1]);
+        const std::int64_t l0 = (a.u - (1 << 15)) >> 16, l1 = (a.u + n * step - (1 << 15)) >> 16;
+        if (first >= 1 && last <= wMask - 1 && l0 >= -1 && l0 <= wMask && l1 >= -1 && l1 <= wMask) {
+            // u within [low, high] for a left column within first - 1 .. last.
+            const std::int64_t low = (first - 1) * 65536 + (1 << 15), high = (last + 1) * 65536 - 1 + (1 << 15);
+            std::int64_t lo, hi;
+            if (step > 0) {
+                lo = CeilDiv(low - a.u, step);
+                hi = FloorDiv(high - a.u, step);
+            } else {
+                lo = CeilDiv(high - a.u, step);
+                hi = FloorDiv(low - a.u, step);
+            }
+            lo = std::max<std::int64_t>(lo, 0);
+            hi = std::min(hi, n);
+            if (lo > hi)
+                return;
+            a.u += lo * step;
+            x1 = x0 + static_cast<int>(hi);
+            x0 += static_cast<int>(lo);
+        }
+    }
 #if defined(__SSE2__)
     const std::int64_t step = a.uStep;
     const bool rising = step > 0 && step < 2 * 65536, falling = step < 0 && step > -2 * 65536;
@@ -1579,8 +1760,11 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
         return true;
     const SpanFn fallback = ChooseStageSpan(s);
     const std::uint64_t key = std::uint64_t{1} << 63 | std::uint64_t{1} << 44 | std::uint64_t{s.keyed} << 40;
+    // Textures whose texel columns fit the extents' 16 bits carry the extents.
+    const bool extents = s.texW <= 0x8000;
     bool fresh = false;
-    std::uint16_t* planes = s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * 4, fresh, s.pin);
+    std::uint16_t* planes = s.stateTexture->StageTable(
+        key, s.keyed ? s.key : 0, texels * 4 + (extents ? static_cast<std::size_t>(s.texH) * 2 : 0), fresh, s.pin);
     if (planes == nullptr)
         return false;
     if (fresh) {
@@ -1593,8 +1777,24 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
                 for (std::size_t c = 0; c < 4; ++c)
                     row[c * w + tx] = static_cast<std::uint16_t>(Chan(texel, 24 - 8 * static_cast<int>(c)));
             }
+            if (extents) {
+                std::uint16_t* e = planes + texels * 4 + static_cast<std::size_t>(ty) * 2;
+                e[0] = 1;
+                e[1] = 0;
+                bool any = false;
+                for (std::size_t tx = 0; tx < w; ++tx) {
+                    if (row[tx] == 0) // the alpha plane
+                        continue;
+                    if (!any)
+                        e[0] = static_cast<std::uint16_t>(tx);
+                    e[1] = static_cast<std::uint16_t>(tx);
+                    any = true;
+                }
+            }
         }
     }
+    if (extents)
+        s.linearExtents = planes + texels * 4;
     s.planeFallback = fallback;
     s.linearPlanes = planes;
     return true;
@@ -1626,9 +1826,11 @@ bool PreparePlanes(DrawSetup& s)
     const std::size_t texels = static_cast<std::size_t>(s.texW) * static_cast<std::size_t>(s.texH);
     if (texels > kMaxPlaneTexels)
         return true;
+    // Colour planes of textures whose texel columns fit the extents' 16 bits carry the extents.
+    const bool extents = !factors && s.texW <= 0x8000;
     bool fresh = false;
-    std::uint16_t* planes =
-        s.stateTexture->StageTable(key, s.keyed ? s.key : 0, texels * 4, fresh, s.pin);
+    std::uint16_t* planes = s.stateTexture->StageTable(
+        key, s.keyed ? s.key : 0, texels * 4 + (extents ? static_cast<std::size_t>(s.texH) * 4 : 0), fresh, s.pin);
     if (planes == nullptr)
         return false;
     if (fresh) {
@@ -1649,7 +1851,33 @@ bool PreparePlanes(DrawSetup& s)
              {&MakePlanes<AS, false, C5>, &MakePlanes<AS, true, C5>}},
         };
         kMakers[factors ? 0 : s.is565 ? 1 : 2][kind][alphaModulate ? 1 : 0](s, constant, alphaConstant, planes);
+        if (extents) {
+            const std::size_t w = static_cast<std::size_t>(s.texW);
+            for (int ty = 0; ty < s.texH; ++ty) {
+                const std::uint16_t* alphas = planes + static_cast<std::size_t>(ty) * w * 4 + w;
+                std::uint16_t* e = planes + texels * 4 + static_cast<std::size_t>(ty) * 4;
+                e[0] = e[2] = 1;
+                e[1] = e[3] = 0;
+                bool any = false, anyVisible = false;
+                for (std::size_t tx = 0; tx < w; ++tx) {
+                    if (alphas[tx] == kKeyedTexel)
+                        continue;
+                    if (!any)
+                        e[0] = static_cast<std::uint16_t>(tx);
+                    e[1] = static_cast<std::uint16_t>(tx);
+                    any = true;
+                    if (alphas[tx] == 0)
+                        continue;
+                    if (!anyVisible)
+                        e[2] = static_cast<std::uint16_t>(tx);
+                    e[3] = static_cast<std::uint16_t>(tx);
+                    anyVisible = true;
+                }
+            }
+        }
     }
+    if (extents && !factors)
+        s.colorExtents = planes + texels * 4;
     s.planeFallback = fallback;
     if (factors)
         s.factorPlanes = planes;
@@ -1903,26 +2131,35 @@ bool DrawAxisQuad(const DrawSetup& s, const Prepared* p)
     const SpanFn span = ChooseSpan(s, zdx == 0.0, ToFixed16(vdx) == 0);
     const double cx = static_cast<double>(x0) + 0.5 - o.x;
     // One colour for the whole quad (every sprite): worked out once, not per row.
+    // What does not change from row to row is worked out once: the steps, and each attribute at the
+    // row's first pixel but for the row's own term (the sums are left to right, so the values are
+    // the ones summed whole per row).
     SpanStart flat{};
     if (!s.texelOnly && !gouraud)
         for (int i = 0; i < 4; ++i)
             flat.c[i] = ColorFixed(o.c[i]);
+    flat.depthStep = zdx;
+    flat.uStep = ToFixed16(udx);
+    flat.vStep = ToFixed16(vdx);
+    flat.gouraud = gouraud;
+    const double z0 = o.depthUnits + zdx * cx, u0 = o.u + udx * cx, v0 = o.v + vdx * cx;
+    double c0[4];
+    for (int i = 0; i < 4; ++i) {
+        c0[i] = o.c[i] + cdx[i] * cx;
+        if (!s.texelOnly && gouraud)
+            flat.cStep[i] = static_cast<std::int32_t>(cdx[i] * 65536.0);
+    }
+    const bool perRowColor = !s.texelOnly && gouraud;
+    s.pixels += static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
     for (std::int64_t py = y0; py <= y1; ++py) {
         const double cy = static_cast<double>(py) + 0.5 - o.y;
         SpanStart st = flat;
-        st.depthUnits = o.depthUnits + zdx * cx + zdy * cy;
-        st.depthStep = zdx;
-        st.u = ToFixed16(o.u + udx * cx + udy * cy);
-        st.v = ToFixed16(o.v + vdx * cx + vdy * cy);
-        st.uStep = ToFixed16(udx);
-        st.vStep = ToFixed16(vdx);
-        if (!s.texelOnly && gouraud)
-            for (int i = 0; i < 4; ++i) {
-                st.c[i] = ColorFixed(o.c[i] + cdx[i] * cx + cdy[i] * cy);
-                st.cStep[i] = static_cast<std::int32_t>(cdx[i] * 65536.0);
-            }
-        st.gouraud = gouraud;
-        s.pixels += static_cast<std::uint64_t>(x1 - x0 + 1);
+        st.depthUnits = z0 + zdy * cy;
+        st.u = ToFixed16(u0 + udy * cy);
+        st.v = ToFixed16(v0 + vdy * cy);
+        if (perRowColor)
+            for (int i = 0; i < 4; ++i)
+                st.c[i] = ColorFixed(c0[i] + cdy[i] * cy);
         span(s, static_cast<int>(py), static_cast<int>(x0), static_cast<int>(x1), st);
     }
     return true;
@@ -2176,8 +2413,20 @@ struct DrawJob {
                     DrawLine(s, prepared[i], prepared[i + 1]);
             break;
         case PrimitiveType::TriangleList:
-            for (std::uint32_t i = 0; i + 2 < n; i += 3)
+            for (std::uint32_t i = 0; i + 2 < n; i += 3) {
+                // Two triangles a b c, c b d are the strip a b c d: a screen-aligned rectangle among
+                // them (the fog's body) is drawn as the strip's quad, row by row at full width.
+                if (i + 5 < n && s.state->fillMode == FillMode::Solid && ok[i] && ok[i + 1] && ok[i + 2] && ok[i + 5] &&
+                    std::memcmp(&prepared[i + 2], &prepared[i + 3], sizeof(Prepared)) == 0 &&
+                    std::memcmp(&prepared[i + 1], &prepared[i + 4], sizeof(Prepared)) == 0) {
+                    const Prepared quad[4] = {prepared[i], prepared[i + 1], prepared[i + 2], prepared[i + 5]};
+                    if (DrawAxisQuad(s, quad)) {
+                        i += 3;
+                        continue;
+                    }
+                }
                 triangle(i, i + 1, i + 2);
+            }
             break;
         case PrimitiveType::TriangleStrip:
             if (n == 4 && s.state->fillMode == FillMode::Solid && ok[0] && ok[1] && ok[2] && ok[3] &&
@@ -2458,19 +2707,24 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
         s.key = state.texture->ColorKey();
     }
 
-    // Most draws are a quad or a fan of a few points: keep them off the heap.
+    // Most draws are a quad or a fan of a few points: keep them off the heap. The long lists (the
+    // fog's body, thousands of vertices) reuse the thread's own store rather than allocate and free
+    // pages every frame.
     constexpr std::uint32_t kLocal = 16;
     Prepared localPrepared[kLocal];
     std::uint8_t localOk[kLocal];
-    std::vector<Prepared> heapPrepared;
-    std::unique_ptr<std::uint8_t[]> heapOk;
     Prepared* prepared = localPrepared;
     std::uint8_t* ok = localOk;
     if (n > kLocal) {
-        heapPrepared.resize(n);
-        heapOk = std::make_unique<std::uint8_t[]>(n);
-        prepared = heapPrepared.data();
-        ok = heapOk.get();
+        // Only the owning thread touches its store, and no draw runs inside another on one thread.
+        thread_local std::vector<Prepared> t_Prepared;
+        thread_local std::vector<std::uint8_t> t_Ok;
+        if (t_Prepared.size() < n) {
+            t_Prepared.resize(n);
+            t_Ok.resize(n);
+        }
+        prepared = t_Prepared.data();
+        ok = t_Ok.data();
     }
     for (std::uint32_t i = 0; i < n; ++i)
         ok[i] = Prepare(vertices[indices ? indices[i] : i], s, prepared[i]) ? 1 : 0;

@@ -817,6 +817,11 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
     struct Shape {
         float x0, y0, x1, y1, u0, u1;
         double top, bottom;
+        // Not upright: the bottom corners moved right, the right corners' v moved down and their
+        // depth value set apart (0: as the left ones), so that texel and depth change along a row.
+        float shear = 0;
+        float vTilt = 0;
+        double rightDepth = 0;
     };
     const Shape shapes[] = {
         {10, 10, 74, 74, 0, 0.99999f, 700, 700},     // 1:1
@@ -826,6 +831,9 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
         {5, 5, 150, 90, 0, 0.99999f, 700, 700},      // stretched
         {10, 4, 74, 68, 0, 0.99999f, 900, 836},      // lying: z per row
         {-20, -20, 200, 140, 0.25f, 2.25f, 800, 800}, // wrapping, over the whole target
+        {8, 6, 90, 70, 0, 0.99999f, 700, 700, 17.5f, 0.3f},          // turned texture
+        {8, 6, 90, 70, 0.1f, 1.7f, 760, 700, -12, -0.45f, 720},      // turned, depth along rows
+        {-15, 10, 120, 100, 0.99999f, 0, 700, 700, 0, 0, 760},       // upright, depth along rows
     };
     for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
         for (int threads : {1, 8}) {
@@ -840,6 +848,12 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
                         auto q = Quad(sh.x0, sh.y0, sh.x1, sh.y1, GameZ(sh.top), GameZ(sh.bottom), 0xC0E5B090u);
                         q[0].u = q[2].u = sh.u0;
                         q[1].u = q[3].u = sh.u1;
+                        q[2].x += sh.shear;
+                        q[3].x += sh.shear;
+                        q[1].v += sh.vTilt;
+                        q[3].v += sh.vTilt;
+                        if (sh.rightDepth != 0)
+                            q[1].z = q[3].z = GameZ(sh.rightDepth);
                         auto scene = [format] {
                             Scene s(160, 120, 0x6B4D, 0, format);
                             for (int y = 0; y < 120; ++y)
@@ -901,7 +915,8 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     // gives pixel by pixel (kept to it by an alpha test that always passes): opaque and
     // SRCALPHA/INVSRCALPHA, modulated and plain, alpha modulated or not, mirrored, offset by
     // fractions, clipped, stretched, wrapping and lying quads, keyed and translucent texels, in 565
-    // and 555, drawn whole or in bands by eight threads.
+    // and 555, drawn whole or in bands by eight threads; and blended without depth writes or key,
+    // where the clear texels around the disc draw nothing and the spans leave them out.
     auto disc = sampledata::MakeKeyedDisc4444(64, 64, 30, 7, 2);
     for (std::size_t i = 0; i < disc.size(); i += 3)
         if (disc[i] != 0x0F0F)
@@ -920,6 +935,11 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     struct Shape {
         float x0, y0, x1, y1, u0, u1;
         double top, bottom;
+        // Not upright: the bottom corners moved right, the right corners' v moved down and their
+        // depth value set apart (0: as the left ones), so that texel and depth change along a row.
+        float shear = 0;
+        float vTilt = 0;
+        double rightDepth = 0;
     };
     const Shape shapes[] = {
         {10, 10, 74, 74, 0, 0.99999f, 700, 700},          // 1:1, the game's edges
@@ -934,16 +954,24 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
     for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
         for (int threads : {1, 8}) {
             plat::SetRasterThreads(threads);
-            for (bool blended : {false, true})
+            for (int blend = 0; blend < 3; ++blend)
                 for (const Stage& stage : stages)
                     for (const Shape& sh : shapes) {
-                        SCOPED_TRACE(testing::Message() << "threads " << threads << " blend " << blended << " op "
+                        // 0: opaque, 1: blended, 2: blended without depth writes or key.
+                        const bool blended = blend > 0, clearOnly = blend == 2;
+                        SCOPED_TRACE(testing::Message() << "threads " << threads << " blend " << blend << " op "
                                                         << static_cast<int>(stage.color) << "/"
                                                         << static_cast<int>(stage.alpha) << " quad " << sh.x0 << ","
                                                         << sh.y0 << " u " << sh.u0);
                         auto q = Quad(sh.x0, sh.y0, sh.x1, sh.y1, GameZ(sh.top), GameZ(sh.bottom), stage.diffuse);
                         q[0].u = q[2].u = sh.u0;
                         q[1].u = q[3].u = sh.u1;
+                        q[2].x += sh.shear;
+                        q[3].x += sh.shear;
+                        q[1].v += sh.vTilt;
+                        q[3].v += sh.vTilt;
+                        if (sh.rightDepth != 0)
+                            q[1].z = q[3].z = GameZ(sh.rightDepth);
                         auto scene = [format] {
                             Scene s(160, 120, 0x6B4D, 0, format);
                             for (int y = 0; y < 120; ++y)
@@ -956,8 +984,8 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
                         Scene spans = scene(), pixels = scene();
                         RasterState st;
                         st.zEnable = true;
-                        st.zWrite = true;
-                        st.colorKey = true;
+                        st.zWrite = !clearOnly;
+                        st.colorKey = !clearOnly;
                         st.texture = tex.t;
                         st.magFilter = plat::TextureFilter::Linear;
                         st.colorOp = stage.color;
@@ -977,13 +1005,88 @@ TEST(RasterPaths, LinearSpansMatchThePixelByPixelStageSpan)
                         for (int y = 0; y < 120; ++y)
                             for (int x = 0; x < 160; ++x) {
                                 differences += spans.C(x, y) != pixels.C(x, y) || spans.Z(x, y) != pixels.Z(x, y);
-                                written += spans.Z(x, y) != HandDepth(680 + (x * 7 + y * 3) % 40);
+                                written += clearOnly ? spans.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031)
+                                                     : spans.Z(x, y) != HandDepth(680 + (x * 7 + y * 3) % 40);
                             }
                         EXPECT_EQ(differences, 0);
                         EXPECT_GT(written, 100);
                     }
         }
     plat::SetRasterThreads(1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterPaths, RectanglesInATriangleListMatchTheirTrianglesDrawnOneByOne)
+{
+    // A list whose triangle pairs a b c, c b d form screen-aligned rectangles (the fog's body) is
+    // drawn rectangle by rectangle; each pixel and depth must be the one its two triangles give
+    // when drawn one by one: opaque, blended and depth-tested, at fractional positions, scaled,
+    // wrapping and mirrored texture coordinates, and a pair that is not a rectangle.
+    auto disc = sampledata::MakeKeyedDisc4444(32, 32, 15, 7, 2);
+    for (std::size_t i = 0; i < disc.size(); i += 3)
+        if (disc[i] != 0x0F0F)
+            disc[i] = static_cast<std::uint16_t>((disc[i] & 0x0FFF) | ((i / 3) % 16) << 12);
+    TextureRef tex(Make4444(disc, 32, 32, true));
+    struct Rectangle {
+        float x0, y0, x1, y1, u0, u1, v0, v1;
+        float shear = 0;
+    };
+    const Rectangle rects[] = {
+        {0, 0, 32, 32, 0, 0.99999f, 0, 0.99999f},
+        {30.5f, 3.25f, 77.5f, 40.75f, 0.1f, 2.3f, 0.2f, 1.1f},
+        {-6, 35, 40, 60, 0.99999f, 0, 0.5f, 0.0f},
+        {70, 40, 100, 58, 0.3f, 0.7f, 0.1f, 0.9f, 6.5f},
+    };
+    std::vector<RasterVertex> list;
+    for (const Rectangle& r : rects) {
+        auto q = Quad(r.x0, r.y0, r.x1, r.y1, GameZ(700), GameZ(700));
+        q[0].u = q[2].u = r.u0;
+        q[1].u = q[3].u = r.u1;
+        q[0].v = q[1].v = r.v0;
+        q[2].v = q[3].v = r.v1;
+        q[2].x += r.shear;
+        q[3].x += r.shear;
+        for (int k : {0, 1, 2, 2, 1, 3})
+            list.push_back(q[static_cast<std::size_t>(k)]);
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        auto scene = [] {
+            Scene s(112, 64, 0x2222, 0);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 112; ++x) {
+                    s.color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
+                    s.depth.Row16(y)[x] = HandDepth(680 + (x * 7 + y * 3) % 40);
+                }
+            return s;
+        };
+        Scene rectangles = scene(), triangles = scene();
+        RasterState st;
+        st.texture = tex.t;
+        st.colorOp = plat::TextureOp::SelectArg1;
+        st.alphaOp = plat::TextureOp::SelectArg1;
+        // 0: the fog's body (copied texels), 1: its soft edges (blended), 2: depth-tested and keyed.
+        st.alphaBlend = kind == 1;
+        st.srcBlend = plat::BlendFactor::SrcAlpha;
+        st.destBlend = plat::BlendFactor::InvSrcAlpha;
+        st.zEnable = kind == 2;
+        st.colorKey = kind == 2;
+        ASSERT_TRUE(plat::DrawPrimitive(rectangles.target, st, PrimitiveType::TriangleList, list.data(),
+                                        static_cast<std::uint32_t>(list.size())));
+        for (std::size_t i = 0; i < list.size(); i += 3)
+            ASSERT_TRUE(plat::DrawPrimitive(triangles.target, st, PrimitiveType::TriangleList, list.data() + i, 3));
+        int differences = 0, written = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 112; ++x) {
+                differences += rectangles.C(x, y) != triangles.C(x, y) || rectangles.Z(x, y) != triangles.Z(x, y);
+                written += rectangles.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031);
+            }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(written, 1000);
+    }
 }
 
 } // namespace
