@@ -2,21 +2,27 @@
 """Runs every benchmark alone (one process each), then the whole benchmark binary twice in a row,
 and compares each benchmark's median in the whole runs with its median alone.
 
-A figure that moves beyond the noise band (by default outside 0.77x..1.3x of the figure alone) is
-flagged: either the machine's load moved it, or the benchmark depends on what ran before it (units,
-maps, caches or statistics left behind, the random table's position, memory growth). Every process
-runs in a scratch folder of its own; whatever it writes to the error log (ReportError.log) or to
-standard error, a benchmark that reports an error, a process that fails and a temporary folder left
-behind are errors of the run.
+Within noise means: the ratio whole / alone of the medians lies inside a band that is at least
+0.77x..1.3x (--low, --high) and widens with the two figures' own spread (--sigmas times the spread of
+the ratio, from each side's stddev / median over its repetitions). A shared, loaded machine moves a
+figure now and then; what an earlier benchmark leaves behind (units, maps, caches, a grown heap, the
+random table's position) moves it in every whole run. So a benchmark is only a suspect when it lies
+outside the band in every whole run; each suspect is then run alone again (--recheck times) and is
+flagged only if its whole-run figures lie outside the band of every one of its figures alone.
+
+Every process runs in a scratch folder of its own; whatever it writes to the error log
+(ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
+temporary folder left behind are errors of the run.
 
 Exit status: 0 clean, 1 errors (log noise, failed benchmarks or processes, folders left behind),
-2 no errors but figures outside the noise band.
+2 no errors but figures outside noise.
 
     scripts/bench_alone.py --bench build/release/bench/korvela_bench --repetitions 5
 """
 import argparse
 import concurrent.futures
 import json
+import math
 import os
 import re
 import shutil
@@ -171,8 +177,12 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5,
                     help="repetitions of each benchmark (median taken; the table adds the spread, stddev / median)")
     ap.add_argument("--min-time", type=float, default=None, help="seconds each repetition runs at least")
-    ap.add_argument("--high", type=float, default=1.3, help="flag a whole-run figure above this times alone")
-    ap.add_argument("--low", type=float, default=0.77, help="flag a whole-run figure below this times alone")
+    ap.add_argument("--high", type=float, default=1.3, help="the band's least upper end (whole / alone)")
+    ap.add_argument("--low", type=float, default=0.77, help="the band's highest lower end (whole / alone)")
+    ap.add_argument("--sigmas", type=float, default=3.0,
+                    help="the band widens to this many times the ratio's spread (from both figures' stddev)")
+    ap.add_argument("--recheck", type=int, default=2,
+                    help="runs alone again of each benchmark outside the band in every whole run")
     ap.add_argument("--jobs", type=int, default=1, help="benchmarks run alone side by side (each in its own process)")
     ap.add_argument("--runs", type=int, default=2, help="whole runs in a row after the runs alone")
     ap.add_argument("--out", default=None, help="folder for the runs' files (default a new temporary one)")
@@ -219,14 +229,46 @@ def main():
         print("  %.0fs, peak %d MB" % (run.seconds, run.max_rss_kb // 1024), flush=True)
         whole.append(run)
 
+    def band(a, w):
+        # The ratio's relative spread from both sides' (stddev / median), added in quadrature.
+        spread = math.hypot(a[2], w[2])
+        high = max(args.high, 1.0 + args.sigmas * spread)
+        low = min(args.low, 1.0 / high)
+        return low, high
+
+    def outside(a, w):
+        if a is None or w is None or a[0] <= 0:
+            return False
+        low, high = band(a, w)
+        ratio = w[0] / a[0]
+        return ratio < low or ratio > high
+
+    # Suspects: outside the band in every whole run (one run's blip is the machine's load).
+    suspects = [n for n in names if whole and all(outside(alone[n][0], run.medians.get(n)) for run in whole)]
+    rechecks = {n: [] for n in names}
+    if suspects and not args.no_alone and args.recheck > 0:
+        print("bench_alone: %d suspects run alone again; load: %s" % (len(suspects), os.getloadavg()), flush=True)
+        for n in suspects:
+            for k in range(args.recheck):
+                i = names.index(n)
+                run = run_bench(bench, n, os.path.join(out, "recheck", "%03d-%d" % (i, k)),
+                                "^" + regex_escape(n) + "$", args)
+                problems.extend("recheck %s: %s" % (n, e) for e in run.errors)
+                figure = run.medians.get(n)
+                if figure:
+                    rechecks[n].append(figure)
+                    print("  again %-70s %.4g %s ±%.0f%%" % (n, figure[0], figure[1], 100 * figure[2]), flush=True)
+
     flagged = []
-    header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " |"
+    header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " | again |"
     print()
     print(header)
-    print("|" + "---|" * (2 + 2 * args.runs))
+    print("|" + "---|" * (3 + 2 * args.runs))
     for name in names:
         figure = alone[name][0]
         cells = ["%.4g %s ±%.0f%%" % (figure[0], figure[1], 100 * figure[2]) if figure else "-"]
+        # Flagged only if outside against the first figure alone and against every recheck.
+        figures = [f for f in [figure] + rechecks[name] if f]
         mark = ""
         for run in whole:
             other = run.medians.get(name)
@@ -234,16 +276,20 @@ def main():
                 cells += ["-", "-"]
                 continue
             ratio = other[0] / figure[0]
-            outside = ratio > args.high or ratio < args.low
-            if outside:
-                mark = " **"
-                flagged.append("%s: %s %.2fx" % (name, run.label, ratio))
-            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]), "%.2f%s" % (ratio, " !" if outside else "")]
-        print("| %s%s | %s |" % (name, mark, " | ".join(cells)))
+            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]),
+                      "%.2f%s" % (ratio, " !" if outside(figure, other) else "")]
+        if name in suspects and figures and all(outside(f, run.medians.get(name)) for f in figures for run in whole):
+            mark = " **"
+            flagged.append("%s: whole / alone %s (band %s)" % (
+                name, ", ".join("%.2f" % (run.medians[name][0] / figure[0]) for run in whole),
+                "%.2f..%.2f" % band(figure, whole[0].medians[name])))
+        again = ", ".join("%.2f" % (whole[-1].medians[name][0] / f[0]) for f in rechecks[name]
+                          if name in whole[-1].medians) or "-"
+        print("| %s%s | %s | %s |" % (name, mark, " | ".join(cells), again))
     print()
     print("bench_alone: load at the end: %s" % (os.getloadavg(),))
     for f in flagged:
-        print("outside %.2fx..%.2fx: %s" % (args.low, args.high, f))
+        print("outside noise: " + f)
     for p in problems:
         print("error: " + p)
     if not args.keep and not args.out:
