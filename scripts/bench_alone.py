@@ -174,6 +174,9 @@ def main():
     ap.add_argument("--bench", default=os.path.join(here, "..", "build", "release", "bench", "korvela_bench"),
                     help="the benchmark binary (default build/release/bench/korvela_bench)")
     ap.add_argument("--filter", default=".", help="which benchmarks (a Google Benchmark filter)")
+    ap.add_argument("--alone-filter", default=None,
+                    help="run alone and compare only these (a filter; default --filter): the whole runs still run "
+                         "every benchmark --filter names, so what the others leave behind still shows")
     ap.add_argument("--repetitions", type=int, default=5,
                     help="repetitions of each benchmark (median taken; the table adds the spread, stddev / median)")
     ap.add_argument("--min-time", type=float, default=None, help="seconds each repetition runs at least")
@@ -198,7 +201,7 @@ def main():
         return 1
     out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="bench-alone-")
     os.makedirs(out, exist_ok=True)
-    names = list_benchmarks(bench, args.filter)
+    names = list_benchmarks(bench, args.alone_filter if args.alone_filter else args.filter)
     print("bench_alone: %d benchmarks, %d repetitions each; load: %s" % (len(names), args.repetitions,
           os.getloadavg()), flush=True)
 
