@@ -158,8 +158,8 @@ def run_bench(bench, label, folder, filt, args):
         med = agg.get("median")
         if med is None:
             continue
-        # Benchmarks timed on the wall clock (threads, waits) say so in their name.
-        key = "real_time" if name.endswith("/real_time") else "cpu_time"
+        # Benchmarks timed on the wall clock (threads, waits) or by their own clock say so in their name.
+        key = "real_time" if name.endswith(("/real_time", "/manual_time")) else "cpu_time"
         figure = med[key]
         spread = 0.0
         if "stddev" in agg and figure > 0:
