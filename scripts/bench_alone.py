@@ -8,7 +8,10 @@ the ratio, from each side's stddev / median over its repetitions). A shared, loa
 figure now and then; what an earlier benchmark leaves behind (units, maps, caches, a grown heap, the
 random table's position) moves it in every whole run. So a benchmark is only a suspect when it lies
 outside the band in every whole run; each suspect is then run alone again (--recheck times) and is
-flagged only if its whole-run figures lie outside the band of every one of its figures alone.
+flagged only if its whole-run figures lie outside the band of every one of its figures alone. A
+median outside the band whose fastest repetition lies inside it counts as within noise: some
+benchmarks run at one of two speeds by where their memory lands, and state left behind moves the
+fastest repetition as well.
 
 Every process runs in a scratch folder of its own; whatever it writes to the error log
 (ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
@@ -91,7 +94,8 @@ class Run:
     def __init__(self, label, folder):
         self.label = label
         self.folder = folder
-        self.medians = {}  # name -> (figure, unit, relative spread)
+        # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
+        self.medians = {}
         self.errors = []
         self.max_rss_kb = 0
         self.seconds = 0.0
@@ -102,7 +106,7 @@ def run_bench(bench, label, folder, filt, args):
     run = Run(label, folder)
     json_path = os.path.join(folder, "result.json")
     cmd = [bench, "--benchmark_filter=" + filt, "--benchmark_repetitions=%d" % args.repetitions,
-           "--benchmark_report_aggregates_only=true", "--benchmark_out=" + json_path,
+           "--benchmark_display_aggregates_only=true", "--benchmark_out=" + json_path,
            "--benchmark_out_format=json"]
     if args.min_time is not None:
         cmd.append("--benchmark_min_time=%g" % args.min_time)
@@ -144,16 +148,20 @@ def run_bench(bench, label, folder, filt, args):
         run.errors.append("no results: %s" % e)
         return run
     stats = {}
+    repetitions = {}
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b.get("name"))
         if b.get("error_occurred"):
             run.errors.append("%s: %s" % (name, b.get("error_message", "error")))
             continue
         if b.get("run_type") != "aggregate":
-            # One repetition: its own figure is the median.
-            stats.setdefault(name, {})["median"] = b
+            repetitions.setdefault(name, []).append(b)
             continue
         stats.setdefault(name, {})[b.get("aggregate_name")] = b
+    for name, reps in repetitions.items():
+        if len(reps) == 1 and "median" not in stats.get(name, {}):
+            # One repetition: its own figure is the median.
+            stats.setdefault(name, {})["median"] = reps[0]
     for name, agg in stats.items():
         med = agg.get("median")
         if med is None:
@@ -164,7 +172,8 @@ def run_bench(bench, label, folder, filt, args):
         spread = 0.0
         if "stddev" in agg and figure > 0:
             spread = agg["stddev"][key] / figure
-        run.medians[name] = (figure, med.get("time_unit", "ns"), spread)
+        fastest = min(r[key] for r in repetitions[name]) if len(repetitions.get(name, [])) > 1 else None
+        run.medians[name] = (figure, med.get("time_unit", "ns"), spread, fastest)
     return run
 
 
@@ -244,7 +253,15 @@ def main():
             return False
         low, high = band(a, w)
         ratio = w[0] / a[0]
-        return ratio < low or ratio > high
+        if low <= ratio <= high:
+            return False
+        # Some benchmarks run at one of two speeds by where their memory happened to land (each
+        # repetition builds its state afresh): a median may fall on either. Their fastest
+        # repetitions agree when nothing was left behind; state left behind moves those too.
+        if len(a) > 3 and len(w) > 3 and a[3] and w[3]:
+            fastest = w[3] / a[3]
+            return fastest < low or fastest > high
+        return True
 
     # Suspects: outside the band in every whole run (one run's blip is the machine's load).
     suspects = [n for n in names if whole and all(outside(alone[n][0], run.medians.get(n)) for run in whole)]
@@ -279,8 +296,9 @@ def main():
                 cells += ["-", "-"]
                 continue
             ratio = other[0] / figure[0]
+            fast = " (fastest %.2f)" % (other[3] / figure[3]) if len(other) > 3 and other[3] and figure[3] else ""
             cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]),
-                      "%.2f%s" % (ratio, " !" if outside(figure, other) else "")]
+                      "%.2f%s%s" % (ratio, fast, " !" if outside(figure, other) else "")]
         if name in suspects and figures and all(outside(f, run.medians.get(name)) for f in figures for run in whole):
             mark = " **"
             flagged.append("%s: whole / alone %s (band %s)" % (
