@@ -6,11 +6,18 @@
 
 #include "devices/display.h"
 #include "devices/mouse.h"
+#include "map/map_view.h"
 
 namespace {
 
+// The cursor's globals and the view's corner set for the scene and given back as they were, so
+// that neither the scene's figure depends on what ran before it nor the next benchmark's on it.
 struct CursorScene {
     CursorScene()
+        : savedSurf(g_pCursorSurf[0]), savedUnder(g_pSurfUnderCursor), savedUnion(g_pCursorUnionSurf),
+          savedWidth(g_CursorWidth), savedHeight(g_CursorHeight), savedRect(g_CursorRect),
+          savedIndex(g_CursorIndex), savedVisible(g_bCursorVisible), savedX(g_MouseX), savedY(g_MouseY),
+          savedPrevX(g_PrevMouseX), savedPrevY(g_PrevMouseY), savedViewX(g_ViewPixelX), savedViewY(g_ViewPixelY)
     {
         front = std::make_unique<plat::Surface>(1024, 768, plat::PixelFormat::RGB565);
         cursor = std::make_unique<plat::Surface>(32, 32, plat::PixelFormat::RGB565);
@@ -29,14 +36,37 @@ struct CursorScene {
         g_bCursorVisible = 1;
         g_MouseX = g_PrevMouseX = 500;
         g_MouseY = g_PrevMouseY = 400;
+        // The cursor's map point is worked out from the view's corner at every batch.
+        g_ViewPixelX = g_ViewPixelY = 0;
     }
     ~CursorScene()
     {
-        g_pCursorSurf[0] = nullptr;
-        g_pSurfUnderCursor = nullptr;
-        g_pCursorUnionSurf = nullptr;
+        g_pCursorSurf[0] = savedSurf;
+        g_pSurfUnderCursor = savedUnder;
+        g_pCursorUnionSurf = savedUnion;
+        g_CursorWidth = savedWidth;
+        g_CursorHeight = savedHeight;
+        g_CursorRect = savedRect;
+        g_CursorIndex = savedIndex;
+        g_bCursorVisible = savedVisible;
+        g_MouseX = savedX;
+        g_MouseY = savedY;
+        g_PrevMouseX = savedPrevX;
+        g_PrevMouseY = savedPrevY;
+        g_ViewPixelX = savedViewX;
+        g_ViewPixelY = savedViewY;
     }
+    CursorScene(const CursorScene&) = delete;
+    CursorScene& operator=(const CursorScene&) = delete;
     std::unique_ptr<plat::Surface> front, cursor, under, unionSurf;
+    plat::Surface* savedSurf;
+    plat::Surface* savedUnder;
+    plat::Surface* savedUnion;
+    std::uint8_t savedWidth, savedHeight;
+    plat::Rect savedRect;
+    std::uint16_t savedIndex;
+    std::uint8_t savedVisible;
+    std::int32_t savedX, savedY, savedPrevX, savedPrevY, savedViewX, savedViewY;
 };
 
 void BM_RedrawCursor(benchmark::State& state)
@@ -67,6 +97,7 @@ void BM_MouseBatch64(benchmark::State& state)
         return;
     }
     mouse->Acquire();
+    plat::MouseDevice* const device = g_pMouseDevice;
     g_pMouseDevice = mouse.get();
     plat::Surface* primary = g_pDDSPrimary;
     const auto width = g_ScreenWidth, height = g_ScreenHeight;
@@ -83,7 +114,7 @@ void BM_MouseBatch64(benchmark::State& state)
         MouseThreadBatch();
     }
     state.SetItemsProcessed(state.iterations() * 64);
-    g_pMouseDevice = nullptr;
+    g_pMouseDevice = device;
     g_pDDSPrimary = primary;
     g_ScreenWidth = width;
     g_ScreenHeight = height;

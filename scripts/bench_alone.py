@@ -2,21 +2,30 @@
 """Runs every benchmark alone (one process each), then the whole benchmark binary twice in a row,
 and compares each benchmark's median in the whole runs with its median alone.
 
-A figure that moves beyond the noise band (by default outside 0.77x..1.3x of the figure alone) is
-flagged: either the machine's load moved it, or the benchmark depends on what ran before it (units,
-maps, caches or statistics left behind, the random table's position, memory growth). Every process
-runs in a scratch folder of its own; whatever it writes to the error log (ReportError.log) or to
-standard error, a benchmark that reports an error, a process that fails and a temporary folder left
-behind are errors of the run.
+Within noise means: the ratio whole / alone of the medians lies inside a band that is at least
+0.77x..1.3x (--low, --high) and widens with the two figures' own spread (--sigmas times the spread of
+the ratio, from each side's stddev / median over its repetitions). A shared, loaded machine moves a
+figure now and then; what an earlier benchmark leaves behind (units, maps, caches, a grown heap, the
+random table's position) moves it in every whole run. So a benchmark is only a suspect when it lies
+outside the band in every whole run; each suspect is then run alone again (--recheck times) and is
+flagged only if its whole-run figures lie outside the band of every one of its figures alone. A
+median outside the band whose fastest repetition lies inside it counts as within noise: some
+benchmarks run at one of two speeds by where their memory lands, and state left behind moves the
+fastest repetition as well.
+
+Every process runs in a scratch folder of its own; whatever it writes to the error log
+(ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
+temporary folder left behind are errors of the run.
 
 Exit status: 0 clean, 1 errors (log noise, failed benchmarks or processes, folders left behind),
-2 no errors but figures outside the noise band.
+2 no errors but figures outside noise.
 
     scripts/bench_alone.py --bench build/release/bench/korvela_bench --repetitions 5
 """
 import argparse
 import concurrent.futures
 import json
+import math
 import os
 import re
 import shutil
@@ -85,7 +94,8 @@ class Run:
     def __init__(self, label, folder):
         self.label = label
         self.folder = folder
-        self.medians = {}  # name -> (figure, unit, relative spread)
+        # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
+        self.medians = {}
         self.errors = []
         self.max_rss_kb = 0
         self.seconds = 0.0
@@ -96,7 +106,7 @@ def run_bench(bench, label, folder, filt, args):
     run = Run(label, folder)
     json_path = os.path.join(folder, "result.json")
     cmd = [bench, "--benchmark_filter=" + filt, "--benchmark_repetitions=%d" % args.repetitions,
-           "--benchmark_report_aggregates_only=true", "--benchmark_out=" + json_path,
+           "--benchmark_display_aggregates_only=true", "--benchmark_out=" + json_path,
            "--benchmark_out_format=json"]
     if args.min_time is not None:
         cmd.append("--benchmark_min_time=%g" % args.min_time)
@@ -138,27 +148,32 @@ def run_bench(bench, label, folder, filt, args):
         run.errors.append("no results: %s" % e)
         return run
     stats = {}
+    repetitions = {}
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b.get("name"))
         if b.get("error_occurred"):
             run.errors.append("%s: %s" % (name, b.get("error_message", "error")))
             continue
         if b.get("run_type") != "aggregate":
-            # One repetition: its own figure is the median.
-            stats.setdefault(name, {})["median"] = b
+            repetitions.setdefault(name, []).append(b)
             continue
         stats.setdefault(name, {})[b.get("aggregate_name")] = b
+    for name, reps in repetitions.items():
+        if len(reps) == 1 and "median" not in stats.get(name, {}):
+            # One repetition: its own figure is the median.
+            stats.setdefault(name, {})["median"] = reps[0]
     for name, agg in stats.items():
         med = agg.get("median")
         if med is None:
             continue
-        # Benchmarks timed on the wall clock (threads, waits) say so in their name.
-        key = "real_time" if name.endswith("/real_time") else "cpu_time"
+        # Benchmarks timed on the wall clock (threads, waits) or by their own clock say so in their name.
+        key = "real_time" if name.endswith(("/real_time", "/manual_time")) else "cpu_time"
         figure = med[key]
         spread = 0.0
         if "stddev" in agg and figure > 0:
             spread = agg["stddev"][key] / figure
-        run.medians[name] = (figure, med.get("time_unit", "ns"), spread)
+        fastest = min(r[key] for r in repetitions[name]) if len(repetitions.get(name, [])) > 1 else None
+        run.medians[name] = (figure, med.get("time_unit", "ns"), spread, fastest)
     return run
 
 
@@ -168,11 +183,18 @@ def main():
     ap.add_argument("--bench", default=os.path.join(here, "..", "build", "release", "bench", "korvela_bench"),
                     help="the benchmark binary (default build/release/bench/korvela_bench)")
     ap.add_argument("--filter", default=".", help="which benchmarks (a Google Benchmark filter)")
+    ap.add_argument("--alone-filter", default=None,
+                    help="run alone and compare only these (a filter; default --filter): the whole runs still run "
+                         "every benchmark --filter names, so what the others leave behind still shows")
     ap.add_argument("--repetitions", type=int, default=5,
                     help="repetitions of each benchmark (median taken; the table adds the spread, stddev / median)")
     ap.add_argument("--min-time", type=float, default=None, help="seconds each repetition runs at least")
-    ap.add_argument("--high", type=float, default=1.3, help="flag a whole-run figure above this times alone")
-    ap.add_argument("--low", type=float, default=0.77, help="flag a whole-run figure below this times alone")
+    ap.add_argument("--high", type=float, default=1.3, help="the band's least upper end (whole / alone)")
+    ap.add_argument("--low", type=float, default=0.77, help="the band's highest lower end (whole / alone)")
+    ap.add_argument("--sigmas", type=float, default=3.0,
+                    help="the band widens to this many times the ratio's spread (from both figures' stddev)")
+    ap.add_argument("--recheck", type=int, default=2,
+                    help="runs alone again of each benchmark outside the band in every whole run")
     ap.add_argument("--jobs", type=int, default=1, help="benchmarks run alone side by side (each in its own process)")
     ap.add_argument("--runs", type=int, default=2, help="whole runs in a row after the runs alone")
     ap.add_argument("--out", default=None, help="folder for the runs' files (default a new temporary one)")
@@ -188,7 +210,7 @@ def main():
         return 1
     out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="bench-alone-")
     os.makedirs(out, exist_ok=True)
-    names = list_benchmarks(bench, args.filter)
+    names = list_benchmarks(bench, args.alone_filter if args.alone_filter else args.filter)
     print("bench_alone: %d benchmarks, %d repetitions each; load: %s" % (len(names), args.repetitions,
           os.getloadavg()), flush=True)
 
@@ -219,14 +241,54 @@ def main():
         print("  %.0fs, peak %d MB" % (run.seconds, run.max_rss_kb // 1024), flush=True)
         whole.append(run)
 
+    def band(a, w):
+        # The ratio's relative spread from both sides' (stddev / median), added in quadrature.
+        spread = math.hypot(a[2], w[2])
+        high = max(args.high, 1.0 + args.sigmas * spread)
+        low = min(args.low, 1.0 / high)
+        return low, high
+
+    def outside(a, w):
+        if a is None or w is None or a[0] <= 0:
+            return False
+        low, high = band(a, w)
+        ratio = w[0] / a[0]
+        if low <= ratio <= high:
+            return False
+        # Some benchmarks run at one of two speeds by where their memory happened to land (each
+        # repetition builds its state afresh): a median may fall on either. Their fastest
+        # repetitions agree when nothing was left behind; state left behind moves those too.
+        if len(a) > 3 and len(w) > 3 and a[3] and w[3]:
+            fastest = w[3] / a[3]
+            return fastest < low or fastest > high
+        return True
+
+    # Suspects: outside the band in every whole run (one run's blip is the machine's load).
+    suspects = [n for n in names if whole and all(outside(alone[n][0], run.medians.get(n)) for run in whole)]
+    rechecks = {n: [] for n in names}
+    if suspects and not args.no_alone and args.recheck > 0:
+        print("bench_alone: %d suspects run alone again; load: %s" % (len(suspects), os.getloadavg()), flush=True)
+        for n in suspects:
+            for k in range(args.recheck):
+                i = names.index(n)
+                run = run_bench(bench, n, os.path.join(out, "recheck", "%03d-%d" % (i, k)),
+                                "^" + regex_escape(n) + "$", args)
+                problems.extend("recheck %s: %s" % (n, e) for e in run.errors)
+                figure = run.medians.get(n)
+                if figure:
+                    rechecks[n].append(figure)
+                    print("  again %-70s %.4g %s ±%.0f%%" % (n, figure[0], figure[1], 100 * figure[2]), flush=True)
+
     flagged = []
-    header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " |"
+    header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " | again |"
     print()
     print(header)
-    print("|" + "---|" * (2 + 2 * args.runs))
+    print("|" + "---|" * (3 + 2 * args.runs))
     for name in names:
         figure = alone[name][0]
         cells = ["%.4g %s ±%.0f%%" % (figure[0], figure[1], 100 * figure[2]) if figure else "-"]
+        # Flagged only if outside against the first figure alone and against every recheck.
+        figures = [f for f in [figure] + rechecks[name] if f]
         mark = ""
         for run in whole:
             other = run.medians.get(name)
@@ -234,16 +296,21 @@ def main():
                 cells += ["-", "-"]
                 continue
             ratio = other[0] / figure[0]
-            outside = ratio > args.high or ratio < args.low
-            if outside:
-                mark = " **"
-                flagged.append("%s: %s %.2fx" % (name, run.label, ratio))
-            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]), "%.2f%s" % (ratio, " !" if outside else "")]
-        print("| %s%s | %s |" % (name, mark, " | ".join(cells)))
+            fast = " (fastest %.2f)" % (other[3] / figure[3]) if len(other) > 3 and other[3] and figure[3] else ""
+            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]),
+                      "%.2f%s%s" % (ratio, fast, " !" if outside(figure, other) else "")]
+        if name in suspects and figures and all(outside(f, run.medians.get(name)) for f in figures for run in whole):
+            mark = " **"
+            flagged.append("%s: whole / alone %s (band %s)" % (
+                name, ", ".join("%.2f" % (run.medians[name][0] / figure[0]) for run in whole),
+                "%.2f..%.2f" % band(figure, whole[0].medians[name])))
+        again = ", ".join("%.2f" % (whole[-1].medians[name][0] / f[0]) for f in rechecks[name]
+                          if name in whole[-1].medians) or "-"
+        print("| %s%s | %s | %s |" % (name, mark, " | ".join(cells), again))
     print()
     print("bench_alone: load at the end: %s" % (os.getloadavg(),))
     for f in flagged:
-        print("outside %.2fx..%.2fx: %s" % (args.low, args.high, f))
+        print("outside noise: " + f)
     for p in problems:
         print("error: " + p)
     if not args.keep and not args.out:
