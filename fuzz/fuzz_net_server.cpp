@@ -1,6 +1,7 @@
 // Feeds the host an arbitrary sequence of what its players and the session layer may deliver:
 // joins, departures, messages from any player, and clock passes at any time. No crash, no hang;
-// the records stay within the session's size, with unique ids and unique colours.
+// the records stay within the session's size, with unique ids, colours and player numbers, and a
+// resumed host holds none but the persons it waits for.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -61,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TServer server(u"Host", TSessionGuid{1}, phase, 0, options);
     TMigrateInfo migrate;
     migrate.players = 2;
-    server.CreateHost({u"m", maxPlayers, 0}, &migrate);
+    // A resumed host waits for Host, Anna and Bert; Carl is a stranger to it.
+    THostSetup setup{u"m", maxPlayers, 0};
+    setup.roster = {{u"Host", 0}, {u"Anna", 1}, {u"Bert", 2}};
+    server.CreateHost(setup, &migrate);
 
     // Each step: u8 operation, u8 player, u8 length, that many bytes. Player ids 9..12 are
     // persons, and a message may claim any id.
@@ -100,9 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         std::set<std::uint32_t> ids;
         std::set<std::uint8_t> colours;
-        for (const auto& p : players)
+        std::set<std::uint8_t> slots;
+        for (const auto& p : players) {
             if (!ids.insert(p.id).second || !colours.insert(p.colour).second || p.colour > NET_LAST_COLOUR)
                 __builtin_trap();
+            // No two persons ever act as one player, and a resumed game lets in none but its own.
+            if (!p.IsComputer() && p.slot != NET_NO_SLOT && !slots.insert(p.slot).second)
+                __builtin_trap();
+            if (phase == NET_PHASE_RESUMED && !p.IsComputer() && p.name == u"Carl")
+                __builtin_trap();
+        }
     }
     return 0;
 }

@@ -100,6 +100,9 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
             if (setup.turnIntervalMs != 0)
                 m_Timings.turnIntervalMs = setup.turnIntervalMs;
         }
+        m_Roster.clear();
+        if (m_Phase == NET_PHASE_RESUMED)
+            TakeRoster(setup.roster);
         m_ResumeStart = m_Options.clock();
     }
     if (m_Options.makeTransport)
@@ -131,6 +134,24 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
         m_Thread = std::thread([this, pause = m_Timings.passPauseMs] { ClockThread(pause); });
     }
     return true;
+}
+
+// The roster is the resuming machine's own record of the game, but one name or number twice would
+// let two persons act as one player: such entries are left out.
+void TServer::TakeRoster(const std::vector<TResumedPlayer>& roster)
+{
+    for (const auto& r : roster) {
+        TResumedPlayer entry{CutName(r.name), r.slot};
+        const bool repeated = std::any_of(m_Roster.begin(), m_Roster.end(), [&](const TResumedPlayer& q) {
+            return q.name == entry.name || q.slot == entry.slot;
+        });
+        if (entry.name.empty() || entry.slot >= NET_MAX_PLAYERS || repeated ||
+            m_Roster.size() >= NET_MAX_PLAYERS) {
+            ReportErrorInt("TServer: a roster entry left out, number", entry.slot);
+            continue;
+        }
+        m_Roster.push_back(entry);
+    }
 }
 
 // The pass sleeps outside g_csServer, so the session's notices get their turn.
@@ -239,9 +260,23 @@ void TServer::OnCreatePlayer(std::uint32_t id)
             Refuse(id, NET_REFUSED_NAME_TAKEN);
             return;
         }
+    // A resumed host runs a game already: only its own persons come back, each to its own number,
+    // so nobody else can take the place of a player still on the way or act for one.
+    std::uint8_t slot = NET_NO_SLOT;
+    if (m_Phase == NET_PHASE_RESUMED) {
+        const auto r = std::find_if(m_Roster.begin(), m_Roster.end(),
+                                    [&](const TResumedPlayer& q) { return q.name == name; });
+        if (r == m_Roster.end()) {
+            ReportErrorInt("TServer: a resumed game admits only its own players; refused", id);
+            Refuse(id, NET_REFUSED_RUNNING);
+            return;
+        }
+        slot = r->slot;
+    }
     TServerPlayer record;
     record.id = id;
     record.name = name;
+    record.slot = slot;
     record.colour = LowestFreeColour(id);
     record.state = 5;
     record.lastTime = m_Options.clock();
@@ -561,19 +596,10 @@ void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> pa
     TNetData order;
     if (!ReadOrder(payload, order))
         return;
-    // An order acts for its sender's own player only. A resumed host, which never numbered the
-    // players, lets each person claim one free number with its first order.
-    if (sender.slot == NET_NO_SLOT) {
-        bool taken = order.PlayerSend >= NET_MAX_PLAYERS;
-        for (const auto& p : m_Players)
-            taken = taken || p.slot == order.PlayerSend;
-        if (taken) {
-            ReportErrorInt("TServer: an order for a player number already taken:", order.PlayerSend);
-            return;
-        }
-        sender.slot = order.PlayerSend;
-    } else if (order.PlayerSend != sender.slot ||
-               (m_Phase != NET_PHASE_RESUMED && m_StartCount != 0 && order.PlayerSend >= m_StartCount)) {
+    // An order acts for its sender's own player only: the number the start gave it, or the one a
+    // resumed host bound to its name at admission. A person without a number acts for nobody.
+    if (sender.slot == NET_NO_SLOT || order.PlayerSend != sender.slot ||
+        (m_Phase != NET_PHASE_RESUMED && m_StartCount != 0 && order.PlayerSend >= m_StartCount)) {
         ReportErrorInt("TServer: an order for another player from", sender.id);
         return;
     }
@@ -796,4 +822,9 @@ std::vector<TServerPlayer> TServer::Players() const
 {
     std::lock_guard lock(g_csServer);
     return m_Players;
+}
+std::vector<TResumedPlayer> TServer::Roster() const
+{
+    std::lock_guard lock(g_csServer);
+    return m_Roster;
 }

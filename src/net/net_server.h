@@ -94,6 +94,13 @@ struct TServerOptions {
     TServerServices services;
 };
 
+// A person of the game that a host resumed after a hand-over waits for: the name it plays under
+// and its number in the game.
+struct TResumedPlayer {
+    std::u16string name;
+    std::uint8_t slot = NET_NO_SLOT;
+};
+
 // What the network start hands to CreateHost.
 struct THostSetup {
     std::u16string sessionName; // the mission file name
@@ -102,6 +109,9 @@ struct THostSetup {
     // A resumed host's turn interval (the start request set the first host's); 0 keeps the
     // built-in value of the connection kind.
     std::uint32_t turnIntervalMs = 0;
+    // A resumed host's persons (the hosting machine's own player among them): it admits these
+    // names alone, each bound to its number. Unused by a lobby host.
+    std::vector<TResumedPlayer> roster;
 };
 
 class TServer : public TSessionServerHandler {
@@ -116,7 +126,9 @@ public:
     TServer& operator=(const TServer&) = delete;
 
     // Hosts the session. With a resumed phase and a hand-over block of reason 9, takes its step,
-    // turn, tag, expected players and session value. False (logged "Unable to create Host").
+    // turn, tag, expected players and session value. A resumed host keeps the setup's roster
+    // (names cut as admission cuts them; entries without a name, with a number beyond the players
+    // or repeating a name or number are left out, logged). False (logged "Unable to create Host").
     bool CreateHost(const THostSetup& setup, const TMigrateInfo* migrate);
     std::uint32_t GetStatus() const { return m_SessionValue; }
     // The port the session listens on (the one the system chose for port 0).
@@ -141,9 +153,11 @@ public:
     std::uint32_t StallCount() const;
     std::uint32_t HostPlayerId() const;
     std::vector<TServerPlayer> Players() const;
+    std::vector<TResumedPlayer> Roster() const;
 
 private:
     TServerPlayer* Find(std::uint32_t id);
+    void TakeRoster(const std::vector<TResumedPlayer>& roster);
     std::uint8_t LowestFreeColour(std::uint32_t except) const;
     void Refuse(std::uint32_t id, std::uint32_t reason);
     void SendToAll(std::uint8_t type, std::span<const std::uint8_t> payload);
@@ -188,6 +202,7 @@ private:
     std::uint32_t m_Expected = 0;
     std::uint32_t m_ResumeStart = 0; // when a resumed host began to wait
     TMigrateInfo m_Migrate{};        // reason 9 while a hand-over is under way
+    std::vector<TResumedPlayer> m_Roster; // a resumed host's persons: whom phase 1 admits
     bool m_HandingOver = false;
     std::vector<std::uint32_t> m_HandOverIds;
     std::uint32_t m_HostPlayerId = 0; // the hosting machine's own client, once admitted

@@ -134,7 +134,7 @@ bool StartNetClient()
     return true;
 }
 
-bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate)
+bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate, const std::vector<TResumedPlayer>& roster)
 {
     TServerOptions options;
     options.config = g_NetSessionConfig;
@@ -146,6 +146,7 @@ bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate)
     setup.maxPlayers = g_NetGame.maxPlayers;
     setup.port = g_NetGame.profile.port;
     setup.turnIntervalMs = g_NetGame.turnIntervalMs;
+    setup.roster = roster;
     if (!server->CreateHost(setup, migrate)) {
         server.reset();
         g_NetMode = 0;
@@ -191,6 +192,17 @@ TNetElection ElectNewHost(std::array<TNetLobbySlot, NET_MAX_PLAYERS>& slots, std
     for (std::size_t i = 0; i < slots.size(); ++i)
         slots[i].isHost = static_cast<int>(i) == e.newHost ? 1 : 0;
     return e;
+}
+
+std::vector<TResumedPlayer> ResumedRoster(const std::array<TNetLobbySlot, NET_MAX_PLAYERS>& slots,
+                                          std::uint8_t count)
+{
+    std::vector<TResumedPlayer> roster;
+    const std::size_t n = std::min<std::size_t>(count, slots.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (slots[i].id > NET_LAST_COMPUTER_ID)
+            roster.push_back({slots[i].name, static_cast<std::uint8_t>(i)});
+    return roster;
 }
 
 void ReconnectToNewHost()
@@ -243,7 +255,9 @@ void ReconnectToNewHost()
     s_Reconnect.phase = TReconnectPhase::Search;
     g_NetMode = 4;
     if (MyPlayer == e.newHost) {
-        if (!StartNetHost(NET_PHASE_RESUMED, &migrate)) {
+        // The new host knows the game's persons from this machine's slots (the leaving host's
+        // emptied): it lets them alone back in, each to its own number.
+        if (!StartNetHost(NET_PHASE_RESUMED, &migrate, ResumedRoster(st.slots, st.slotCount))) {
             FailReconnect("Server IniDP False");
             return;
         }

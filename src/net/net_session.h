@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/net_client.h"
 #include "net/net_server.h"
@@ -41,8 +42,9 @@ TSessionGuid DeriveNetApplicationGuid(std::u16string_view comp1);
 // False" or "Find Server Errror", network mode 0) when it cannot.
 bool StartNetClient();
 // Makes the host of the current setup in phase (0 a new lobby, 1 a host resumed after a
-// hand-over with that block). False (logged "Server IniDP False", network mode 0).
-bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate);
+// hand-over with that block, admitting the roster's persons alone). False (logged "Server IniDP
+// False", network mode 0).
+bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate, const std::vector<TResumedPlayer>& roster = {});
 // The client's search found a session of that name: its value and tag become the wanted ones.
 // False when none of the answers is of that name.
 bool TakeSessionOf(const std::u16string& sessionName);
@@ -60,6 +62,10 @@ struct TNetElection {
 // holds the same slot table elects the same host.
 TNetElection ElectNewHost(std::array<TNetLobbySlot, NET_MAX_PLAYERS>& slots, std::uint8_t count,
                           std::uint32_t askerId);
+// The persons of a slot table, each with its number in the game (its slot's position): whom a
+// host resumed after a hand-over admits. Slots without an id or of a computer player are not in it.
+std::vector<TResumedPlayer> ResumedRoster(const std::array<TNetLobbySlot, NET_MAX_PLAYERS>& slots,
+                                          std::uint8_t count);
 // Starts the reconnect to the elected host (network mode 4); NetReconnectStep carries it on.
 void ReconnectToNewHost();
 // One step of a reconnect at time now: the search, the join, the wait for the connection, each

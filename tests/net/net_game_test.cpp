@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "net/net_game.h"
 #include "net/net_session.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -328,6 +329,78 @@ TEST(ElectNewHost, TheLastSlotHoldingAPersonHostsWhateverTheLocalFlags)
         }
         if (c.askerSlot >= 0)
             EXPECT_EQ(slots[static_cast<std::size_t>(c.askerSlot)].id, 0u);
+    }
+}
+
+TEST(ElectNewHost, TheResumedHostsRosterIsThePersonsLeftAtTheirOwnNumbers)
+{
+    // The leaving host at 0, a gap a departed person left at 3, computer players at 1 and 4, and a
+    // person beyond the table's count that is no player of this game.
+    auto slots = Slots({100, 2, 101, 0, 3, 102, 103});
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        slots[i].name = std::u16string(u"P") + static_cast<char16_t>(u'0' + i);
+    ElectNewHost(slots, 6, 100);
+    const std::vector<TResumedPlayer> roster = ResumedRoster(slots, 6);
+    ASSERT_EQ(roster.size(), 2u);
+    EXPECT_EQ(roster[0].name, u"P2");
+    EXPECT_EQ(roster[0].slot, 2);
+    EXPECT_EQ(roster[1].name, u"P5");
+    EXPECT_EQ(roster[1].slot, 5);
+    // A count beyond the table reads the table only.
+    EXPECT_EQ(ResumedRoster(slots, 255).size(), 3u);
+}
+
+TEST_F(NetGameTest, TheElectedMachineStartsAHostThatKnowsTheGamesPersons)
+{
+    const TSessionConfig savedConfig = g_NetSessionConfig;
+    const TNetGameSetup savedGame = g_NetGame;
+    const std::uint8_t savedPlayer = MyPlayer;
+    g_NetSessionConfig = sessiontest::LoopbackConfig();
+    g_NetGame = {};
+    g_NetGame.profile = {u"P3", 0, u"127.0.0.1", 0};
+    g_NetGame.sessionName = u"Hills";
+    int left = 0;
+    NetGameServices().leaveGame = [&left] { ++left; };
+    // The leaving host held 0, a computer player 2; this machine holds 3, the last person's slot.
+    TNetGameState& st = NetGameState();
+    const std::uint32_t ids[] = {100, 101, 2, 102};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        st.slots[i].id = ids[i];
+        st.slots[i].name = std::u16string(u"P") + static_cast<char16_t>(u'0' + i);
+    }
+    st.slots[0].isHost = 1;
+    st.slotCount = 4;
+    MyPlayer = 3;
+    g_NetMode = 3;
+    {
+        std::lock_guard lock(g_csNet);
+        g_MigrateInfo = {};
+        g_MigrateInfo.reason = NET_LEFT_HAND_OVER;
+        g_MigrateInfo.players = 3;
+        g_MigrateInfo.step = 1;
+        g_MigrateInfo.askerId = 100;
+        g_MigrateInfo.sessionValue = 77;
+    }
+    ReconnectToNewHost();
+    TServer* server = g_pServer.load();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RESUMED);
+    const std::vector<TResumedPlayer> roster = server->Roster();
+    ASSERT_EQ(roster.size(), 2u);
+    EXPECT_EQ(roster[0].name, u"P1");
+    EXPECT_EQ(roster[0].slot, 1);
+    EXPECT_EQ(roster[1].name, u"P3");
+    EXPECT_EQ(roster[1].slot, 3);
+    // The reconnect ends with the session; its next step sees the client gone.
+    ShutdownNetSession();
+    NetReconnectStep(0);
+    EXPECT_EQ(left, 1);
+    MyPlayer = savedPlayer;
+    g_NetGame = savedGame;
+    g_NetSessionConfig = savedConfig;
+    {
+        std::lock_guard lock(g_csNet);
+        g_MigrateInfo = {};
     }
 }
 

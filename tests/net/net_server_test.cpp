@@ -17,7 +17,8 @@ constexpr std::uint32_t kSessionValue = 0x12345678;
 
 class ServerTest : public ::testing::Test {
 public:
-    void Make(std::uint8_t phase = NET_PHASE_LOBBY, std::uint8_t maxPlayers = 8, const TMigrateInfo* migrate = nullptr)
+    void Make(std::uint8_t phase = NET_PHASE_LOBBY, std::uint8_t maxPlayers = 8, const TMigrateInfo* migrate = nullptr,
+              std::vector<TResumedPlayer> roster = {})
     {
         TServerOptions o;
         o.clock = [this] { return now; };
@@ -30,7 +31,9 @@ public:
         };
         o.services.showStall = [this](const std::u16string& text) { stalls.push_back(text); };
         server = std::make_unique<TServer>(u"Host", TSessionGuid{1, 2, 3}, phase, 0, std::move(o));
-        ASSERT_TRUE(server->CreateHost({u"mission.mis", maxPlayers, 0}, migrate));
+        THostSetup setup{u"mission.mis", maxPlayers, 0};
+        setup.roster = std::move(roster);
+        ASSERT_TRUE(server->CreateHost(setup, migrate));
     }
     void Admit(std::uint32_t id, const std::u16string& name)
     {
@@ -86,6 +89,19 @@ public:
         std::vector<std::uint8_t> out;
         WriteOrder(d, out);
         return out;
+    }
+
+    // A host resumed after its predecessor left a game of Host (number 0), Bert (1) and Anna (2):
+    // the three are expected back.
+    void ResumedGame()
+    {
+        TMigrateInfo m;
+        m.reason = NET_LEFT_HAND_OVER;
+        m.players = 3;
+        m.step = 1;
+        m.turn = 500;
+        m.sessionValue = 4242;
+        Make(NET_PHASE_RESUMED, 8, &m, {{u"Host", 0}, {u"Bert", 1}, {u"Anna", 2}});
     }
 
     std::uint32_t now = 1000;
@@ -475,7 +491,8 @@ TEST_F(ServerTest, ResumedHostWaitsForTheExpectedPlayersAndTimesOut)
     m.turn = 500;
     m.lastGrantMs = 77;
     m.sessionValue = 4242;
-    Make(NET_PHASE_RESUMED, 8, &m);
+    const std::vector<TResumedPlayer> roster = {{u"Host", 1}, {u"Anna", 0}};
+    Make(NET_PHASE_RESUMED, 8, &m, roster);
     EXPECT_EQ(server->GetStatus(), 4242u);
     Admit(kHost, u"Host");
     Send(kHost, NET_GAME_LOADED);
@@ -489,13 +506,105 @@ TEST_F(ServerTest, ResumedHostWaitsForTheExpectedPlayersAndTimesOut)
     EXPECT_EQ(server->State(), NET_HOST_RUNNING);
     EXPECT_EQ(server->Turn(), 500u);
     // One who never comes back: the host stops waiting at the drop limit.
-    Make(NET_PHASE_RESUMED, 8, &m);
+    Make(NET_PHASE_RESUMED, 8, &m, roster);
     Admit(kHost, u"Host");
     Send(kHost, NET_GAME_LOADED);
     now += 120000;
     server->Pass(now);
     EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
     EXPECT_EQ(server->State(), NET_HOST_RUNNING);
+}
+
+TEST_F(ServerTest, ResumedHostAdmitsOnlyTheGamesOwnPersonsEachToItsNumber)
+{
+    struct TCase {
+        const char* what;
+        bool resumed;
+        std::u16string name;
+        std::uint32_t reason; // 0: admitted
+        std::uint8_t slot;    // the number the admitted record is bound to
+    };
+    const TCase cases[] = {
+        {"a stranger to a resumed game", true, u"Carl", NET_REFUSED_RUNNING, NET_NO_SLOT},
+        {"a player coming back", true, u"Bert", 0, 1},
+        {"a name already back", true, u"Anna", NET_REFUSED_NAME_TAKEN, NET_NO_SLOT},
+        {"a newcomer to the lobby", false, u"Carl", 0, NET_NO_SLOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.resumed)
+            ResumedGame();
+        else
+            Make();
+        Admit(kHost, u"Host");
+        Admit(kAnna, u"Anna");
+        const auto before = server->PlayerCount();
+        Admit(200, c.name);
+        EXPECT_EQ(RefusalReason(*fake, 200), c.reason);
+        ASSERT_EQ(server->PlayerCount(), before + (c.reason == 0 ? 1 : 0));
+        const auto players = server->Players();
+        if (c.reason == 0)
+            EXPECT_EQ(players.back().slot, c.slot);
+        else
+            EXPECT_EQ(fake->To(200).size(), 1u); // the refusal alone
+        if (c.resumed) {
+            EXPECT_EQ(players[0].slot, 0);
+            EXPECT_EQ(players[1].slot, 2);
+        }
+    }
+    // A stranger neither counts as one of the expected players nor keeps the last one out.
+    ResumedGame();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(200, u"Carl");
+    Admit(kBert, u"Bert");
+    for (auto id : {kHost, kAnna, kBert})
+        Send(id, NET_GAME_LOADED);
+    EXPECT_EQ(server->PlayerCount(), 3u);
+    EXPECT_EQ(server->Phase(), NET_PHASE_RUNNING);
+    // The roster names each person and each number once; what repeats is left out.
+    Make(NET_PHASE_RESUMED, 8, nullptr,
+         {{u"Host", 0}, {u"Anna", 0}, {u"Host", 1}, {u"", 3}, {u"Dora", NET_MAX_PLAYERS}, {u"Bert", 1}});
+    const auto roster = server->Roster();
+    ASSERT_EQ(roster.size(), 2u);
+    EXPECT_EQ(roster[0].name, u"Host");
+    EXPECT_EQ(roster[1].name, u"Bert");
+    EXPECT_EQ(roster[1].slot, 1);
+    // A lobby host keeps no roster.
+    Make(NET_PHASE_LOBBY, 8, nullptr, {{u"Host", 0}});
+    EXPECT_TRUE(server->Roster().empty());
+}
+
+TEST_F(ServerTest, OrdersToAResumedHostActOnlyForTheNumberBoundToTheSender)
+{
+    ResumedGame();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    Admit(kBert, u"Bert");
+    AddComputer(3);
+    for (auto id : {kHost, kAnna, kBert})
+        Send(id, NET_GAME_LOADED);
+    ASSERT_EQ(server->State(), NET_HOST_RUNNING);
+    fake->sent.clear();
+    // Anna is number 2: not the host's player, nor Bert's, nor the computer player's, nor a number
+    // nobody plays, even as her first order.
+    for (std::uint8_t other : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{3}, std::uint8_t{5}, NET_NO_SLOT}) {
+        SCOPED_TRACE(static_cast<int>(other));
+        Send(kAnna, NET_GAME_ORDER, Order(other, 600));
+        EXPECT_TRUE(fake->sent.empty());
+    }
+    Send(kAnna, NET_GAME_ORDER, Order(2, 600));
+    Send(kBert, NET_GAME_ORDER, Order(1, 600));
+    for (auto id : {kHost, kAnna, kBert}) {
+        const auto orders = fake->OfType(id, NET_GAME_ORDER);
+        ASSERT_EQ(orders.size(), 2u);
+        TNetData first;
+        TNetData second;
+        ASSERT_TRUE(ReadOrder(orders[0].Payload(), first));
+        ASSERT_TRUE(ReadOrder(orders[1].Payload(), second));
+        EXPECT_EQ(first.PlayerSend, 2);
+        EXPECT_EQ(second.PlayerSend, 1);
+    }
 }
 
 TEST_F(ServerTest, HandOverSendsEveryPersonAwayWithTheBlockAndAnnouncesNoOne)
