@@ -26,6 +26,7 @@
 #include "units/build_site.h"
 #include "units/building_graphics.h"
 #include "units/house.h"
+#include "units/house_reflection.h"
 #include "units/house_types.h"
 #include "ui/setup_screen.h"
 #include "map/trench_pieces.h"
@@ -183,8 +184,10 @@ TMapDrawServices DefaultMapDrawServices()
     s.DrawCratersSecondPass = ::DrawCratersPass2;
     s.Explosions = CollectExplosionSprites;
     s.DrawShots = ::DrawShots;
-    s.DrawHouseRotated = [](THouse*, float, float, TScreenQuad&) {};
-    s.SetReflectionMeshColour = [](std::uint32_t) {};
+    s.DrawHouseRotated = [](THouse* house, float dx, float dy, TScreenQuad& quad) {
+        ::DrawHouseRotated(house, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), quad.data());
+    };
+    s.SetReflectionMeshColour = ::SetReflectionMeshColour;
     s.StepHouses = [] {};
     s.DrawEditorBrush = ::DrawEditorBrush;
     return s;
