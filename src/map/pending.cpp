@@ -26,7 +26,6 @@
 #include "units/build_site.h"
 #include "units/building_graphics.h"
 #include "units/house.h"
-#include "units/house_reflection.h"
 #include "units/house_types.h"
 #include "ui/setup_screen.h"
 #include "map/trench_pieces.h"
@@ -140,7 +139,7 @@ TFogServices DefaultFogServices()
 }
 
 // The map drawing's neighbours. The ship list's clear and step and the houses' frame step have
-// nothing to do in this game; house reflections are not drawn.
+// nothing to do in this game.
 #include "combat/craters.h"
 #include "combat/effects.h"
 #include "combat/explosions.h"
@@ -148,6 +147,7 @@ TFogServices DefaultFogServices()
 #include "map/map_scene.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "units/house_reflection.h"
 #include "units/house_types.h"
 #include "units/unit.h"
 
