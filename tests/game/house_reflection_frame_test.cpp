@@ -146,7 +146,7 @@ protected:
 
 TEST_F(HouseReflectionFrameTest, AReflectedKindChangesOnlyTheWaterInFrontOfIt)
 {
-    for (std::uint16_t type : {std::uint16_t{1}, std::uint16_t{0}}) {
+    for (std::uint16_t type : {std::uint16_t{1}, std::uint16_t{0}, std::uint16_t{HOUSE_PORT}}) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(Stage(type)) << "a shore in the sample map takes the building";
         const Picture off = Draw(false, 1);
