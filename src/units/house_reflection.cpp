@@ -7,8 +7,6 @@
 
 #include "core/app_state.h"
 #include "devices/d3d_device.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "map/water.h"
 #include "units/building_graphics.h"
 #include "units/house.h"
