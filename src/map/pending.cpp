@@ -185,7 +185,8 @@ TMapDrawServices DefaultMapDrawServices()
     s.Explosions = CollectExplosionSprites;
     s.DrawShots = ::DrawShots;
     s.DrawHouseRotated = [](THouse* house, float dx, float dy, TScreenQuad& quad) {
-        ::DrawHouseRotated(house, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), quad.data());
+        if (house != nullptr)
+            house->DrawRotated(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), quad.data());
     };
     s.SetReflectionMeshColour = ::SetReflectionMeshColour;
     s.StepHouses = [] {};

@@ -110,16 +110,16 @@ void LayReflectionMesh(TReflectionMesh& mesh, float left, float top, float width
     }
 }
 
-bool DrawHouseRotated(THouse* house, std::int32_t dx, std::int32_t dy, const plat::RasterVertex* quadTemplate)
+bool THouse::DrawRotated(std::int32_t dx, std::int32_t dy, const plat::RasterVertex* quadTemplate)
 {
-    if (house == nullptr || s_Mesh == nullptr || g_pD3DDevice == nullptr || quadTemplate == nullptr)
+    if (s_Mesh == nullptr || g_pD3DDevice == nullptr || quadTemplate == nullptr)
         return false;
-    const CHousePhaseGraphic* phase = DrawnPhase(*house);
+    const CHousePhaseGraphic* phase = DrawnPhase(*this);
     plat::RasterVertex quad[4];
-    if (phase == nullptr || !house->MakeDrawQuad(quad))
+    if (phase == nullptr || !MakeDrawQuad(quad))
         return false;
     // The ground row: where the building stands, its anchor in the picture.
-    const float groundY = quad[0].y + static_cast<float>(house->TypeRecord->m_AnchorY - phase->m_TextureInfo.y);
+    const float groundY = quad[0].y + static_cast<float>(TypeRecord->m_AnchorY - phase->m_TextureInfo.y);
     LayReflectionMesh(*s_Mesh, quad[0].x, quad[0].y, quad[1].x - quad[0].x, quad[2].y - quad[0].y, groundY,
                       static_cast<float>(dx), static_cast<float>(dy), g_FrameCounter, quadTemplate[0]);
     g_pD3DDevice->SetTexture(0, phase->m_pTexture);

@@ -11,8 +11,6 @@
 
 #include "platform/raster.h"
 
-class THouse;
-
 constexpr int REFLECTION_MESH_SIZE = 6; // vertices per row and per column
 constexpr int REFLECTION_MESH_VERTICES = REFLECTION_MESH_SIZE * REFLECTION_MESH_SIZE;
 using TReflectionMesh = std::array<plat::RasterVertex, REFLECTION_MESH_VERTICES>;
@@ -35,10 +33,9 @@ void SetReflectionMeshColour(std::uint32_t colour);
 void LayReflectionMesh(TReflectionMesh& mesh, float left, float top, float width, float height, float groundY,
                        float dx, float dy, std::uint32_t frame, const plat::RasterVertex& templ);
 
-// Draws a building's reflection in the water on the mesh, moved by (dx, dy) from where the building
-// stands, with the render states the caller set; the template gives the vertices' other fields.
-// False when nothing was drawn (no mesh, no device, or the building's picture is not loaded).
-bool DrawHouseRotated(THouse* house, std::int32_t dx, std::int32_t dy, const plat::RasterVertex* quadTemplate);
+// THouse::DrawRotated draws a building's reflection on the mesh, moved by (dx, dy) from where the
+// building stands, with the render states the caller set; the template gives the vertices' other
+// fields. False when nothing was drawn (no mesh, no device, or the building's picture not loaded).
 
 // The mesh's 5 x 5 squares as a triangle list of indices into the mesh.
 constexpr int REFLECTION_MESH_INDICES = (REFLECTION_MESH_SIZE - 1) * (REFLECTION_MESH_SIZE - 1) * 6;
