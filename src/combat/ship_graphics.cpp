@@ -11,6 +11,7 @@
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "core/loader_thread.h"
+#include "units/house_reflection.h"
 #include "units/unit.h"
 #include "units/unit_drawing.h"
 #include "units/unit_graphics.h"
@@ -154,10 +155,6 @@ std::uint8_t PartSlotIndex(std::uint8_t kind, std::uint8_t index)
 
 // The drawing tables: made once per game, read by ship drawing only.
 std::uint16_t* s_ShipTable = nullptr; // 300 bytes: 150 values
-struct TShipGridEntry {
-    std::uint32_t values[8];
-};
-TShipGridEntry* s_ShipGrid = nullptr; // 6 x 6
 
 std::uint32_t HeldTypes(TShipData* data)
 {
@@ -684,11 +681,10 @@ void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient
 
 bool MakeShipTable()
 {
-    // Both start cleared; only SetShipGridValue gives the grid its value.
+    // The table starts cleared; the reflection mesh takes its colour from the map scene.
     if (s_ShipTable == nullptr)
         s_ShipTable = new std::uint16_t[150]{};
-    if (s_ShipGrid == nullptr)
-        s_ShipGrid = new TShipGridEntry[36]{};
+    MakeReflectionMesh();
     return true;
 }
 
@@ -696,15 +692,10 @@ void FreeShipTables()
 {
     delete[] s_ShipTable;
     s_ShipTable = nullptr;
-    delete[] s_ShipGrid;
-    s_ShipGrid = nullptr;
+    FreeReflectionMesh();
 }
 
 void SetShipGridValue(std::uint32_t value)
 {
-    if (s_ShipGrid == nullptr)
-        return;
-    for (int i = 0; i < 36; ++i)
-        for (std::uint32_t& v : s_ShipGrid[i].values)
-            v = value;
+    SetReflectionMeshColour(value);
 }

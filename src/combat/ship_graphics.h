@@ -179,7 +179,8 @@ void DrawBuild(TShipData* data, float angle, std::uint8_t stage, float x, float 
 // The foam of a sinking ship along its boiling line.
 void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient);
 
-// The tables of ship drawing: 300 u16 values and a 6 x 6 grid of 32-byte entries.
+// The tables made once per session for drawing on the water: 300 u16 values and the 6 x 6
+// reflection mesh (units/house_reflection.h); SetShipGridValue colours the mesh.
 bool MakeShipTable();
 void FreeShipTables();
 void SetShipGridValue(std::uint32_t value);

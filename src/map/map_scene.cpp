@@ -71,7 +71,8 @@ void PlainAlpha()
 
 bool CanModulateAlphaByFactor()
 {
-    return (g_bTextureOpsSupported & kTexOpCapModulate) != 0;
+    // The device start-up sets the byte to 1 when the stage operations the map needs exist.
+    return g_bTextureOpsSupported != 0;
 }
 
 bool TypeOf(const TUnit* u, TBasicUnit*& basic)

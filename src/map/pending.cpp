@@ -139,7 +139,7 @@ TFogServices DefaultFogServices()
 }
 
 // The map drawing's neighbours. The ship list's clear and step and the houses' frame step have
-// nothing to do in this game; house reflections are not drawn.
+// nothing to do in this game.
 #include "combat/craters.h"
 #include "combat/effects.h"
 #include "combat/explosions.h"
@@ -147,6 +147,7 @@ TFogServices DefaultFogServices()
 #include "map/map_scene.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "units/house_reflection.h"
 #include "units/house_types.h"
 #include "units/unit.h"
 
@@ -183,8 +184,11 @@ TMapDrawServices DefaultMapDrawServices()
     s.DrawCratersSecondPass = ::DrawCratersPass2;
     s.Explosions = CollectExplosionSprites;
     s.DrawShots = ::DrawShots;
-    s.DrawHouseRotated = [](THouse*, float, float, TScreenQuad&) {};
-    s.SetReflectionMeshColour = [](std::uint32_t) {};
+    s.DrawHouseRotated = [](THouse* house, float dx, float dy, TScreenQuad& quad) {
+        if (house != nullptr)
+            house->DrawRotated(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), quad.data());
+    };
+    s.SetReflectionMeshColour = ::SetReflectionMeshColour;
     s.StepHouses = [] {};
     s.DrawEditorBrush = ::DrawEditorBrush;
     return s;

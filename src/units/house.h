@@ -210,6 +210,9 @@ public:
     bool Draw(plat::RasterVertex* vertices);
     // Fills the quad of the current phase; false when the phase has no texture to draw.
     bool MakeDrawQuad(plat::RasterVertex* vertices) const;
+    // Draws the building's reflection in the water on the reflection mesh, moved by (dx, dy) from
+    // where it stands, with the render states the caller set (units/house_reflection.h).
+    bool DrawRotated(std::int32_t dx, std::int32_t dy, const plat::RasterVertex* quadTemplate);
     void OnAttacked();
     // Gives every phase the building holds back to its type.
     void ReleaseAllPhases();

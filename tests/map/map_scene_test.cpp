@@ -168,7 +168,7 @@ protected:
 
 TEST_F(MapScenePassTest, PassesRunInOrderWithTheirStates)
 {
-    g_bTextureOpsSupported = static_cast<std::uint8_t>(g_bTextureOpsSupported | kTexOpCapModulate);
+    g_bTextureOpsSupported = 1;
     DrawMapScene();
     const std::vector<std::string> expected = {"particles",   "clear ships",    "mesh reflect", "reflect 0,156",
                                                "reflect -17,55", "mesh normal", "craters",      "step ships",
@@ -228,7 +228,7 @@ TEST_F(MapScenePassTest, EachFrameLightsItsPassesWhateverTheLastFrameLeft)
 
 TEST_F(MapScenePassTest, ReflectionsNeedTheTextureFactorCapability)
 {
-    g_bTextureOpsSupported = static_cast<std::uint8_t>(g_bTextureOpsSupported & ~kTexOpCapModulate);
+    g_bTextureOpsSupported = 0;
     DrawMapScene();
     for (const std::string& n : Names())
         EXPECT_EQ(n.find("reflect"), std::string::npos) << n;
