@@ -1017,6 +1017,38 @@ inline __m128i DestColor8(__m128i d, __m128i f)
     const __m128i clamped = _mm_or_si128(_mm_and_si128(over, k255), _mm_andnot_si128(over, sum));
     return _mm_or_si128(_mm_and_si128(high, clamped), _mm_andnot_si128(high, q));
 }
+
+// Eight 8-bit channel values packed in the target's format.
+template <bool k565>
+inline __m128i PackTarget8(__m128i r, __m128i g, __m128i b)
+{
+    if constexpr (k565)
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                            _mm_srli_epi16(b, 3));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                        _mm_srli_epi16(b, 3));
+}
+
+// The 8-bit channels of eight target pixels, each 5- or 6-bit field widened by repeating its top bits.
+template <bool k565>
+inline void UnpackTarget8(__m128i p, __m128i& r8, __m128i& g8, __m128i& b8)
+{
+    const __m128i m5 = _mm_set1_epi16(0x1F);
+    const __m128i m6 = _mm_set1_epi16(0x3F);
+    __m128i r5;
+    if constexpr (k565) {
+        r5 = _mm_and_si128(_mm_srli_epi16(p, 11), m5);
+        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), m6);
+        g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    } else {
+        r5 = _mm_and_si128(_mm_srli_epi16(p, 10), m5);
+        const __m128i g5 = _mm_and_si128(_mm_srli_epi16(p, 5), m5);
+        g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
+    }
+    const __m128i b5 = _mm_and_si128(p, m5);
+    r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
 #endif
 
 // The DESTCOLOR/INVSRCALPHA span over the factor planes, for rows that read one texel per pixel
@@ -1050,8 +1082,6 @@ void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     const DepthTest8 test(z, zMask);
     const __m128i zv = test.z;
     const __m128i all = _mm_set1_epi16(-1);
-    const __m128i m5 = _mm_set1_epi16(0x1F);
-    const __m128i m6 = _mm_set1_epi16(0x3F);
     for (; i + 8 <= count; i += 8) {
         __m128i write = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + i));
         __m128i oldZ = all;
@@ -1062,29 +1092,12 @@ void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
         if (_mm_movemask_epi8(write) == 0)
             continue;
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i r5, g8, b5;
-        if constexpr (k565) {
-            r5 = _mm_and_si128(_mm_srli_epi16(p, 11), m5);
-            const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), m6);
-            g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-        } else {
-            r5 = _mm_and_si128(_mm_srli_epi16(p, 10), m5);
-            const __m128i g5 = _mm_and_si128(_mm_srli_epi16(p, 5), m5);
-            g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
-        }
-        b5 = _mm_and_si128(p, m5);
-        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+        __m128i r8, g8, b8;
+        UnpackTarget8<k565>(p, r8, g8, b8);
         const __m128i r = DestColor8(r8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fr + i)));
         const __m128i g = DestColor8(g8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fg + i)));
         const __m128i b = DestColor8(b8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fb + i)));
-        __m128i out;
-        if constexpr (k565)
-            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                               _mm_srli_epi16(b, 3));
-        else
-            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                               _mm_srli_epi16(b, 3));
+        const __m128i out = PackTarget8<k565>(r, g, b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, p)));
         if (zWrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(write, zv), _mm_andnot_si128(write, oldZ)));
@@ -1147,39 +1160,26 @@ void MakePlanes(const DrawSetup& s, std::uint32_t constant, std::uint32_t alphaC
 }
 
 #if defined(__SSE2__)
-// The SRCALPHA/INVSRCALPHA blend of eight stage colours over eight target pixels (old):
-// (s x alpha + d x (255 - alpha)) / 255 per channel, the stage's red and green in rg (red in the
-// low byte), its blue in sb; packed in the target's format.
+// The SRCALPHA/INVSRCALPHA blend of eight stage colours (one channel a register) over eight target
+// pixels (old): (s x alpha + d x (255 - alpha)) / 255 per channel, packed in the target's format.
 template <bool k565>
-inline __m128i SrcAlphaBlend8(__m128i old, __m128i al, __m128i rg, __m128i sb)
+inline __m128i BlendOver8(__m128i old, __m128i al, __m128i sr, __m128i sg, __m128i sb)
 {
-    const __m128i opaque = _mm_set1_epi16(255);
-    const __m128i low8 = _mm_set1_epi16(0xFF);
-    const __m128i m5 = _mm_set1_epi16(0x1F);
-    const __m128i m6 = _mm_set1_epi16(0x3F);
-    const __m128i sr = _mm_and_si128(rg, low8), sg = _mm_srli_epi16(rg, 8);
-    const __m128i inv = _mm_sub_epi16(opaque, al);
-    __m128i r5, g8;
-    if constexpr (k565) {
-        r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
-        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
-        g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    } else {
-        r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
-        const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
-        g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
-    }
-    const __m128i b5 = _mm_and_si128(old, m5);
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), al);
+    __m128i r8, g8, b8;
+    UnpackTarget8<k565>(old, r8, g8, b8);
     const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
     const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
     const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
-    if constexpr (k565)
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                            _mm_srli_epi16(b, 3));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                        _mm_srli_epi16(b, 3));
+    return PackTarget8<k565>(r, g, b);
+}
+
+// The same blend with the stage's red and green in one register (red in the low byte).
+template <bool k565>
+inline __m128i SrcAlphaBlend8(__m128i old, __m128i al, __m128i rg, __m128i sb)
+{
+    const __m128i low8 = _mm_set1_epi16(0xFF);
+    return BlendOver8<k565>(old, al, _mm_and_si128(rg, low8), _mm_srli_epi16(rg, 8), sb);
 }
 
 // The depth test of eight stored depths against eight depths of their own: all ones in the
@@ -1530,11 +1530,7 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     const DepthTest8 test(z, s.zMask);
     const __m128i zv = test.z;
     const __m128i all = _mm_set1_epi16(-1);
-    const __m128i low8 = _mm_set1_epi16(0xFF);
-    const __m128i k255 = _mm_set1_epi16(255);
     const __m128i k256 = _mm_set1_epi16(256);
-    const __m128i m5 = _mm_set1_epi16(0x1F);
-    const __m128i m6 = _mm_set1_epi16(0x3F);
     const __m128i keyOn = _mm_set1_epi16(s.keyed ? -1 : 0);
     const __m128i keyv = _mm_set1_epi16(static_cast<short>(s.key));
     const __m128i kr = _mm_set1_epi16(static_cast<short>(Chan(constant, 16)));
@@ -1583,38 +1579,16 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
         if constexpr (kAlphaModulate)
             al = Mul8x8(al, ka);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i r = sr, g = sg, b = sb;
         // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
         __m128i write = pass;
+        __m128i out;
         if constexpr (kBlend) {
             write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
             // At alpha 255 the stage colour itself.
-            const __m128i inv = _mm_sub_epi16(k255, al);
-            __m128i r5, g8;
-            if constexpr (k565) {
-                r5 = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
-                const __m128i g6 = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
-                g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-            } else {
-                r5 = _mm_and_si128(_mm_srli_epi16(old, 10), m5);
-                const __m128i g5 = _mm_and_si128(_mm_srli_epi16(old, 5), m5);
-                g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
-            }
-            const __m128i b5 = _mm_and_si128(old, m5);
-            const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-            const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-            r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
-            g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
-            b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
+            out = BlendOver8<k565>(old, al, sr, sg, sb);
+        } else {
+            out = PackTarget8<k565>(sr, sg, sb);
         }
-        (void)low8;
-        __m128i out;
-        if constexpr (k565)
-            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                               _mm_srli_epi16(b, 3));
-        else
-            out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                               _mm_srli_epi16(b, 3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
