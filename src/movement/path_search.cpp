@@ -329,6 +329,13 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     bool found = false;
     bool left = false;
     std::uint32_t openMask = w.openAroundStart;
+    // The cells whose neighbours may hold the goal: index - goalNear at most goalSpan.
+    const std::size_t goalSpan = 4 * static_cast<std::size_t>(width) + 2;
+    const std::size_t goalNear = goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
+                                                                       : goal - (2 * static_cast<std::size_t>(width) + 1);
+    // The goal was reached by this value step: what the step still labels lies above every bound
+    // the trace reads with, so the step ends there.
+    bool touched = false;
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -392,17 +399,32 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
             std::uint32_t kids = 0;
-            for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
-                if (kEx && ((allowed >> k) & 1u) == 0)
-                    continue;
-                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                if (cellv[n] > base)
-                    continue;
-                if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
-                    continue;
-                kids |= 1u << k;
+            if (openMask != 0 || poz - goalNear <= goalSpan) [[unlikely]] {
+                // The start, whose neighbours may open whatever the map says, and the cells
+                // beside the goal, which is entered whatever the map holds there.
+                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    if (cellv[n] > base)
+                        continue;
+                    if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
+                        continue;
+                    kids |= 1u << k;
+                }
+                openMask = 0; // only the start's own neighbours
+                if (goal != static_cast<std::size_t>(-1))
+                    for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
+                        if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
+                            touched = true;
+            } else {
+                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    if (cellv[n] > base || pass[n] != 0)
+                        continue;
+                    kids |= 1u << k;
+                }
             }
-            openMask = 0; // only the start's own neighbours
+            if constexpr (kEx)
+                kids &= allowed;
             if (kids == 0) {
                 --pending;
                 return false;
@@ -469,7 +491,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         // The run whose head comes first goes on for as long as its entries come before the other
         // run's head: the places are compared once per entry, in a loop that mostly goes on. The
         // run at hand is always the first pair of pointers.
-        while (a != aEnd || c != cEnd) {
+        while (!touched && (a != aEnd || c != cEnd)) {
             if (a == aEnd || (c != cEnd && c->tag < a->tag)) {
                 std::swap(a, c);
                 std::swap(aEnd, cEnd);
@@ -478,7 +500,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             do {
                 const bool moved = expand(a);
                 ++a;
-                if (moved)
+                if (moved || touched)
                     break;
             } while (a != aEnd && a->tag < stop);
         }
