@@ -199,13 +199,14 @@ void Finish(benchmark::State& state)
     DestroyMap();
 }
 
-// Cells the last wave labelled (written above its base, short of the blocked marks).
-double WaveLabelled()
+// Cells the last wave labelled: written above its base and open in the pass map (the blocked
+// cells it looked at are written too).
+double WaveLabelled(const std::uint16_t* pass)
 {
     const TPathBuffers& b = PathBuffers();
     std::size_t n = 0;
-    for (const std::uint32_t v : b.cells)
-        n += v > b.base && v - b.base < (1u << 22) ? 1 : 0;
+    for (std::size_t i = 0; i < b.cells.size(); ++i)
+        n += b.cells[i] > b.base && b.cells[i] - b.base < (1u << 22) && pass[i] == 0 ? 1 : 0;
     return static_cast<double>(n);
 }
 
@@ -223,7 +224,7 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled();
+    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
     Finish(state);
 }
 
@@ -244,7 +245,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled();
+    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
     Finish(state);
 }
 
@@ -281,7 +282,7 @@ void BM_WaveMediumVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled();
+    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
     Finish(state);
 }
 

@@ -313,6 +313,10 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     const bool split = stepCount == 2 && stepMask[0] < (stepMask[1] & (~stepMask[1] + 1));
     const std::uint32_t limit = WaveLimit(w);
     const std::uint32_t dearest = DearestStep(w);
+    // A blocked cell the wave looked at: above every label it can write, so that it reads as
+    // blocked to the trace as well.
+    const std::uint32_t blockedSpan = limit + dearest + 1;
+    const std::uint32_t blockedMark = cells.Base() + blockedSpan;
     // Only as many buckets as one step can reach ahead take turns, so that those in use stay warm.
     std::uint32_t kBucketMask = 15;
     while (kBucketMask < dearest)
@@ -418,8 +422,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             } else {
                 for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
                     const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                    if (cellv[n] > base || pass[n] != 0)
+                    if (cellv[n] > base)
                         continue;
+                    if (pass[n] != 0) {
+                        // The cell's other neighbours then find it written and leave the pass
+                        // map unread.
+                        cellv[n] = blockedMark;
+                        continue;
+                    }
                     kids |= 1u << k;
                 }
             }
@@ -539,7 +549,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     // What is left of the front waits in the buckets up to a dearest step ahead.
     for (std::uint32_t l = value; l <= value + dearest; ++l)
         buckets[l & kBucketMask].size = 0;
-    cells.Wrote(value + dearest + 1);
+    cells.Wrote(blockedSpan);
     b.frontPeak = peak;
     return end;
 }
