@@ -47,6 +47,17 @@ std::vector<plat::Point> OpenCells(const std::uint16_t* pass)
     return open;
 }
 
+// The blocked cells of the playable area: goals a search enters whatever the map holds there.
+std::vector<plat::Point> BlockedCells(const std::uint16_t* pass)
+{
+    std::vector<plat::Point> blocked;
+    for (std::int32_t y = 0; y < g_MapHeight; ++y)
+        for (std::int32_t x = 0; x < g_MapWidth; ++x)
+            if (IsCellInPlayableArea(x, y) && pass[CellIndex(x, y)] != 0)
+                blocked.push_back({x, y});
+    return blocked;
+}
+
 // A pixel inside the cell: its left corner lies on its edge, so 10 pixels to the right.
 plat::Point PixelIn(const plat::Point& cell)
 {
@@ -64,13 +75,18 @@ void ComparePointSearches(const std::uint16_t* pass, std::uint32_t seed, int pai
 {
     const std::vector<plat::Point> open = OpenCells(pass);
     ASSERT_GT(open.size(), 100u);
+    const std::vector<plat::Point> blocked = BlockedCells(pass);
     Lcg rng{seed};
     static constexpr std::uint8_t kTrenchCosts[9] = {30, 9, 9, 255, 9, 9, 9, 16, 16};
     static constexpr std::uint8_t kMixedCosts[9] = {30, 16, 16, 9, 16, 255, 16, 9, 12};
     std::vector<std::uint8_t> mine, theirs;
     for (int i = 0; i < pairs; ++i) {
         const plat::Point s = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
-        const plat::Point g = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
+        plat::Point g = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
+        // Every fifth pair a goal on a blocked cell (a building's): the wave enters it all the
+        // same, while the blocked cells around it are written as it looks at them.
+        if (i % 5 == 1 && !blocked.empty())
+            g = blocked[rng.Next(static_cast<std::uint32_t>(blocked.size()))];
         if (s.x == g.x && s.y == g.y)
             continue;
         const plat::Point a = PixelIn(s), b = PixelIn(g);
