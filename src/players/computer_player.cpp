@@ -575,7 +575,9 @@ void TStrategAI::ResearchStep()
         return;
     THouse* academy = nullptr;
     ForEachHouse(p, [&](THouse& h, std::uint16_t) {
-        if (h.HouseType == kAcademy && h.IsFinished() && h.UpgradeInProgress == 0)
+        // The id of the last research stays on the academy once it is done; only the running
+        // flag tells a busy academy.
+        if (h.HouseType == kAcademy && h.IsFinished() && h.UpgradeRunning == 0)
             academy = &h;
         return academy == nullptr;
     });

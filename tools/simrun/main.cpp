@@ -99,6 +99,9 @@ bool ParseSlots(const char* text, std::vector<int>& slots)
 // units waiting in the production queues by type, research started or done.
 struct TPlayerCounts {
     int houses[25] = {};
+    // Every record of the type, destroyed ones included (placed), and the finished standing ones.
+    int placed[25] = {};
+    int finished[25] = {};
     int units[40] = {};
     int research = 0;
     int researchDone = 0;
@@ -119,14 +122,17 @@ TPlayerCounts CountPlayer(std::uint8_t p)
         const THouse& h = g_pHouse[p][i];
         if (h.TypeRecord == nullptr || h.HouseType >= 25)
             continue;
+        ++c.placed[h.HouseType];
         // A barracks that trained soldiers and then fell in battle still counts as finished.
         if (h.HouseType == HOUSE_BARRACKS && h.IsFinished())
             ++c.finishedBarracks;
         if (h.Destroyed != 0)
             continue;
         ++c.houses[h.HouseType];
-        if (h.IsFinished())
+        if (h.IsFinished()) {
             ++c.finishedHouses;
+            ++c.finished[h.HouseType];
+        }
         const int queued = h.QueueCount == HOUSE_QUEUE_ENDLESS ? 1 : h.QueueCount;
         for (int k = 0; k < queued && h.Queue != nullptr; ++k)
             if (h.Queue[k] < 40)
@@ -191,6 +197,18 @@ void PrintCounts(const TPlayerCounts (&start)[8])
         for (int t = 0; t < 25; ++t)
             if (now.houses[t] != start[p].houses[t])
                 std::printf(" %d:%d", t, now.houses[t] - start[p].houses[t]);
+        std::printf(" placed");
+        for (int t = 0; t < 25; ++t)
+            if (now.placed[t] != start[p].placed[t])
+                std::printf(" %d:%d", t, now.placed[t] - start[p].placed[t]);
+        std::printf(" finished");
+        for (int t = 0; t < 25; ++t)
+            if (now.finished[t] != start[p].finished[t])
+                std::printf(" %d:%d", t, now.finished[t] - start[p].finished[t]);
+        std::printf(" counted");
+        for (int t = 0; t < 25; ++t)
+            if (g_HouseTypeCount[p][t] != 0)
+                std::printf(" %d:%d", t, g_HouseTypeCount[p][t]);
         std::printf(" units");
         for (int t = 0; t < 40; ++t)
             if (now.units[t] != start[p].units[t])
