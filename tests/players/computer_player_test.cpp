@@ -482,6 +482,43 @@ TEST(ComputerPlayer, ResearchGoesOnAtAnAcademyOnceItsLastResearchIsDone)
     }
 }
 
+// A sea-going player (war template 5) fills an idle port from its transport line while it has
+// fewer than three transports, at chance c(10922) (a choice: the cruiser line that follows takes
+// every port the transport line leaves idle); otherwise the port builds a cruiser.
+TEST(ComputerPlayer, AnIdlePortBuildsATransportAtTheTransportLinesChance)
+{
+    constexpr std::uint16_t kPortType = 22;
+    constexpr std::uint16_t kCruiser = 19;
+    const struct {
+        std::uint16_t draw; // every draw of the step
+        std::uint16_t transports;
+        std::uint16_t first; // the port's first order
+    } cases[] = {
+        {10921, 0, testworld::kTransportShip},
+        {10922, 0, kCruiser},
+        {0, 2, testworld::kTransportShip},
+        {0, 3, kCruiser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw " << c.draw << " transports " << c.transports);
+        StateGuard guard;
+        TestWorld w(80, 160);
+        TComputerStrategAI& ai = Planner(w, 1e9, 3, 5);
+        THouseType& port = HouseType(0, kPortType);
+        std::fill(std::begin(port.m_Units), std::end(port.m_Units), HOUSE_LIST_END);
+        const std::uint16_t ships[] = {testworld::kTransportShip, testworld::kDestroyer, kCruiser, 20};
+        std::copy(std::begin(ships), std::end(ships), port.m_Units);
+        BuildUnitProducer();
+        THouse* h = AddHouse(w, kPortType, 40, 80);
+        g_UnitTypeCount[0][testworld::kTransportShip] = c.transports;
+        w.SetNextRandomValues(std::vector<std::uint16_t>(200, c.draw));
+        ai.ThinkTemplate5(3);
+        g_UnitTypeCount[0][testworld::kTransportShip] = 0;
+        ASSERT_GT(h->QueueCount, 0);
+        EXPECT_EQ(h->Queue[0], c.first);
+    }
+}
+
 TEST(ComputerPlayer, OneThinkStepDrawsAPinnedNumberOfValues)
 {
     // A bare player: no buildings, no units, no stock, frame 0, every draw failing its chance.
