@@ -575,7 +575,9 @@ void TStrategAI::ResearchStep()
         return;
     THouse* academy = nullptr;
     ForEachHouse(p, [&](THouse& h, std::uint16_t) {
-        if (h.HouseType == kAcademy && h.IsFinished() && h.UpgradeInProgress == 0)
+        // The id of the last research stays on the academy once it is done; only the running
+        // flag tells a busy academy.
+        if (h.HouseType == kAcademy && h.IsFinished() && h.UpgradeRunning == 0)
             academy = &h;
         return academy == nullptr;
     });
@@ -1043,7 +1045,10 @@ void TComputerStrategAI::ThinkTemplate5(int h)
             OrderUnit(t, 2);
     if (Units(p, 7) == 0 && Chance(c(3276)))
         OrderUnit(7, 2);
-    if (Units(p, 17) < 3 && Chance(c(1638)))
+    // A port is idle only in the step after its ship has left, and the cruiser line below fills
+    // it: the transport line draws at the cascade's highest base so that a port's next ship is a
+    // transport while the player has fewer than three.
+    if (Units(p, 17) < 3 && Chance(c(10922)))
         OrderUnit(17, 1);
     OrderUnit(19, 1);
     if (Chance(c(1638)))

@@ -29,6 +29,7 @@
 #include "units/parameter_files.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
+#include "units/upgrades.h"
 
 namespace {
 
@@ -369,6 +370,153 @@ TEST(ComputerPlayer, AnAllUpgradeMustListPassesAtOnce)
     EXPECT_TRUE(ai.TryAdvanceLevel());
     EXPECT_EQ(ai.Template.CurrentLevel, 1);
     EXPECT_FALSE(ai.TryAdvanceLevel());
+}
+
+// Which buildings each rule counts. The template's test and its level advance count every
+// building of the type that is not destroyed, a building site included, so a site under way is not
+// ordered again; the rules read the player's count of the type, which rises only when the building
+// is finished (the trading rules need a finished market). A building is put through the game's
+// own placement, completion and destruction.
+TEST(ComputerPlayer, TheTemplateCountsSitesAndTheRulesCountFinishedBuildings)
+{
+    const struct {
+        const char* name;
+        bool finish;
+        bool destroy;
+        bool templateMet; // the template's entry and level are met
+        bool ruleSees;    // the player's count of the type has it
+    } cases[] = {
+        {"placed, under construction", false, false, true, false},
+        {"finished", true, false, true, true},
+        {"destroyed site", false, true, false, false},
+        {"destroyed after it was finished", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateGuard guard;
+        TestWorld w(80, 160);
+        w.BuildPassMaps();
+        HouseType(0, kMarketType).m_RequiredHouses[0] = HOUSE_LIST_END;
+        HouseType(0, kMarketType).m_BuildWork = 400;
+        TComputerStrategAI& ai = Planner(w, 1e6);
+        ai.TargetX = ai.HomeX = 40;
+        ai.TargetY = ai.HomeY = 80;
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, kMarketType));
+        const std::uint16_t index = PlaceHouse(0, site.x, site.y, kMarketType);
+        ASSERT_NE(index, 65535);
+        THouse* market = HouseAt(g_pHouse[0], index);
+        ASSERT_NE(market, nullptr);
+        ASSERT_FALSE(market->IsFinished());
+        EXPECT_EQ(g_HouseTypeCount[0][kMarketType], 0); // placing does not count
+        if (c.finish) {
+            market->BuildWork = 0;
+            HouseArrives(market);
+        }
+        if (c.destroy)
+            DestroyHouse(market, 1);
+
+        ai.Template.LevelCount = 2;
+        ai.Template.Level(0).Must = {{TEMPLATE_HOUSE, kMarketType, 1}};
+        ai.Template.Level(1).Must = {{TEMPLATE_UNIT, 2, 1}};
+        ai.AccumulateLevelNeeds();
+        EXPECT_EQ(ai.IsEntryPending(ai.Template.MustList(0)[0]), !c.templateMet);
+        EXPECT_EQ(ai.TryAdvanceLevel(), c.templateMet);
+
+        EXPECT_EQ(g_HouseTypeCount[0][kMarketType], c.ruleSees ? 1 : 0);
+        SetResource(RESOURCE_FOOD, 0.0);
+        SetResource(RESOURCE_GOLD, 50000.0);
+        EXPECT_EQ(TradeResources(0, 1000, 1000, 0, 0, 0), c.ruleSees);
+    }
+}
+
+// Research runs at a finished academy with no research running, in turn: an academy whose last
+// research is done takes the next one, a busy one, a building site or a player without the research
+// advisor byte takes none. Food fell, so the first open index of 0, 1, 2, 6, 7 is started.
+TEST(ComputerPlayer, ResearchGoesOnAtAnAcademyOnceItsLastResearchIsDone)
+{
+    constexpr std::uint16_t kAcademyType = 2;
+    const struct {
+        const char* name;
+        std::uint16_t buildWork;
+        bool running; // an earlier research still counts down
+        std::uint8_t advisor;
+        int started; // the science index started, -1 none
+    } cases[] = {
+        {"idle after its first research", 0, false, 1, 1},
+        {"research running", 0, true, 1, -1},
+        {"building site", 100, false, 1, -1},
+        {"no research advisor", 0, false, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateGuard guard;
+        const float gather = g_GatherFactor[0];
+        InitUpgrades();
+        TestWorld w(40, 80);
+        TComputerStrategAI& ai = Planner(w, 1e9);
+        g_FrameCounter = 3000;
+        TwoSamples({0, 0, 0, 0, -1000, 0}); // food fell
+        THouse* academy = AddHouse(w, kAcademyType, 10, 20);
+
+        // The first research, index 0, runs to its end.
+        w.SetNextRandomValues(std::vector<std::uint16_t>(8, 0));
+        ai.ResearchStep();
+        ASSERT_TRUE(ScienceTaken(0, 0));
+        ASSERT_NE(academy->UpgradeRunning, 0);
+        for (int cycle = 0; cycle < 2000 && academy->UpgradeRunning != 0; ++cycle)
+            AdvanceHouseUpgrade(academy);
+        ASSERT_TRUE(ScienceDone(0, 0));
+        ASSERT_EQ(academy->UpgradeRunning, 0);
+
+        if (c.running)
+            academy->UpgradeRunning = 1000;
+        academy->BuildWork = c.buildWork;
+        g_AdvisorOptions[0][3] = c.advisor;
+        w.SetNextRandomValues(std::vector<std::uint16_t>(8, 0));
+        ai.ResearchStep();
+        for (int index : {1, 2, 6, 7})
+            EXPECT_EQ(ScienceTaken(0, index), index == c.started) << index;
+        InitUpgrades();
+        g_GatherFactor[0] = gather;
+    }
+}
+
+// A sea-going player (war template 5) fills an idle port from its transport line while it has
+// fewer than three transports, at chance c(10922) (a choice: the cruiser line that follows takes
+// every port the transport line leaves idle); otherwise the port builds a cruiser.
+TEST(ComputerPlayer, AnIdlePortBuildsATransportAtTheTransportLinesChance)
+{
+    constexpr std::uint16_t kPortType = 22;
+    constexpr std::uint16_t kCruiser = 19;
+    const struct {
+        std::uint16_t draw; // every draw of the step
+        std::uint16_t transports;
+        std::uint16_t first; // the port's first order
+    } cases[] = {
+        {10921, 0, testworld::kTransportShip},
+        {10922, 0, kCruiser},
+        {0, 2, testworld::kTransportShip},
+        {0, 3, kCruiser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw " << c.draw << " transports " << c.transports);
+        StateGuard guard;
+        TestWorld w(80, 160);
+        TComputerStrategAI& ai = Planner(w, 1e9, 3, 5);
+        THouseType& port = HouseType(0, kPortType);
+        std::fill(std::begin(port.m_Units), std::end(port.m_Units), HOUSE_LIST_END);
+        const std::uint16_t ships[] = {testworld::kTransportShip, testworld::kDestroyer, kCruiser, 20};
+        std::copy(std::begin(ships), std::end(ships), port.m_Units);
+        BuildUnitProducer();
+        THouse* h = AddHouse(w, kPortType, 40, 80);
+        g_UnitTypeCount[0][testworld::kTransportShip] = c.transports;
+        w.SetNextRandomValues(std::vector<std::uint16_t>(200, c.draw));
+        ai.ThinkTemplate5(3);
+        g_UnitTypeCount[0][testworld::kTransportShip] = 0;
+        ASSERT_GT(h->QueueCount, 0);
+        EXPECT_EQ(h->Queue[0], c.first);
+    }
 }
 
 TEST(ComputerPlayer, OneThinkStepDrawsAPinnedNumberOfValues)

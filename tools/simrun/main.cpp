@@ -99,6 +99,9 @@ bool ParseSlots(const char* text, std::vector<int>& slots)
 // units waiting in the production queues by type, research started or done.
 struct TPlayerCounts {
     int houses[25] = {};
+    // Every record of the type, destroyed ones included (placed), and the finished standing ones.
+    int placed[25] = {};
+    int finished[25] = {};
     int units[40] = {};
     int research = 0;
     int researchDone = 0;
@@ -119,14 +122,17 @@ TPlayerCounts CountPlayer(std::uint8_t p)
         const THouse& h = g_pHouse[p][i];
         if (h.TypeRecord == nullptr || h.HouseType >= 25)
             continue;
+        ++c.placed[h.HouseType];
         // A barracks that trained soldiers and then fell in battle still counts as finished.
         if (h.HouseType == HOUSE_BARRACKS && h.IsFinished())
             ++c.finishedBarracks;
         if (h.Destroyed != 0)
             continue;
         ++c.houses[h.HouseType];
-        if (h.IsFinished())
+        if (h.IsFinished()) {
             ++c.finishedHouses;
+            ++c.finished[h.HouseType];
+        }
         const int queued = h.QueueCount == HOUSE_QUEUE_ENDLESS ? 1 : h.QueueCount;
         for (int k = 0; k < queued && h.Queue != nullptr; ++k)
             if (h.Queue[k] < 40)
@@ -167,7 +173,9 @@ TPlayerCounts CountPlayer(std::uint8_t p)
 // since the start, research started, the barracks finished (standing or fallen: soldiers need one), the finished
 // buildings gained since the start, the food the player was credited at the start and now, and
 // its living warships, troop transports and aircraft and its workers fetching food at the end,
-// then every building type and unit type the player gained, as type:count.
+// then by type the standing buildings gained ("buildings"), the records placed, destroyed ones
+// included ("placed"), the finished standing ones ("finished"), the player's count of each type
+// (which rises when a building is finished: "counted") and the units gained, as type:count.
 void PrintCounts(const TPlayerCounts (&start)[8])
 {
     for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -187,14 +195,21 @@ void PrintCounts(const TPlayerCounts (&start)[8])
                     std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
                     now.aircraft, now.gathering, now.researchDone, GetPopulation(p), GetPopulationCap(p));
-        std::printf(" buildings");
-        for (int t = 0; t < 25; ++t)
-            if (now.houses[t] != start[p].houses[t])
-                std::printf(" %d:%d", t, now.houses[t] - start[p].houses[t]);
-        std::printf(" units");
-        for (int t = 0; t < 40; ++t)
-            if (now.units[t] != start[p].units[t])
-                std::printf(" %d:%d", t, now.units[t] - start[p].units[t]);
+        // Each list names the types whose count changed since the start, as type:change.
+        auto changes = [](const char* label, const int* before, const int* after, int types) {
+            std::printf(" %s", label);
+            for (int t = 0; t < types; ++t)
+                if (after[t] != before[t])
+                    std::printf(" %d:%d", t, after[t] - before[t]);
+        };
+        int counted[25] = {};
+        std::copy(std::begin(g_HouseTypeCount[p]), std::end(g_HouseTypeCount[p]), counted);
+        const int none[25] = {};
+        changes("buildings", start[p].houses, now.houses, 25);
+        changes("placed", start[p].placed, now.placed, 25);
+        changes("finished", start[p].finished, now.finished, 25);
+        changes("counted", none, counted, 25);
+        changes("units", start[p].units, now.units, 40);
         std::printf("\n");
     }
 }
