@@ -13,6 +13,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "platform/texture.h"
 
@@ -252,6 +255,18 @@ std::atomic<std::uint64_t> g_RasterPixels{0};
 std::atomic<std::uint64_t> g_RasterBanded{0};
 std::atomic<std::uint64_t> g_BatchRuns{0};
 
+// The cores this process may run on.
+int OfferedCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // Drawing threads. A large draw is cut into horizontal bands of the clip; each band runs every
 // primitive of the draw, in order, clipped to its rows. A pixel's value depends only on its own
 // row's spans (every span starts from the primitive's plane at that row, never from the row
@@ -274,6 +289,7 @@ public:
             t.join();
         m_Workers.clear();
         m_Stop.store(false);
+        m_SpinRounds.store(threads > OfferedCores() ? kCrowdedSpinRounds : kSpinRounds, std::memory_order_relaxed);
         for (int i = 1; i < threads; ++i)
             m_Workers.emplace_back([this] { Work(); });
         m_Threads.store(threads, std::memory_order_relaxed);
@@ -314,6 +330,9 @@ private:
     // Rounds of waiting before a thread gives its core away: a frame's draws follow each other
     // within microseconds, and a sleeping worker costs a system call to wake.
     static constexpr int kSpinRounds = 4000;
+    // With more drawing threads than cores to run them, a spinning thread takes the core of one
+    // that has work: they give it away almost at once.
+    static constexpr int kCrowdedSpinRounds = 16;
 
     static void CpuRelax()
     {
@@ -322,9 +341,9 @@ private:
 #endif
     }
 
-    static void Pause(int spin)
+    void Pause(int spin) const
     {
-        if (spin < kSpinRounds)
+        if (spin < m_SpinRounds.load(std::memory_order_relaxed))
             CpuRelax();
         else
             std::this_thread::yield();
@@ -358,7 +377,8 @@ private:
         std::uint64_t seen = m_Ticket.load() >> 32;
         for (;;) {
             std::uint64_t generation = m_Ticket.load(std::memory_order_acquire) >> 32;
-            for (int spin = 0; generation == seen && spin < kSpinRounds && !m_Stop.load(std::memory_order_relaxed);
+            const int rounds = m_SpinRounds.load(std::memory_order_relaxed);
+            for (int spin = 0; generation == seen && spin < rounds && !m_Stop.load(std::memory_order_relaxed);
                  ++spin) {
                 CpuRelax();
                 generation = m_Ticket.load(std::memory_order_acquire) >> 32;
@@ -397,6 +417,8 @@ private:
     std::atomic<int> m_Remaining{0};
     // Atomic: read by any drawing thread.
     std::atomic<int> m_Threads{1};
+    // Atomic: rounds a waiting thread spins before it gives its core away; set by Resize.
+    std::atomic<int> m_SpinRounds{kSpinRounds};
     // Only under m_Use.
     std::vector<std::thread> m_Workers;
 };
@@ -2491,7 +2513,8 @@ public:
         m_Spans.push_back({top, bottom});
         m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
         m_Ok.insert(m_Ok.end(), ok, ok + n);
-        if (state.texture != nullptr)
+        // Runs of draws share a texture (the fog, the water, a unit's frames): one entry a run.
+        if (state.texture != nullptr && (m_Textures.empty() || m_Textures.back() != state.texture))
             m_Textures.push_back(state.texture);
         m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
     }
