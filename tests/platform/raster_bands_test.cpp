@@ -188,12 +188,16 @@ std::vector<std::uint16_t> DrawWithCopies(int threads, plat::Texture* texture, s
     st.texture = texture;
     plat::BeginDrawBatch();
     for (int d = 0; d < 120; ++d) {
-        const std::vector<RasterVertex> v = Strip(d);
+        // One tint for every draw: the texture keeps its table for the whole frame, and only the
+        // copies decide when the recording runs.
+        std::vector<RasterVertex> v = Strip(d);
+        for (RasterVertex& p : v)
+            p.diffuse = 0xC0E0F0FFu;
         EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
                                         static_cast<std::uint32_t>(v.size())));
         if (d == 40)
             EXPECT_TRUE(back.BltFast(30, 50, picture, nullptr, true));
-        if (d == 60) {
+        if (d == 95) {
             const plat::Rect piece{100, 90, 164, 138};
             EXPECT_TRUE(under.BltFast(0, 0, back, &piece, false));
         }
