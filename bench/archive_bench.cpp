@@ -61,18 +61,19 @@ struct BenchArchive {
             bodies.emplace_back(image.begin() + offset, image.begin() + offset + packed);
         }
     }
-    ~BenchArchive() { std::filesystem::remove_all(folder); }
+    ~BenchArchive()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    BenchArchive(const BenchArchive&) = delete;
+    BenchArchive& operator=(const BenchArchive&) = delete;
 };
-
-BenchArchive& Archive()
-{
-    static BenchArchive archive;
-    return archive;
-}
 
 void BM_ArchiveReadEveryEntry(benchmark::State& state)
 {
-    BenchArchive& a = Archive();
+    // Each benchmark makes its own archive and folder and removes them: nothing stays for the next.
+    BenchArchive a;
     ini_unpack();
     for (auto _ : state) {
         if (!Load_LesHeader(LES_SLOT_ANIMATION, a.path.c_str())) {
@@ -93,7 +94,7 @@ BENCHMARK(BM_ArchiveReadEveryEntry)->Unit(benchmark::kMillisecond);
 
 void BM_BareZlibUncompressSameBodies(benchmark::State& state)
 {
-    BenchArchive& a = Archive();
+    BenchArchive a;
     for (auto _ : state) {
         for (int i = 0; i < kEntries; ++i) {
             auto* out = new std::uint8_t[a.rawSizes[i]];
@@ -113,7 +114,7 @@ namespace {
 
 void BM_ArchiveOpenAndClose(benchmark::State& state)
 {
-    BenchArchive& a = Archive();
+    BenchArchive a;
     ini_unpack();
     for (auto _ : state) {
         Load_LesHeader(LES_SLOT_ANIMATION, a.path.c_str());
@@ -124,7 +125,7 @@ BENCHMARK(BM_ArchiveOpenAndClose)->Unit(benchmark::kMicrosecond);
 
 void BM_ArchiveReadEveryEntryOpenSlot(benchmark::State& state)
 {
-    BenchArchive& a = Archive();
+    BenchArchive a;
     ini_unpack();
     Load_LesHeader(LES_SLOT_ANIMATION, a.path.c_str());
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "devices/cursor_state.h"
 #include "core/random_table.h"
 #include "map/map_scene.h"
+#include "map/map_view.h"
 #include "players/strateg.h"
 #include "units/unit_lists.h"
 
@@ -57,3 +58,34 @@ inline void FreeBenchPlayers()
     }
     g_wNumPlayer = 0;
 }
+
+// The view's corner, size and depth base as they were when made, given back when it goes: a
+// benchmark that looks at its own part of a map leaves the next one the view it found.
+class TSavedView {
+public:
+    TSavedView()
+        : m_X(g_ViewX), m_Y(g_ViewY), m_Cols(g_ViewCols), m_Rows(g_ViewRows), m_PixelX(g_ViewPixelX),
+          m_PixelY(g_ViewPixelY), m_Right(g_ViewPixelRight), m_Bottom(g_ViewPixelBottom), m_DepthBase(g_ViewDepthBase)
+    {
+    }
+    ~TSavedView()
+    {
+        std::lock_guard lock(g_InputLock);
+        g_ViewX = m_X;
+        g_ViewY = m_Y;
+        g_ViewCols = m_Cols;
+        g_ViewRows = m_Rows;
+        g_ViewPixelX = m_PixelX;
+        g_ViewPixelY = m_PixelY;
+        g_ViewPixelRight = m_Right;
+        g_ViewPixelBottom = m_Bottom;
+        g_ViewDepthBase = m_DepthBase;
+    }
+    TSavedView(const TSavedView&) = delete;
+    TSavedView& operator=(const TSavedView&) = delete;
+
+private:
+    std::uint16_t m_X, m_Y, m_Cols, m_Rows;
+    std::int32_t m_PixelX, m_PixelY, m_Right, m_Bottom;
+    std::int16_t m_DepthBase;
+};

@@ -9,6 +9,7 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
 #include "game/game_main.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr int kSources = 500;
 
 struct FogBenchWorld {
+    // The view and the minimap's scales are the world's own while it lives.
+    TSavedView view;
+    float miniMapScale[4] = {g_MiniMapScaleX, g_MiniMapScaleY, g_MiniMapPixelScaleX, g_MiniMapPixelScaleY};
     std::string dir = BenchFolder("korvela-bench-fog");
     std::vector<TFogUnitSight> units;
     BenchDisplay display;
@@ -76,6 +80,10 @@ struct FogBenchWorld {
     {
         FreeSuperFog();
         ResetFogServices();
+        g_MiniMapScaleX = miniMapScale[0];
+        g_MiniMapScaleY = miniMapScale[1];
+        g_MiniMapPixelScaleX = miniMapScale[2];
+        g_MiniMapPixelScaleY = miniMapScale[3];
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

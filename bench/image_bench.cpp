@@ -7,6 +7,7 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "bench_display.h"
+#include "bench_state.h"
 #include "devices/image_files.h"
 #include "devices/picture.h"
 #include "devices/quads.h"
@@ -110,7 +111,8 @@ void BM_DrawSpriteFrame(benchmark::State& state)
     plat::Texture* texture = CreateTexture4444(px.data(), 64, 64);
     g_pD3DDevice->SetRenderState(D3DState::ZEnable, 1);
     g_pD3DDevice->SetRenderState(D3DState::ZWriteEnable, 1);
-    // Screen positions are map positions less the view origin.
+    // Screen positions are map positions less the view origin (given back at the end).
+    const TSavedView view;
     g_ViewPixelX = g_ViewPixelY = 0;
     float x = 100;
     RasterWork work;

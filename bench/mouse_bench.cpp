@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench_state.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
 #include "map/map_view.h"
@@ -17,7 +18,7 @@ struct CursorScene {
         : savedSurf(g_pCursorSurf[0]), savedUnder(g_pSurfUnderCursor), savedUnion(g_pCursorUnionSurf),
           savedWidth(g_CursorWidth), savedHeight(g_CursorHeight), savedRect(g_CursorRect),
           savedIndex(g_CursorIndex), savedVisible(g_bCursorVisible), savedX(g_MouseX), savedY(g_MouseY),
-          savedPrevX(g_PrevMouseX), savedPrevY(g_PrevMouseY), savedViewX(g_ViewPixelX), savedViewY(g_ViewPixelY)
+          savedPrevX(g_PrevMouseX), savedPrevY(g_PrevMouseY)
     {
         front = std::make_unique<plat::Surface>(1024, 768, plat::PixelFormat::RGB565);
         cursor = std::make_unique<plat::Surface>(32, 32, plat::PixelFormat::RGB565);
@@ -53,8 +54,6 @@ struct CursorScene {
         g_MouseY = savedY;
         g_PrevMouseX = savedPrevX;
         g_PrevMouseY = savedPrevY;
-        g_ViewPixelX = savedViewX;
-        g_ViewPixelY = savedViewY;
     }
     CursorScene(const CursorScene&) = delete;
     CursorScene& operator=(const CursorScene&) = delete;
@@ -66,7 +65,8 @@ struct CursorScene {
     plat::Rect savedRect;
     std::uint16_t savedIndex;
     std::uint8_t savedVisible;
-    std::int32_t savedX, savedY, savedPrevX, savedPrevY, savedViewX, savedViewY;
+    std::int32_t savedX, savedY, savedPrevX, savedPrevY;
+    TSavedView view;
 };
 
 void BM_RedrawCursor(benchmark::State& state)

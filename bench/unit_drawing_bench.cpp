@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "bench_state.h"
 #include "core/random_table.h"
 #include "map/map_view.h"
 #include "parameters.h"
@@ -64,6 +65,9 @@ void BM_DrawUnitsSortedPass(benchmark::State& state)
     const int kinds[] = {2, 14, 11}; // rifleman, tank, fighter
     for (int k : kinds)
         SampleType(b, k);
+    // The view and the two player colours are given back when the benchmark ends.
+    const TSavedView view;
+    const std::uint32_t colours[2] = {g_PlayerColorsD3D[0], g_PlayerColorsD3D[1]};
     g_PlayerColorsD3D[0] = 0xFFD02828u;
     g_PlayerColorsD3D[1] = 0xFF2850D0u;
     g_ViewPixelX = g_ViewPixelY = 0;
@@ -104,6 +108,8 @@ void BM_DrawUnitsSortedPass(benchmark::State& state)
     b.units.clear();
     FreeUnitTypes();
     SetUnitGraphicServices(TUnitGraphicServices::Default());
+    g_PlayerColorsD3D[0] = colours[0];
+    g_PlayerColorsD3D[1] = colours[1];
 }
 BENCHMARK(BM_DrawUnitsSortedPass)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,6 @@
 // straight line and change cell as they go; no path is searched.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -101,7 +100,6 @@ public:
             u->m_RectBottom = static_cast<std::int32_t>(y) + 10;
         }
         std::lock_guard lock(g_InputLock);
-        m_View = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
         // The view's corner on the first unit's cell, so that about a tenth of the units show.
         g_ViewPixelX = 9 * kCellWidth;
         g_ViewPixelY = 18 * kRowStep;
@@ -114,14 +112,6 @@ public:
         ResetTargetGrid();
         // The draw-order lists name the units about to go.
         ClearUnitDrawLists();
-        {
-            // The view goes back to where the next world expects it.
-            std::lock_guard lock(g_InputLock);
-            g_ViewPixelX = m_View[0];
-            g_ViewPixelY = m_View[1];
-            g_ViewPixelRight = m_View[2];
-            g_ViewPixelBottom = m_View[3];
-        }
         for (TUnit* u = m_Player->FirstUnit; u != nullptr;) {
             TUnit* next = u->m_pNext;
             delete u;
@@ -151,7 +141,8 @@ public:
 
 private:
     TStrateg* m_Player = nullptr;
-    std::array<decltype(g_ViewPixelX), 4> m_View{};
+    // The view goes back to where the next world expects it.
+    TSavedView m_View;
 };
 
 void BM_UnitWalk(benchmark::State& state)

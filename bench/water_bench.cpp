@@ -9,6 +9,7 @@
 
 #include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_state.h"
 
 #include "core/memory_stream.h"
 #include "devices/d3d_device.h"
@@ -28,6 +29,7 @@ constexpr std::uint16_t kMapH = 128;
 // The display, the sample water files and a map whose view looks at the coast and the river; made
 // by each benchmark and freed again.
 struct WaterScene {
+    TSavedView view;
     std::string folder = BenchFolder("korvela-water-bench");
     std::unique_ptr<BenchDisplay> display;
     bool ok = false;

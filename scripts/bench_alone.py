@@ -53,6 +53,11 @@ def list_benchmarks(bench, filt):
     return [line.strip() for line in out.stdout.splitlines() if line.strip()]
 
 
+def folder_name(name):
+    """A benchmark's own folder name: its name, so that --reuse finds it whichever filter listed it."""
+    return re.sub(r"[^A-Za-z0-9_.-]", "_", name)
+
+
 def run_env():
     env = dict(os.environ)
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVELA_HEADLESS="1")
@@ -217,21 +222,27 @@ def main():
     alone = {}
     problems = []
 
-    def one_alone(item):
-        i, name = item
-        return run_bench(bench, name, os.path.join(out, "alone", "%03d" % i), "^" + regex_escape(name) + "$", args)
+    def one_alone(name):
+        return run_bench(bench, name, os.path.join(out, "alone", folder_name(name)), "^" + regex_escape(name) + "$", args)
 
-    # Processes alone may run side by side (--jobs): each is still alone in its own process.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        runs_alone = list(pool.map(one_alone, enumerate(names))) if not args.no_alone else [Run(n, "") for n in names]
-    for name, run in zip(names, runs_alone):
+    def report_alone(name, run):
         figure = run.medians.get(name)
         alone[name] = (figure, run.max_rss_kb)
         if figure is None and not run.errors:
             run.errors.append("no figure")
-        problems += ["alone %s: %s" % (name, e) for e in run.errors]
+        problems.extend("alone %s: %s" % (name, e) for e in run.errors)
         print("  alone %-70s %s  %.1fs  %d MB%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.seconds,
               run.max_rss_kb // 1024, "  ERRORS" if run.errors else ""), flush=True)
+
+    # Processes alone may run side by side (--jobs): each is still alone in its own process. Each
+    # line is printed as its run ends (in the list's order), so a long check shows how far it is.
+    # With --no-alone the whole runs' figures stand without one alone: none is missing.
+    if args.no_alone:
+        alone.update((name, (None, 0)) for name in names)
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            for name, run in zip(names, pool.map(one_alone, names)):
+                report_alone(name, run)
 
     whole = []
     for r in range(args.runs):
@@ -270,8 +281,7 @@ def main():
         print("bench_alone: %d suspects run alone again; load: %s" % (len(suspects), os.getloadavg()), flush=True)
         for n in suspects:
             for k in range(args.recheck):
-                i = names.index(n)
-                run = run_bench(bench, n, os.path.join(out, "recheck", "%03d-%d" % (i, k)),
+                run = run_bench(bench, n, os.path.join(out, "recheck", "%s-%d" % (folder_name(n), k)),
                                 "^" + regex_escape(n) + "$", args)
                 problems.extend("recheck %s: %s" % (n, e) for e in run.errors)
                 figure = run.medians.get(n)
@@ -293,7 +303,8 @@ def main():
         for run in whole:
             other = run.medians.get(name)
             if other is None or figure is None or figure[0] <= 0:
-                cells += ["-", "-"]
+                # A whole run's figure stands without a ratio when there is none alone (--no-alone).
+                cells += ["%.4g %s ±%.0f%%" % (other[0], other[1], 100 * other[2]) if other else "-", "-"]
                 continue
             ratio = other[0] / figure[0]
             fast = " (fastest %.2f)" % (other[3] / figure[3]) if len(other) > 3 and other[3] and figure[3] else ""
