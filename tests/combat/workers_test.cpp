@@ -14,6 +14,7 @@
 #include "combat/house_events.h"
 #include "combat/ground_frame.h"
 #include "combat/unit_behaviour.h"
+#include "combat/unit_orders.h"
 #include "combat/unit_queries.h"
 #include "combat/work_states.h"
 #include "core/random_table.h"
@@ -411,4 +412,27 @@ TEST(Workers, ABuildingPlacedByOrderCallsTheSelectedWorkers)
     EXPECT_EQ(rifleman->Work, UNIT_NO_WORK);
     EXPECT_EQ(unselected->Work, UNIT_NO_WORK);
     ClearSelection(0);
+}
+
+// A worker whose way to its building site is blocked is routed round the obstacle (path recovery)
+// and still goes there to build: the new route alone would bring it as a plain walker, and no one
+// would send a worker to that site again. A plain walker stays one.
+TEST(Workers, AWorkerRoutedRoundAnObstacleKeepsItsBuildingErrand)
+{
+    OrdersWorld w;
+    THouse* site = w.AddHouse(0, 20, 50, 15);
+    site->BuildWork = 40;
+    TUnit* builder = Standing(w, 0, testworld::kWorker, 20, 30);
+    TUnit* walker = Standing(w, 0, testworld::kWorker, 24, 30);
+    GoToObject(builder, builder, site->Index, 0);
+    ASSERT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+    ASSERT_TRUE(HasUnitPath(builder));
+    GoToPoint(walker, builder->GoalX, builder->GoalY, 1);
+    ASSERT_EQ(walker->Work, UNIT_NO_WORK);
+    for (TUnit* u : {builder, walker})
+        RecoverPath(u);
+    EXPECT_TRUE(HasUnitPath(builder) || builder->PendingMove != 0);
+    EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+    EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
+    EXPECT_EQ(walker->Work, UNIT_NO_WORK);
 }
