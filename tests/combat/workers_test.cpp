@@ -14,7 +14,9 @@
 #include "combat/house_events.h"
 #include "combat/ground_frame.h"
 #include "combat/unit_behaviour.h"
+#include "combat/unit_events.h"
 #include "combat/unit_orders.h"
+#include "movement/house_moves.h"
 #include "combat/unit_queries.h"
 #include "combat/work_states.h"
 #include "core/random_table.h"
@@ -435,4 +437,27 @@ TEST(Workers, AWorkerRoutedRoundAnObstacleKeepsItsBuildingErrand)
     EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
     EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
     EXPECT_EQ(walker->Work, UNIT_NO_WORK);
+}
+
+// A new building's footprint sends the units on it off as units leaving a building go. A worker
+// walking to another building site among them takes its errand up again once off the footprint:
+// nothing else would send a worker to that site again.
+TEST(Workers, AWorkerPushedOffANewFootprintGoesOnToItsSite)
+{
+    OrdersWorld w;
+    THouse* site = w.AddHouse(0, 20, 50, 15);
+    site->BuildWork = 40;
+    THouse* placed = w.AddHouse(0, 20, 40, 9);
+    TUnit* builder = Standing(w, 0, testworld::kWorker, 20, 30);
+    TUnit* idle = Standing(w, 0, testworld::kWorker, 22, 30);
+    GoToObject(builder, builder, site->Index, 0);
+    ASSERT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+    for (TUnit* u : {builder, idle}) {
+        PushUnitOutOfHouse(u, placed, u->X + 96.0f, u->Y);
+        ASSERT_EQ(u->Work, UNIT_WORK_LEAVE_HOUSE);
+        EventUnitEndMove(u);
+    }
+    EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+    EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
+    EXPECT_EQ(idle->Work, UNIT_NO_WORK);
 }

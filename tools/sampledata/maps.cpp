@@ -101,15 +101,17 @@ struct Recipe {
     int rivers = 0;
     bool winter = false;
     bool woodLots = true; // a wood lot beside every start
-    // Each start moved to the nearest dry ground for its town hall, exit and first units (the
-    // hand-made sample maps keep their starts).
-    bool dryStarts = false;
+    // Each start moved to the nearest dry ground for its town hall, exit and first units.
+    bool dryStarts = true;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 constexpr std::uint8_t kPlainHeight = 34;
+// The fords of the rivers: one every kFordEvery rows, 2 x kFordHalfWidth rows wide.
+constexpr float kFordEvery = 40.0f;
+constexpr float kFordHalfWidth = 2.5f;
 // A computer player keeps up to three ports.
 constexpr int kBerthsPerStart = 3;
 
@@ -144,8 +146,14 @@ struct Terrain2D {
         float w = 1.0f;
         if (r.seaLevel > 0)
             w = (Elevation(u, v) - r.seaLevel) * 8;
-        if (r.rivers > 0)
-            w = std::min(w, River(u, v) - 0.9f);
+        if (r.rivers > 0) {
+            float river = River(u, v) - 0.9f;
+            // Every kFordEvery rows the river runs over a sand bar a few rows wide: a building site
+            // across the river from a worker is then a walk round, not out of reach for good.
+            if (std::fabs(std::fmod(v, kFordEvery) - kFordEvery / 2) < kFordHalfWidth)
+                river = std::max(river, 0.2f);
+            w = std::min(w, river);
+        }
         return w;
     }
 };
@@ -453,7 +461,6 @@ SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t see
     r.rivers = 1;
     r.forest = 0.35f;
     r.woodLots = false;
-    r.dryStarts = true;
     return Generate(r);
 }
 
@@ -573,6 +580,7 @@ SampleMap MakeBattleMap()
     r.seed = 41;
     r.hillHeight = 30;
     r.forest = 0.15f;
+    r.dryStarts = false; // the two starts and the batteries stand where the scene needs them
     r.startX[0] = 20;
     r.startY[0] = 60;
     r.startX[1] = 13;
