@@ -416,48 +416,58 @@ TEST(Workers, ABuildingPlacedByOrderCallsTheSelectedWorkers)
     ClearSelection(0);
 }
 
+namespace {
+
+// A building site and a worker on its way there, with another worker beside it.
+struct SiteErrand {
+    explicit SiteErrand(OrdersWorld& w)
+        : site(w.AddHouse(0, 20, 50, 15)), builder(Standing(w, 0, testworld::kWorker, 20, 30)),
+          other(Standing(w, 0, testworld::kWorker, 24, 30))
+    {
+        site->BuildWork = 40;
+        GoToObject(builder, builder, site->Index, 0);
+    }
+    void ExpectBuilderOnItsWay() const
+    {
+        EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+        EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
+    }
+    THouse* site;
+    TUnit* builder;
+    TUnit* other;
+};
+
+} // namespace
+
 // A worker whose way to its building site is blocked is routed round the obstacle (path recovery)
 // and still goes there to build: the new route alone would bring it as a plain walker, and no one
 // would send a worker to that site again. A plain walker stays one.
 TEST(Workers, AWorkerRoutedRoundAnObstacleKeepsItsBuildingErrand)
 {
     OrdersWorld w;
-    THouse* site = w.AddHouse(0, 20, 50, 15);
-    site->BuildWork = 40;
-    TUnit* builder = Standing(w, 0, testworld::kWorker, 20, 30);
-    TUnit* walker = Standing(w, 0, testworld::kWorker, 24, 30);
-    GoToObject(builder, builder, site->Index, 0);
-    ASSERT_EQ(builder->Work, WORK_GO_TO_OBJECT);
-    ASSERT_TRUE(HasUnitPath(builder));
-    GoToPoint(walker, builder->GoalX, builder->GoalY, 1);
-    ASSERT_EQ(walker->Work, UNIT_NO_WORK);
-    for (TUnit* u : {builder, walker})
+    SiteErrand e(w);
+    ASSERT_TRUE(HasUnitPath(e.builder));
+    GoToPoint(e.other, e.builder->GoalX, e.builder->GoalY, 1);
+    for (TUnit* u : {e.builder, e.other})
         RecoverPath(u);
-    EXPECT_TRUE(HasUnitPath(builder) || builder->PendingMove != 0);
-    EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
-    EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
-    EXPECT_EQ(walker->Work, UNIT_NO_WORK);
+    EXPECT_TRUE(HasUnitPath(e.builder) || e.builder->PendingMove != 0);
+    e.ExpectBuilderOnItsWay();
+    EXPECT_EQ(e.other->Work, UNIT_NO_WORK);
 }
 
 // A new building's footprint sends the units on it off as units leaving a building go. A worker
 // walking to another building site among them takes its errand up again once off the footprint:
-// nothing else would send a worker to that site again.
+// nothing else would send a worker to that site again. An idle worker stays idle.
 TEST(Workers, AWorkerPushedOffANewFootprintGoesOnToItsSite)
 {
     OrdersWorld w;
-    THouse* site = w.AddHouse(0, 20, 50, 15);
-    site->BuildWork = 40;
-    THouse* placed = w.AddHouse(0, 20, 40, 9);
-    TUnit* builder = Standing(w, 0, testworld::kWorker, 20, 30);
-    TUnit* idle = Standing(w, 0, testworld::kWorker, 22, 30);
-    GoToObject(builder, builder, site->Index, 0);
-    ASSERT_EQ(builder->Work, WORK_GO_TO_OBJECT);
-    for (TUnit* u : {builder, idle}) {
+    SiteErrand e(w);
+    const THouse* placed = w.AddHouse(0, 20, 40, 9);
+    for (TUnit* u : {e.builder, e.other}) {
         PushUnitOutOfHouse(u, placed, u->X + 96.0f, u->Y);
         ASSERT_EQ(u->Work, UNIT_WORK_LEAVE_HOUSE);
         EventUnitEndMove(u);
     }
-    EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
-    EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
-    EXPECT_EQ(idle->Work, UNIT_NO_WORK);
+    e.ExpectBuilderOnItsWay();
+    EXPECT_EQ(e.other->Work, UNIT_NO_WORK);
 }
