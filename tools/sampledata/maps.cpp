@@ -101,8 +101,9 @@ struct Recipe {
     int rivers = 0;
     bool winter = false;
     bool woodLots = true; // a wood lot beside every start
-    // Each start moved to the nearest dry ground for its town hall, exit and first units.
-    bool dryStarts = true;
+    // Each start moved to the nearest dry ground for its town hall, exit and first units (the
+    // hand-made sample maps keep their starts).
+    bool dryStarts = false;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -461,6 +462,7 @@ SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t see
     r.rivers = 1;
     r.forest = 0.35f;
     r.woodLots = false;
+    r.dryStarts = true;
     return Generate(r);
 }
 
@@ -580,7 +582,6 @@ SampleMap MakeBattleMap()
     r.seed = 41;
     r.hillHeight = 30;
     r.forest = 0.15f;
-    r.dryStarts = false; // the two starts and the batteries stand where the scene needs them
     r.startX[0] = 20;
     r.startY[0] = 60;
     r.startX[1] = 13;
