@@ -578,8 +578,18 @@ void WalkTowardStepPoint(TUnit* u, float factor, void (*nextStep)(TUnit*), void 
 
 void RecoverPath(TUnit* unit)
 {
+    // A worker on its way to a building site or a map work keeps that errand on its new route round
+    // the obstacle: the new route alone would bring it there as a plain walker, and nothing would
+    // send a worker to that site again.
+    const std::uint8_t work = unit->Work;
+    const std::uint16_t object = unit->WorkObject;
     SetPendingMove(unit, unit->GoalX, unit->GoalY);
     ResumeMove(unit);
+    if (work == WORK_GO_TO_OBJECT && unit->Work == UNIT_NO_WORK && UnitKindOf(unit) == UNIT_KIND_WORKER &&
+        (HasUnitPath(unit) || unit->PendingMove != 0)) {
+        unit->Work = work;
+        unit->WorkObject = object;
+    }
 }
 
 void NextPathStep(TUnit* u)

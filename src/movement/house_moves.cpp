@@ -20,6 +20,16 @@ void PushUnitOutOfHouse(TUnit* unit, const THouse* house, float x, float y)
     if (unit == nullptr || house == nullptr || unit->Dead != 0 || unit->Work == STAY_IN_HOUSE ||
         unit->Work == WORK_UNIT_TRANSPORTED)
         return;
+    // A worker on its way to a building site keeps that errand and takes it up again once off the
+    // footprint, as a unit a tank pushes aside does: nothing else would send a worker to that site
+    // again.
+    if (unit->Work == WORK_GO_TO_OBJECT && unit->HasSavedOrder == 0) {
+        unit->SavedGoalX = unit->GoalX;
+        unit->SavedGoalY = unit->GoalY;
+        unit->SavedWork = static_cast<std::int8_t>(unit->Work);
+        unit->SavedWorkObject = unit->WorkObject;
+        unit->HasSavedOrder = 1;
+    }
     // The unit walks off the new footprint as a unit leaving the building does: its order and path
     // are dropped, and it heads straight for the free point under work 9, which needs no path and
     // ends with the walk.

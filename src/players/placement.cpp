@@ -299,12 +299,20 @@ bool BuildHouse(std::uint8_t player, std::uint16_t type)
             ChooseNewBase(player, 1);
         return false;
     }
+    // A worker already leaving a building or entering one keeps to it. The placement itself clears
+    // the footprint of the player's own units, which walk off it as units leaving a building do:
+    // the worker chosen for the site is one of them when it stood there, and it is the builder
+    // all the same (left to walk off, it would never come back, and the paid site would wait).
+    const std::uint8_t work = worker->Work;
     const std::uint16_t index = PlaceHouse(player, site.x, site.y, type);
     ai->FarWorkers = 0;
     if (index == kNoHouse)
         return false;
-    if (worker->Work != UNIT_WORK_LEAVE_HOUSE && worker->Work != kWorkEnterHouse)
+    if (work != UNIT_WORK_LEAVE_HOUSE && work != kWorkEnterHouse) {
+        if (worker->Work == UNIT_WORK_LEAVE_HOUSE && worker->House == HouseAt(g_pHouse[player], index))
+            worker->Work = UNIT_NO_WORK;
         OrderWorkerToBuild(worker, index);
+    }
     return true;
 }
 

@@ -14,6 +14,9 @@
 #include "combat/house_events.h"
 #include "combat/ground_frame.h"
 #include "combat/unit_behaviour.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "movement/house_moves.h"
 #include "combat/unit_queries.h"
 #include "combat/work_states.h"
 #include "core/random_table.h"
@@ -411,4 +414,60 @@ TEST(Workers, ABuildingPlacedByOrderCallsTheSelectedWorkers)
     EXPECT_EQ(rifleman->Work, UNIT_NO_WORK);
     EXPECT_EQ(unselected->Work, UNIT_NO_WORK);
     ClearSelection(0);
+}
+
+namespace {
+
+// A building site and a worker on its way there, with another worker beside it.
+struct SiteErrand {
+    explicit SiteErrand(OrdersWorld& w)
+        : site(w.AddHouse(0, 20, 50, 15)), builder(Standing(w, 0, testworld::kWorker, 20, 30)),
+          other(Standing(w, 0, testworld::kWorker, 24, 30))
+    {
+        site->BuildWork = 40;
+        GoToObject(builder, builder, site->Index, 0);
+    }
+    void ExpectBuilderOnItsWay() const
+    {
+        EXPECT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+        EXPECT_EQ(builder->WorkObject, PlayerHouseCode(0, site->Index));
+    }
+    THouse* site;
+    TUnit* builder;
+    TUnit* other;
+};
+
+} // namespace
+
+// A worker whose way to its building site is blocked is routed round the obstacle (path recovery)
+// and still goes there to build: the new route alone would bring it as a plain walker, and no one
+// would send a worker to that site again. A plain walker stays one.
+TEST(Workers, AWorkerRoutedRoundAnObstacleKeepsItsBuildingErrand)
+{
+    OrdersWorld w;
+    SiteErrand e(w);
+    ASSERT_TRUE(HasUnitPath(e.builder));
+    GoToPoint(e.other, e.builder->GoalX, e.builder->GoalY, 1);
+    for (TUnit* u : {e.builder, e.other})
+        RecoverPath(u);
+    EXPECT_TRUE(HasUnitPath(e.builder) || e.builder->PendingMove != 0);
+    e.ExpectBuilderOnItsWay();
+    EXPECT_EQ(e.other->Work, UNIT_NO_WORK);
+}
+
+// A new building's footprint sends the units on it off as units leaving a building go. A worker
+// walking to another building site among them takes its errand up again once off the footprint:
+// nothing else would send a worker to that site again. An idle worker stays idle.
+TEST(Workers, AWorkerPushedOffANewFootprintGoesOnToItsSite)
+{
+    OrdersWorld w;
+    SiteErrand e(w);
+    const THouse* placed = w.AddHouse(0, 20, 40, 9);
+    for (TUnit* u : {e.builder, e.other}) {
+        PushUnitOutOfHouse(u, placed, u->X + 96.0f, u->Y);
+        ASSERT_EQ(u->Work, UNIT_WORK_LEAVE_HOUSE);
+        EventUnitEndMove(u);
+    }
+    e.ExpectBuilderOnItsWay();
+    EXPECT_EQ(e.other->Work, UNIT_NO_WORK);
 }

@@ -125,6 +125,46 @@ TEST(GeneratedMapStarts, TheTownHallAndTheGroundRoundItAreDry)
     }
 }
 
+// A river runs the whole length of a generated map, and the building sites of a player beside it
+// soon lie on both banks: the workers sent across must find a way. Every start reaches every other
+// over dry ground (the river's fords), at every size.
+TEST(GeneratedMapStarts, EveryStartReachesEveryOtherOverDryGround)
+{
+    for (const TMapCase& c : {TMapCase{32, 64, 2, 7, 0, false}, TMapCase{48, 128, 3, 12, 0, false},
+                              TMapCase{96, 288, 4, 13, 0, false}, TMapCase{160, 480, 6, 14, 0, false},
+                              TMapCase{300, 600, 8, 15, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const sampledata::SampleMap map = sampledata::MakeGeneratedMap(c.width, c.height, c.players, c.seed);
+        const TMapFileData& d = map.data;
+        auto dry = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < c.width && y < c.height &&
+                   d.cells[static_cast<std::size_t>(y) * c.width + x].height != MAP_WATER_HEIGHT;
+        };
+        // The diamond grid's neighbours: across, two rows up and down, and the four corners.
+        std::vector<bool> seen(d.cells.size(), false);
+        std::vector<std::pair<int, int>> open{{d.houses[0].front().x, d.houses[0].front().y}};
+        seen[static_cast<std::size_t>(open[0].second) * c.width + open[0].first] = true;
+        while (!open.empty()) {
+            const auto [x, y] = open.back();
+            open.pop_back();
+            const int right = x + ((y & 1) != 0 ? 1 : 0);
+            const int left = x - ((y & 1) != 0 ? 0 : 1);
+            for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 2}, std::pair{x, y + 2},
+                                         std::pair{left, y - 1}, std::pair{right, y - 1}, std::pair{left, y + 1},
+                                         std::pair{right, y + 1}}) {
+                if (!dry(nx, ny) || seen[static_cast<std::size_t>(ny) * c.width + nx])
+                    continue;
+                seen[static_cast<std::size_t>(ny) * c.width + nx] = true;
+                open.emplace_back(nx, ny);
+            }
+        }
+        for (int p = 1; p < c.players; ++p) {
+            const TMapHouseRecord& hall = d.houses[p].front();
+            EXPECT_TRUE(seen[static_cast<std::size_t>(hall.y) * c.width + hall.x]) << "player " << p;
+        }
+    }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<TMapCase>& info)
 {
     const TMapCase& c = info.param;

@@ -18,6 +18,12 @@
 #include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
+#include "combat/work_states.h"
+#include "map/map_grid.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -132,6 +138,38 @@ TEST_F(PlacementGame, PortsOfTheCoastMapStandOnItsBerthsOnly)
     EXPECT_TRUE(std::any_of(g_PortPoints.begin(), g_PortPoints.end(),
                             [&](const TPortPoint& b) { return b.x == port.x && b.y == port.y; }));
     EXPECT_NE(PlaceHouse(p, port.x, port.y, HOUSE_PORT), 65535);
+}
+
+// The worker chosen for a site may stand on the site itself. Placing the building clears its
+// footprint, and the worker walks off as a unit leaving a building does; it is still the builder:
+// sent to build the site, not left to walk away from a paid site no one would come to.
+TEST_F(PlacementGame, AWorkerStandingOnTheSiteIsSentToBuildIt)
+{
+    const std::uint8_t p = ComputerPlayer();
+    ASSERT_LT(p, 8);
+    g_AdvisorOptions[p][0] = 1;
+    TUnit* worker = nullptr;
+    for (TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr && worker == nullptr; u = u->m_pNext)
+        if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER)
+            worker = u;
+    ASSERT_NE(worker, nullptr) << "the computer player of the sample mission has a worker";
+    for (const std::uint16_t type : {std::uint16_t{9}, std::uint16_t{HOUSE_BARRACKS}}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, p, type));
+        // Idle, on the site's own cell: the nearest worker there is.
+        const plat::Point at = CellPixel(site.x, site.y);
+        worker->X = static_cast<float>(at.x + 48);
+        worker->Y = static_cast<float>(at.y);
+        worker->Work = UNIT_NO_WORK;
+        UpdateUnitCell(worker);
+        ASSERT_EQ(FindNearestWorker(site.x, site.y, p), worker);
+        const std::uint16_t before = NumHouse[p];
+        ASSERT_TRUE(BuildHouse(p, type));
+        ASSERT_EQ(NumHouse[p], before + 1);
+        EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+        EXPECT_EQ(worker->WorkObject, PlayerHouseCode(p, before));
+    }
 }
 
 } // namespace

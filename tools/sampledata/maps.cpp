@@ -110,6 +110,9 @@ struct Recipe {
 };
 
 constexpr std::uint8_t kPlainHeight = 34;
+// The fords of the rivers: one every kFordEvery rows, 2 x kFordHalfWidth rows wide.
+constexpr float kFordEvery = 40.0f;
+constexpr float kFordHalfWidth = 2.5f;
 // A computer player keeps up to three ports.
 constexpr int kBerthsPerStart = 3;
 
@@ -144,8 +147,14 @@ struct Terrain2D {
         float w = 1.0f;
         if (r.seaLevel > 0)
             w = (Elevation(u, v) - r.seaLevel) * 8;
-        if (r.rivers > 0)
-            w = std::min(w, River(u, v) - 0.9f);
+        if (r.rivers > 0) {
+            float river = River(u, v) - 0.9f;
+            // Every kFordEvery rows the river runs over a sand bar a few rows wide: a building site
+            // across the river from a worker is then a walk round, not out of reach for good.
+            if (std::fabs(std::fmod(v, kFordEvery) - kFordEvery / 2) < kFordHalfWidth)
+                river = std::max(river, 0.2f);
+            w = std::min(w, river);
+        }
         return w;
     }
 };
