@@ -365,6 +365,18 @@ void NextCallActs(TestWorld& w, TGroupManager& m, const std::vector<std::uint16_
     w.SetNextRandomValues(draws);
 }
 
+// Player 0's manager at a level and war template, with the war advisor's defence and attack
+// bytes set.
+TGroupManager& AttackingManager(TestWorld& w, std::uint8_t level, std::uint8_t warTemplate)
+{
+    g_WarAdvisorOptions[0][0] = 1;
+    g_WarAdvisorOptions[0][1] = 1;
+    TGroupManager& m = Manager(w, 0);
+    m.HardLevel = level;
+    m.WarTemplate = warTemplate;
+    return m;
+}
+
 std::vector<TUnit*> Riflemen(TestWorld& w, std::uint8_t p, int n, std::int32_t x, std::int32_t y, int perRow = 10)
 {
     std::vector<TUnit*> units;
@@ -640,11 +652,7 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
         SCOPED_TRACE(c.label);
         TestWorld w(60, 240);
         ManagerGuard guard;
-        g_WarAdvisorOptions[0][0] = 1;
-        g_WarAdvisorOptions[0][1] = 1;
-        TGroupManager& m = Manager(w, 0);
-        m.HardLevel = 2;
-        m.WarTemplate = 2;
+        TGroupManager& m = AttackingManager(w, 2, 2);
         // The enemy's unit nearest the base is the step's target; the one nearest the group is far
         // from the base, beside the group.
         w.AddUnit(1, testworld::kRifleman, 12, 30);
@@ -706,11 +714,7 @@ TEST(GroupManager, APlannedAttackKeepsTheStepsMode)
         SCOPED_TRACE(c.label);
         TestWorld w(60, 240);
         ManagerGuard guard;
-        g_WarAdvisorOptions[0][0] = 1;
-        g_WarAdvisorOptions[0][1] = 1;
-        TGroupManager& m = Manager(w, 0);
-        m.HardLevel = 3;
-        m.WarTemplate = c.warTemplate;
+        TGroupManager& m = AttackingManager(w, 3, c.warTemplate);
         m.AttackPlanned = 1;
         m.PlannedDelay = c.delay;
         Riflemen(w, 0, c.soldiers, 10, 20);
