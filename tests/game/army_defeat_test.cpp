@@ -13,7 +13,6 @@
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/test_hooks.h"
-#include "sample_game.h"
 #include "movement/group.h"
 #include "players/game_cycle.h"
 #include "players/group_manager.h"
@@ -30,15 +29,9 @@ constexpr int kRiflemen = 12;
 constexpr int kWorkersLeft = 3;
 constexpr int kCycles = 6000;
 
-// The game folder is a copy of the one the build writes: writing one costs a minute under the
-// sanitizers, a copy a fraction of a second.
 class ArmyDefeatTest : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = new testsupport::TempDir;
-        written = testsupport::CopySampleGameFolder(folder->Path());
-    }
+    static void SetUpTestSuite() { CopySampleFolder(); }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "cursors.h"
 #include "sample_data.h"
+#include "sample_game.h"
 
 class SampleWorldTest : public MapDeviceTest {
 protected:
@@ -17,6 +18,13 @@ protected:
         folder = new testsupport::TempDir;
         written = sampledata::WriteWorldFiles(folder->Path()) &&
                   (!withCursors || sampledata::WriteCursors(folder->Path()));
+    }
+    // A copy of the folder the build writes (tests/sample_game.h): a fraction of a second where
+    // writing one costs a minute under the sanitizers.
+    static void CopySampleFolder()
+    {
+        folder = new testsupport::TempDir;
+        written = testsupport::CopySampleGameFolder(folder->Path());
     }
     static void SetUpTestSuite() { WriteSampleFolder(false); }
     static void TearDownTestSuite()
