@@ -9,7 +9,6 @@
 #include <set>
 
 #include "combat/house_events.h"
-#include "core/loader_thread.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/test_hooks.h"
@@ -45,9 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeGame();
-        GameLoadServices() = saved;
-        g_Loader.WaitUntilIdleFor(10000);
+        EndGame(saved);
         MapDeviceTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // The 3-D device over one folder of sample game files written for the whole suite: writing the
 // folder takes longer than the loads the tests make from it.
 #include "core/app_state.h"
+#include "core/loader_thread.h"
 #include "map/map_device_fixture.h"
 #include "map/map_view.h"
 #include "game/game_load.h"
@@ -27,6 +28,13 @@ protected:
         written = testsupport::CopySampleGameFolder(folder->Path());
     }
     static void SetUpTestSuite() { WriteSampleFolder(false); }
+    // Ends the game a test started, puts the load services back and waits for the loader.
+    static void EndGame(const TGameLoadServices& saved)
+    {
+        FreeGame();
+        GameLoadServices() = saved;
+        g_Loader.WaitUntilIdleFor(10000);
+    }
     static void TearDownTestSuite()
     {
         delete folder;
