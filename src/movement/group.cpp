@@ -401,7 +401,13 @@ void TGroup::OrderStep()
         const TGroupOrderNode n = OrderQueue.front();
         OrderQueue.erase(OrderQueue.begin());
         GiveOrder(n.kind, n.x, n.y, n.a, n.b);
+        return;
     }
+    // Nothing queued: the group is where its order is carried out (a near order, the end of its
+    // path, a vehicle group in range). An attack is each member's to make now; they stay members,
+    // and the body has nothing more to walk.
+    if (OrderKind == GROUP_ORDER_HOUSE || OrderKind == GROUP_ORDER_UNIT)
+        GoByOrder(true);
 }
 
 void TGroup::QueueOrder(const TGroupOrderNode& node)

@@ -353,6 +353,7 @@ bool TGroupManager::ArmyThink()
     std::int32_t tx = 0, ty = 0;
     if (war[1] == 0 || !TargetPoint(enemy, tx, ty))
         return true;
+    SendDoneGroups(enemy);
     std::vector<TUnit*> units;
     if (mode == ARMY_MODE_LAND)
         PickLandArmy(units);
@@ -480,6 +481,25 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
             g->QueueOrder({kind, x, y, a, b});
     } else {
         g->FormGroup(kept.data(), static_cast<std::uint16_t>(kept.size()), 1, 1, 0, kind, x, y, a, b, 1);
+    }
+}
+
+bool TGroupManager::OrderDone(const TGroup* g)
+{
+    return g != nullptr && g->Busy == 0 && g->Disbanded == 0 && g->LiveCount != 0 && g->OrderQueue.empty() &&
+           (g->OrderKind == GROUP_ORDER_NONE || (g->OrderKind == GROUP_ORDER_GO && g->PathX.empty()));
+}
+
+void TGroupManager::SendDoneGroups(std::uint8_t enemy)
+{
+    // A group whose order is done goes on against the enemy's living unit nearest to it, rather
+    // than stand where its last target fell while its members are never picked again.
+    const std::vector<TGroup*> groups = Groups();
+    for (TGroup* g : groups) {
+        if (!OrderDone(g) || g->HeadPoz >= g->SlotCount || g->Slots[g->HeadPoz] == nullptr)
+            continue;
+        const TUnit* head = g->Slots[g->HeadPoz];
+        AttackNearestUnit(g, enemy, static_cast<std::int32_t>(head->X), static_cast<std::int32_t>(head->Y));
     }
 }
 

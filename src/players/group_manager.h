@@ -54,6 +54,12 @@ public:
     TGroup* FindGroupById(std::uint32_t id) const;
     std::uint8_t ChooseEnemy();
     bool AttackNearestUnit(TGroup* group, std::uint8_t enemy, std::int32_t x, std::int32_t y);
+    // A group with members whose order is carried out: nothing queued or waiting, and no order or
+    // a move whose path is walked.
+    static bool OrderDone(const TGroup* group);
+    // On an attack step: each group whose order is done attacks the enemy's living unit nearest to
+    // its head.
+    void SendDoneGroups(std::uint8_t enemy);
     void GarrisonBuildings();
     bool IsHouseUnprotected(const THouse* house) const;
     void GuardHouse(THouse* house);

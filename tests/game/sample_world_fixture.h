@@ -2,12 +2,14 @@
 // The 3-D device over one folder of sample game files written for the whole suite: writing the
 // folder takes longer than the loads the tests make from it.
 #include "core/app_state.h"
+#include "core/loader_thread.h"
 #include "map/map_device_fixture.h"
 #include "map/map_view.h"
 #include "game/game_load.h"
 #include "platform/paths.h"
 #include "cursors.h"
 #include "sample_data.h"
+#include "sample_game.h"
 
 class SampleWorldTest : public MapDeviceTest {
 protected:
@@ -18,7 +20,21 @@ protected:
         written = sampledata::WriteWorldFiles(folder->Path()) &&
                   (!withCursors || sampledata::WriteCursors(folder->Path()));
     }
+    // A copy of the folder the build writes (tests/sample_game.h): a fraction of a second where
+    // writing one costs a minute under the sanitizers.
+    static void CopySampleFolder()
+    {
+        folder = new testsupport::TempDir;
+        written = testsupport::CopySampleGameFolder(folder->Path());
+    }
     static void SetUpTestSuite() { WriteSampleFolder(false); }
+    // Ends the game a test started, puts the load services back and waits for the loader.
+    static void EndGame(const TGameLoadServices& saved)
+    {
+        FreeGame();
+        GameLoadServices() = saved;
+        g_Loader.WaitUntilIdleFor(10000);
+    }
     static void TearDownTestSuite()
     {
         delete folder;

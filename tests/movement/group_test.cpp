@@ -19,6 +19,8 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
+#include "units/house.h"
+#include "units/house_types.h"
 #include "units/unit_lists.h"
 #include "support/unit_walker.h"
 
@@ -26,6 +28,8 @@ namespace {
 
 using pathtest::PathWorld;
 using testworld::CellCentre;
+
+constexpr std::uint16_t kMortar = 8; // the sample's mortar: unit kind 10
 
 // Groups live beside the world; each test starts and ends without any.
 class GroupWorld : public PathWorld {
@@ -254,6 +258,76 @@ TEST(Group, NearOrdersOnlyStoreTheOrder)
     EXPECT_EQ(g->OrderX, g->SlotX[0] + 500);
     g->GiveOrder(GROUP_ORDER_GO, g->SlotX[0] + 700, g->SlotY[0], 255, 65535);
     EXPECT_EQ(g->Busy, 1) << "a far order goes through the throttle";
+}
+
+// Where a group's attack is carried out (an attack order near the target, or the end of the march
+// that brought it there) each member takes the target itself and stays a member; a group holding
+// kind 10 units sends only those. A move gives the members no target.
+TEST(Group, InReachOfItsTargetAGroupHandsTheAttackToItsMembers)
+{
+    struct Case {
+        const char* label;
+        std::uint8_t kind;
+        bool queued; // the attack waits behind a gathering march of one step
+        bool withMortar;
+    };
+    for (const Case& c : {Case{"an attack on a unit", GROUP_ORDER_UNIT, false, false},
+                          Case{"an attack on a building", GROUP_ORDER_HOUSE, false, false},
+                          Case{"an attack after the gathering", GROUP_ORDER_UNIT, true, false},
+                          Case{"a mortar among riflemen", GROUP_ORDER_UNIT, false, true},
+                          Case{"a move", GROUP_ORDER_GO, false, false}}) {
+        SCOPED_TRACE(c.label);
+        GroupWorld w(60, 160);
+        // Riflemen cannot harm a building: guns attack it.
+        std::vector<TUnit*> units = w.Riflemen(10, 20, 4, 2);
+        if (c.kind == GROUP_ORDER_HOUSE)
+            for (TUnit*& u : units) {
+                const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+                u = w.AddUnit(0, testworld::kFieldGun, cell.x, cell.y + 6);
+                u->Work = UNIT_NO_WORK;
+                u->Ammo = 3.0f;
+            }
+        TUnit* mortar = nullptr;
+        if (c.withMortar) {
+            mortar = w.AddUnit(0, kMortar, 13, 22);
+            mortar->Work = UNIT_NO_WORK;
+            units.push_back(mortar);
+        }
+        for (TUnit* u : units) {
+            u->m_bMaySearch = 1;
+            u->m_SearchDelay = 0;
+        }
+        TGroup* g = GroupWorld::Form(units);
+        TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 16, 30);
+        THouse* house = w.AddPlayerHouse(1, 18, 40, &HouseType(w.Player(1)->Nation, 6));
+        const std::int32_t x = static_cast<std::int32_t>(c.kind == GROUP_ORDER_HOUSE ? house->ExitX : enemy->X);
+        const std::int32_t y = static_cast<std::int32_t>(c.kind == GROUP_ORDER_HOUSE ? house->ExitY : enemy->Y);
+        const std::uint16_t b = c.kind == GROUP_ORDER_HOUSE ? house->Index : enemy->m_Index;
+        g_GroupOrdersUsed = 0;
+        if (c.queued) {
+            // The march is over: its last path point is reached and the attack is next.
+            g->QueueOrder({c.kind, x, y, 1, b});
+            g->PathX.assign(1, g->SlotX[0]);
+            g->PathY.assign(1, g->SlotY[0]);
+            g->PathOrient.assign(1, 0);
+            g->PathIndex = 1;
+            g->FormationActive = 0;
+            g->StepCountdown = 0;
+            g->MoveStep();
+        } else {
+            g->GiveOrder(c.kind, x, y, c.kind == GROUP_ORDER_GO ? 255 : 1, c.kind == GROUP_ORDER_GO ? 65535 : b);
+        }
+        if (c.kind != GROUP_ORDER_GO)
+            EXPECT_EQ(g->PathLength(), 0);
+        for (TUnit* u : units) {
+            EXPECT_EQ(u->m_pGroup, g) << "members stay in the group";
+            const bool sent = c.kind != GROUP_ORDER_GO && (!c.withMortar || u == mortar);
+            EXPECT_EQ(u->AttackUnit == enemy, sent && c.kind == GROUP_ORDER_UNIT);
+            EXPECT_EQ(u->HouseAttack == house, sent && c.kind == GROUP_ORDER_HOUSE);
+        }
+        if (c.kind != GROUP_ORDER_GO)
+            EXPECT_EQ(g->OrderKind, GROUP_ORDER_NONE) << "the order is the members' now";
+    }
 }
 
 TEST(Group, MembersAnswerAnEnemyOnceEveryFortyCycles)

@@ -165,8 +165,12 @@ TEST(SelectedUnitsGo, ABuildingIsAttackedOnlyWhenItsOwnerIsAnEnemy)
         w.SetAllies(0, 1, allies);
         g_GroupOrdersUsed = 0;
         g->OrderKind = GROUP_ORDER_NONE;
+        g->OrderA = 0;
+        g->OrderB = 0;
         SelectedUnitsGo(0, static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y));
-        EXPECT_EQ(g->OrderKind, allies ? GROUP_ORDER_GO : GROUP_ORDER_HOUSE);
+        // The building lies within the group's reach: its attack goes on to the members at once,
+        // and the group keeps the building it was given.
+        EXPECT_EQ(g->OrderKind, allies ? GROUP_ORDER_GO : GROUP_ORDER_NONE);
         if (!allies) {
             EXPECT_EQ(g->OrderA, 1);
             EXPECT_EQ(g->OrderB, h->Index);

@@ -365,6 +365,18 @@ void NextCallActs(TestWorld& w, TGroupManager& m, const std::vector<std::uint16_
     w.SetNextRandomValues(draws);
 }
 
+// Player 0's manager at a level and war template, with the war advisor's defence and attack
+// bytes set.
+TGroupManager& AttackingManager(TestWorld& w, std::uint8_t level, std::uint8_t warTemplate)
+{
+    g_WarAdvisorOptions[0][0] = 1;
+    g_WarAdvisorOptions[0][1] = 1;
+    TGroupManager& m = Manager(w, 0);
+    m.HardLevel = level;
+    m.WarTemplate = warTemplate;
+    return m;
+}
+
 std::vector<TUnit*> Riflemen(TestWorld& w, std::uint8_t p, int n, std::int32_t x, std::int32_t y, int perRow = 10)
 {
     std::vector<TUnit*> units;
@@ -544,24 +556,28 @@ TEST(GroupManager, TheAttackOrderFollowsTheTargetNotTheWeapons)
     }
 }
 
-// Guns are handed to the group like every picked unit: the group takes a gun only as its sole
-// member, and a gun among others gets no order of its own.
+// Guns are handed to the group like every picked unit, and none is sent alone.
 TEST(GroupManager, GunsGoToTheGroupAndAreNotSentAlone)
 {
+    // A vehicle (a type that closes the way: the tank) joins only a group of its own; the sample's
+    // field gun is hauled by its crew and marches with the riflemen.
     struct Case {
         const char* label;
+        std::uint16_t type;
         int riflemen;
         std::uint16_t groupSize;
         bool gunInGroup;
     };
-    for (const Case& c : {Case{"a gun among riflemen", 3, 3, false}, Case{"a gun alone", 0, 1, true}}) {
+    for (const Case& c : {Case{"a tank among riflemen", testworld::kTank, 3, 3, false},
+                          Case{"a tank alone", testworld::kTank, 0, 1, true},
+                          Case{"a field gun among riflemen", testworld::kFieldGun, 3, 4, true}}) {
         SCOPED_TRACE(c.label);
         TestWorld w(60, 240);
         ManagerGuard guard;
         TGroupManager& m = Manager(w, 0);
         TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 30, 200);
         std::vector<TUnit*> units = Riflemen(w, 0, c.riflemen, 20, 20);
-        TUnit* gun = w.AddUnit(0, testworld::kFieldGun, 25, 24);
+        TUnit* gun = w.AddUnit(0, c.type, 25, 24);
         ASSERT_NE(gun, nullptr);
         gun->Work = UNIT_NO_WORK;
         units.push_back(gun);
@@ -617,6 +633,64 @@ TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
     }
 }
 
+// On an attack step a group whose order is done (none left, or a move whose path is walked) goes on
+// against the enemy's living unit nearest to its head; a group still on its way, or with an order
+// waiting, is left to it.
+TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
+{
+    struct Case {
+        const char* label;
+        std::uint8_t order;
+        bool path;
+        bool queued;
+        bool sent;
+    };
+    for (const Case& c : {Case{"its target fell", GROUP_ORDER_NONE, false, false, true},
+                          Case{"its march is walked", GROUP_ORDER_GO, false, false, true},
+                          Case{"still marching", GROUP_ORDER_GO, true, false, false},
+                          Case{"an attack waits in its queue", GROUP_ORDER_NONE, false, true, false}}) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = AttackingManager(w, 2, 2);
+        // The enemy's unit nearest the base is the step's target; the one nearest the group is far
+        // from the base, beside the group.
+        w.AddUnit(1, testworld::kRifleman, 12, 30);
+        TUnit* nearGroup = w.AddUnit(1, testworld::kRifleman, 40, 186);
+        std::vector<TUnit*> members = Riflemen(w, 0, 3, 30, 180);
+        TGroup* g = m.CreateGroup();
+        g_GroupOrdersUsed = 0;
+        g->FormGroup(members.data(), 3, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+        g->Busy = 0;
+        g->OrderKind = c.order;
+        if (c.path) {
+            g->PathX.assign(4, g->SlotX[0]);
+            g->PathY.assign(4, g->SlotY[0]);
+            g->PathOrient.assign(4, 0);
+        }
+        if (c.queued)
+            g->QueueOrder({GROUP_ORDER_UNIT, 100, 100, 1, 0});
+        const std::uint8_t before = g->OrderKind;
+        for (TUnit* u : members) {
+            u->m_bMaySearch = 1;
+            u->m_SearchDelay = 0;
+        }
+        g_GroupOrdersUsed = 0;
+        NextCallActs(w, m, {5000, 0}); // 0 % 5: a land attack
+        ASSERT_TRUE(m.ArmyThink());
+        ASSERT_EQ(m.Groups().size(), 1u);
+        if (!c.sent) {
+            EXPECT_EQ(g->OrderKind, before);
+            continue;
+        }
+        // Within 3000 pixels the attack goes straight to the members, who stay in the group.
+        for (TUnit* u : members) {
+            EXPECT_EQ(u->m_pGroup, g);
+            EXPECT_EQ(u->AttackUnit, nearGroup);
+        }
+    }
+}
+
 // A plan (the hardest level) only holds the acting steps back while its delay runs; once spent,
 // the step keeps the mode it drew, and an attack of too few units keeps the plan for the next step.
 TEST(GroupManager, APlannedAttackKeepsTheStepsMode)
@@ -640,11 +714,7 @@ TEST(GroupManager, APlannedAttackKeepsTheStepsMode)
         SCOPED_TRACE(c.label);
         TestWorld w(60, 240);
         ManagerGuard guard;
-        g_WarAdvisorOptions[0][0] = 1;
-        g_WarAdvisorOptions[0][1] = 1;
-        TGroupManager& m = Manager(w, 0);
-        m.HardLevel = 3;
-        m.WarTemplate = c.warTemplate;
+        TGroupManager& m = AttackingManager(w, 3, c.warTemplate);
         m.AttackPlanned = 1;
         m.PlannedDelay = c.delay;
         Riflemen(w, 0, c.soldiers, 10, 20);

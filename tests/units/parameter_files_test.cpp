@@ -298,6 +298,20 @@ TEST_F(ParameterFiles, LoaderRulesOfTheUnitRecords)
     EXPECT_EQ(std::string(made[22].record.graphicName), "Howitzer");
 }
 
+// The sample's types that close the way (and so march only alone, never in a formation) are the
+// ones that drive: its guns and mortars are hauled by their crews and march with the infantry.
+TEST(UnitTypeObjects, OnlyTheSamplesDrivingVehiclesCloseTheWay)
+{
+    const struct {
+        std::uint16_t type;
+        std::uint8_t closePath;
+    } cases[] = {{14, 1}, {15, 1}, {24, 1}, {5, 0}, {8, 0}, {13, 0}, {21, 0}, {22, 0}, {23, 0}, {2, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(SampleUnitRecord(0, kSampleUnitTypes[c.type]).closePath, c.closePath);
+    }
+}
+
 TEST(UnitTypeObjects, RecordFillsTheTypeObject)
 {
     TUnitParamRecord tank = SampleUnitRecord(2, kSampleUnitTypes[14]);

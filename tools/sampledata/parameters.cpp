@@ -293,7 +293,9 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
     r.groupFlag = type.kind == 6 ? 0 : 1;
     r.carrier24 = onFoot ? 1 : 0;
     r.carrier17 = (!IsAir(type.kind) && !IsShip(type.kind)) ? 1 : 0;
-    r.closePath = IsVehicle(type) ? 1 : 0;
+    // Only what drives on its own closes the way (tanks, armoured cars, the armoured lorry): a gun is
+    // hauled by its crew, marches in the infantry's column and takes its place in a formation.
+    r.closePath = type.kind == 3 || type.type == 24 ? 1 : 0;
     r.ammoFlag = type.kind == 4 || type.kind == 10 ? 1 : 0;
     r.paramFlags[1] = AttacksBuildings(type) ? 1 : 0;
     const std::uint16_t values[UNIT_REC_VALUE_ARRAYS] = {s.attack, s.range, s.reload, s.hitPoints, s.buildTime};

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--army] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
+//                [--events] [--goals] [--army] [--groups] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -24,12 +24,14 @@
 // player once the game is set up (0 by default). Save paths are relative to the game folder, as
 // the game writes them. A test and benchmark tool, not a part of the game.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,7 @@
 #include "players/game_cycle.h"
 #include "players/group_manager.h"
 #include "players/map_mouse.h"
+#include "players/placement.h"
 #include "players/selection.h"
 #include "ui/ingame/mission_goals.h"
 #include "players/sim_checksum.h"
@@ -68,7 +71,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--level N]\n"
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--groups] [--level N]\n"
                          "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]\n");
     return 2;
 }
@@ -494,6 +497,146 @@ private:
     std::vector<std::int32_t> m_Alarm[8];
 };
 
+// With --groups: every group a player forms (its size, order and distance to the order point, the
+// queued orders), and every 2,000 cycles a line a player: its groups, their members, how many
+// members hold a target, the groups by order kind and the mean distance of their slot 0 from the
+// order point; soldiers outside any group and idle. A trace for finding why an army stalls.
+class TGroupTrace {
+public:
+    void Start()
+    {
+        for (std::uint8_t p = 0; p < 8; ++p)
+            for (const TGroup* g : p < g_wNumPlayer ? PlayerGroups(p) : std::vector<TGroup*>{})
+                m_LastId[p] = std::max(m_LastId[p], g->Id + 1);
+    }
+
+    void Step(std::uint32_t cycle)
+    {
+        CountLosses();
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            for (const TGroup* g : PlayerGroups(p)) {
+                if (g->Id < m_LastId[p])
+                    continue;
+                m_LastId[p] = g->Id + 1;
+                const TUnit* first = nullptr;
+                int vehicles = 0;
+                for (const TUnit* u : g->Slots)
+                    if (u != nullptr) {
+                        first = first != nullptr ? first : u;
+                        vehicles += u->Basic != nullptr && u->Basic->ClosePath != 0 ? 1 : 0;
+                    }
+                const double d = first != nullptr ? std::hypot(first->X - g->OrderX, first->Y - g->OrderY) : -1.0;
+                std::printf("group %u: player %d id %u live %u vehicles %d busy %u order %u (%d,%d) a %u b %u dist %.0f queued %zu",
+                            cycle, p, g->Id, g->LiveCount, vehicles, g->Busy, g->OrderKind, g->OrderX, g->OrderY,
+                            g->OrderA, g->OrderB, d, g->OrderQueue.size());
+                for (const TGroupOrderNode& n : g->OrderQueue)
+                    std::printf(" [%u (%d,%d) %u %u]", n.kind, n.x, n.y, n.a, n.b);
+                std::printf("\n");
+            }
+            if (cycle % 2000 != 0)
+                continue;
+            int members = 0, targets = 0, byKind[8] = {}, pathless = 0;
+            double dist = 0.0;
+            for (const TGroup* g : PlayerGroups(p)) {
+                ++byKind[g->OrderKind & 7];
+                pathless += g->PathX.empty() ? 1 : 0;
+                if (!g->SlotX.empty())
+                    dist += std::hypot(static_cast<double>(g->SlotX[0] - g->OrderX), static_cast<double>(g->SlotY[0] - g->OrderY));
+                for (const TUnit* u : g->Slots)
+                    if (u != nullptr) {
+                        ++members;
+                        targets += u->AttackUnit != nullptr || u->HouseAttack != nullptr ? 1 : 0;
+                    }
+            }
+            int loose = 0, idle = 0, inside = 0, workers = 0, workersInside = 0;
+            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
+                if (u->Dead != 0)
+                    continue;
+                if (u->Type == 0) {
+                    ++workers;
+                    workersInside += u->Work == STAY_IN_HOUSE ? 1 : 0;
+                    continue;
+                }
+                inside += u->Work == STAY_IN_HOUSE ? 1 : 0;
+                if (u->m_pGroup == nullptr) {
+                    ++loose;
+                    idle += u->Work == UNIT_NO_WORK && u->AttackUnit == nullptr && u->HouseAttack == nullptr ? 1 : 0;
+                }
+            }
+            const std::size_t n = PlayerGroups(p).size();
+            std::printf("groups %u: player %d groups %zu members %d with-target %d kinds 0:%d 1:%d 2:%d 3:%d pathless %d"
+                        " mean-dist %.0f loose %d idle %d inside %d workers %d workers-inside %d\n",
+                        cycle, p, n, members, targets, byKind[0], byKind[1], byKind[2], byKind[3], pathless,
+                        n != 0 ? dist / static_cast<double>(n) : 0.0, loose, idle, inside, workers, workersInside);
+            // The guns (kinds 4 and 10): what each is doing and how far the nearest enemy building is.
+            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
+                if (u->Dead != 0 || u->Basic == nullptr || (u->Basic->m_Kind != 4 && u->Basic->m_Kind != 10))
+                    continue;
+                double nearest = 1e9;
+                for (std::uint8_t q = 0; q < g_wNumPlayer && q < 8; ++q)
+                    for (std::uint16_t i = 0; q != p && g_pHouse[q] != nullptr && i < NumHouse[q]; ++i) {
+                        const THouse& h = g_pHouse[q][i];
+                        if (h.TypeRecord == nullptr || h.Destroyed != 0)
+                            continue;
+                        const plat::Point c = CellPixel(h.X, h.Y);
+                        nearest = std::min(nearest, std::hypot(static_cast<double>(u->X - static_cast<float>(c.x)), static_cast<double>(u->Y - static_cast<float>(c.y))));
+                    }
+                std::printf("gun %u: player %d type %u work %u numwork %u group %s unit-target %s house-target %s search %u delay %u"
+                            " hold %u ammo %.1f enemy-building %.0f\n",
+                            cycle, p, u->Type, u->Work, u->NumWork, u->m_pGroup != nullptr ? "yes" : "no",
+                            u->AttackUnit != nullptr ? "yes" : "no", u->HouseAttack != nullptr ? "yes" : "no", u->m_bMaySearch,
+                            u->m_SearchDelay, u->m_bHold, u->Ammo, nearest);
+            }
+            int towers = 0, manned = 0, aiming = 0;
+            for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
+                const THouse& h = g_pHouse[p][i];
+                if (h.TypeRecord == nullptr || h.Destroyed != 0 || (h.HouseType != 1 && h.HouseType != 7 && h.HouseType != 21))
+                    continue;
+                ++towers;
+                manned += h.InsideCount > 0 ? 1 : 0;
+                aiming += h.TargetUnit != nullptr ? 1 : 0;
+            }
+            std::printf("towers %u: player %d towers %d manned %d aiming %d\n", cycle, p, towers, manned, aiming);
+            std::printf("losses %u: player %d workers %d soldiers %d guns-and-vehicles %d buildings %d units-to-towers %d\n",
+                        cycle, p, m_Lost[p][0], m_Lost[p][1], m_Lost[p][2], m_Lost[p][3], m_ByTowers[p]);
+        }
+    }
+
+private:
+    // The units that died and the buildings that fell since the start, by kind: a unit or building
+    // standing in the cycle before and gone or dead now.
+    void CountLosses()
+    {
+        std::unordered_map<const void*, int> now;
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+                if (u->Dead == 0)
+                    now[u] = p * 4 + (u->Type == 0 ? 0 : u->Basic != nullptr && u->Basic->ClosePath != 0 ? 2 : 1);
+            for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
+                if (g_pHouse[p][i].TypeRecord != nullptr && g_pHouse[p][i].Destroyed == 0)
+                    now[&g_pHouse[p][i]] = p * 4 + 3;
+        }
+        for (const auto& [what, code] : m_Was)
+            if (now.find(what) == now.end()) {
+                ++m_Lost[code / 4][code % 4];
+                if (code % 4 != 3 && m_TowerTargets.count(what) != 0)
+                    ++m_ByTowers[code / 4];
+            }
+        m_Was.swap(now);
+        m_TowerTargets.clear();
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
+            for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
+                if (g_pHouse[p][i].TypeRecord != nullptr && g_pHouse[p][i].Destroyed == 0 && g_pHouse[p][i].TargetUnit != nullptr)
+                    m_TowerTargets.insert(g_pHouse[p][i].TargetUnit);
+    }
+
+    std::uint32_t m_LastId[8] = {};
+    std::unordered_map<const void*, int> m_Was;
+    std::unordered_set<const void*> m_TowerTargets;
+    int m_Lost[8][4] = {};
+    int m_ByTowers[8] = {};
+};
+
 } // namespace
 
 // The mission's outcome: the result and when it came, and each player's goals.
@@ -526,6 +669,7 @@ int main(int argc, char** argv)
     bool events = false;
     bool goals = false;
     bool army = false;
+    bool groups = false;
     // Each --save-at: the cycle after which the game is saved, and the file.
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
@@ -558,6 +702,8 @@ int main(int argc, char** argv)
             goals = true;
         } else if (std::strcmp(argv[i], "--army") == 0) {
             army = true;
+        } else if (std::strcmp(argv[i], "--groups") == 0) {
+            groups = true;
         } else if (std::strcmp(argv[i], "--save-at") == 0 && i + 2 < argc) {
             unsigned long long saveCycle = 0;
             if (!ParseNumber(argv[++i], 100000000ull, saveCycle))
@@ -637,6 +783,9 @@ int main(int argc, char** argv)
         TArmyWatch armyWatch;
         if (army)
             armyWatch.Start();
+        TGroupTrace groupTrace;
+        if (groups)
+            groupTrace.Start();
         if (loadPath != nullptr && !counts && !events) {
             FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
             std::printf("loaded %s", line);
@@ -659,6 +808,8 @@ int main(int argc, char** argv)
             NetworkFrame();
             if (eventsBeside)
                 watch.Step(g_FrameCounter);
+            if (groups)
+                groupTrace.Step(g_FrameCounter);
             if (army) {
                 armyWatch.Step(g_FrameCounter);
             } else if (goals) {

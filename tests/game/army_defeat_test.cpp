@@ -1,0 +1,115 @@
+// A computer player's army with a clear edge ends its enemy: on the sample hills, player 1 is left
+// with three workers and nothing to build with, player 0 gets a company of riflemen a march away.
+// The army sends them as a group, the group gathers short of the workers, hands the attack to its
+// members, goes on against the next worker when one falls, and player 1 leaves the game in its own
+// turn once it has no unit left.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "combat/house_events.h"
+#include "game/game_load.h"
+#include "game/sample_world_fixture.h"
+#include "game/test_hooks.h"
+#include "movement/group.h"
+#include "players/game_cycle.h"
+#include "players/group_manager.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+
+namespace {
+
+constexpr std::uint16_t kWorker = 0;
+constexpr std::uint16_t kRifleman = 2;
+constexpr int kRiflemen = 12;
+constexpr int kWorkersLeft = 3;
+constexpr int kCycles = 6000;
+
+class ArmyDefeatTest : public SampleWorldTest {
+protected:
+    static void SetUpTestSuite() { CopySampleFolder(); }
+    void SetUp() override
+    {
+        SampleWorldTest::SetUp();
+        saved = GameLoadServices();
+        MyPlayer = 0;
+        ::setenv("KORVELA_TEST_MISSION", "Data\\Campaigns\\Sample\\Hills.mis", 1);
+        ::setenv("KORVELA_TEST_SEED", "1", 1);
+        StartTestGame();
+        ::unsetenv("KORVELA_TEST_MISSION");
+        ::unsetenv("KORVELA_TEST_SEED");
+    }
+    void TearDown() override
+    {
+        EndGame(saved);
+        MapDeviceTest::TearDown();
+    }
+
+    TGameLoadServices saved;
+};
+
+TEST_F(ArmyDefeatTest, AnArmyWithAClearEdgeEndsItsEnemy)
+{
+    ASSERT_GE(g_wNumPlayer, 2);
+    TStrateg* attacker = g_Strateg[0];
+    TStrateg* defender = g_Strateg[1];
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(defender, nullptr);
+    for (TStrateg* s : {attacker, defender})
+        s->Kind = PLAYER_KIND_COMPUTER;
+    ASSERT_TRUE(attacker->GroupManager);
+    attacker->GroupManager->HardLevel = 2;
+    attacker->GroupManager->WarTemplate = 2;
+    // The defender keeps three workers and nothing else: no building, no stock to build with.
+    int kept = 0;
+    for (TUnit* u = defender->FirstUnit; u != nullptr;) {
+        TUnit* next = u->m_pNext;
+        if (u->Dead == 0 && (u->Type != kWorker || kept++ >= kWorkersLeft)) {
+            u->HitPoints = -10.0f;
+            RemoveUnitFromGame(u, 0);
+        }
+        u = next;
+    }
+    for (std::uint16_t i = 0; g_pHouse[1] != nullptr && i < NumHouse[1]; ++i) {
+        THouse& h = g_pHouse[1][i];
+        if (h.TypeRecord != nullptr && h.Destroyed == 0) {
+            h.HitPoints = -10010.0f;
+            DestroyHouse(&h, 255);
+        }
+    }
+    for (TResourcePair& r : defender->Res)
+        r = {};
+    // The attacker: its own units, and a company of riflemen a march of some 1,800 pixels from
+    // the defender's workers (far enough for the army to gather short of them first).
+    const TUnit* prey = defender->FirstUnit;
+    ASSERT_NE(prey, nullptr);
+    int added = 0;
+    for (int i = 0; i < 8 * kRiflemen && added < kRiflemen; ++i)
+        added += CreateUnitAt(prey->X + 1800.0f + static_cast<float>(40 * (i % 6)), prey->Y + static_cast<float>(30 * (i / 6)),
+                              0, kRifleman, 0) != UNIT_NO_INDEX
+                     ? 1
+                     : 0;
+    ASSERT_EQ(added, kRiflemen);
+
+    std::set<std::uint32_t> groups;
+    bool handedOver = false;
+    for (int c = 0; c < kCycles && defender->Dead == 0; ++c) {
+        NetworkFrame();
+        for (const TGroup* g : PlayerGroups(0)) {
+            groups.insert(g->Id);
+            // A member holding one of the defender's units as its target while in its group: the
+            // group's attack, handed to its members.
+            for (const TUnit* u : g->Slots)
+                handedOver = handedOver || (u != nullptr && u->AttackUnit != nullptr && u->AttackUnit->Player == 1);
+        }
+    }
+    EXPECT_NE(defender->Dead, 0) << "player 1 still stands after " << kCycles << " cycles";
+    EXPECT_FALSE(groups.empty()) << "the army formed no group";
+    EXPECT_TRUE(handedOver) << "no group member took the defender's unit as its target";
+    EXPECT_EQ(attacker->Dead, 0);
+}
+
+} // namespace
