@@ -353,7 +353,9 @@ bool TGroupManager::ArmyThink()
     std::int32_t tx = 0, ty = 0;
     if (war[1] == 0 || !TargetPoint(enemy, tx, ty))
         return true;
-    SendDoneGroups(enemy);
+    // A person's own groups stay where the person put them: the war assistant only forms new ones.
+    if (const TStrateg* s = Record(Player); s != nullptr && s->Kind == PLAYER_KIND_COMPUTER)
+        SendDoneGroups(enemy);
     std::vector<TUnit*> units;
     if (mode == ARMY_MODE_LAND)
         PickLandArmy(units);

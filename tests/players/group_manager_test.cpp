@@ -635,7 +635,7 @@ TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
 
 // On an attack step a group whose order is done (none left, or a move whose path is walked) goes on
 // against the enemy's living unit nearest to its head; a group still on its way, or with an order
-// waiting, is left to it.
+// waiting, is left to it, and so is a person's own group when the war assistant runs the army.
 TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
 {
     struct Case {
@@ -643,16 +643,20 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
         std::uint8_t order;
         bool path;
         bool queued;
+        bool person;
         bool sent;
     };
-    for (const Case& c : {Case{"its target fell", GROUP_ORDER_NONE, false, false, true},
-                          Case{"its march is walked", GROUP_ORDER_GO, false, false, true},
-                          Case{"still marching", GROUP_ORDER_GO, true, false, false},
-                          Case{"an attack waits in its queue", GROUP_ORDER_NONE, false, true, false}}) {
+    for (const Case& c : {Case{"its target fell", GROUP_ORDER_NONE, false, false, false, true},
+                          Case{"its march is walked", GROUP_ORDER_GO, false, false, false, true},
+                          Case{"still marching", GROUP_ORDER_GO, true, false, false, false},
+                          Case{"an attack waits in its queue", GROUP_ORDER_NONE, false, true, false, false},
+                          Case{"a person's group, the war assistant on", GROUP_ORDER_GO, false, false, true, false}}) {
         SCOPED_TRACE(c.label);
         TestWorld w(60, 240);
         ManagerGuard guard;
         TGroupManager& m = AttackingManager(w, 2, 2);
+        if (c.person)
+            w.Player(0)->Kind = PLAYER_KIND_LOCAL;
         // The enemy's unit nearest the base is the step's target; the one nearest the group is far
         // from the base, beside the group.
         w.AddUnit(1, testworld::kRifleman, 12, 30);
