@@ -255,6 +255,17 @@ std::atomic<std::uint64_t> g_RasterPixels{0};
 std::atomic<std::uint64_t> g_RasterBanded{0};
 std::atomic<std::uint64_t> g_BatchRuns{0};
 
+// The cores this process may run on.
+int OfferedCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // Drawing threads. A large draw is cut into horizontal bands of the clip; each band runs every
 // primitive of the draw, in order, clipped to its rows. A pixel's value depends only on its own
@@ -2953,19 +2964,6 @@ Rect ClipToBuffer(const PixelBuffer& b, Rect r)
 }
 
 } // namespace
-
-int OfferedCores()
-{
-#if defined(__linux__)
-    // A process held to some cores (taskset, a container's share) gets no more threads than
-    // those cores: more would only take turns on them.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 void SetRasterThreads(int threads)
 {

@@ -150,8 +150,6 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 // the count. Any thread may set it; a draw in progress finishes first.
 void SetRasterThreads(int threads);
 int RasterThreads();
-// The cores this process may run on (its affinity), at least 1.
-int OfferedCores();
 
 // From here on the calling thread's draws are recorded in order, with their state, instead of
 // drawn at once (with more than one drawing thread); they run when anything reads or writes a
