@@ -5,9 +5,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include "core/error_log.h"
 #include "devices/display.h"
@@ -776,29 +773,9 @@ int DrawingThreadsFor(const std::string* setting, unsigned hardwareThreads)
     return static_cast<int>(std::clamp(hardwareThreads, 2u, 65u) - 1);
 }
 
-namespace {
-
-unsigned OfferedCores()
-{
-#if defined(__linux__)
-    // A process held to some cores (taskset, a container's share) gets no more threads than
-    // those cores: more would only take turns on them.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return static_cast<unsigned>(count);
-    }
-#endif
-    return std::thread::hardware_concurrency();
-}
-
-} // namespace
-
 void StartDrawingThreads()
 {
     std::string value;
     const bool set = plat::ReadUserValue("Software\\Korvela\\Display", "DrawingThreads", value);
-    plat::SetRasterThreads(DrawingThreadsFor(set ? &value : nullptr, OfferedCores()));
+    plat::SetRasterThreads(DrawingThreadsFor(set ? &value : nullptr, std::thread::hardware_concurrency()));
 }

@@ -201,9 +201,8 @@ void RenderFrame()
         Call(s.DrawDeveloperPanel);
     if (g_bUnitDebug && !menu)
         Call(s.DrawUnitDebugLines);
-    // The copy to the screen goes with the frame's draws, each drawing thread copying its rows.
-    PresentFrame();
     plat::EndDrawBatch();
+    PresentFrame();
 }
 
 bool ChangeScreenMode(std::uint8_t mode)
