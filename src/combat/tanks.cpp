@@ -134,13 +134,8 @@ void PushAside(TUnit* tank, TUnit* u, float hx, float hy)
     if ((tank->Type == kPushSoundTypeA || tank->Type == kPushSoundTypeB) && RandomDraw() < kPushSoundChance &&
         BattleServices().playSound)
         BattleServices().playSound(kPushSoundCategory, tank, 0, 0);
-    if (u->HasSavedOrder == 0 && PixelDistance(u->X, u->Y, u->GoalX, u->GoalY) > kSaveOrderDistance) {
-        u->SavedGoalX = u->GoalX;
-        u->SavedGoalY = u->GoalY;
-        u->SavedWork = static_cast<std::int8_t>(u->Work);
-        u->SavedWorkObject = u->WorkObject;
-        u->HasSavedOrder = 1;
-    }
+    if (PixelDistance(u->X, u->Y, u->GoalX, u->GoalY) > kSaveOrderDistance)
+        u->KeepOrder();
     const std::uint8_t stop = u->StopAtEnd;
     GoToPoint(u, tx, ty, 1);
     u->StopAtEnd = stop;

@@ -835,13 +835,8 @@ std::int32_t OrderAttackUnit(TUnit* attacker, TUnit* target, std::uint8_t mode)
         TakeTarget(attacker, target);
         return ATTACK_TAKEN;
     }
-    if (mode != 0 && attacker->HasSavedOrder == 0) {
-        attacker->SavedGoalX = attacker->GoalX;
-        attacker->SavedGoalY = attacker->GoalY;
-        attacker->SavedWork = static_cast<std::int8_t>(attacker->Work);
-        attacker->SavedWorkObject = attacker->WorkObject;
-        attacker->HasSavedOrder = 1;
-    }
+    if (mode != 0)
+        attacker->KeepOrder();
     if (kind == kKindArtillery && attacker->m_pGroup != nullptr && !InsideHouse(attacker)) {
         TakeTarget(attacker, target);
         attacker->Work = WORK_ATTACK_UNIT;

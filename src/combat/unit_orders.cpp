@@ -455,13 +455,8 @@ void AttackHouse(TUnit* unit, TUnit* from, THouse* target, std::uint16_t slot, s
         if (IsOneOfCodes(unit->Work, {UNIT_WORK_AIR_START, WORK_AIR_TO_AIRFIELD, WORK_AIR_APPROACH, WORK_AIR_LANDING}))
             return;
     }
-    if (keepOrder != 0 && unit->HasSavedOrder == 0) {
-        unit->SavedGoalX = unit->GoalX;
-        unit->SavedGoalY = unit->GoalY;
-        unit->SavedWorkObject = unit->WorkObject;
-        unit->SavedWork = static_cast<std::int8_t>(unit->Work);
-        unit->HasSavedOrder = 1;
-    }
+    if (keepOrder != 0)
+        unit->KeepOrder();
     if (!IsAirUnit(unit) && !IsShipTypeUnit(unit)
         && !IsOneOfCodes(kind, {UNIT_KIND_TANK, kKindDefaultA, kKindDefaultB, kKindArtillery}))
         kind = kKindCloseCombat;

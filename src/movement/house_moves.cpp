@@ -23,13 +23,8 @@ void PushUnitOutOfHouse(TUnit* unit, const THouse* house, float x, float y)
     // A worker on its way to a building site keeps that errand and takes it up again once off the
     // footprint, as a unit a tank pushes aside does: nothing else would send a worker to that site
     // again.
-    if (unit->Work == WORK_GO_TO_OBJECT && unit->HasSavedOrder == 0) {
-        unit->SavedGoalX = unit->GoalX;
-        unit->SavedGoalY = unit->GoalY;
-        unit->SavedWork = static_cast<std::int8_t>(unit->Work);
-        unit->SavedWorkObject = unit->WorkObject;
-        unit->HasSavedOrder = 1;
-    }
+    if (unit->Work == WORK_GO_TO_OBJECT)
+        unit->KeepOrder();
     // The unit walks off the new footprint as a unit leaving the building does: its order and path
     // are dropped, and it heads straight for the free point under work 9, which needs no path and
     // ends with the walk.

@@ -140,6 +140,17 @@ std::uint16_t UnitPassengerCapacity(std::uint16_t type)
     return 0;
 }
 
+void TUnit::KeepOrder()
+{
+    if (HasSavedOrder != 0)
+        return;
+    SavedGoalX = GoalX;
+    SavedGoalY = GoalY;
+    SavedWork = static_cast<std::int8_t>(Work);
+    SavedWorkObject = WorkObject;
+    HasSavedOrder = 1;
+}
+
 bool TUnit::SetOrient(std::uint8_t orient)
 {
     if (orient >= UNIT_ORIENTS)

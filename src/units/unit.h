@@ -173,6 +173,8 @@ public:
     void Release();
     // false and nothing changed for 8 or more.
     bool SetOrient(std::uint8_t orient);
+    // Keeps the goal and work the unit is on, to be taken up again later, unless one is kept already.
+    void KeepOrder();
     // The foot point on the drawn map image.
     void GetDrawPoint(std::int32_t& x, std::int32_t& y) const;
     // The sprite origin on the screen.

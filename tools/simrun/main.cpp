@@ -98,6 +98,12 @@ bool ParseSlots(const char* text, std::vector<int>& slots)
     return true;
 }
 
+// The head of player p's unit list, none for a player without a record.
+const TUnit* FirstUnitOf(std::uint8_t p)
+{
+    return g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr;
+}
+
 // What one player has: standing buildings by type (building sites included), living units and
 // units waiting in the production queues by type, research started or done.
 struct TPlayerCounts {
@@ -346,7 +352,7 @@ private:
     {
         m_Hp.clear();
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
                 if (u->Dead == 0)
                     m_Hp[u] = u->HitPoints;
             for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
@@ -375,11 +381,11 @@ private:
     {
         std::unordered_map<const void*, int> owner;
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p)
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
                 owner[u] = p;
         for (std::uint8_t a = 0; a < g_wNumPlayer && a < 8 && (!m_Attacked || m_CountFights); ++a) {
             bool fought = false;
-            for (const TUnit* u = g_Strateg[a] != nullptr ? g_Strateg[a]->FirstUnit : nullptr;
+            for (const TUnit* u = FirstUnitOf(a);
                  u != nullptr && (m_CountFights ? !fought : !m_Attacked); u = u->m_pNext) {
                 if (u->Dead != 0)
                     continue;
@@ -459,7 +465,7 @@ public:
     {
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
             int workers = 0, soldiers = 0, vehicles = 0, houses = 0;
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
                 if (u->Dead == 0) {
                     ++(u->Type == 0 ? workers : soldiers);
                     vehicles += u->Type != 0 && u->Basic != nullptr && u->Basic->ClosePath != 0 ? 1 : 0;
@@ -549,7 +555,7 @@ public:
                     }
             }
             int loose = 0, idle = 0, inside = 0, workers = 0, workersInside = 0;
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext) {
                 if (u->Dead != 0)
                     continue;
                 if (u->Type == 0) {
@@ -569,7 +575,7 @@ public:
                         cycle, p, n, members, targets, byKind[0], byKind[1], byKind[2], byKind[3], pathless,
                         n != 0 ? dist / static_cast<double>(n) : 0.0, loose, idle, inside, workers, workersInside);
             // The guns (kinds 4 and 10): what each is doing and how far the nearest enemy building is.
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext) {
                 if (u->Dead != 0 || u->Basic == nullptr || (u->Basic->m_Kind != 4 && u->Basic->m_Kind != 10))
                     continue;
                 double nearest = 1e9;
@@ -609,7 +615,7 @@ private:
     {
         std::unordered_map<const void*, int> now;
         for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
-            for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
+            for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
                 if (u->Dead == 0)
                     now[u] = p * 4 + (u->Type == 0 ? 0 : u->Basic != nullptr && u->Basic->ClosePath != 0 ? 2 : 1);
             for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i)
