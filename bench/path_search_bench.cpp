@@ -28,17 +28,22 @@ namespace {
 constexpr std::uint16_t kBenchType = 3;
 
 // A plain breadth-first search over the pass map, as a fair baseline: neighbour index offsets per
-// row parity, one array of marks (cells outside the playable area marked for good when the map is
-// set up, each search marking with a stamp of its own, so nothing is cleared per search) and a
-// queue made once. Returns the number of steps to the goal, or -1.
+// row parity, one array of marks and a queue made once, stopping at the goal. Like the wave, each
+// search writes its distances above a base past everything earlier searches wrote (cells outside
+// the playable area hold the highest value for good), so nothing is cleared per search and one
+// comparison tells a cell it may enter; and like the wave it reads the path back from the goal
+// (to the neighbour one step nearer, the lowest direction code first) and hands it out start to
+// goal. Returns the number of steps to the goal, or -1.
 struct PlainBfs {
     std::vector<std::uint32_t> mark;
     std::vector<std::uint32_t> queue; // cell index times two, plus the row parity
+    std::vector<std::uint8_t> trace;  // the path read back from the goal
+    std::vector<std::uint8_t> path;   // the last path found, start to goal
     std::ptrdiff_t offset[2][kDirectionCount] = {};
     std::uint32_t parity[2][kDirectionCount] = {}; // the neighbour's row parity
-    std::uint32_t stamp = 0;
-    std::size_t count = 0; // cells the last search queued
-    std::uint32_t last = 0; // the last cell it queued: the farthest it reached
+    std::uint32_t base = 0;  // the running search's base
+    std::size_t count = 0;   // cells the last search queued
+    std::uint32_t last = 0;  // the last cell it queued: the farthest it reached
 
     static constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
 
@@ -60,37 +65,43 @@ struct PlainBfs {
 
     int Run(const std::uint16_t* pass, plat::Point s, plat::Point g)
     {
-        if (++stamp == kOutside) { // after four billion searches the stamps start again
+        // No distance exceeds the cell count: once a base could reach the outside mark the
+        // marks start again.
+        if (base >= kOutside - 2 * static_cast<std::uint32_t>(g_MapCellCount)) {
             for (std::uint32_t& m : mark)
                 if (m != kOutside)
                     m = 0;
-            stamp = 1;
+            base = 0;
         }
+        const std::uint32_t b = base;
         const std::size_t start = CellIndex(s.x, s.y);
         const std::size_t goal = g.x < 0 ? static_cast<std::size_t>(-1) : CellIndex(g.x, g.y);
         std::uint32_t* const q = queue.data();
         std::uint32_t* const m = mark.data();
-        m[start] = stamp;
+        m[start] = b + 1;
         q[0] = static_cast<std::uint32_t>(start * 2 + (s.y & 1));
         std::size_t head = 0, tail = 1;
-        int steps = 0;
+        std::uint32_t steps = 0;
         while (head < tail) {
             const std::size_t layerEnd = tail;
+            const std::uint32_t next = b + steps + 2;
             for (; head < layerEnd; ++head) {
                 const std::uint32_t e = q[head];
                 const std::size_t at = e >> 1;
                 if (at == goal) {
                     count = tail;
                     last = static_cast<std::uint32_t>(q[tail - 1] >> 1);
-                    return steps;
+                    base = b + steps + 2;
+                    ReadBack(goal, static_cast<std::uint32_t>(g.y & 1), b, steps);
+                    return static_cast<int>(steps);
                 }
                 const std::ptrdiff_t* const off = offset[e & 1];
                 const std::uint32_t* const par = parity[e & 1];
                 for (int k = 1; k < kDirectionCount; ++k) {
                     const std::size_t n = at + off[k];
-                    if (m[n] == stamp || m[n] == kOutside || pass[n] != 0)
+                    if (m[n] > b || pass[n] != 0)
                         continue;
-                    m[n] = stamp;
+                    m[n] = next;
                     q[tail++] = static_cast<std::uint32_t>(n * 2 + par[k]);
                 }
             }
@@ -98,9 +109,43 @@ struct PlainBfs {
         }
         count = tail;
         last = q[tail - 1] >> 1;
+        base = b + steps + 2;
+        path.clear();
         return -1;
     }
+
+    // From the goal, `steps` away, each step to a neighbour one nearer the start.
+    void ReadBack(std::size_t at, std::uint32_t par, std::uint32_t b, std::uint32_t steps)
+    {
+        trace.clear();
+        const std::uint32_t* const m = mark.data();
+        for (std::uint32_t d = b + steps; d > b; --d) {
+            for (int k = 1; k < kDirectionCount; ++k) {
+                const std::size_t n = at + offset[par][k];
+                if (m[n] == d) {
+                    at = n;
+                    par = parity[par][k];
+                    trace.push_back(static_cast<std::uint8_t>(k));
+                    break;
+                }
+            }
+        }
+        path.resize(trace.size());
+        for (std::size_t i = 0; i < trace.size(); ++i)
+            path[i] = g_ReverseDirection[trace[trace.size() - 1 - i]];
+    }
 };
+
+// Whether the path walks from s over open cells to g.
+bool PathLeadsTo(plat::Point s, const std::vector<std::uint8_t>& path, plat::Point g)
+{
+    for (const std::uint8_t code : path) {
+        s = GetNeighbourPoint(s, code);
+        if (g_pVehiclePassMap[CellIndex(s.x, s.y)] != 0)
+            return false;
+    }
+    return s.x == g.x && s.y == g.y;
+}
 
 // Start near the top left; goal the reachable cell farthest from it by the baseline.
 bool CrossMapPair(plat::Point& s, plat::Point& g)
@@ -259,8 +304,10 @@ void BM_BaselineBfsShort(benchmark::State& state)
     int steps = 0;
     for (auto _ : state) {
         steps = bfs.Run(g_pVehiclePassMap, s, g);
-        benchmark::DoNotOptimize(steps);
+        benchmark::DoNotOptimize(bfs.path.data());
     }
+    if (steps < 0 || bfs.path.size() != static_cast<std::size_t>(steps) || !PathLeadsTo(s, bfs.path, g))
+        state.SkipWithError("no path");
     state.counters["steps"] = steps;
     state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
@@ -296,8 +343,10 @@ void BM_BaselineBfsMedium(benchmark::State& state)
     int steps = 0;
     for (auto _ : state) {
         steps = bfs.Run(g_pVehiclePassMap, s, g);
-        benchmark::DoNotOptimize(steps);
+        benchmark::DoNotOptimize(bfs.path.data());
     }
+    if (steps < 0 || bfs.path.size() != static_cast<std::size_t>(steps) || !PathLeadsTo(s, bfs.path, g))
+        state.SkipWithError("no path");
     state.counters["steps"] = steps;
     state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
@@ -312,8 +361,10 @@ void BM_BaselineBfsCrossMap(benchmark::State& state)
     int steps = 0;
     for (auto _ : state) {
         steps = bfs.Run(g_pVehiclePassMap, s, g);
-        benchmark::DoNotOptimize(steps);
+        benchmark::DoNotOptimize(bfs.path.data());
     }
+    if (steps < 0 || bfs.path.size() != static_cast<std::size_t>(steps) || !PathLeadsTo(s, bfs.path, g))
+        state.SkipWithError("no path");
     state.counters["steps"] = steps;
     state.counters["labelled"] = static_cast<double>(bfs.count);
     Finish(state);
