@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "core/error_log.h"
@@ -218,6 +219,28 @@ std::uint32_t WaveLimit(const TWave& w)
     return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * DearestStep(w));
 }
 
+// The least a path from the start to the goal can cost on open ground (penalties only add): the
+// cheapest step times the steps it needs, or, for the units' own costs (six directions of one cost,
+// east and west of a dearer one, at most twice it), the exact open-ground cost. In the grid's diamond
+// axes (a toward NE, b toward SE) north is a - b and east a + b.
+std::uint32_t OpenGroundCost(const TWave& w, std::uint32_t cheapest)
+{
+    const std::int32_t dx = 2 * (w.goal.x - w.start.x) + (w.goal.y & 1) - (w.start.y & 1);
+    const std::int32_t dy = w.goal.y - w.start.y;
+    const std::int32_t a = (dx - dy) / 2;
+    const std::int32_t b = (dx + dy) / 2;
+    const auto most = static_cast<std::uint32_t>(std::max(std::abs(a), std::abs(b)));
+    const auto least = static_cast<std::uint32_t>(std::min(std::abs(a), std::abs(b)));
+    const std::uint8_t* c = w.cost;
+    const bool units = !w.ex && c[1] == c[2] && c[1] == c[3] && c[1] == c[4] && c[1] == c[5] && c[1] == c[6]
+        && c[7] == c[8] && c[7] >= c[1] && c[7] <= 2 * c[1];
+    if (!units)
+        return most * cheapest;
+    if ((a > 0 && b > 0) || (a < 0 && b < 0))
+        return least * c[7] + (most - least) * c[1];
+    return most * c[1];
+}
+
 // Even ranges for every entry still in the front, in its order: those of the value step at hand
 // not yet taken (two runs), and those of every bucket up to a dearest step ahead.
 void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
@@ -340,6 +363,28 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     // The goal was reached by this value step: what the step still labels lies above every bound
     // the trace reads with, so the step ends there.
     bool touched = false;
+    // The goal's label is settled before the wave reaches it: one above the least label of the
+    // neighbours it may be entered from, once no later value step can write a label below that.
+    // The steps up to the goal's own would only label cells above every bound the path is read
+    // back through. Not in the window round, which has to see whether the wave leaves it first.
+    // Before the step scanFrom no neighbour of the goal can hold a label.
+    std::size_t goalFrom[kDirectionCount] = {};
+    std::uint32_t goalFromCount = 0;
+    std::uint32_t cheapest = ~0u;
+    std::uint32_t dearestWay = 0;
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+        if ((allowed >> k) & 1u) {
+            cheapest = std::min(cheapest, cost[k]);
+            dearestWay = std::max(dearestWay, cost[k]);
+        }
+    std::int64_t scanFrom = std::numeric_limits<std::int64_t>::max();
+    if (!kWindow && goal != static_cast<std::size_t>(-1) && allowed != 0) {
+        const auto goalPar = static_cast<std::uint32_t>(w.goal.y & 1);
+        for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+            if ((allowed >> g_ReverseDirection[k]) & 1u)
+                goalFrom[goalFromCount++] = goal + static_cast<std::size_t>(nb.offset[goalPar][k]);
+        scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
+    }
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -533,6 +578,24 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         if (left) {
             end = TWaveEnd::LeftWindow;
             break;
+        }
+        if (static_cast<std::int64_t>(value) >= scanFrom) {
+            std::uint32_t least = ~0u;
+            for (std::uint32_t i = 0; i < goalFromCount; ++i) {
+                const std::uint32_t v = cellv[goalFrom[i]];
+                if (v > base && v < blockedMark)
+                    least = std::min(least, v - base);
+            }
+            if (least <= value + cheapest) {
+                if (least + 1 > limit) {
+                    if (w.reportLimit)
+                        ReportError(kMsgLimit);
+                    break;
+                }
+                cellv[goal] = base + least + 1;
+                end = TWaveEnd::Found;
+                break;
+            }
         }
         if (pending == 0)
             break;
