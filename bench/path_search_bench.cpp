@@ -15,6 +15,7 @@
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "maps.h"
+#include "movement/directions.h"
 #include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
@@ -244,15 +245,50 @@ void Finish(benchmark::State& state)
     DestroyMap();
 }
 
-// Cells the last wave labelled: written above its base and open in the pass map (the blocked
-// cells it looked at are written too).
-double WaveLabelled(const std::uint16_t* pass)
+// What the last wave labelled below its goal's label (written above its base and open in the pass
+// map; the blocked cells it looked at are written too): how many cells, how many of them two or
+// more neighbours of the least label could have labelled (the front's order picked the one that
+// did, and with it the cell's place among later ties), and how many of those the order gave
+// their label (the candidates step in at different costs, so another order would give another
+// label).
+void CountWave(benchmark::State& state, const std::uint16_t* pass, const plat::Point& goal)
 {
     const TPathBuffers& b = PathBuffers();
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < b.cells.size(); ++i)
-        n += b.cells[i] > b.base && b.cells[i] - b.base < (1u << 22) && pass[i] == 0 ? 1 : 0;
-    return static_cast<double>(n);
+    const std::uint32_t* const cells = b.cells.data();
+    const std::uint32_t top = cells[CellIndex(goal.x, goal.y)] - b.base;
+    auto label = [&](std::size_t i) -> std::uint32_t {
+        return cells[i] > b.base && cells[i] - b.base < top && pass[i] == 0 ? cells[i] - b.base : 0;
+    };
+    std::size_t labelled = 0, tied = 0, decided = 0;
+    for (std::int32_t y = PASS_BORDER_TOP; y < g_MapHeight - PASS_BORDER_BOTTOM; ++y)
+        for (std::int32_t x = PASS_BORDER_LEFT; x < g_MapWidth - PASS_BORDER_RIGHT; ++x) {
+            const std::size_t i = CellIndex(x, y);
+            const std::uint32_t own = label(i);
+            if (own == 0)
+                continue;
+            ++labelled;
+            std::uint32_t least = ~0u, ways = 0, costs = 0;
+            for (int k = 1; k < kDirectionCount; ++k) {
+                const plat::Point n = GetNeighbourPoint({x, y}, static_cast<std::uint8_t>(k));
+                const std::uint32_t v = label(CellIndex(n.x, n.y));
+                if (v == 0 || v > least)
+                    continue;
+                if (v < least) {
+                    least = v;
+                    ways = 0;
+                    costs = 0;
+                }
+                ++ways;
+                costs |= 1u << g_DirWaveCost[g_ReverseDirection[k]];
+            }
+            if (ways > 1)
+                ++tied;
+            if (__builtin_popcount(costs) > 1)
+                ++decided;
+        }
+    state.counters["labelled"] = static_cast<double>(labelled);
+    state.counters["tied"] = static_cast<double>(tied);
+    state.counters["decided"] = static_cast<double>(decided);
 }
 
 void BM_WaveCrossMapVehicle(benchmark::State& state)
@@ -269,7 +305,7 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
+    CountWave(state, g_pVehiclePassMap, g);
     Finish(state);
 }
 
@@ -290,7 +326,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
+    CountWave(state, g_pVehiclePassMap, g);
     Finish(state);
 }
 
@@ -329,7 +365,7 @@ void BM_WaveMediumVehicle(benchmark::State& state)
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
     state.counters["steps"] = b.unit->PathLength;
-    state.counters["labelled"] = WaveLabelled(g_pVehiclePassMap);
+    CountWave(state, g_pVehiclePassMap, g);
     Finish(state);
 }
 
