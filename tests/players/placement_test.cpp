@@ -123,6 +123,43 @@ TEST(Placement, ANearWorkerBuildsAtOnceAFarOneIsSentTowardsTheSite)
     }
 }
 
+// The nearest idle worker may stand where no way leads out (water all round it): the nearest
+// that can get to the site is chosen instead, idle before busy. When none can, the nearest is
+// chosen all the same (the site then waits, as for a worker sent from far away).
+TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
+{
+    FrameGuard guard;
+    const struct {
+        const char* label;
+        bool idleFree, busyFree;
+        int want; // 0 the shut-in worker, 1 the free idle one, 2 the free busy one
+    } cases[] = {{"a free idle worker farther off", true, false, 1},
+                 {"only a free worker fetching food", false, true, 2},
+                 {"no worker can get there", false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, 40, 80);
+        const plat::Point shutIn{37, 80};
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(shutIn, k);
+            w.SetWater(n.x, n.y);
+        }
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
+        TUnit* idle = c.idleFree ? w.AddUnit(0, testworld::kWorker, 46, 80) : nullptr;
+        TUnit* busy = c.busyFree ? w.AddUnit(0, testworld::kWorker, 44, 84) : nullptr;
+        ASSERT_NE(near, nullptr);
+        near->Work = UNIT_NO_WORK;
+        if (idle)
+            idle->Work = UNIT_NO_WORK;
+        if (busy)
+            busy->Work = WORK_WORKER_BUSY;
+        const TUnit* want = c.want == 0 ? near : c.want == 1 ? idle : busy;
+        EXPECT_EQ(FindNearestWorker(40, 80, 0), want);
+    }
+}
+
 TEST(Placement, FortyOneFarPlacementsMoveTheBase)
 {
     FrameGuard guard;
