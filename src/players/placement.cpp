@@ -111,10 +111,6 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // Which workers a way leads from to a site, over their pass map to the site's cell or one beside
 // it. Each worker's walk goes breadth first and ends as soon as it gets there; a walk that does
 // not get there has marked all the ground its worker can walk on, and the workers standing on
