@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/transport_ai.h"
+#include "combat/unit_events.h"
 #include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/settings.h"
@@ -158,6 +159,33 @@ TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
         const TUnit* want = c.want == 0 ? near : c.want == 1 ? idle : busy;
         EXPECT_EQ(FindNearestWorker(40, 80, 0), want);
     }
+}
+
+// A builder that an enemy attacked fights back with its errand kept, and gives the fight up when
+// its target is out of reach: it takes the errand up as a builder. A target kept with it ended the
+// errand at the next shot the worker could not fire, and the site waited for good.
+TEST(Placement, ABuilderThatGaveUpAFightTakesItsSiteUpAgain)
+{
+    FrameGuard guard;
+    TestWorld w(80, 160);
+    w.BuildPassMaps();
+    Plan(w, 40, 80);
+    const std::uint16_t index = PlaceHouse(0, 40, 80, HOUSE_POWER_PLANT);
+    ASSERT_NE(index, 65535);
+    HouseAt(g_pHouse[0], index)->BuildWork = 100;
+    TUnit* worker = w.AddUnit(0, testworld::kWorker, 38, 84);
+    TUnit* enemy = w.AddUnit(1, testworld::kWorker, 50, 100);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    OrderWorkerToBuild(worker, index);
+    ASSERT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+    // The attack keeps the errand and takes the attacker as its target.
+    worker->KeepOrder();
+    worker->Work = WORK_ATTACK_UNIT;
+    worker->AttackUnit = enemy;
+    CancelOrderAndStop(worker);
+    EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+    EXPECT_EQ(worker->AttackUnit, nullptr);
 }
 
 TEST(Placement, FortyOneFarPlacementsMoveTheBase)
