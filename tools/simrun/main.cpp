@@ -47,6 +47,7 @@
 #include "game/test_hooks.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
+#include "combat/work_states.h"
 #include "movement/group.h"
 #include "movement/passability.h"
 #include "movement/path_search.h"
@@ -507,7 +508,7 @@ private:
 };
 
 // With --sites P: player P's economy as its planner builds it. Each building the player gets is a
-// line (its type, cell, the base point, the workers walking to it and the nearest idle worker
+// line (its type, cell, the base point, the workers walking to it or labouring on it and the nearest idle worker
 // with how many cells it can walk to); every 2,000 cycles a line with the spendable resources,
 // the template level, the base point and the placement counters, each unfinished site with the
 // work left and its walkers, and the workers by work code with, for each idle one, its cell and
@@ -568,14 +569,15 @@ public:
     }
 
 private:
-    // The workers walking to the building, and the nearest idle worker to it.
+    // The workers walking to the building or labouring on it, and the nearest idle worker to it.
     static void PrintWalkers(std::uint8_t p, std::uint16_t index)
     {
         const THouse& h = g_pHouse[p][index];
         const std::uint16_t code = PlayerHouseCode(p, index);
         std::printf(" walkers");
         for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
-            if (u->Dead == 0 && u->WorkObject == code && u->Work != UNIT_NO_WORK && u->Basic != nullptr &&
+            // On its way a worker names the site by its map code, labouring by its index.
+            if (u->Dead == 0 && u->Work == WORK_GO_TO_OBJECT && (u->WorkObject == code || u->WorkObject == index) && u->Basic != nullptr &&
                 u->Basic->m_Kind == UNIT_KIND_WORKER)
                 std::printf(" %d(w%u at %u,%u)", u->m_UniqueId, u->Work, u->MapX, u->MapY);
         const TUnit* idle = nullptr;
