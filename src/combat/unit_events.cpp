@@ -289,6 +289,9 @@ void CancelOrderAndStop(TUnit* unit)
         StopUnit(unit, 1);
     if (unit->HasSavedOrder != 0 && unit->m_pGroup == nullptr && !InsideHouse(unit)) {
         unit->HasSavedOrder = 0;
+        // The fight is given up with the order it broke off: a target kept would end the order
+        // taken up at the next shot the unit cannot fire (a builder would stand idle half way).
+        ClearUnitTargets(unit);
         SendUnitToMapPoint(unit, unit->SavedGoalX, unit->SavedGoalY, static_cast<std::uint8_t>(unit->SavedWork),
                            unit->SavedWorkObject);
         return;

@@ -9,6 +9,7 @@
 #include "combat/house_events.h"
 #include "combat/unit_events.h"
 #include "combat/unit_orders.h"
+#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
@@ -110,6 +111,72 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
     return false;
 }
 
+// Which workers a way leads from to a site, over their pass map to the site's cell or one beside
+// it. Each worker's walk goes breadth first and ends as soon as it gets there; a walk that does
+// not get there has marked all the ground its worker can walk on, and the workers standing on
+// that ground are known without a walk of their own. Main thread only, as every placement.
+class TSiteWalks {
+public:
+    explicit TSiteWalks(const plat::Point& site) : m_Site(site)
+    {
+        if (m_Seen.size() != g_MapCellCount) {
+            m_Seen.assign(g_MapCellCount, 0);
+            m_Stamp = 0;
+        }
+        if (++m_Stamp == 0) {
+            std::fill(m_Seen.begin(), m_Seen.end(), 0);
+            m_Stamp = 1;
+        }
+    }
+
+    bool Reaches(const TUnit* worker)
+    {
+        const std::uint16_t* pass = PassMapForUnit(worker);
+        if (!pass || !PassMapsBuilt() || !CellPointInMap(m_Site))
+            return true; // nothing to tell by: the way is left to the walk
+        const plat::Point start{worker->MapX, worker->MapY};
+        if (!CellPointInMap(start))
+            return false;
+        if (m_Seen[CellIndex(start.x, start.y)] == m_Stamp)
+            return false; // ground an earlier walk covered without getting there
+        std::vector<plat::Point> front{start};
+        m_Seen[CellIndex(start.x, start.y)] = m_Stamp;
+        for (std::size_t i = 0; i < front.size(); ++i) {
+            const plat::Point c = front[i];
+            if (AtSite(c))
+                return true;
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n = GetNeighbourPoint(c, k);
+                if (!IsCellInPlayableArea(n.x, n.y))
+                    continue;
+                const std::size_t index = CellIndex(n.x, n.y);
+                if (m_Seen[index] == m_Stamp || pass[index] != 0)
+                    continue;
+                m_Seen[index] = m_Stamp;
+                front.push_back(n);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool AtSite(const plat::Point& c) const
+    {
+        if (c.x == m_Site.x && c.y == m_Site.y)
+            return true;
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(m_Site, k);
+            if (n.x == c.x && n.y == c.y)
+                return true;
+        }
+        return false;
+    }
+
+    plat::Point m_Site;
+    static inline std::vector<std::uint32_t> m_Seen;
+    static inline std::uint32_t m_Stamp = 0;
+};
+
 } // namespace
 
 bool InBuildingArea(std::int32_t x, std::int32_t y)
@@ -134,28 +201,33 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
 {
     if (player >= 8 || !g_Strateg[player])
         return nullptr;
-    TUnit* idle = nullptr;
-    TUnit* busy = nullptr;
-    std::int32_t idleBest = 15000;
-    std::int32_t busyBest = 15000;
+    // The workers of each kind by distance, the earlier in the unit list on a tie. The nearest a
+    // way leads from to the site is chosen: one that none leads from (shut in by water, slopes or
+    // buildings) would never come, and a site placed for it would wait for good. When none can get
+    // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
+    std::vector<std::pair<std::int32_t, TUnit*>> idle;
+    std::vector<std::pair<std::int32_t, TUnit*>> busy;
     for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
         const plat::Point c = UnitCell(u);
         const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
-        if (u->Work == UNIT_NO_WORK) {
-            if (d < idleBest) {
-                idleBest = d;
-                idle = u;
-            }
-        } else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack) {
-            if (d < busyBest) {
-                busyBest = d;
-                busy = u;
-            }
-        }
+        if (d >= 15000)
+            continue;
+        if (u->Work == UNIT_NO_WORK)
+            idle.push_back({d, u});
+        else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack)
+            busy.push_back({d, u});
     }
-    return idle ? idle : busy;
+    auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(idle.begin(), idle.end(), nearer);
+    std::stable_sort(busy.begin(), busy.end(), nearer);
+    TSiteWalks walks({x, y});
+    for (const auto* list : {&idle, &busy})
+        for (const auto& [d, u] : *list)
+            if (walks.Reaches(u))
+                return u;
+    return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
 }
 
 void SendWorkerTowards(TUnit* worker, const plat::Point& site)
@@ -309,9 +381,20 @@ bool BuildHouse(std::uint8_t player, std::uint16_t type)
     if (index == kNoHouse)
         return false;
     if (work != UNIT_WORK_LEAVE_HOUSE && work != kWorkEnterHouse) {
-        if (worker->Work == UNIT_WORK_LEAVE_HOUSE && worker->House == HouseAt(g_pHouse[player], index))
-            worker->Work = UNIT_NO_WORK;
-        OrderWorkerToBuild(worker, index);
+        const THouse* house = HouseAt(g_pHouse[player], index);
+        if (worker->Work == UNIT_WORK_LEAVE_HOUSE && worker->House == house) {
+            // Pushed off the footprint: it first walks off (no way leads out of a footprint's
+            // inner cells), then takes the errand up where its walk ends, as a worker pushed
+            // off on its way to another site does.
+            const TFloatPoint centre = HouseCentre(house);
+            worker->SavedGoalX = centre.x;
+            worker->SavedGoalY = centre.y;
+            worker->SavedWork = static_cast<std::int8_t>(WORK_GO_TO_OBJECT);
+            worker->SavedWorkObject = PlayerHouseCode(player, index);
+            worker->HasSavedOrder = 1;
+        } else {
+            OrderWorkerToBuild(worker, index);
+        }
     }
     return true;
 }

@@ -30,7 +30,8 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type);
 // Places and pays for the building; its index, 65535 when it was not placed.
 std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type);
 // The player's idle worker nearest to the cell, else the nearest busy with food, building or
-// repair; null when there is none.
+// repair: the nearest of those a way leads from to the cell when there is one; null when there
+// is no worker.
 TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player);
 // Walks the worker to 7 cells short of the site.
 void SendWorkerTowards(TUnit* worker, const plat::Point& site);

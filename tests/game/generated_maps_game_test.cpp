@@ -125,6 +125,35 @@ TEST(GeneratedMapStarts, TheTownHallAndTheGroundRoundItAreDry)
     }
 }
 
+// The cells reached from a cell over dry ground, on the diamond grid's neighbours: across, two
+// rows up and down, and the four corners.
+std::vector<bool> DryReach(const TMapFileData& d, int fromX, int fromY)
+{
+    const int w = d.width;
+    const int h = d.height;
+    auto dry = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && d.cells[static_cast<std::size_t>(y) * w + x].height != MAP_WATER_HEIGHT;
+    };
+    std::vector<bool> seen(d.cells.size(), false);
+    std::vector<std::pair<int, int>> open{{fromX, fromY}};
+    seen[static_cast<std::size_t>(fromY) * w + fromX] = true;
+    while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        const int right = x + ((y & 1) != 0 ? 1 : 0);
+        const int left = x - ((y & 1) != 0 ? 0 : 1);
+        for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 2}, std::pair{x, y + 2},
+                                     std::pair{left, y - 1}, std::pair{right, y - 1}, std::pair{left, y + 1},
+                                     std::pair{right, y + 1}}) {
+            if (!dry(nx, ny) || seen[static_cast<std::size_t>(ny) * w + nx])
+                continue;
+            seen[static_cast<std::size_t>(ny) * w + nx] = true;
+            open.emplace_back(nx, ny);
+        }
+    }
+    return seen;
+}
+
 // A river runs the whole length of a generated map, and the building sites of a player beside it
 // soon lie on both banks: the workers sent across must find a way. Every start reaches every other
 // over dry ground (the river's fords), at every size.
@@ -136,31 +165,45 @@ TEST(GeneratedMapStarts, EveryStartReachesEveryOtherOverDryGround)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const sampledata::SampleMap map = sampledata::MakeGeneratedMap(c.width, c.height, c.players, c.seed);
         const TMapFileData& d = map.data;
-        auto dry = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < c.width && y < c.height &&
-                   d.cells[static_cast<std::size_t>(y) * c.width + x].height != MAP_WATER_HEIGHT;
-        };
-        // The diamond grid's neighbours: across, two rows up and down, and the four corners.
-        std::vector<bool> seen(d.cells.size(), false);
-        std::vector<std::pair<int, int>> open{{d.houses[0].front().x, d.houses[0].front().y}};
-        seen[static_cast<std::size_t>(open[0].second) * c.width + open[0].first] = true;
-        while (!open.empty()) {
-            const auto [x, y] = open.back();
-            open.pop_back();
-            const int right = x + ((y & 1) != 0 ? 1 : 0);
-            const int left = x - ((y & 1) != 0 ? 0 : 1);
-            for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 2}, std::pair{x, y + 2},
-                                         std::pair{left, y - 1}, std::pair{right, y - 1}, std::pair{left, y + 1},
-                                         std::pair{right, y + 1}}) {
-                if (!dry(nx, ny) || seen[static_cast<std::size_t>(ny) * c.width + nx])
-                    continue;
-                seen[static_cast<std::size_t>(ny) * c.width + nx] = true;
-                open.emplace_back(nx, ny);
-            }
-        }
+        const std::vector<bool> seen = DryReach(d, d.houses[0].front().x, d.houses[0].front().y);
         for (int p = 1; p < c.players; ++p) {
             const TMapHouseRecord& hall = d.houses[p].front();
             EXPECT_TRUE(seen[static_cast<std::size_t>(hall.y) * c.width + hall.x]) << "player " << p;
+        }
+    }
+}
+
+// Gold, iron and oil come only from buildings on the map's special sites. On the hand-made sample
+// maps every start has a site of each kind of its own, a short walk over dry ground away: three
+// sites for a whole map of eight players left most of them without gold for good.
+TEST(SampleMapStarts, EveryStartHasAGoldAnIronAndAnOilSiteInReach)
+{
+    const struct {
+        const char* name;
+        sampledata::SampleMap (*make)();
+    } maps[] = {{"Coast", sampledata::MakeCoastMap},   {"Forest", sampledata::MakeForestMap},
+                {"Bay", sampledata::MakeBayMap},       {"Fields", sampledata::MakeFieldsMap},
+                {"Valley", sampledata::MakeValleyMap}, {"Plateau", sampledata::MakePlateauMap},
+                {"Hills", sampledata::MakeHillsMap},   {"Battle", sampledata::MakeBattleMap}};
+    for (const auto& m : maps) {
+        const sampledata::SampleMap map = m.make();
+        const TMapFileData& d = map.data;
+        for (std::size_t p = 0; p < d.players.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << m.name << " player " << p);
+            ASSERT_FALSE(d.houses[p].empty());
+            const TMapHouseRecord& hall = d.houses[p].front();
+            const std::vector<bool> seen = DryReach(d, hall.x, hall.y);
+            for (const std::uint16_t code : {std::uint16_t{9601}, std::uint16_t{9602}, std::uint16_t{9603}}) {
+                bool near = false;
+                for (int y = 0; y < d.height && !near; ++y)
+                    for (int x = 0; x < d.width && !near; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * d.width + x;
+                        // A cell across is as far as four rows down.
+                        near = d.cells[i].object == code && seen[i] &&
+                               4 * std::abs(x - hall.x) + std::abs(y - hall.y) <= 80;
+                    }
+                EXPECT_TRUE(near) << "site " << code;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/loader_thread.h"
 #include "game/game_load.h"
+#include "players/game_cycle.h"
 #include "game/sample_world_fixture.h"
 #include "map/map_file.h"
 #include "players/placement.h"
@@ -142,7 +143,9 @@ TEST_F(PlacementGame, PortsOfTheCoastMapStandOnItsBerthsOnly)
 
 // The worker chosen for a site may stand on the site itself. Placing the building clears its
 // footprint, and the worker walks off as a unit leaving a building does; it is still the builder:
-// sent to build the site, not left to walk away from a paid site no one would come to.
+// once off the footprint it walks to the site to build it, not left to walk away from a paid site
+// no one would come to. From a cell inside the footprint no way leads out until the walk off is
+// done, so the errand waits for the end of that walk.
 TEST_F(PlacementGame, AWorkerStandingOnTheSiteIsSentToBuildIt)
 {
     const std::uint8_t p = ComputerPlayer();
@@ -153,22 +156,37 @@ TEST_F(PlacementGame, AWorkerStandingOnTheSiteIsSentToBuildIt)
         if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER)
             worker = u;
     ASSERT_NE(worker, nullptr) << "the computer player of the sample mission has a worker";
-    for (const std::uint16_t type : {std::uint16_t{9}, std::uint16_t{HOUSE_BARRACKS}}) {
-        SCOPED_TRACE(testing::Message() << "type " << type);
+    const struct {
+        std::uint16_t type;
+        std::int32_t rowsUp; // the worker's cell: so many rows up the footprint from its reference cell
+        const char* label;
+    } cases[] = {{9, 0, "a dwelling, the worker on its reference cell"},
+                 {HOUSE_BARRACKS, 0, "a barracks, the worker on its reference cell"},
+                 {HOUSE_BARRACKS, 2, "a barracks, the worker in the middle of the footprint"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         plat::Point site{};
-        ASSERT_TRUE(ChooseSite(site, p, type));
-        // Idle, on the site's own cell: the nearest worker there is.
-        const plat::Point at = CellPixel(site.x, site.y);
+        ASSERT_TRUE(ChooseSite(site, p, c.type));
+        // Idle, on the footprint: the nearest worker there is.
+        const plat::Point at = CellPixel(site.x, site.y - c.rowsUp);
         worker->X = static_cast<float>(at.x + 48);
         worker->Y = static_cast<float>(at.y);
         worker->Work = UNIT_NO_WORK;
+        worker->HasSavedOrder = 0;
         UpdateUnitCell(worker);
         ASSERT_EQ(FindNearestWorker(site.x, site.y, p), worker);
         const std::uint16_t before = NumHouse[p];
-        ASSERT_TRUE(BuildHouse(p, type));
+        ASSERT_TRUE(BuildHouse(p, c.type));
         ASSERT_EQ(NumHouse[p], before + 1);
-        EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
-        EXPECT_EQ(worker->WorkObject, PlayerHouseCode(p, before));
+        const THouse* house = HouseAt(g_pHouse[p], before);
+        const std::uint16_t work = house->BuildWork;
+        bool builder = false;
+        for (int cycle = 0; cycle < 400 && !builder; ++cycle) {
+            NetworkFrame();
+            builder = (worker->Work == WORK_GO_TO_OBJECT && worker->WorkObject == PlayerHouseCode(p, before)) ||
+                      house->BuildWork < work;
+        }
+        EXPECT_TRUE(builder) << "work " << int(worker->Work) << " at (" << worker->MapX << "," << worker->MapY << ")";
     }
 }
 

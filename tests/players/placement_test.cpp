@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/transport_ai.h"
+#include "combat/unit_events.h"
 #include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/settings.h"
@@ -121,6 +122,70 @@ TEST(Placement, ANearWorkerBuildsAtOnceAFarOneIsSentTowardsTheSite)
             EXPECT_EQ(h->Y, site.y);
         }
     }
+}
+
+// The nearest idle worker may stand where no way leads out (water all round it): the nearest
+// that can get to the site is chosen instead, idle before busy. When none can, the nearest is
+// chosen all the same (the site then waits, as for a worker sent from far away).
+TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
+{
+    FrameGuard guard;
+    const struct {
+        const char* label;
+        bool idleFree, busyFree;
+        int want; // 0 the shut-in worker, 1 the free idle one, 2 the free busy one
+    } cases[] = {{"a free idle worker farther off", true, false, 1},
+                 {"only a free worker fetching food", false, true, 2},
+                 {"no worker can get there", false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, 40, 80);
+        const plat::Point shutIn{37, 80};
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(shutIn, k);
+            w.SetWater(n.x, n.y);
+        }
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
+        TUnit* idle = c.idleFree ? w.AddUnit(0, testworld::kWorker, 46, 80) : nullptr;
+        TUnit* busy = c.busyFree ? w.AddUnit(0, testworld::kWorker, 44, 84) : nullptr;
+        ASSERT_NE(near, nullptr);
+        near->Work = UNIT_NO_WORK;
+        if (idle)
+            idle->Work = UNIT_NO_WORK;
+        if (busy)
+            busy->Work = WORK_WORKER_BUSY;
+        const TUnit* want = c.want == 0 ? near : c.want == 1 ? idle : busy;
+        EXPECT_EQ(FindNearestWorker(40, 80, 0), want);
+    }
+}
+
+// A builder that an enemy attacked fights back with its errand kept, and gives the fight up when
+// its target is out of reach: it takes the errand up as a builder. A target kept with it ended the
+// errand at the next shot the worker could not fire, and the site waited for good.
+TEST(Placement, ABuilderThatGaveUpAFightTakesItsSiteUpAgain)
+{
+    FrameGuard guard;
+    TestWorld w(80, 160);
+    w.BuildPassMaps();
+    Plan(w, 40, 80);
+    const std::uint16_t index = PlaceHouse(0, 40, 80, HOUSE_POWER_PLANT);
+    ASSERT_NE(index, 65535);
+    HouseAt(g_pHouse[0], index)->BuildWork = 100;
+    TUnit* worker = w.AddUnit(0, testworld::kWorker, 38, 84);
+    TUnit* enemy = w.AddUnit(1, testworld::kWorker, 50, 100);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    OrderWorkerToBuild(worker, index);
+    ASSERT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+    // The attack keeps the errand and takes the attacker as its target.
+    worker->KeepOrder();
+    worker->Work = WORK_ATTACK_UNIT;
+    worker->AttackUnit = enemy;
+    CancelOrderAndStop(worker);
+    EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+    EXPECT_EQ(worker->AttackUnit, nullptr);
 }
 
 TEST(Placement, FortyOneFarPlacementsMoveTheBase)

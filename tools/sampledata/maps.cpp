@@ -104,6 +104,9 @@ struct Recipe {
     // Each start moved to the nearest dry ground for its town hall, exit and first units (the
     // hand-made sample maps keep their starts).
     bool dryStarts = false;
+    // A gold, an iron and an oil site beside every start (the generated maps have only the three
+    // sites of the whole map).
+    bool startSites = true;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -229,6 +232,92 @@ int Rank(Terrain t)
     case Terrain::Snow: return 6;
     }
     return 0;
+}
+
+// The cells of the map reached from a cell over dry ground, on the diamond grid's neighbours
+// (across, two rows up and down, and the four corners).
+template <typename Wet>
+std::vector<bool> DryReach(const TMapFileData& d, const plat::Point& from, const Wet& underWater)
+{
+    const int w = d.width;
+    const int h = d.height;
+    std::vector<bool> seen(static_cast<std::size_t>(w) * h, false);
+    std::vector<plat::Point> open{from};
+    seen[static_cast<std::size_t>(from.y) * w + from.x] = true;
+    while (!open.empty()) {
+        const plat::Point c = open.back();
+        open.pop_back();
+        const int right = c.x + ((c.y & 1) != 0 ? 1 : 0);
+        const int left = c.x - ((c.y & 1) != 0 ? 0 : 1);
+        const plat::Point next[8] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 2}, {c.x, c.y + 2},
+                                     {left, c.y - 1}, {right, c.y - 1}, {left, c.y + 1}, {right, c.y + 1}};
+        for (const plat::Point& n : next) {
+            if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || seen[static_cast<std::size_t>(n.y) * w + n.x] ||
+                underWater(n.x, n.y))
+                continue;
+            seen[static_cast<std::size_t>(n.y) * w + n.x] = true;
+            open.push_back(n);
+        }
+    }
+    return seen;
+}
+
+// For each start a gold (9602), an iron (9603) and an oil (9601) site: the nearest cells (a cell
+// across counting as four rows down) outside the start's own ground, on dry, level ground that the
+// start reaches over dry land, apart from each other, from the other starts and from the sites
+// placed before. The ground round a site is cleared of woods and stones so that its building fits.
+template <typename Wet>
+void PlaceStartSites(TMapFileData& d, const Recipe& r, const std::vector<plat::Point>& starts, const Wet& underWater)
+{
+    std::vector<plat::Point> sites;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const std::uint16_t o = d.cells[static_cast<std::size_t>(y) * r.width + x].object;
+            if (o >= 9601 && o <= 9603)
+                sites.push_back({x, y});
+        }
+    auto cell = [&](int x, int y) -> TMapFileCell& { return d.cells[static_cast<std::size_t>(y) * r.width + x]; };
+    // The site's building and the ring round it: two cells either side, six rows up and three down.
+    auto fits = [&](int x, int y) {
+        int lo = 255, hi = 0;
+        for (int yy = y - 6; yy <= y + 3; ++yy)
+            for (int xx = x - 2; xx <= x + 2; ++xx) {
+                if (underWater(xx, yy))
+                    return false;
+                lo = std::min<int>(lo, cell(xx, yy).height);
+                hi = std::max<int>(hi, cell(xx, yy).height);
+            }
+        return hi - lo <= 20;
+    };
+    for (const plat::Point& s : starts) {
+        const std::vector<bool> reach = DryReach(d, s, underWater);
+        for (const std::uint16_t code : {std::uint16_t{9602}, std::uint16_t{9603}, std::uint16_t{9601}}) {
+            int best = -1;
+            plat::Point at{};
+            for (int y = 16; y <= r.height - 17; ++y)
+                for (int x = 7; x <= r.width - 8; ++x) {
+                    const int far = 4 * std::abs(x - s.x) + std::abs(y - s.y);
+                    if (far < 28 || (best >= 0 && far >= best) || !reach[static_cast<std::size_t>(y) * r.width + x])
+                        continue;
+                    const bool apart =
+                        std::all_of(starts.begin(), starts.end(),
+                                    [&](const plat::Point& o) { return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= 28; }) &&
+                        std::all_of(sites.begin(), sites.end(),
+                                    [&](const plat::Point& o) { return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= 16; });
+                    if (apart && fits(x, y)) {
+                        best = far;
+                        at = {x, y};
+                    }
+                }
+            if (best < 0)
+                continue;
+            for (int yy = at.y - 6; yy <= at.y + 3; ++yy)
+                for (int xx = at.x - 2; xx <= at.x + 2; ++xx)
+                    cell(xx, yy).object = 0;
+            cell(at.x, at.y).object = code;
+            sites.push_back(at);
+        }
+    }
 }
 
 SampleMap Generate(const Recipe& r)
@@ -432,6 +521,10 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
+    // On the hand-made maps every start has a gold, an iron and an oil site of its own in reach:
+    // three sites for the whole map leave most players of a large game without gold for good.
+    if (r.startSites)
+        PlaceStartSites(d, r, starts, underWater);
     m.tail.water = BuildWaterBlock(water, zones);
     // The map loader lowers every cell the water covers to the water's height, after it has put
     // the units on the ground; the map is written as it loads, so its units stand on the ground
@@ -463,6 +556,7 @@ SampleMap MakeGeneratedMap(int width, int height, int players, std::uint32_t see
     r.forest = 0.35f;
     r.woodLots = false;
     r.dryStarts = true;
+    r.startSites = false;
     return Generate(r);
 }
 

@@ -1,5 +1,5 @@
 // korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] [--counts] [--build P,TYPE]
-//                [--events] [--goals] [--army] [--groups] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
+//                [--events] [--goals] [--army] [--groups] [--sites P] [--level N] [--save-at N FILE]... [--load FILE] [--every N] [--local P]
 //
 // Runs a game without drawing and prints one line per game cycle: the frame counter and the
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
@@ -22,7 +22,8 @@
 // trail, one line per player at the end: its workers, soldiers and buildings, the groups it formed
 // to attack and on an alarm, and the cycle of its defeat (see TArmyWatch). --local P makes slot P the machine's own
 // player once the game is set up (0 by default). Save paths are relative to the game folder, as
-// the game writes them. A test and benchmark tool, not a part of the game.
+// the game writes them. With --sites P it prints, beside the rest, a trace of player P's building sites and
+// workers (see TSiteTrace). A test and benchmark tool, not a part of the game.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,10 @@
 #include "game/test_hooks.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
+#include "combat/work_states.h"
 #include "movement/group.h"
+#include "movement/passability.h"
+#include "movement/path_search.h"
 #include "platform/paths.h"
 #include "players/command.h"
 #include "players/economy.h"
@@ -71,7 +75,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: korvela-simrun GAME_FOLDER MISSION CYCLES [--seed N] [--computer P,P,...] "
-                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--groups] [--level N]\n"
+                         "[--counts] [--build P,TYPE] [--events] [--goals] [--army] [--groups] [--sites P] [--level N]\n"
                          "                      [--save-at N FILE]... [--load FILE] [--every N] [--local P] [--check-checksum N]\n");
     return 2;
 }
@@ -503,6 +507,104 @@ private:
     std::vector<std::int32_t> m_Alarm[8];
 };
 
+// With --sites P: player P's economy as its planner builds it. Each building the player gets is a
+// line (its type, cell, the base point, the workers walking to it or labouring on it and the nearest idle worker
+// with how many cells it can walk to); every 2,000 cycles a line with the spendable resources,
+// the template level, the base point and the placement counters, each unfinished site with the
+// work left and its walkers, and the workers by work code with, for each idle one, its cell and
+// the cells it can reach. A trace for finding why an economy stalls.
+class TSiteTrace {
+public:
+    explicit TSiteTrace(int player) : m_Player(player) {}
+
+    void Start()
+    {
+        const auto p = static_cast<std::uint8_t>(m_Player);
+        m_Seen = p < g_wNumPlayer && g_pHouse[p] != nullptr ? NumHouse[p] : 0;
+    }
+
+    void Step(std::uint32_t cycle)
+    {
+        const auto p = static_cast<std::uint8_t>(m_Player);
+        if (p >= g_wNumPlayer || g_Strateg[p] == nullptr)
+            return;
+        const TStrategAI* ai = g_Strateg[p]->Planner.get();
+        for (; g_pHouse[p] != nullptr && m_Seen < NumHouse[p]; ++m_Seen) {
+            const THouse& h = g_pHouse[p][m_Seen];
+            std::printf("site %u: player %d index %u type %u at (%d,%d) base (%d,%d)", cycle, m_Player, m_Seen,
+                        h.HouseType, h.X, h.Y, ai != nullptr ? ai->TargetX : -1, ai != nullptr ? ai->TargetY : -1);
+            PrintWalkers(p, m_Seen);
+            std::printf("\n");
+        }
+        if (cycle % 2000 != 0)
+            return;
+        const TStrateg& s = *g_Strateg[p];
+        std::printf("economy %u: player %d gold %.0f wood %.0f iron %.0f oil %.0f food %.0f pop %d/%d", cycle, m_Player,
+                    s.Res[RESOURCE_GOLD].spendable, s.Res[RESOURCE_WOOD].spendable, s.Res[RESOURCE_IRON].spendable,
+                    s.Res[RESOURCE_OIL].spendable, s.Res[RESOURCE_FOOD].spendable, GetPopulation(p), GetPopulationCap(p));
+        if (ai != nullptr)
+            std::printf(" level %u/%u base (%d,%d) failed %u far %u", ai->Template.CurrentLevel, ai->Template.LevelCount,
+                        ai->TargetX, ai->TargetY, ai->FailedSites, ai->FarWorkers);
+        std::printf("\n");
+        for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
+            const THouse& h = g_pHouse[p][i];
+            if (h.TypeRecord == nullptr || h.Destroyed != 0 || h.IsFinished())
+                continue;
+            std::printf("  unfinished %u type %u at (%d,%d) work-left %u", i, h.HouseType, h.X, h.Y, h.BuildWork);
+            PrintWalkers(p, i);
+            std::printf("\n");
+        }
+        int byWork[256] = {};
+        std::printf("  workers");
+        for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
+            if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER)
+                ++byWork[u->Work];
+        for (int w = 0; w < 256; ++w)
+            if (byWork[w] != 0)
+                std::printf(" work%d:%d", w, byWork[w]);
+        std::printf("\n");
+        for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
+            if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER && u->Work == UNIT_NO_WORK)
+                std::printf("  idle worker %d at (%u,%u) reach %d\n", u->m_UniqueId, u->MapX, u->MapY, Reach(u));
+    }
+
+private:
+    // The workers walking to the building or labouring on it, and the nearest idle worker to it.
+    static void PrintWalkers(std::uint8_t p, std::uint16_t index)
+    {
+        const THouse& h = g_pHouse[p][index];
+        const std::uint16_t code = PlayerHouseCode(p, index);
+        std::printf(" walkers");
+        for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
+            // On its way a worker names the site by its map code, labouring by its index.
+            if (u->Dead == 0 && u->Work == WORK_GO_TO_OBJECT && (u->WorkObject == code || u->WorkObject == index) && u->Basic != nullptr &&
+                u->Basic->m_Kind == UNIT_KIND_WORKER)
+                std::printf(" %d(w%u at %u,%u)", u->m_UniqueId, u->Work, u->MapX, u->MapY);
+        const TUnit* idle = nullptr;
+        int best = 0;
+        for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
+            if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER && u->Work == UNIT_NO_WORK) {
+                const int d = std::abs(u->MapY - h.Y) + 2 * std::abs(u->MapX - h.X);
+                if (idle == nullptr || d < best) {
+                    idle = u;
+                    best = d;
+                }
+            }
+        if (idle != nullptr)
+            std::printf(" nearest-idle %d at (%u,%u) reach %d", idle->m_UniqueId, idle->MapX, idle->MapY, Reach(idle));
+    }
+
+    static int Reach(const TUnit* u)
+    {
+        std::vector<std::uint8_t> reached;
+        MarkReachableCells(PassMapForUnit(u), u->MapX, u->MapY, reached);
+        return static_cast<int>(std::count(reached.begin(), reached.end(), 1));
+    }
+
+    int m_Player;
+    std::uint16_t m_Seen = 0;
+};
+
 // With --groups: every group a player forms (its size, order and distance to the order point, the
 // queued orders), and every 2,000 cycles a line a player: its groups, their members, how many
 // members hold a target, the groups by order kind and the mean distance of their slot 0 from the
@@ -676,6 +778,8 @@ int main(int argc, char** argv)
     bool goals = false;
     bool army = false;
     bool groups = false;
+    bool sites = false;
+    unsigned long long sitesPlayer = 0;
     // Each --save-at: the cycle after which the game is saved, and the file.
     std::vector<std::pair<unsigned long long, const char*>> saves;
     const char* loadPath = nullptr;
@@ -710,6 +814,10 @@ int main(int argc, char** argv)
             army = true;
         } else if (std::strcmp(argv[i], "--groups") == 0) {
             groups = true;
+        } else if (std::strcmp(argv[i], "--sites") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 7ull, sitesPlayer))
+                return Usage();
+            sites = true;
         } else if (std::strcmp(argv[i], "--save-at") == 0 && i + 2 < argc) {
             unsigned long long saveCycle = 0;
             if (!ParseNumber(argv[++i], 100000000ull, saveCycle))
@@ -792,6 +900,9 @@ int main(int argc, char** argv)
         TGroupTrace groupTrace;
         if (groups)
             groupTrace.Start();
+        TSiteTrace siteTrace(static_cast<int>(sitesPlayer));
+        if (sites)
+            siteTrace.Start();
         if (loadPath != nullptr && !counts && !events) {
             FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
             std::printf("loaded %s", line);
@@ -816,6 +927,8 @@ int main(int argc, char** argv)
                 watch.Step(g_FrameCounter);
             if (groups)
                 groupTrace.Step(g_FrameCounter);
+            if (sites)
+                siteTrace.Step(g_FrameCounter);
             if (army) {
                 armyWatch.Step(g_FrameCounter);
             } else if (goals) {
