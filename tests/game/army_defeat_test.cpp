@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "combat/house_events.h"
 #include "game/game_load.h"
@@ -15,8 +16,10 @@
 #include "movement/group.h"
 #include "players/game_cycle.h"
 #include "players/group_manager.h"
+#include "players/placement.h"
 #include "players/strateg.h"
 #include "units/house.h"
+#include "units/house_types.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
 
@@ -110,6 +113,36 @@ TEST_F(ArmyDefeatTest, AnArmyWithAClearEdgeEndsItsEnemy)
     EXPECT_FALSE(groups.empty()) << "the army formed no group";
     EXPECT_TRUE(handedOver) << "no group member took the defender's unit as its target";
     EXPECT_EQ(attacker->Dead, 0);
+}
+
+// The sample's choice of who mans buildings: a computer player's garrison sends its machine gunners
+// (riflemen only when it has none), and of the two only the machine gunner may go in, so pillboxes,
+// bunkers and watchtowers are manned and the riflemen stay with the army.
+TEST_F(ArmyDefeatTest, MachineGunnersManBuildingsRiflemenStayOut)
+{
+    constexpr std::uint16_t kMachineGunner = 6;
+    ASSERT_GE(g_wNumPlayer, 1);
+    THouse* hall = nullptr;
+    for (std::uint16_t i = 0; g_pHouse[0] != nullptr && i < NumHouse[0]; ++i)
+        if (g_pHouse[0][i].TypeRecord != nullptr && g_pHouse[0][i].Destroyed == 0 && g_pHouse[0][i].HouseType == 6)
+            hall = &g_pHouse[0][i];
+    ASSERT_NE(hall, nullptr) << "player 0 starts with no town hall";
+    ASSERT_GT(hall->TypeRecord->m_Capacity, 0);
+    const plat::Point at = CellPixel(hall->X, hall->Y);
+    for (const auto& [type, entersHall] : {std::pair{kMachineGunner, true}, std::pair{kRifleman, false}}) {
+        SCOPED_TRACE(type);
+        TUnit* u = nullptr;
+        for (int i = 0; i < 40 && u == nullptr; ++i) {
+            const std::uint16_t index = CreateUnitAt(static_cast<float>(at.x) - 300.0f + static_cast<float>(30 * (i % 6)),
+                                                     static_cast<float>(at.y) + 250.0f + static_cast<float>(30 * (i / 6)), 0, type, 0);
+            u = index != UNIT_NO_INDEX ? g_Strateg[0]->GetUnit(index) : nullptr;
+        }
+        ASSERT_NE(u, nullptr);
+        GoToObject(u, u, hall->Index, 0);
+        for (int cycle = 0; cycle < 1500 && u->House == nullptr; ++cycle)
+            NetworkFrame();
+        EXPECT_EQ(u->House == hall, entersHall);
+    }
 }
 
 } // namespace

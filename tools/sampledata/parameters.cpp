@@ -125,7 +125,7 @@ const UnitStats kUnitStats[30] = {
     {80, 220, 40, 1.3f, 300, {50, 0, 10, 20, 0}, 9},
     {90, 160, 50, 1.2f, 350, {60, 0, 20, 30, 0}, 14},
     {120, 40, 25, 2.4f, 400, {80, 0, 0, 40, 0}, 12},
-    {150, 500, 90, 0.8f, 600, {0, 50, 120, 40, 0}, 40},
+    {150, 500, 90, 0.8f, 350, {0, 50, 80, 15, 0}, 40}, // field gun: a light piece the barracks turn out quickly
     {90, 260, 8, 1.1f, 450, {60, 0, 40, 30, 0}, 5},
     {70, 120, 40, 1.3f, 300, {50, 30, 0, 20, 0}, 8},
     {100, 600, 120, 0.8f, 550, {0, 0, 100, 50, 0}, 45},
@@ -298,6 +298,10 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
     r.closePath = type.kind == 3 || type.type == 24 ? 1 : 0;
     r.ammoFlag = type.kind == 4 || type.kind == 10 ? 1 : 0;
     r.paramFlags[1] = AttacksBuildings(type) ? 1 : 0;
+    // Machine gunners man pillboxes, bunkers and watchtowers (and take cover in any building with
+    // room); riflemen and the other troops stay out, so a computer player's garrison takes only its
+    // machine gunners from the army.
+    r.paramFlags[0] = type.type == 6 ? 1 : 0;
     const std::uint16_t values[UNIT_REC_VALUE_ARRAYS] = {s.attack, s.range, s.reload, s.hitPoints, s.buildTime};
     for (int a = 0; a < UNIT_REC_VALUE_ARRAYS; ++a)
         std::fill(std::begin(r.playerValues[a]), std::end(r.playerValues[a]), values[a]);
