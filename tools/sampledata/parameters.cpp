@@ -156,11 +156,13 @@ bool IsAir(std::uint8_t kind) { return kind == 1 || kind == 11 || kind == 12; }
 bool IsShip(std::uint8_t kind) { return kind >= 13 && kind <= 15; }
 bool IsOnFoot(std::uint8_t kind) { return kind == 2 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 16; }
 bool IsVehicle(const SampleUnitType& t) { return t.kind == 3 || t.kind == 4 || t.kind == 10 || t.type == 24; }
-// Shells, bombs and fire bring down walls; a soldier's rifle or bayonet does not (the close attack
-// of a man on foot stays below a building's armour).
+// Shells, bombs, fire and hand grenades bring down walls; a soldier's rifle or bayonet does not (the
+// close attack of a man on foot stays below a building's armour), so a man attacks a building only
+// while he has a grenade.
 bool AttacksBuildings(const SampleUnitType& t)
 {
-    return t.type == 9 || t.kind == 3 || t.kind == 4 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15;
+    return t.type == 9 || t.kind == 3 || t.kind == 4 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15 ||
+           CarriesGrenades(t);
 }
 
 // The sample unit sounds, by kind of unit: "Units\<group>_<sub-kind>.wav".
@@ -296,7 +298,8 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
     // Only what drives on its own closes the way (tanks, armoured cars, the armoured lorry): a gun is
     // hauled by its crew, marches in the infantry's column and takes its place in a formation.
     r.closePath = type.kind == 3 || type.type == 24 ? 1 : 0;
-    r.ammoFlag = type.kind == 4 || type.kind == 10 ? 1 : 0;
+    // Shells for the guns, hand grenades for the infantry that carries them.
+    r.ammoFlag = type.kind == 4 || type.kind == 10 || CarriesGrenades(type) ? 1 : 0;
     r.paramFlags[1] = AttacksBuildings(type) ? 1 : 0;
     // Machine gunners man pillboxes, bunkers and watchtowers (and take cover in any building with
     // room); riflemen and the other troops stay out, so a computer player's garrison takes only its
