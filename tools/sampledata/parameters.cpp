@@ -152,6 +152,18 @@ const UnitStats kUnitStats[30] = {
     {60, 180, 40, 2.0f, 250, {40, 0, 0, 20, 0}, 5},
 };
 
+// What one hand grenade does (the shell damage of the type): a rifleman's few bombs, the
+// grenadier's and stormtrooper's heavier ones and the sapper's demolition charges.
+std::uint16_t GrenadeDamage(const SampleUnitType& t, std::uint16_t attack)
+{
+    switch (t.type) {
+    case 3: return 24;  // grenadier
+    case 27: return 20; // stormtrooper
+    case 7: return 36;  // sapper
+    default: return attack;
+    }
+}
+
 bool IsAir(std::uint8_t kind) { return kind == 1 || kind == 11 || kind == 12; }
 bool IsShip(std::uint8_t kind) { return kind >= 13 && kind <= 15; }
 bool IsOnFoot(std::uint8_t kind) { return kind == 2 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 16; }
@@ -318,7 +330,7 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
         {COMBAT_FIRE_DEFENCE, static_cast<std::uint16_t>(armoured ? 20 : 0)},
         {COMBAT_EXPLOSION_ARMOUR, static_cast<std::uint16_t>(IsShip(type.kind) ? 25 : armoured ? 15 : 2)},
         {COMBAT_ACCURACY, static_cast<std::uint16_t>(type.kind == 16 ? 60 : IsAir(type.kind) ? 65 : 75)},
-        {COMBAT_SHELL_DAMAGE, s.attack},
+        {COMBAT_SHELL_DAMAGE, GrenadeDamage(type, s.attack)},
         {COMBAT_BULLET_ATTACK, static_cast<std::uint16_t>(s.attack + 10)},
         {COMBAT_BULLET_DEFENCE, static_cast<std::uint16_t>(IsShip(type.kind) ? 15 : armoured ? 8 : IsAir(type.kind) ? 4 : 2)},
     };
