@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "combat/house_events.h"
 #include "game/game_load.h"
@@ -15,8 +17,10 @@
 #include "movement/group.h"
 #include "players/game_cycle.h"
 #include "players/group_manager.h"
+#include "players/placement.h"
 #include "players/strateg.h"
 #include "units/house.h"
+#include "units/house_types.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
 
@@ -27,6 +31,7 @@ constexpr std::uint16_t kRifleman = 2;
 constexpr int kRiflemen = 12;
 constexpr int kWorkersLeft = 3;
 constexpr int kCycles = 6000;
+constexpr int kHallCycles = 3000; // twelve riflemen take about 1,300
 
 class ArmyDefeatTest : public SampleWorldTest {
 protected:
@@ -110,6 +115,88 @@ TEST_F(ArmyDefeatTest, AnArmyWithAClearEdgeEndsItsEnemy)
     EXPECT_FALSE(groups.empty()) << "the army formed no group";
     EXPECT_TRUE(handedOver) << "no group member took the defender's unit as its target";
     EXPECT_EQ(attacker->Dead, 0);
+}
+
+// The sample's choice of who mans buildings: a computer player's garrison sends its machine gunners
+// (riflemen only when it has none), and of the two only the machine gunner may go in, so pillboxes,
+// bunkers and watchtowers are manned and the riflemen stay with the army.
+TEST_F(ArmyDefeatTest, MachineGunnersManBuildingsRiflemenStayOut)
+{
+    constexpr std::uint16_t kMachineGunner = 6;
+    ASSERT_GE(g_wNumPlayer, 1);
+    THouse* hall = nullptr;
+    for (std::uint16_t i = 0; g_pHouse[0] != nullptr && i < NumHouse[0]; ++i)
+        if (g_pHouse[0][i].TypeRecord != nullptr && g_pHouse[0][i].Destroyed == 0 && g_pHouse[0][i].HouseType == 6)
+            hall = &g_pHouse[0][i];
+    ASSERT_NE(hall, nullptr) << "player 0 starts with no town hall";
+    ASSERT_GT(hall->TypeRecord->m_Capacity, 0);
+    const plat::Point at = CellPixel(hall->X, hall->Y);
+    for (const auto& [type, entersHall] : {std::pair{kMachineGunner, true}, std::pair{kRifleman, false}}) {
+        SCOPED_TRACE(type);
+        TUnit* u = nullptr;
+        for (int i = 0; i < 40 && u == nullptr; ++i) {
+            const std::uint16_t index = CreateUnitAt(static_cast<float>(at.x) - 300.0f + static_cast<float>(30 * (i % 6)),
+                                                     static_cast<float>(at.y) + 250.0f + static_cast<float>(30 * (i / 6)), 0, type, 0);
+            u = index != UNIT_NO_INDEX ? g_Strateg[0]->GetUnit(index) : nullptr;
+        }
+        ASSERT_NE(u, nullptr);
+        GoToObject(u, u, hall->Index, 0);
+        for (int cycle = 0; cycle < 1500 && u->House == nullptr; ++cycle)
+            NetworkFrame();
+        EXPECT_EQ(u->House == hall, entersHall);
+    }
+}
+
+// The sample balance the armies need to end a war: a beaten player keeps training workers while its
+// town hall stands, so a company sent against the hall must bring it down with the grenades it
+// carries and those it gets back while it stays (riflemen and grenadiers alike carry three).
+TEST_F(ArmyDefeatTest, ACompanyOfRiflemenTakesATownHall)
+{
+    ASSERT_GE(g_wNumPlayer, 2);
+    TStrateg* defender = g_Strateg[1];
+    ASSERT_NE(defender, nullptr);
+    // Nobody's own choices interfere: no army, no planner.
+    for (std::uint8_t p : {0, 1})
+        g_Strateg[p]->Kind = PLAYER_KIND_LOCAL;
+    THouse* hall = nullptr;
+    for (std::uint16_t i = 0; g_pHouse[1] != nullptr && i < NumHouse[1]; ++i)
+        if (g_pHouse[1][i].TypeRecord != nullptr && g_pHouse[1][i].Destroyed == 0 && g_pHouse[1][i].HouseType == 6)
+            hall = &g_pHouse[1][i];
+    ASSERT_NE(hall, nullptr) << "player 1 starts with no town hall";
+    // The defender keeps one worker at the far side of the map, so it stays in the game while its
+    // hall is attacked and nothing of its own hurts the company.
+    TUnit* keeper = nullptr;
+    for (int i = 0; i < 40 && keeper == nullptr; ++i) {
+        const std::uint16_t index = CreateUnitAt(static_cast<float>(g_MapWidth) * 24.0f - 200.0f - 30.0f * static_cast<float>(i),
+                                                 300.0f + 20.0f * static_cast<float>(i), 1, kWorker, 0);
+        keeper = index != UNIT_NO_INDEX ? defender->GetUnit(index) : nullptr;
+    }
+    ASSERT_NE(keeper, nullptr);
+    for (TUnit* u = defender->FirstUnit; u != nullptr;) {
+        TUnit* next = u->m_pNext;
+        if (u->Dead == 0 && u != keeper) {
+            u->HitPoints = -10.0f;
+            RemoveUnitFromGame(u, 0);
+        }
+        u = next;
+    }
+    const plat::Point at = CellPixel(hall->X, hall->Y);
+    std::vector<TUnit*> company;
+    for (int i = 0; i < 60 && company.size() < kRiflemen; ++i) {
+        const std::uint16_t index = CreateUnitAt(static_cast<float>(at.x) - 500.0f + static_cast<float>(40 * (i % 6)),
+                                                 static_cast<float>(at.y) + 300.0f + static_cast<float>(30 * (i / 6)), 0, kRifleman, 0);
+        if (index != UNIT_NO_INDEX)
+            company.push_back(g_Strateg[0]->GetUnit(index));
+    }
+    ASSERT_EQ(company.size(), static_cast<std::size_t>(kRiflemen));
+    ASSERT_TRUE(g_Strateg[0]->GroupManager);
+    g_Strateg[0]->GroupManager->FormAttackGroup(company.data(), static_cast<std::uint16_t>(company.size()), at.x, at.y);
+    const float full = hall->HitPoints;
+    for (int cycle = 0; cycle < kHallCycles && hall->Destroyed == 0; ++cycle)
+        NetworkFrame();
+    EXPECT_NE(hall->Destroyed, 0) << "the hall stands with " << hall->HitPoints << " of " << full << " hit points after "
+                                  << kHallCycles << " cycles";
+    EXPECT_EQ(defender->Dead, 0);
 }
 
 } // namespace

@@ -125,7 +125,7 @@ const UnitStats kUnitStats[30] = {
     {80, 220, 40, 1.3f, 300, {50, 0, 10, 20, 0}, 9},
     {90, 160, 50, 1.2f, 350, {60, 0, 20, 30, 0}, 14},
     {120, 40, 25, 2.4f, 400, {80, 0, 0, 40, 0}, 12},
-    {150, 500, 90, 0.8f, 600, {0, 50, 120, 40, 0}, 40},
+    {150, 500, 90, 0.8f, 350, {0, 50, 80, 15, 0}, 40}, // field gun: a light piece the barracks turn out quickly
     {90, 260, 8, 1.1f, 450, {60, 0, 40, 30, 0}, 5},
     {70, 120, 40, 1.3f, 300, {50, 30, 0, 20, 0}, 8},
     {100, 600, 120, 0.8f, 550, {0, 0, 100, 50, 0}, 45},
@@ -152,15 +152,29 @@ const UnitStats kUnitStats[30] = {
     {60, 180, 40, 2.0f, 250, {40, 0, 0, 20, 0}, 5},
 };
 
+// What one hand grenade does (the shell damage of the type): a rifleman's few bombs, the
+// grenadier's and stormtrooper's heavier ones and the sapper's demolition charges.
+std::uint16_t GrenadeDamage(const SampleUnitType& t, std::uint16_t attack)
+{
+    switch (t.type) {
+    case 3: return 24;  // grenadier
+    case 27: return 20; // stormtrooper
+    case 7: return 36;  // sapper
+    default: return attack;
+    }
+}
+
 bool IsAir(std::uint8_t kind) { return kind == 1 || kind == 11 || kind == 12; }
 bool IsShip(std::uint8_t kind) { return kind >= 13 && kind <= 15; }
 bool IsOnFoot(std::uint8_t kind) { return kind == 2 || kind == 6 || kind == 7 || kind == 8 || kind == 9 || kind == 16; }
 bool IsVehicle(const SampleUnitType& t) { return t.kind == 3 || t.kind == 4 || t.kind == 10 || t.type == 24; }
-// Shells, bombs and fire bring down walls; a soldier's rifle or bayonet does not (the close attack
-// of a man on foot stays below a building's armour).
+// Shells, bombs, fire and hand grenades bring down walls; a soldier's rifle or bayonet does not (the
+// close attack of a man on foot stays below a building's armour), so a man attacks a building only
+// while he has a grenade.
 bool AttacksBuildings(const SampleUnitType& t)
 {
-    return t.type == 9 || t.kind == 3 || t.kind == 4 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15;
+    return t.type == 9 || t.kind == 3 || t.kind == 4 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15 ||
+           CarriesGrenades(t);
 }
 
 // The sample unit sounds, by kind of unit: "Units\<group>_<sub-kind>.wav".
@@ -296,8 +310,13 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
     // Only what drives on its own closes the way (tanks, armoured cars, the armoured lorry): a gun is
     // hauled by its crew, marches in the infantry's column and takes its place in a formation.
     r.closePath = type.kind == 3 || type.type == 24 ? 1 : 0;
-    r.ammoFlag = type.kind == 4 || type.kind == 10 ? 1 : 0;
+    // Shells for the guns, hand grenades for the infantry that carries them.
+    r.ammoFlag = type.kind == 4 || type.kind == 10 || CarriesGrenades(type) ? 1 : 0;
     r.paramFlags[1] = AttacksBuildings(type) ? 1 : 0;
+    // Machine gunners man pillboxes, bunkers and watchtowers (and take cover in any building with
+    // room); riflemen and the other troops stay out, so a computer player's garrison takes only its
+    // machine gunners from the army.
+    r.paramFlags[0] = type.type == 6 ? 1 : 0;
     const std::uint16_t values[UNIT_REC_VALUE_ARRAYS] = {s.attack, s.range, s.reload, s.hitPoints, s.buildTime};
     for (int a = 0; a < UNIT_REC_VALUE_ARRAYS; ++a)
         std::fill(std::begin(r.playerValues[a]), std::end(r.playerValues[a]), values[a]);
@@ -311,7 +330,7 @@ TUnitParamRecord SampleUnitRecord(int nation, const SampleUnitType& type)
         {COMBAT_FIRE_DEFENCE, static_cast<std::uint16_t>(armoured ? 20 : 0)},
         {COMBAT_EXPLOSION_ARMOUR, static_cast<std::uint16_t>(IsShip(type.kind) ? 25 : armoured ? 15 : 2)},
         {COMBAT_ACCURACY, static_cast<std::uint16_t>(type.kind == 16 ? 60 : IsAir(type.kind) ? 65 : 75)},
-        {COMBAT_SHELL_DAMAGE, s.attack},
+        {COMBAT_SHELL_DAMAGE, GrenadeDamage(type, s.attack)},
         {COMBAT_BULLET_ATTACK, static_cast<std::uint16_t>(s.attack + 10)},
         {COMBAT_BULLET_DEFENCE, static_cast<std::uint16_t>(IsShip(type.kind) ? 15 : armoured ? 8 : IsAir(type.kind) ? 4 : 2)},
     };

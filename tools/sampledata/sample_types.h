@@ -109,11 +109,21 @@ inline constexpr std::array<SampleHouseType, 6> kSampleNeutralHouseTypes = {{
     {5, "Ruined manor", "RuinedManor", 3, 3, 336, 232},
 }};
 
+// The men on foot who carry hand grenades (three, and one more about every thousand cycles): the
+// riflemen, grenadiers, sappers, guards, marines and stormtroopers. They throw them at the walls of
+// the buildings they attack; against men they keep to their rifles and bayonets.
+inline bool CarriesGrenades(const SampleUnitType& t)
+{
+    return t.type == 2 || t.type == 3 || t.type == 7 || t.type == 25 || t.type == 26 || t.type == 27;
+}
+// A throw: the grenade leaves the hand at the twelfth frame.
+constexpr int kGrenadeThrowFrames = 12;
+
 // Frames per work (animation code 0..29) of a sample unit type; 0 = the type has no such
 // animation. The unit-graphics writer draws exactly these, the parameter files declare them.
 // Works: 0 walk, 1 stand, 2 aim, 4 idle (soldiers lie down, guns stand), 5 turn (angle steps per
 // eighth of a turn), 6 fire, 7 close attack (people on foot and horsemen fight hand to hand),
-// 8 crawl, 10 gather and 11 labour (workers), 14 taxi (aircraft), 15 die.
+// 8 crawl, 10 gather and 11 labour (workers), 14 taxi (aircraft), 15 die, 22 throw a grenade.
 // Work 3 (the upright stand) is made from another work by the game.
 inline std::array<std::uint8_t, 30> SampleAnimationSizes(const SampleUnitType& t)
 {
@@ -140,6 +150,8 @@ inline std::array<std::uint8_t, 30> SampleAnimationSizes(const SampleUnitType& t
             n[10] = 6;
             n[11] = 6;
         }
+        if (CarriesGrenades(t))
+            n[22] = kGrenadeThrowFrames;
         break;
     }
     return n;

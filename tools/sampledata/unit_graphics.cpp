@@ -311,6 +311,17 @@ void DrawSoldier(Painter& p, std::uint8_t type, std::uint8_t kind, int work, int
         return;
     }
     const double gunZ = aiming ? shoulder - 1 : shoulder - 3;
+    if (work == 22) {
+        // A grenade throw: the rifle slung, the arm swings back over the shoulder and forward, and
+        // the grenade leaves the hand at the last frame.
+        const double t = frames > 1 ? static_cast<double>(frame) / (frames - 1) : 1.0;
+        const double reach = -6 + 14 * t, lift = shoulder + 6 - 4 * t;
+        p.Line(-3, -2, shoulder - 6, 1, -2, shoulder + 4, 1, kWood);
+        p.Line(0, 2.5, shoulder - 1, reach, 2.5, lift, 1, kSkin);
+        if (frame + 1 < frames)
+            p.Blob(reach, 2.5, lift + 1, 1.5, 1.5, kSteel);
+        return;
+    }
     if (kind == 16) {
         // The machine gun on its tripod in front of the gunner.
         p.Line(4, 0, gunZ, 14, 0, gunZ, 3, kBlack);
