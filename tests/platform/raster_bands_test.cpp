@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/raster.h"
+#include "platform/surface.h"
 #include "platform/texture.h"
 
 namespace {
@@ -150,6 +151,96 @@ TEST(RasterBands, ARecordedBatchGivesThePictureDrawnDrawByDraw)
         }
     }
     plat::SetRasterThreads(1);
+}
+
+// A frame with the copies a game frame makes between its colour buffer and other surfaces: a keyed
+// picture onto it, a piece of it into a small surface (the cursor's background), a picture onto it
+// that changes half-way, the small surface back onto it, and the whole of it onto the screen.
+// Returns the screen, the frame, its depths and the small surface; runs, how often the recording ran.
+std::vector<std::uint16_t> DrawWithCopies(int threads, plat::Texture* texture, std::uint64_t& runs)
+{
+    plat::SetRasterThreads(threads);
+    plat::ResetRasterCounters();
+    plat::Surface back(kW, kH, PixelFormat::RGB565), zbuffer(kW, kH, PixelFormat::Depth16);
+    plat::Surface screen(kW, kH, PixelFormat::RGB565), under(64, 48, PixelFormat::RGB565), picture(96, 80, PixelFormat::RGB565);
+    {
+        plat::LockedArea a;
+        EXPECT_TRUE(picture.Lock(nullptr, a));
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x)
+                reinterpret_cast<std::uint16_t*>(a.bits + y * a.pitch)[x] =
+                    (x * y) % 7 == 0 ? std::uint16_t{0xF81F} : static_cast<std::uint16_t>(x * 683 + y * 1291);
+        picture.Unlock();
+        picture.SetColorKey(0xF81F);
+    }
+    back.ColorFill(nullptr, 0x39E7);
+    plat::FillDepth(zbuffer.DrawTarget(), {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &back.DrawTarget();
+    target.depth = &zbuffer.DrawTarget();
+    target.viewport = {0, 0, kW, kH};
+    plat::RasterState st;
+    st.zEnable = true;
+    st.colorKey = true;
+    st.alphaBlend = true;
+    st.srcBlend = plat::BlendFactor::SrcAlpha;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    st.texture = texture;
+    plat::BeginDrawBatch();
+    for (int d = 0; d < 120; ++d) {
+        // One tint for every draw: the texture keeps its table for the whole frame, and only the
+        // copies decide when the recording runs.
+        std::vector<RasterVertex> v = Strip(d);
+        for (RasterVertex& p : v)
+            p.diffuse = 0xC0E0F0FFu;
+        EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                        static_cast<std::uint32_t>(v.size())));
+        if (d == 40)
+            EXPECT_TRUE(back.BltFast(30, 50, picture, nullptr, true));
+        if (d == 95) {
+            const plat::Rect piece{100, 90, 164, 138};
+            EXPECT_TRUE(under.BltFast(0, 0, back, &piece, false));
+        }
+        if (d == 80) {
+            const plat::Rect part{8, 4, 96, 80};
+            EXPECT_TRUE(back.BltFast(200, 150, picture, &part, false));
+        }
+        if (d == 90) {
+            plat::LockedArea a;
+            EXPECT_TRUE(picture.Lock(nullptr, a));
+            for (int y = 0; y < 80; y += 2)
+                reinterpret_cast<std::uint16_t*>(a.bits + y * a.pitch)[y] = 0x07E0;
+            picture.Unlock();
+            EXPECT_TRUE(back.BltFast(150, 20, picture, nullptr, true));
+        }
+        if (d == 100)
+            EXPECT_TRUE(back.BltFast(10, 170, under, nullptr, false));
+    }
+    EXPECT_TRUE(screen.BltFast(0, 0, back, nullptr, false));
+    plat::EndDrawBatch();
+    runs = plat::ReadRasterCounters().batchRuns;
+    std::vector<std::uint16_t> out;
+    for (const plat::Surface* s : {&screen, &back, &zbuffer, &under})
+        for (int y = 0; y < s->Height(); ++y)
+            out.insert(out.end(), s->Pixels().Row16(y), s->Pixels().Row16(y) + s->Width());
+    return out;
+}
+
+TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
+{
+    plat::Texture* texture = MakeTexture();
+    std::uint64_t runs = 0;
+    const std::vector<std::uint16_t> one = DrawWithCopies(1, texture, runs);
+    EXPECT_EQ(runs, 0u);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DrawWithCopies(threads, texture, runs) == one);
+        // The picture changing and the small surface read after a copy wrote it run what was
+        // recorded; the copies onto and from the frame and onto the screen do not.
+        EXPECT_EQ(runs, 3u);
+    }
+    plat::SetRasterThreads(1);
+    texture->Release();
 }
 
 } // namespace
