@@ -1789,7 +1789,7 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
 
 // Gives a stage draw its per-texel planes, kept with the texture: the factor planes of a
 // DESTCOLOR/INVSRCALPHA draw, the colour planes of an opaque or SRCALPHA/INVSRCALPHA one. Runs on
-// the drawing thread under the texture's sample lock, before any band starts.
+// the drawing thread under HoldForDraw, before any band starts.
 // false when every table of the texture is read by recorded draws of the batch (nothing set).
 bool PreparePlanes(DrawSetup& s)
 {
@@ -2482,6 +2482,8 @@ public:
         Run();
         m_Recording = false;
     }
+    // A thread ending with draws recorded (its buffers may be gone) does not draw them.
+    ~DrawBatch() { ReleaseTextures(); }
 
     void Add(const DrawSetup& s, const RasterState& state, PrimitiveType type, const Prepared* prepared,
              const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
@@ -2502,9 +2504,12 @@ public:
         m_Spans.push_back({top, bottom});
         m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
         m_Ok.insert(m_Ok.end(), ok, ok + n);
-        // Runs of draws share a texture (the fog, the water, a unit's frames): one entry a run.
-        if (state.texture != nullptr && (m_Textures.empty() || m_Textures.back() != state.texture))
+        // Runs of draws share a texture (the fog, the water, a unit's frames): one entry a run,
+        // each with a reference, so that a texture released meanwhile lives until the run.
+        if (state.texture != nullptr && (m_Textures.empty() || m_Textures.back() != state.texture)) {
+            const_cast<Texture*>(state.texture)->AddRef();
             m_Textures.push_back(state.texture);
+        }
         m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
     }
 
@@ -2583,13 +2588,20 @@ private:
         int bottom;
     };
 
+    // Drops the references of the recorded textures, the last one deleting a texture.
+    void ReleaseTextures();
+
     bool m_Recording = false;
     std::uint64_t m_Pin = 0;
     std::vector<RecordedDraw> m_Draws;
     std::vector<RowSpan> m_Spans;
     std::vector<Prepared> m_Prepared;
     std::vector<std::uint8_t> m_Ok;
+    // The textures the draws read, one reference each; m_Shared, the same once each, in address
+    // order, while a run holds their shares.
     std::vector<const Texture*> m_Textures;
+    std::vector<const Texture*> m_Shared;
+    std::vector<const Texture*> m_Releasing;
     std::vector<RecordedCopy> m_Copies;
     std::vector<CopyBuffer> m_CopyBuffers;
     PixelBuffer* m_Color = nullptr;
@@ -2734,12 +2746,24 @@ void DrawBatch::Run()
 {
     if (m_Draws.empty())
         return;
-    // The textures' pixels stay put while the draws read them (a loader filling one is waited
-    // for); locked in address order, so that no two drawing threads wait on each other.
-    std::sort(m_Textures.begin(), m_Textures.end());
-    m_Textures.erase(std::unique(m_Textures.begin(), m_Textures.end()), m_Textures.end());
-    for (const Texture* t : m_Textures)
-        t->SampleMutex().lock();
+    // The textures' pixels and copies stay put while the draws read them: the run holds a share
+    // of each (a loader filling one is waited for first). It never waits while holding a share,
+    // so a writer waiting for the shares to go always gets its turn, and no thread ever holds more
+    // than one mutex here, however many textures the frame draws. None of them is held by this
+    // thread through Lock: Lock runs the recorded draws first and a draw of such a texture fails.
+    m_Shared.assign(m_Textures.begin(), m_Textures.end());
+    std::sort(m_Shared.begin(), m_Shared.end());
+    m_Shared.erase(std::unique(m_Shared.begin(), m_Shared.end()), m_Shared.end());
+    for (;;) {
+        std::size_t taken = 0;
+        while (taken < m_Shared.size() && m_Shared[taken]->TryShare())
+            ++taken;
+        if (taken == m_Shared.size())
+            break;
+        for (std::size_t i = 0; i < taken; ++i)
+            m_Shared[i]->DropShare();
+        m_Shared[taken]->WaitForWriters();
+    }
     int top = m_Spans.front().top, bottom = m_Spans.front().bottom;
     for (const RowSpan& r : m_Spans) {
         top = std::min(top, r.top);
@@ -2767,17 +2791,29 @@ void DrawBatch::Run()
         pixels = RunRows(top, bottom);
     g_RasterPixels.fetch_add(pixels, std::memory_order_relaxed);
     g_BatchRuns.fetch_add(1, std::memory_order_relaxed);
-    for (const Texture* t : m_Textures)
-        t->SampleMutex().unlock();
+    for (const Texture* t : m_Shared)
+        t->DropShare();
+    m_Shared.clear();
     m_Draws.clear();
     m_Spans.clear();
     m_Prepared.clear();
     m_Ok.clear();
-    m_Textures.clear();
     m_Copies.clear();
     m_CopyBuffers.clear();
     m_Area = 0;
     NewPin();
+    // Last: the last reference of a texture runs this thread's recording (empty by now) and
+    // deletes it.
+    ReleaseTextures();
+}
+
+void DrawBatch::ReleaseTextures()
+{
+    m_Releasing.swap(m_Textures);
+    m_Textures.clear();
+    for (const Texture* t : m_Releasing)
+        const_cast<Texture*>(t)->Release();
+    m_Releasing.clear();
 }
 
 bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType type, const RasterVertex* vertices,
@@ -2821,12 +2857,13 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
     if (record)
         s.pin = batch->Pin();
 
-    // A texture being filled by another thread is waited for; its texels stay put while we draw.
+    // A texture being filled by another thread, or read by another thread's run, is waited for;
+    // its texels and copies stay put while we draw.
     std::unique_lock<std::mutex> texGuard;
     if (state.texture && state.texture->LockedByThisThread())
         return false;
     if (state.texture) {
-        texGuard = std::unique_lock<std::mutex>(state.texture->SampleMutex());
+        texGuard = state.texture->HoldForDraw();
         // The loader may set the key while it fills the texture: read it under the same lock.
         s.keyed = state.colorKey && state.texture->HasColorKey();
         s.key = state.texture->ColorKey();
@@ -2858,7 +2895,7 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
             break;
         texGuard.unlock();
         batch->Run();
-        texGuard.lock();
+        texGuard = state.texture->HoldForDraw();
         s.pin = batch->Pin();
         s.keyed = state.colorKey && state.texture->HasColorKey();
         s.key = state.texture->ColorKey();

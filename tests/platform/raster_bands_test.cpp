@@ -5,7 +5,9 @@
 // its workers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/raster.h"
@@ -20,19 +22,24 @@ using plat::RasterVertex;
 
 constexpr int kW = 320, kH = 240;
 
-// A bumpy translucent 32 x 32 texture with keyed texels.
-plat::Texture* MakeTexture()
+// Writes the bumpy translucent picture number seed, with keyed texels, into a 32 x 32 texture.
+void Paint(plat::Texture* t, int seed)
 {
-    plat::Texture* t = plat::Texture::Create(32, 32, PixelFormat::ARGB4444);
     plat::TextureLock lock;
     EXPECT_TRUE(t->Lock(lock));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            const unsigned v = static_cast<unsigned>(x * 37 + y * 91 + x * y * 7);
+            const unsigned v = static_cast<unsigned>(x * 37 + y * 91 + x * y * 7 + seed * 1013);
             reinterpret_cast<std::uint16_t*>(lock.bits + y * lock.pitch)[x] =
-                (x + y) % 11 == 0 ? std::uint16_t{0x0F0F} : static_cast<std::uint16_t>((v & 0x0FFF) | (4 + v % 12) << 12);
+                (x + y + seed) % 11 == 0 ? std::uint16_t{0x0F0F} : static_cast<std::uint16_t>((v & 0x0FFF) | (4 + v % 12) << 12);
         }
     t->Unlock();
+}
+
+plat::Texture* MakeTexture(int seed = 0)
+{
+    plat::Texture* t = plat::Texture::Create(32, 32, PixelFormat::ARGB4444);
+    Paint(t, seed);
     t->SetColorKey(0x0F0F);
     return t;
 }
@@ -151,6 +158,91 @@ TEST(RasterBands, ARecordedBatchGivesThePictureDrawnDrawByDraw)
         }
     }
     plat::SetRasterThreads(1);
+}
+
+// A frame of more textures than a thread could hold locks for (the frame's units and fog), recorded
+// and run in one go while other threads fill and let go of them. others: a thread holding a
+// reference to every texture lets go of it once the draws are recorded (the recording alone keeps
+// them), and another rewrites the first half with their own pixels, again and again, while the
+// recording runs. The same picture as drawn at once, with no race and no texture freed early.
+std::vector<std::uint16_t> DrawManyTextures(int threads, bool others)
+{
+    constexpr int kTextures = 96, kWritten = kTextures / 2;
+    std::vector<plat::Texture*> textures;
+    for (int k = 0; k < kTextures; ++k)
+        textures.push_back(MakeTexture(k));
+    plat::SetRasterThreads(threads);
+    PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
+    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
+    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &color;
+    target.depth = &depth;
+    target.viewport = {0, 0, kW, kH};
+    plat::RasterState st;
+    st.zEnable = true;
+    st.colorKey = true;
+    st.alphaBlend = true;
+    st.srcBlend = plat::BlendFactor::SrcAlpha;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+
+    std::atomic<bool> recorded{false}, stop{false};
+    std::thread releaser, writer;
+    if (others) {
+        for (int k = 0; k < kTextures; ++k)
+            textures[static_cast<std::size_t>(k)]->AddRef();
+        for (int k = 0; k < kWritten; ++k)
+            textures[static_cast<std::size_t>(k)]->AddRef();
+        releaser = std::thread([&] {
+            while (!recorded.load())
+                std::this_thread::yield();
+            for (plat::Texture* t : textures)
+                t->Release();
+        });
+        writer = std::thread([&] {
+            for (int round = 0; round < 1000 && !stop.load(); ++round)
+                for (int k = 0; k < kWritten; ++k)
+                    Paint(textures[static_cast<std::size_t>(k)], k);
+            for (int k = 0; k < kWritten; ++k)
+                textures[static_cast<std::size_t>(k)]->Release();
+        });
+    }
+    plat::BeginDrawBatch();
+    for (int d = 0; d < 300; ++d) {
+        st.texture = textures[static_cast<std::size_t>(d % kTextures)];
+        st.magFilter = d % 2 ? plat::TextureFilter::Linear : plat::TextureFilter::Point;
+        const std::vector<RasterVertex> v = Strip(d);
+        EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                        static_cast<std::uint32_t>(v.size())));
+    }
+    // This thread lets go of its own references with the draws still recorded.
+    for (plat::Texture* t : textures)
+        t->Release();
+    if (others) {
+        recorded.store(true);
+        releaser.join();
+    }
+    plat::EndDrawBatch();
+    if (others) {
+        stop.store(true);
+        writer.join();
+    }
+    plat::SetRasterThreads(1);
+    std::vector<std::uint16_t> picture;
+    for (int y = 0; y < kH; ++y) {
+        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
+        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
+    }
+    return picture;
+}
+
+TEST(RasterBands, ARecordingOfManyTexturesOthersFillAndLetGoOfGivesThePictureDrawnAtOnce)
+{
+    const std::vector<std::uint16_t> one = DrawManyTextures(1, false);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DrawManyTextures(threads, true) == one);
+    }
 }
 
 // A frame with the copies a game frame makes between its colour buffer and other surfaces: a keyed
