@@ -66,6 +66,43 @@ std::vector<RasterVertex> Strip(int d)
     return v;
 }
 
+// Clears color and depth and gives the target over both.
+plat::RenderTarget ClearedTarget(PixelBuffer& color, PixelBuffer& depth)
+{
+    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
+    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &color;
+    target.depth = &depth;
+    target.viewport = {0, 0, kW, kH};
+    return target;
+}
+
+// Keyed, depth-tested and blended by the texels' alpha, as the frame's sprites.
+plat::RasterState TranslucentSprites()
+{
+    plat::RasterState st;
+    st.zEnable = true;
+    st.zWrite = true;
+    st.colorKey = true;
+    st.alphaBlend = true;
+    st.srcBlend = plat::BlendFactor::SrcAlpha;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    st.colorOp = plat::TextureOp::Modulate;
+    return st;
+}
+
+// The colour and depth rows, one after the other.
+std::vector<std::uint16_t> Picture(const PixelBuffer& color, const PixelBuffer& depth)
+{
+    std::vector<std::uint16_t> picture;
+    for (int y = 0; y < kH; ++y) {
+        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
+        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
+    }
+    return picture;
+}
+
 // batch: the draws are recorded and run at the end (or when the texture changes), as a frame's
 // are; mixed: every fourth draw is opaque (the modulated copy's path) and the texture's pixels
 // change half-way.
@@ -75,20 +112,8 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
     plat::SetRasterThreads(threads);
     plat::ResetRasterCounters();
     PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
-    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
-    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
-    plat::RenderTarget target;
-    target.color = &color;
-    target.depth = &depth;
-    target.viewport = {0, 0, kW, kH};
-    plat::RasterState st;
-    st.zEnable = true;
-    st.zWrite = true;
-    st.colorKey = true;
-    st.alphaBlend = true;
-    st.srcBlend = plat::BlendFactor::SrcAlpha;
-    st.destBlend = plat::BlendFactor::InvSrcAlpha;
-    st.colorOp = plat::TextureOp::Modulate;
+    const plat::RenderTarget target = ClearedTarget(color, depth);
+    plat::RasterState st = TranslucentSprites();
     st.texture = texture;
     if (batch)
         plat::BeginDrawBatch();
@@ -112,12 +137,7 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
     if (batch)
         plat::EndDrawBatch();
     banded = plat::ReadRasterCounters().banded;
-    std::vector<std::uint16_t> picture;
-    for (int y = 0; y < kH; ++y) {
-        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
-        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
-    }
-    return picture;
+    return Picture(color, depth);
 }
 
 TEST(RasterBands, BackToBackDrawsOnAnyPoolGiveTheOnePicture)
@@ -173,18 +193,8 @@ std::vector<std::uint16_t> DrawManyTextures(int threads, bool others)
         textures.push_back(MakeTexture(k));
     plat::SetRasterThreads(threads);
     PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
-    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
-    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
-    plat::RenderTarget target;
-    target.color = &color;
-    target.depth = &depth;
-    target.viewport = {0, 0, kW, kH};
-    plat::RasterState st;
-    st.zEnable = true;
-    st.colorKey = true;
-    st.alphaBlend = true;
-    st.srcBlend = plat::BlendFactor::SrcAlpha;
-    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    const plat::RenderTarget target = ClearedTarget(color, depth);
+    plat::RasterState st = TranslucentSprites();
 
     std::atomic<bool> recorded{false}, stop{false};
     std::thread releaser, writer;
@@ -228,12 +238,7 @@ std::vector<std::uint16_t> DrawManyTextures(int threads, bool others)
         writer.join();
     }
     plat::SetRasterThreads(1);
-    std::vector<std::uint16_t> picture;
-    for (int y = 0; y < kH; ++y) {
-        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
-        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
-    }
-    return picture;
+    return Picture(color, depth);
 }
 
 TEST(RasterBands, ARecordingOfManyTexturesOthersFillAndLetGoOfGivesThePictureDrawnAtOnce)
