@@ -76,6 +76,9 @@ void BM_RenderFrame(benchmark::State& state)
     }
     if (!work.Check(state, 100))
         return;
+    // How often a frame's recorded draws ran: each run is a wait for every band of the frame.
+    state.counters["batch runs"] =
+        static_cast<double>(plat::ReadRasterCounters().batchRuns) / static_cast<double>(state.iterations());
     state.counters["draws under fog"] =
         static_cast<double>(g_pD3DDevice->HiddenDraws() - hidden) / static_cast<double>(state.iterations());
     state.counters["units in view"] = static_cast<double>(g_UnitsDrawSorted.size());

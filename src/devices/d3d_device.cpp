@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "core/error_log.h"
 #include "devices/display.h"
@@ -777,5 +776,6 @@ void StartDrawingThreads()
 {
     std::string value;
     const bool set = plat::ReadUserValue("Software\\Korvela\\Display", "DrawingThreads", value);
-    plat::SetRasterThreads(DrawingThreadsFor(set ? &value : nullptr, std::thread::hardware_concurrency()));
+    const auto cores = static_cast<unsigned>(plat::OfferedCores());
+    plat::SetRasterThreads(DrawingThreadsFor(set ? &value : nullptr, cores));
 }

@@ -220,7 +220,8 @@ void Direct3DFree();
 
 // The drawing threads the game's frames use: the user value DrawingThreads of
 // "Software\Korvela\Display" (1 to 64) when it is set and valid, else as many as the machine
-// offers less one (at least one). The count for a value text; without one, for this machine.
+// offers less one (at least one). The count for a value text; without one, for the cores this
+// process may run on.
 int DrawingThreadsFor(const std::string* setting, unsigned hardwareThreads);
 // Reads the value and starts that many drawing threads.
 void StartDrawingThreads();

@@ -201,8 +201,9 @@ void RenderFrame()
         Call(s.DrawDeveloperPanel);
     if (g_bUnitDebug && !menu)
         Call(s.DrawUnitDebugLines);
-    plat::EndDrawBatch();
+    // The copy to the screen goes with the frame's draws, each drawing thread copying its rows.
     PresentFrame();
+    plat::EndDrawBatch();
 }
 
 bool ChangeScreenMode(std::uint8_t mode)

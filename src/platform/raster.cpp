@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "platform/texture.h"
 
@@ -249,6 +253,8 @@ struct DrawSetup {
 std::atomic<std::uint64_t> g_RasterDraws{0};
 std::atomic<std::uint64_t> g_RasterPixels{0};
 std::atomic<std::uint64_t> g_RasterBanded{0};
+std::atomic<std::uint64_t> g_BatchRuns{0};
+
 
 // Drawing threads. A large draw is cut into horizontal bands of the clip; each band runs every
 // primitive of the draw, in order, clipped to its rows. A pixel's value depends only on its own
@@ -272,6 +278,7 @@ public:
             t.join();
         m_Workers.clear();
         m_Stop.store(false);
+        m_SpinRounds.store(threads > OfferedCores() ? kCrowdedSpinRounds : kSpinRounds, std::memory_order_relaxed);
         for (int i = 1; i < threads; ++i)
             m_Workers.emplace_back([this] { Work(); });
         m_Threads.store(threads, std::memory_order_relaxed);
@@ -312,6 +319,9 @@ private:
     // Rounds of waiting before a thread gives its core away: a frame's draws follow each other
     // within microseconds, and a sleeping worker costs a system call to wake.
     static constexpr int kSpinRounds = 4000;
+    // With more drawing threads than cores to run them, a spinning thread takes the core of one
+    // that has work: they give it away almost at once.
+    static constexpr int kCrowdedSpinRounds = 16;
 
     static void CpuRelax()
     {
@@ -320,9 +330,9 @@ private:
 #endif
     }
 
-    static void Pause(int spin)
+    void Pause(int spin) const
     {
-        if (spin < kSpinRounds)
+        if (spin < m_SpinRounds.load(std::memory_order_relaxed))
             CpuRelax();
         else
             std::this_thread::yield();
@@ -356,7 +366,8 @@ private:
         std::uint64_t seen = m_Ticket.load() >> 32;
         for (;;) {
             std::uint64_t generation = m_Ticket.load(std::memory_order_acquire) >> 32;
-            for (int spin = 0; generation == seen && spin < kSpinRounds && !m_Stop.load(std::memory_order_relaxed);
+            const int rounds = m_SpinRounds.load(std::memory_order_relaxed);
+            for (int spin = 0; generation == seen && spin < rounds && !m_Stop.load(std::memory_order_relaxed);
                  ++spin) {
                 CpuRelax();
                 generation = m_Ticket.load(std::memory_order_acquire) >> 32;
@@ -395,6 +406,8 @@ private:
     std::atomic<int> m_Remaining{0};
     // Atomic: read by any drawing thread.
     std::atomic<int> m_Threads{1};
+    // Atomic: rounds a waiting thread spins before it gives its core away; set by Resize.
+    std::atomic<int> m_SpinRounds{kSpinRounds};
     // Only under m_Use.
     std::vector<std::thread> m_Workers;
 };
@@ -1776,7 +1789,7 @@ bool PrepareLinearPlanes(DrawSetup& s, int op, BlendKind blend)
 
 // Gives a stage draw its per-texel planes, kept with the texture: the factor planes of a
 // DESTCOLOR/INVSRCALPHA draw, the colour planes of an opaque or SRCALPHA/INVSRCALPHA one. Runs on
-// the drawing thread under the texture's sample lock, before any band starts.
+// the drawing thread under HoldForDraw, before any band starts.
 // false when every table of the texture is read by recorded draws of the batch (nothing set).
 bool PreparePlanes(DrawSetup& s)
 {
@@ -2433,6 +2446,20 @@ struct RecordedDraw {
     std::uint32_t count = 0;
     int top = 0; // rows the draw can reach
     int bottom = 0;
+    // A copy onto or from the colour buffer (into the batch's copies) in place of a draw, or -1.
+    int copy = -1;
+};
+
+// A copy of a 16-bit rectangle between the colour buffer and another picture, run in its place
+// among the draws: each band copies the colour buffer's rows it owns.
+struct RecordedCopy {
+    PixelBuffer* dst = nullptr;
+    const PixelBuffer* src = nullptr;
+    Rect from{};
+    int x = 0;
+    int y = 0;
+    bool keyed = false;
+    std::uint16_t key = 0;
 };
 
 class DrawBatch {
@@ -2447,6 +2474,7 @@ public:
     void Start()
     {
         m_Recording = true;
+        m_RunInFrame = 0;
         NewPin();
     }
     void Stop()
@@ -2454,6 +2482,8 @@ public:
         Run();
         m_Recording = false;
     }
+    // A thread ending with draws recorded (its buffers may be gone) does not draw them.
+    ~DrawBatch() { ReleaseTextures(); }
 
     void Add(const DrawSetup& s, const RasterState& state, PrimitiveType type, const Prepared* prepared,
              const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
@@ -2471,11 +2501,56 @@ public:
         d.count = n;
         d.top = top;
         d.bottom = bottom;
+        m_Spans.push_back({top, bottom});
         m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
         m_Ok.insert(m_Ok.end(), ok, ok + n);
-        if (state.texture != nullptr)
+        // Runs of draws share a texture (the fog, the water, a unit's frames): one entry a run,
+        // each with a reference, so that a texture released meanwhile lives until the run.
+        if (state.texture != nullptr && (m_Textures.empty() || m_Textures.back() != state.texture)) {
+            const_cast<Texture*>(state.texture)->AddRef();
             m_Textures.push_back(state.texture);
+        }
         m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
+    }
+
+    // Whether a recorded draw or copy reads or writes buffer.
+    bool Touches(const PixelBuffer& buffer) const
+    {
+        if (m_Draws.empty())
+            return false;
+        if (&buffer == m_Color || &buffer == m_Depth)
+            return true;
+        for (const CopyBuffer& c : m_CopyBuffers)
+            if (c.buffer == &buffer)
+                return true;
+        return false;
+    }
+
+    // Records a copy onto or from the colour buffer; false when it cannot go with the draws.
+    bool AddCopy(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed, std::uint16_t key)
+    {
+        if (m_Draws.empty() || &dst == &src || BytesPerPixel(dst.Format()) != 2 || BytesPerPixel(src.Format()) != 2)
+            return false;
+        const bool into = &dst == m_Color;
+        if (into == (&src == m_Color))
+            return false;
+        // The other picture's rows are not the bands' rows: a picture the bands write is written
+        // by one copy only and read by none, or two bands could reach one of its rows in either order.
+        const PixelBuffer* other = into ? &src : static_cast<const PixelBuffer*>(&dst);
+        if (other == m_Depth)
+            return false;
+        for (const CopyBuffer& c : m_CopyBuffers)
+            if (c.buffer == other && (c.written || !into))
+                return false;
+        m_CopyBuffers.push_back({other, !into});
+        RecordedDraw& d = m_Draws.emplace_back();
+        d.copy = static_cast<int>(m_Copies.size());
+        m_Copies.push_back({&dst, &src, from, x, y, keyed, key});
+        d.top = into ? y : from.top;
+        d.bottom = d.top + from.Height();
+        m_Spans.push_back({d.top, d.bottom});
+        m_Area += static_cast<std::int64_t>(from.Height()) * from.Width();
+        return true;
     }
 
     // Runs every recorded draw, on the drawing threads when there is enough to share, and empties
@@ -2486,28 +2561,67 @@ private:
     static void RunBand(void* context, int band)
     {
         DrawBatch& b = *static_cast<DrawBatch*>(context);
-        const int top = b.m_Top + static_cast<int>(static_cast<std::int64_t>(b.m_Rows) * band / b.m_Bands);
-        const int bottom = b.m_Top + static_cast<int>(static_cast<std::int64_t>(b.m_Rows) * (band + 1) / b.m_Bands);
-        b.m_BandPixels[band] = b.RunRows(top, bottom);
+        const auto start = std::chrono::steady_clock::now();
+        b.m_BandPixels[band] = b.RunRows(b.m_BandTop[band], b.m_BandTop[band + 1]);
+        b.m_BandTime[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // Cuts rows top..bottom into m_Bands bands of about equal cost, by what each row cost when the
+    // same run of an earlier frame drew the same rows; rows of equal count without one. Where the
+    // cuts fall never changes a pixel.
+    void CutBands(int top, int bottom);
+    // Keeps what each row of this run cost, for the next frame's cuts.
+    void LearnCosts();
+
     std::uint64_t RunRows(int top, int bottom);
+    void RunCopy(const RecordedCopy& c, int top, int bottom) const;
 
     void NewPin();
+
+    struct CopyBuffer {
+        const PixelBuffer* buffer;
+        bool written;
+    };
+    // The rows of each record, beside the records: every band looks at every record's rows.
+    struct RowSpan {
+        int top;
+        int bottom;
+    };
+
+    // Drops the references of the recorded textures, the last one deleting a texture.
+    void ReleaseTextures();
 
     bool m_Recording = false;
     std::uint64_t m_Pin = 0;
     std::vector<RecordedDraw> m_Draws;
+    std::vector<RowSpan> m_Spans;
     std::vector<Prepared> m_Prepared;
     std::vector<std::uint8_t> m_Ok;
+    // The textures the draws read, one reference each; m_Shared, the same once each, in address
+    // order, while a run holds their shares.
     std::vector<const Texture*> m_Textures;
+    std::vector<const Texture*> m_Shared;
+    std::vector<const Texture*> m_Releasing;
+    std::vector<RecordedCopy> m_Copies;
+    std::vector<CopyBuffer> m_CopyBuffers;
     PixelBuffer* m_Color = nullptr;
     PixelBuffer* m_Depth = nullptr;
     std::int64_t m_Area = 0;
-    int m_Top = 0;
-    int m_Rows = 0;
     int m_Bands = 0;
+    // Band b runs rows m_BandTop[b] .. m_BandTop[b + 1].
+    int m_BandTop[kMaxBands + 1] = {};
     std::uint64_t m_BandPixels[kMaxBands] = {};
+    // Seconds each band took; written by the band's thread before the run returns.
+    double m_BandTime[kMaxBands] = {};
+    // What each row cost in the runs of the last frame, by the run's place within its frame (a frame
+    // runs its draws when something reads the colour buffer, the same few times each frame).
+    struct RowCosts {
+        int top = 0;
+        std::vector<double> perRow;
+    };
+    static constexpr int kCostRuns = 4;
+    RowCosts m_Costs[kCostRuns];
+    int m_RunInFrame = 0;
 };
 
 // Pins of recorded batches, unique over every thread. Atomic.
@@ -2535,9 +2649,15 @@ void DrawBatch::NewPin()
 std::uint64_t DrawBatch::RunRows(int top, int bottom)
 {
     std::uint64_t pixels = 0;
-    for (const RecordedDraw& d : m_Draws) {
-        if (d.bottom <= top || d.top >= bottom)
+    const std::size_t count = m_Spans.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_Spans[i].bottom <= top || m_Spans[i].top >= bottom)
             continue;
+        const RecordedDraw& d = m_Draws[i];
+        if (d.copy >= 0) {
+            RunCopy(m_Copies[static_cast<std::size_t>(d.copy)], top, bottom);
+            continue;
+        }
         DrawSetup s = d.setup;
         s.state = &d.state;
         s.pixels = 0;
@@ -2552,49 +2672,148 @@ std::uint64_t DrawBatch::RunRows(int top, int bottom)
     return pixels;
 }
 
+void DrawBatch::RunCopy(const RecordedCopy& c, int top, int bottom) const
+{
+    const bool into = c.dst == m_Color;
+    const int first = std::max(top, into ? c.y : c.from.top);
+    const int last = std::min(bottom, (into ? c.y : c.from.top) + c.from.Height());
+    const int w = c.from.Width();
+    for (int row = first; row < last; ++row) {
+        const int srcRow = into ? row - c.y + c.from.top : row;
+        const int dstRow = into ? row : row - c.from.top + c.y;
+        const std::uint16_t* sp = c.src->Row16(srcRow) + c.from.left;
+        std::uint16_t* dp = c.dst->Row16(dstRow) + c.x;
+        if (c.keyed)
+            KeyedRow16(dp, sp, w, c.key);
+        else
+            std::memcpy(dp, sp, static_cast<std::size_t>(w) * 2);
+    }
+}
+
+void DrawBatch::CutBands(int top, int bottom)
+{
+    const int rows = bottom - top;
+    const RowCosts* costs = m_RunInFrame < kCostRuns ? &m_Costs[m_RunInFrame] : nullptr;
+    double total = 0.0;
+    if (costs && costs->top == top && static_cast<int>(costs->perRow.size()) == rows)
+        for (double c : costs->perRow)
+            total += c;
+    m_BandTop[0] = top;
+    if (!(total > 0.0)) {
+        for (int b = 1; b <= m_Bands; ++b)
+            m_BandTop[b] = top + static_cast<int>(static_cast<std::int64_t>(rows) * b / m_Bands);
+        return;
+    }
+    // Each cut where the running cost reaches its share; every band keeps at least one row.
+    double sum = 0.0;
+    int row = 0;
+    for (int b = 1; b < m_Bands; ++b) {
+        const double share = total * b / m_Bands;
+        const int last = rows - (m_Bands - b);
+        while (row < last && (row < m_BandTop[b - 1] - top + 1 || sum + costs->perRow[static_cast<std::size_t>(row)] <= share))
+            sum += costs->perRow[static_cast<std::size_t>(row++)];
+        m_BandTop[b] = top + row;
+    }
+    m_BandTop[m_Bands] = bottom;
+}
+
+void DrawBatch::LearnCosts()
+{
+    if (m_RunInFrame >= kCostRuns)
+        return;
+    RowCosts& costs = m_Costs[m_RunInFrame];
+    const int top = m_BandTop[0], rows = m_BandTop[m_Bands] - top;
+    const bool same = costs.top == top && static_cast<int>(costs.perRow.size()) == rows;
+    if (!same) {
+        costs.top = top;
+        costs.perRow.assign(static_cast<std::size_t>(rows), 0.0);
+    }
+    // Half the last frame and half this one: one band slowed by another process moves the cuts
+    // only a little.
+    for (int b = 0; b < m_Bands; ++b) {
+        const int n = m_BandTop[b + 1] - m_BandTop[b];
+        if (n <= 0)
+            continue;
+        const double each = m_BandTime[b] / n;
+        for (int r = m_BandTop[b] - top; r < m_BandTop[b + 1] - top; ++r) {
+            double& c = costs.perRow[static_cast<std::size_t>(r)];
+            c = same ? 0.5 * (c + each) : each;
+        }
+    }
+}
+
 void DrawBatch::Run()
 {
     if (m_Draws.empty())
         return;
-    // The textures' pixels stay put while the draws read them (a loader filling one is waited
-    // for); locked in address order, so that no two drawing threads wait on each other.
-    std::sort(m_Textures.begin(), m_Textures.end());
-    m_Textures.erase(std::unique(m_Textures.begin(), m_Textures.end()), m_Textures.end());
-    for (const Texture* t : m_Textures)
-        t->SampleMutex().lock();
-    int top = m_Draws.front().top, bottom = m_Draws.front().bottom;
-    for (const RecordedDraw& d : m_Draws) {
-        top = std::min(top, d.top);
-        bottom = std::max(bottom, d.bottom);
+    // The textures' pixels and copies stay put while the draws read them: the run holds a share
+    // of each (a loader filling one is waited for first). It never waits while holding a share,
+    // so a writer waiting for the shares to go always gets its turn, and no thread ever holds more
+    // than one mutex here, however many textures the frame draws. None of them is held by this
+    // thread through Lock: Lock runs the recorded draws first and a draw of such a texture fails.
+    m_Shared.assign(m_Textures.begin(), m_Textures.end());
+    std::sort(m_Shared.begin(), m_Shared.end());
+    m_Shared.erase(std::unique(m_Shared.begin(), m_Shared.end()), m_Shared.end());
+    for (;;) {
+        std::size_t taken = 0;
+        while (taken < m_Shared.size() && m_Shared[taken]->TryShare())
+            ++taken;
+        if (taken == m_Shared.size())
+            break;
+        for (std::size_t i = 0; i < taken; ++i)
+            m_Shared[i]->DropShare();
+        m_Shared[taken]->WaitForWriters();
+    }
+    int top = m_Spans.front().top, bottom = m_Spans.front().bottom;
+    for (const RowSpan& r : m_Spans) {
+        top = std::min(top, r.top);
+        bottom = std::max(bottom, r.bottom);
     }
     std::uint64_t pixels = 0;
     bool banded = false;
     const int threads = Bands().Threads();
     const int rows = bottom - top;
     if (threads > 1 && m_Area >= kBandMinPixels && rows >= 2 * kBandMinRows) {
-        m_Top = top;
-        m_Rows = rows;
-        // A few bands a thread even out the rows that cost more than others (the interface, the
-        // units); each band runs every draw's set-up again for its rows.
-        m_Bands = std::min({rows / kBandMinRows, threads * 4, kMaxBands});
+        // Bands cut by cost, a few a thread to even out what the cost of the last frame does not
+        // foresee; each band runs the set-up of every draw that reaches its rows again.
+        m_Bands = std::min({rows / kBandMinRows, threads * 3, kMaxBands});
+        CutBands(top, bottom);
         if (Bands().Run(m_Bands, &DrawBatch::RunBand, this)) {
             banded = true;
             for (int b = 0; b < m_Bands; ++b)
                 pixels += m_BandPixels[b];
             g_RasterBanded.fetch_add(m_Draws.size(), std::memory_order_relaxed);
+            LearnCosts();
         }
     }
+    ++m_RunInFrame;
     if (!banded)
         pixels = RunRows(top, bottom);
     g_RasterPixels.fetch_add(pixels, std::memory_order_relaxed);
-    for (const Texture* t : m_Textures)
-        t->SampleMutex().unlock();
+    g_BatchRuns.fetch_add(1, std::memory_order_relaxed);
+    for (const Texture* t : m_Shared)
+        t->DropShare();
+    m_Shared.clear();
     m_Draws.clear();
+    m_Spans.clear();
     m_Prepared.clear();
     m_Ok.clear();
-    m_Textures.clear();
+    m_Copies.clear();
+    m_CopyBuffers.clear();
     m_Area = 0;
     NewPin();
+    // Last: the last reference of a texture runs this thread's recording (empty by now) and
+    // deletes it.
+    ReleaseTextures();
+}
+
+void DrawBatch::ReleaseTextures()
+{
+    m_Releasing.swap(m_Textures);
+    m_Textures.clear();
+    for (const Texture* t : m_Releasing)
+        const_cast<Texture*>(t)->Release();
+    m_Releasing.clear();
 }
 
 bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType type, const RasterVertex* vertices,
@@ -2638,12 +2857,13 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
     if (record)
         s.pin = batch->Pin();
 
-    // A texture being filled by another thread is waited for; its texels stay put while we draw.
+    // A texture being filled by another thread, or read by another thread's run, is waited for;
+    // its texels and copies stay put while we draw.
     std::unique_lock<std::mutex> texGuard;
     if (state.texture && state.texture->LockedByThisThread())
         return false;
     if (state.texture) {
-        texGuard = std::unique_lock<std::mutex>(state.texture->SampleMutex());
+        texGuard = state.texture->HoldForDraw();
         // The loader may set the key while it fills the texture: read it under the same lock.
         s.keyed = state.colorKey && state.texture->HasColorKey();
         s.key = state.texture->ColorKey();
@@ -2675,7 +2895,7 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
             break;
         texGuard.unlock();
         batch->Run();
-        texGuard.lock();
+        texGuard = state.texture->HoldForDraw();
         s.pin = batch->Pin();
         s.keyed = state.colorKey && state.texture->HasColorKey();
         s.key = state.texture->ColorKey();
@@ -2771,6 +2991,19 @@ Rect ClipToBuffer(const PixelBuffer& b, Rect r)
 
 } // namespace
 
+int OfferedCores()
+{
+#if defined(__linux__)
+    // A process held to some cores (taskset, a container's share) gets no more threads than
+    // those cores: more would only take turns on them.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 void SetRasterThreads(int threads)
 {
     FlushDrawBatch();
@@ -2800,6 +3033,21 @@ void FlushDrawBatch()
         batch->Run();
 }
 
+void FlushDrawBatchFor(const PixelBuffer& buffer)
+{
+    DrawBatch* const batch = t_Batch;
+    if (batch != nullptr && batch->Touches(buffer))
+        batch->Run();
+}
+
+bool RecordCopy16(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed,
+                  std::uint16_t key)
+{
+    DrawBatch* const batch = t_Batch;
+    return batch != nullptr && batch->Recording() && Bands().Threads() > 1 &&
+           batch->AddCopy(dst, src, from, x, y, keyed, key);
+}
+
 int RasterThreads()
 {
     return Bands().Threads();
@@ -2808,7 +3056,7 @@ int RasterThreads()
 RasterCounters ReadRasterCounters()
 {
     return {g_RasterDraws.load(std::memory_order_relaxed), g_RasterPixels.load(std::memory_order_relaxed),
-            g_RasterBanded.load(std::memory_order_relaxed)};
+            g_RasterBanded.load(std::memory_order_relaxed), g_BatchRuns.load(std::memory_order_relaxed)};
 }
 
 void ResetRasterCounters()
@@ -2816,6 +3064,7 @@ void ResetRasterCounters()
     g_RasterDraws.store(0, std::memory_order_relaxed);
     g_RasterPixels.store(0, std::memory_order_relaxed);
     g_RasterBanded.store(0, std::memory_order_relaxed);
+    g_BatchRuns.store(0, std::memory_order_relaxed);
 }
 
 std::uint16_t DepthFromValue(double value)
@@ -2845,7 +3094,7 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 
 void FillDepth(PixelBuffer& depth, const Rect& rect, std::uint16_t value)
 {
-    FlushDrawBatch();
+    FlushDrawBatchFor(depth);
     if (depth.Format() != PixelFormat::Depth16)
         return;
     FillColor16(depth, rect, value);
@@ -2853,7 +3102,7 @@ void FillDepth(PixelBuffer& depth, const Rect& rect, std::uint16_t value)
 
 void FillColor16(PixelBuffer& buffer, const Rect& rect, std::uint16_t value)
 {
-    FlushDrawBatch();
+    FlushDrawBatchFor(buffer);
     if (BytesPerPixel(buffer.Format()) != 2)
         return;
     const Rect r = ClipToBuffer(buffer, rect);
@@ -2876,7 +3125,7 @@ void ClearDepth(PixelBuffer& depth, const Rect* rects, std::uint32_t rectCount, 
 
 void BlitSelf16(PixelBuffer& buffer, Rect src, int x, int y)
 {
-    FlushDrawBatch();
+    FlushDrawBatchFor(buffer);
     if (BytesPerPixel(buffer.Format()) != 2)
         return;
     // Clip the source to the buffer, then the destination, moving both together.

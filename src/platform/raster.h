@@ -150,12 +150,16 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 // the count. Any thread may set it; a draw in progress finishes first.
 void SetRasterThreads(int threads);
 int RasterThreads();
+// The cores this process may run on (its affinity), at least 1.
+int OfferedCores();
 
 // From here on the calling thread's draws are recorded in order, with their state, instead of
 // drawn at once (with more than one drawing thread); they run when anything reads or writes a
 // surface or a texture (Lock, Blt, Pixels, a clear, a texture's Lock...), at FlushDrawBatch and
-// at EndDrawBatch, each drawing thread running every draw on its own rows. The picture is the
-// one drawn draw by draw, byte for byte. Each thread records for itself.
+// at EndDrawBatch, each drawing thread running every draw on its own rows. Copies between the
+// colour buffer and other surfaces (Surface::BltFast, Flip) are recorded with the draws, and only
+// what touches the buffers the recording reads or writes runs it. The picture is the one drawn
+// draw by draw, byte for byte. Each thread records for itself.
 void BeginDrawBatch();
 // Runs what is recorded and draws at once again.
 void EndDrawBatch();
@@ -169,6 +173,8 @@ struct RasterCounters {
     std::uint64_t pixels = 0;
     // Draws cut into bands for the drawing threads.
     std::uint64_t banded = 0;
+    // Times a recording was run: once a frame when nothing reads what the frame draws into.
+    std::uint64_t batchRuns = 0;
 };
 RasterCounters ReadRasterCounters();
 void ResetRasterCounters();

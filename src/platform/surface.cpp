@@ -8,11 +8,8 @@
 
 namespace plat {
 
-namespace {
-
-// One row of a keyed 16-bit copy, left to right. Sprites have long runs of transparent corners
-// and of solid inside: eight pixels at a time, a block wholly keyed is skipped and a block without
-// a key stored whole.
+// Sprites have long runs of transparent corners and of solid inside: eight pixels at a time, a
+// block wholly keyed is skipped and a block without a key stored whole.
 void KeyedRow16(std::uint16_t* d, const std::uint16_t* s, int w, std::uint16_t key)
 {
     int c = 0;
@@ -37,8 +34,6 @@ void KeyedRow16(std::uint16_t* d, const std::uint16_t* s, int w, std::uint16_t k
         if (s[c] != key)
             d[c] = s[c];
 }
-
-} // namespace
 
 int BytesPerPixel(PixelFormat format)
 {
@@ -142,7 +137,7 @@ bool RectInside(const Rect& r, int width, int height)
 
 bool Surface::Lock(const Rect* area, LockedArea& out)
 {
-    FlushDrawBatch();
+    FlushDrawBatchFor(m_Pixels);
     const Rect r = area ? *area : Bounds();
     if (m_Lost || !RectInside(r, Width(), Height()))
         return false;
@@ -164,7 +159,6 @@ void Surface::Unlock()
 
 bool Surface::BltFast(int x, int y, const Surface& src, const Rect* srcRect, bool keyed)
 {
-    FlushDrawBatch();
     const Rect s = srcRect ? *srcRect : src.Bounds();
     if (m_Lost || src.m_Lost || !SameSizePixels(*this, src))
         return false;
@@ -176,6 +170,13 @@ bool Surface::BltFast(int x, int y, const Surface& src, const Rect* srcRect, boo
     const Rect d{x, y, x + s.Width(), y + s.Height()};
 
     const int bpp = BytesPerPixel(Format());
+    // The interface's pictures onto the frame and the frame onto the screen go with the frame's
+    // draws, each drawing thread copying its own rows.
+    if (&src != this && bpp == 2 &&
+        RecordCopy16(m_Pixels, src.m_Pixels, s, x, y, keyed && src.m_HasColorKey, static_cast<std::uint16_t>(src.m_ColorKey)))
+        return true;
+    FlushDrawBatchFor(m_Pixels);
+    FlushDrawBatchFor(src.m_Pixels);
     const std::size_t rowBytes = static_cast<std::size_t>(s.Width()) * bpp;
     const int h = s.Height();
     const bool useKey = keyed && src.m_HasColorKey;
@@ -227,7 +228,6 @@ bool Surface::BltFast(int x, int y, const Surface& src, const Rect* srcRect, boo
 
 bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, bool keyed)
 {
-    FlushDrawBatch();
     const Rect s = srcRect ? *srcRect : src.Bounds();
     const Rect d = dstRect ? *dstRect : Bounds();
     if (m_Lost || src.m_Lost || !SameSizePixels(*this, src))
@@ -236,6 +236,8 @@ bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, 
         return false;
     if (s.Width() == d.Width() && s.Height() == d.Height())
         return BltFast(d.left, d.top, src, &s, keyed);
+    FlushDrawBatchFor(m_Pixels);
+    FlushDrawBatchFor(src.m_Pixels);
 
     // A scaled copy onto the same surface reads from a snapshot of the source area.
     const Surface* from = &src;
@@ -276,7 +278,7 @@ bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, 
 
 bool Surface::ColorFill(const Rect* rect, std::uint32_t pixel)
 {
-    FlushDrawBatch();
+    FlushDrawBatchFor(m_Pixels);
     const Rect r = rect ? *rect : Bounds();
     if (m_Lost || !RectInside(r, Width(), Height()))
         return false;
@@ -301,9 +303,12 @@ Surface* Surface::CreateBackBuffer()
 
 bool Surface::Flip()
 {
-    FlushDrawBatch();
     if (!m_Back || m_Lost || m_Back->m_Lost)
         return false;
+    if (BytesPerPixel(Format()) == 2 && RecordCopy16(m_Pixels, m_Back->m_Pixels, Bounds(), 0, 0, false, 0))
+        return true;
+    FlushDrawBatchFor(m_Pixels);
+    FlushDrawBatchFor(m_Back->m_Pixels);
     const std::size_t rowBytes = static_cast<std::size_t>(Width()) * BytesPerPixel(Format());
     for (int y = 0; y < Height(); ++y)
         std::memcpy(m_Pixels.Row(y), m_Back->m_Pixels.Row(y), rowBytes);

@@ -95,6 +95,18 @@ enum : std::uint32_t {
 // Runs the draws the calling thread has recorded for the drawing threads (raster.h), so that
 // whatever reads or writes a surface or texture next sees them drawn. Cheap when none are pending.
 void FlushDrawBatch();
+// The same, only when a recorded draw or copy writes or reads buffer: off-screen pictures the frame
+// does not touch are read and written while the frame's draws wait.
+void FlushDrawBatchFor(const PixelBuffer& buffer);
+// Records a copy of the rectangle from of src to (x, y) of dst in the calling thread's recording,
+// when one of the two is the recorded draws' colour buffer and the other neither the depth buffer
+// nor a buffer that would make the copy's order across the drawing threads matter: each drawing
+// thread then copies the rows of its own band. Both 16-bit, the rectangles already clipped. false:
+// nothing recorded, the caller copies now.
+bool RecordCopy16(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed,
+                  std::uint16_t key);
+// One row of a keyed 16-bit copy, left to right: texels equal to key are left out.
+void KeyedRow16(std::uint16_t* d, const std::uint16_t* s, int w, std::uint16_t key);
 
 class Surface {
 public:
@@ -103,19 +115,19 @@ public:
     {
     }
     // Recorded draws may still land in the pixels: they are drawn before the surface goes.
-    ~Surface() { FlushDrawBatch(); }
+    ~Surface() { FlushDrawBatchFor(m_Pixels); }
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
     // The pixels, with every recorded draw drawn into them.
     PixelBuffer& Pixels()
     {
-        FlushDrawBatch();
+        FlushDrawBatchFor(m_Pixels);
         return m_Pixels;
     }
     const PixelBuffer& Pixels() const
     {
-        FlushDrawBatch();
+        FlushDrawBatchFor(m_Pixels);
         return m_Pixels;
     }
     // The pixels as they stand, for the 3-D device that records draws into them.

@@ -73,25 +73,56 @@ std::uint32_t Texture::Release()
     return left;
 }
 
-// Holds the texture's lock unless this thread holds it already through Lock, so that a filler may
-// also set the key or clear the picture while it has the texture locked.
+std::unique_lock<std::mutex> Texture::WaitToWrite() const
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    ++m_Waiting;
+    m_Changed.wait(lock, [this] { return m_Owner.load(std::memory_order_relaxed) == std::thread::id() && m_Shares == 0; });
+    if (--m_Waiting == 0)
+        m_Changed.notify_all();
+    return lock;
+}
+
+std::unique_lock<std::mutex> Texture::HoldForDraw() const
+{
+    // A draw may make a copy in place of one a run reads: it waits like a writer.
+    return WaitToWrite();
+}
+
+bool Texture::TryShare() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Owner.load(std::memory_order_relaxed) != std::thread::id() || m_Waiting > 0)
+        return false;
+    ++m_Shares;
+    return true;
+}
+
+void Texture::DropShare() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (--m_Shares == 0)
+        m_Changed.notify_all();
+}
+
+void Texture::WaitForWriters() const
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Owner.load(std::memory_order_relaxed) == std::thread::id() && m_Waiting == 0; });
+}
+
+// Write access for a short change, unless this thread holds it already through Lock, so that a
+// filler may also set the key or clear the picture while it has the texture locked.
 class Texture::Guard {
 public:
-    explicit Guard(const Texture& t) : m_Mutex(t.LockedByThisThread() ? nullptr : &t.m_Mutex)
+    explicit Guard(const Texture& t)
     {
-        if (m_Mutex)
-            m_Mutex->lock();
+        if (!t.LockedByThisThread())
+            m_Lock = t.WaitToWrite();
     }
-    ~Guard()
-    {
-        if (m_Mutex)
-            m_Mutex->unlock();
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
 
 private:
-    std::mutex* m_Mutex;
+    std::unique_lock<std::mutex> m_Lock;
 };
 
 void Texture::SetColorKey(std::uint32_t key)
@@ -120,8 +151,11 @@ bool Texture::Lock(TextureLock& out)
         return false;
     // Draws this thread recorded read the pixels about to change: they are drawn first.
     FlushDrawBatch();
-    m_Mutex.lock();
-    m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
+    {
+        // The filler writes without the mutex: draws and runs see m_Owner and keep off.
+        std::unique_lock<std::mutex> lock = WaitToWrite();
+        m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
+    }
     out.bits = m_Pixels.Bits();
     out.pitch = m_Pixels.Pitch();
     out.width = m_Pixels.Width();
@@ -134,12 +168,13 @@ void Texture::Unlock()
 {
     if (m_Owner.load(std::memory_order_acquire) != std::this_thread::get_id())
         return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_DisplayValid = false;
     m_ModulatedValid = false;
     for (StageSlot& slot : m_Stage)
         slot.valid = false;
     m_Owner.store(std::thread::id(), std::memory_order_release);
-    m_Mutex.unlock();
+    m_Changed.notify_all();
 }
 
 void Texture::Fill(std::uint32_t value)

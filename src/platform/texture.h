@@ -4,6 +4,7 @@
 // draws; a texture is locked for writing while it is filled, and a draw of it waits for the lock.
 // Reference counted like the rest of the device's objects: the creator holds one reference.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -57,8 +58,20 @@ public:
     // Raw pixels for readers that do not need the lock (tests, the loader's own checks).
     const PixelBuffer& Pixels() const { return m_Pixels; }
 
-    // --- what the rasteriser reads, holding SampleMutex ---
-    std::mutex& SampleMutex() const { return m_Mutex; }
+    // --- what the rasteriser reads ---
+    // For a draw made or recorded now: waits while another thread writes the texture or a recorded
+    // run reads it, and holds both off until the returned lock is dropped. Under it the draw reads
+    // the key and finds or makes the copies below. Not for the thread that holds the texture
+    // through Lock (it would wait for itself).
+    std::unique_lock<std::mutex> HoldForDraw() const;
+    // A recorded run's share: while held, the pixels, the key and the copies stay as they are (a
+    // writer waits for the last share). false, taking nothing, while a thread writes the texture
+    // or waits to: the run drops the shares it took, waits with WaitForWriters and tries again, so
+    // that it never waits while holding a share and a writer always gets its turn.
+    bool TryShare() const;
+    void DropShare() const;
+    void WaitForWriters() const;
+    // The next two only under HoldForDraw.
     // The picture in a 16-bit display format (RGB565 or RGB555), rows of Width() pixels, each
     // texel's colour modulated by the 0xRRGGBB colour (a x b / 255 rounded, as stage 0 does): made
     // on the first draw that needs it and again after the pixels or the colour changed. The white
@@ -85,6 +98,15 @@ private:
     class Guard;
     Texture(int width, int height, PixelFormat format);
     ~Texture() = default;
+    // Takes m_Mutex once no other thread writes and no run reads (a waiting writer counted in
+    // m_Waiting meanwhile, so that new shares hold back).
+    std::unique_lock<std::mutex> WaitToWrite() const;
+
+    // Who may touch what: the pixels, the key and every copy below change only with write access:
+    // the thread named by m_Owner (between Lock and Unlock), or a thread holding m_Mutex while
+    // m_Owner is empty and m_Shares is 0 (WaitToWrite). They are read under m_Mutex with m_Owner
+    // empty (a draw made or recorded now, HoldForDraw), or by the drawing threads of a run that
+    // holds a share (m_Shares counts it; nobody gets write access until the last share is dropped).
 
     PixelBuffer m_Pixels;
     mutable std::vector<std::uint16_t> m_Display;
@@ -94,7 +116,7 @@ private:
     mutable PixelFormat m_ModulatedFormat = PixelFormat::RGB565;
     mutable std::uint32_t m_ModulatedBy = 0;
     mutable bool m_ModulatedValid = false;
-    // The batch whose draws read the modulated copy; like every cached copy, only under m_Mutex.
+    // The batch whose draws read the modulated copy; only under m_Mutex.
     mutable std::uint64_t m_ModulatedPin = 0;
     struct StageSlot {
         std::vector<std::uint16_t> table;
@@ -110,6 +132,14 @@ private:
     bool m_HasKey = false;
     std::uint32_t m_Key = 0;
     mutable std::mutex m_Mutex;
+    // Signalled under m_Mutex when m_Owner empties, m_Shares drops to 0 or m_Waiting does.
+    mutable std::condition_variable m_Changed;
+    // Recorded runs reading the texture now; only under m_Mutex.
+    mutable int m_Shares = 0;
+    // Threads waiting for write access; only under m_Mutex.
+    mutable int m_Waiting = 0;
+    // The thread holding the texture through Lock: set and cleared under m_Mutex, atomic so that a
+    // thread may ask whether it is the one without the lock.
     std::atomic<std::thread::id> m_Owner{};
 };
 

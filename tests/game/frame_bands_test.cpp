@@ -1,5 +1,6 @@
-// A frame of the sample mission drawn with 1, 2 and 8 drawing threads: the same picture and the same
-// depths, byte for byte, whatever the number of threads.
+// A frame of the sample mission drawn with 1, 2 and 8 drawing threads: the same picture, the same
+// depths and the same screen (copied in bands with the frame's draws), byte for byte, whatever the
+// number of threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/loader_thread.h"
+#include "devices/display.h"
 #include "game/frame_drawing.h"
 #include "game/game_load.h"
 #include "game/game_main.h"
@@ -48,6 +50,7 @@ protected:
     struct Picture {
         std::vector<std::uint16_t> color;
         std::vector<std::uint16_t> depth;
+        std::vector<std::uint16_t> screen;
         plat::RasterCounters work;
     };
 
@@ -100,6 +103,8 @@ protected:
         p.work = plat::ReadRasterCounters();
         Copy(g_pDDSBack->Pixels(), p.color);
         Copy(g_pZBuffer->Pixels(), p.depth);
+        if (g_pDDSPrimary)
+            Copy(g_pDDSPrimary->Pixels(), p.screen);
         return p;
     }
 
@@ -113,6 +118,7 @@ TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoAndEightThreads)
     EXPECT_GT(one.work.draws, 500u);
     EXPECT_GT(one.work.pixels, static_cast<std::uint64_t>(g_ScreenWidth) * g_ScreenHeight);
     EXPECT_EQ(one.work.banded, 0u) << "one thread draws every draw whole";
+    ASSERT_EQ(one.screen.size(), one.color.size()) << "the frame is shown";
     for (int threads : {2, 8}) {
         const Picture many = Draw(threads);
         ASSERT_EQ(many.color.size(), one.color.size()) << threads;
@@ -120,6 +126,7 @@ TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoAndEightThreads)
         EXPECT_EQ(many.work.pixels, one.work.pixels) << threads;
         EXPECT_TRUE(many.color == one.color) << threads << " threads: the picture differs";
         EXPECT_TRUE(many.depth == one.depth) << threads << " threads: the depths differ";
+        EXPECT_TRUE(many.screen == one.screen) << threads << " threads: the screen differs";
     }
 }
 

@@ -5,10 +5,13 @@
 // its workers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/raster.h"
+#include "platform/surface.h"
 #include "platform/texture.h"
 
 namespace {
@@ -19,19 +22,24 @@ using plat::RasterVertex;
 
 constexpr int kW = 320, kH = 240;
 
-// A bumpy translucent 32 x 32 texture with keyed texels.
-plat::Texture* MakeTexture()
+// Writes the bumpy translucent picture number seed, with keyed texels, into a 32 x 32 texture.
+void Paint(plat::Texture* t, int seed)
 {
-    plat::Texture* t = plat::Texture::Create(32, 32, PixelFormat::ARGB4444);
     plat::TextureLock lock;
     EXPECT_TRUE(t->Lock(lock));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            const unsigned v = static_cast<unsigned>(x * 37 + y * 91 + x * y * 7);
+            const unsigned v = static_cast<unsigned>(x * 37 + y * 91 + x * y * 7 + seed * 1013);
             reinterpret_cast<std::uint16_t*>(lock.bits + y * lock.pitch)[x] =
-                (x + y) % 11 == 0 ? std::uint16_t{0x0F0F} : static_cast<std::uint16_t>((v & 0x0FFF) | (4 + v % 12) << 12);
+                (x + y + seed) % 11 == 0 ? std::uint16_t{0x0F0F} : static_cast<std::uint16_t>((v & 0x0FFF) | (4 + v % 12) << 12);
         }
     t->Unlock();
+}
+
+plat::Texture* MakeTexture(int seed = 0)
+{
+    plat::Texture* t = plat::Texture::Create(32, 32, PixelFormat::ARGB4444);
+    Paint(t, seed);
     t->SetColorKey(0x0F0F);
     return t;
 }
@@ -58,6 +66,43 @@ std::vector<RasterVertex> Strip(int d)
     return v;
 }
 
+// Clears color and depth and gives the target over both.
+plat::RenderTarget ClearedTarget(PixelBuffer& color, PixelBuffer& depth)
+{
+    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
+    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &color;
+    target.depth = &depth;
+    target.viewport = {0, 0, kW, kH};
+    return target;
+}
+
+// Keyed, depth-tested and blended by the texels' alpha, as the frame's sprites.
+plat::RasterState TranslucentSprites()
+{
+    plat::RasterState st;
+    st.zEnable = true;
+    st.zWrite = true;
+    st.colorKey = true;
+    st.alphaBlend = true;
+    st.srcBlend = plat::BlendFactor::SrcAlpha;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    st.colorOp = plat::TextureOp::Modulate;
+    return st;
+}
+
+// The colour and depth rows, one after the other.
+std::vector<std::uint16_t> Picture(const PixelBuffer& color, const PixelBuffer& depth)
+{
+    std::vector<std::uint16_t> picture;
+    for (int y = 0; y < kH; ++y) {
+        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
+        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
+    }
+    return picture;
+}
+
 // batch: the draws are recorded and run at the end (or when the texture changes), as a frame's
 // are; mixed: every fourth draw is opaque (the modulated copy's path) and the texture's pixels
 // change half-way.
@@ -67,20 +112,8 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
     plat::SetRasterThreads(threads);
     plat::ResetRasterCounters();
     PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
-    plat::FillColor16(color, {0, 0, kW, kH}, 0x39E7);
-    plat::FillDepth(depth, {0, 0, kW, kH}, 0xFFFF);
-    plat::RenderTarget target;
-    target.color = &color;
-    target.depth = &depth;
-    target.viewport = {0, 0, kW, kH};
-    plat::RasterState st;
-    st.zEnable = true;
-    st.zWrite = true;
-    st.colorKey = true;
-    st.alphaBlend = true;
-    st.srcBlend = plat::BlendFactor::SrcAlpha;
-    st.destBlend = plat::BlendFactor::InvSrcAlpha;
-    st.colorOp = plat::TextureOp::Modulate;
+    const plat::RenderTarget target = ClearedTarget(color, depth);
+    plat::RasterState st = TranslucentSprites();
     st.texture = texture;
     if (batch)
         plat::BeginDrawBatch();
@@ -104,12 +137,7 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
     if (batch)
         plat::EndDrawBatch();
     banded = plat::ReadRasterCounters().banded;
-    std::vector<std::uint16_t> picture;
-    for (int y = 0; y < kH; ++y) {
-        picture.insert(picture.end(), color.Row16(y), color.Row16(y) + kW);
-        picture.insert(picture.end(), depth.Row16(y), depth.Row16(y) + kW);
-    }
-    return picture;
+    return Picture(color, depth);
 }
 
 TEST(RasterBands, BackToBackDrawsOnAnyPoolGiveTheOnePicture)
@@ -150,6 +178,166 @@ TEST(RasterBands, ARecordedBatchGivesThePictureDrawnDrawByDraw)
         }
     }
     plat::SetRasterThreads(1);
+}
+
+// A frame of more textures than a thread could hold locks for (the frame's units and fog), recorded
+// and run in one go while other threads fill and let go of them. others: a thread holding a
+// reference to every texture lets go of it once the draws are recorded (the recording alone keeps
+// them), and another rewrites the first half with their own pixels, again and again, while the
+// recording runs. The same picture as drawn at once, with no race and no texture freed early.
+std::vector<std::uint16_t> DrawManyTextures(int threads, bool others)
+{
+    constexpr int kTextures = 96, kWritten = kTextures / 2;
+    std::vector<plat::Texture*> textures;
+    for (int k = 0; k < kTextures; ++k)
+        textures.push_back(MakeTexture(k));
+    plat::SetRasterThreads(threads);
+    PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
+    const plat::RenderTarget target = ClearedTarget(color, depth);
+    plat::RasterState st = TranslucentSprites();
+
+    std::atomic<bool> recorded{false}, stop{false};
+    std::thread releaser, writer;
+    if (others) {
+        for (int k = 0; k < kTextures; ++k)
+            textures[static_cast<std::size_t>(k)]->AddRef();
+        for (int k = 0; k < kWritten; ++k)
+            textures[static_cast<std::size_t>(k)]->AddRef();
+        releaser = std::thread([&] {
+            while (!recorded.load())
+                std::this_thread::yield();
+            for (plat::Texture* t : textures)
+                t->Release();
+        });
+        writer = std::thread([&] {
+            for (int round = 0; round < 1000 && !stop.load(); ++round)
+                for (int k = 0; k < kWritten; ++k)
+                    Paint(textures[static_cast<std::size_t>(k)], k);
+            for (int k = 0; k < kWritten; ++k)
+                textures[static_cast<std::size_t>(k)]->Release();
+        });
+    }
+    plat::BeginDrawBatch();
+    for (int d = 0; d < 300; ++d) {
+        st.texture = textures[static_cast<std::size_t>(d % kTextures)];
+        st.magFilter = d % 2 ? plat::TextureFilter::Linear : plat::TextureFilter::Point;
+        const std::vector<RasterVertex> v = Strip(d);
+        EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                        static_cast<std::uint32_t>(v.size())));
+    }
+    // This thread lets go of its own references with the draws still recorded.
+    for (plat::Texture* t : textures)
+        t->Release();
+    if (others) {
+        recorded.store(true);
+        releaser.join();
+    }
+    plat::EndDrawBatch();
+    if (others) {
+        stop.store(true);
+        writer.join();
+    }
+    plat::SetRasterThreads(1);
+    return Picture(color, depth);
+}
+
+TEST(RasterBands, ARecordingOfManyTexturesOthersFillAndLetGoOfGivesThePictureDrawnAtOnce)
+{
+    const std::vector<std::uint16_t> one = DrawManyTextures(1, false);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DrawManyTextures(threads, true) == one);
+    }
+}
+
+// A frame with the copies a game frame makes between its colour buffer and other surfaces: a keyed
+// picture onto it, a piece of it into a small surface (the cursor's background), a picture onto it
+// that changes half-way, the small surface back onto it, and the whole of it onto the screen.
+// Returns the screen, the frame, its depths and the small surface; runs, how often the recording ran.
+std::vector<std::uint16_t> DrawWithCopies(int threads, plat::Texture* texture, std::uint64_t& runs)
+{
+    plat::SetRasterThreads(threads);
+    plat::ResetRasterCounters();
+    plat::Surface back(kW, kH, PixelFormat::RGB565), zbuffer(kW, kH, PixelFormat::Depth16);
+    plat::Surface screen(kW, kH, PixelFormat::RGB565), under(64, 48, PixelFormat::RGB565), picture(96, 80, PixelFormat::RGB565);
+    {
+        plat::LockedArea a;
+        EXPECT_TRUE(picture.Lock(nullptr, a));
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x)
+                reinterpret_cast<std::uint16_t*>(a.bits + y * a.pitch)[x] =
+                    (x * y) % 7 == 0 ? std::uint16_t{0xF81F} : static_cast<std::uint16_t>(x * 683 + y * 1291);
+        picture.Unlock();
+        picture.SetColorKey(0xF81F);
+    }
+    back.ColorFill(nullptr, 0x39E7);
+    plat::FillDepth(zbuffer.DrawTarget(), {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &back.DrawTarget();
+    target.depth = &zbuffer.DrawTarget();
+    target.viewport = {0, 0, kW, kH};
+    plat::RasterState st;
+    st.zEnable = true;
+    st.colorKey = true;
+    st.alphaBlend = true;
+    st.srcBlend = plat::BlendFactor::SrcAlpha;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    st.texture = texture;
+    plat::BeginDrawBatch();
+    for (int d = 0; d < 120; ++d) {
+        // One tint for every draw: the texture keeps its table for the whole frame, and only the
+        // copies decide when the recording runs.
+        std::vector<RasterVertex> v = Strip(d);
+        for (RasterVertex& p : v)
+            p.diffuse = 0xC0E0F0FFu;
+        EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                        static_cast<std::uint32_t>(v.size())));
+        if (d == 40)
+            EXPECT_TRUE(back.BltFast(30, 50, picture, nullptr, true));
+        if (d == 95) {
+            const plat::Rect piece{100, 90, 164, 138};
+            EXPECT_TRUE(under.BltFast(0, 0, back, &piece, false));
+        }
+        if (d == 80) {
+            const plat::Rect part{8, 4, 96, 80};
+            EXPECT_TRUE(back.BltFast(200, 150, picture, &part, false));
+        }
+        if (d == 90) {
+            plat::LockedArea a;
+            EXPECT_TRUE(picture.Lock(nullptr, a));
+            for (int y = 0; y < 80; y += 2)
+                reinterpret_cast<std::uint16_t*>(a.bits + y * a.pitch)[y] = 0x07E0;
+            picture.Unlock();
+            EXPECT_TRUE(back.BltFast(150, 20, picture, nullptr, true));
+        }
+        if (d == 100)
+            EXPECT_TRUE(back.BltFast(10, 170, under, nullptr, false));
+    }
+    EXPECT_TRUE(screen.BltFast(0, 0, back, nullptr, false));
+    plat::EndDrawBatch();
+    runs = plat::ReadRasterCounters().batchRuns;
+    std::vector<std::uint16_t> out;
+    for (const plat::Surface* s : {&screen, &back, &zbuffer, &under})
+        for (int y = 0; y < s->Height(); ++y)
+            out.insert(out.end(), s->Pixels().Row16(y), s->Pixels().Row16(y) + s->Width());
+    return out;
+}
+
+TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
+{
+    plat::Texture* texture = MakeTexture();
+    std::uint64_t runs = 0;
+    const std::vector<std::uint16_t> one = DrawWithCopies(1, texture, runs);
+    EXPECT_EQ(runs, 0u);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DrawWithCopies(threads, texture, runs) == one);
+        // The picture changing and the small surface read after a copy wrote it run what was
+        // recorded; the copies onto and from the frame and onto the screen do not.
+        EXPECT_EQ(runs, 3u);
+    }
+    plat::SetRasterThreads(1);
+    texture->Release();
 }
 
 } // namespace
