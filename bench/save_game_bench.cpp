@@ -24,6 +24,7 @@
 #include "game/save_game.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "movement/passability.h"
 #include "parameters.h"
 #include "platform/paths.h"
 #include "players/strateg.h"
@@ -42,6 +43,11 @@ struct SaveBenchGame {
         // them every save's players and every load would log errors.
         ok = display.Ok() && sampledata::WriteTemplates(root) && sampledata::WriteEffectsArt(root);
         plat::SetGameRoot(root);
+        // A mission's load leaves the game's map services behind it; without them a load skips
+        // the pass maps and with them it draws the loading bar. The game's pass maps and no bar,
+        // whatever ran before; the services found are given back.
+        MapServices().MakeBasicMap = [] { MakeBasicMap(); };
+        MapServices().AdvanceLoadingBar = [](int) {};
         g_MapWidth = 200;
         g_MapHeight = 400;
         SetMapGeometry();
@@ -72,10 +78,12 @@ struct SaveBenchGame {
             FreePlayerHouses(p);
         FreeBenchPlayers();
         DestroyMap();
+        MapServices() = services;
         plat::SetGameRoot(".");
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
+    TMapServices services = MapServices();
     BenchDisplay display;
     std::string root;
     bool ok = false;
