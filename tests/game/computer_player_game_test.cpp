@@ -17,6 +17,9 @@ namespace {
 struct TCounts {
     int farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0, research = 0, finished = 0;
     int finishedHouses = 0;
+    // The most of farms, extractors, barracks, workers and soldiers the player held at once: the
+    // war may take them, or the player, before the end.
+    int mostFarms = 0, mostExtractors = 0, mostBarracks = 0, mostWorkers = 0, mostSoldiers = 0;
 };
 
 class ComputerPlayerGame : public SimRunTest {
@@ -43,13 +46,26 @@ protected:
                             &p, &c.farms, &c.extractors, &c.barracks, &c.military, &c.workers, &c.soldiers, &c.research,
                             &c.finished, &c.finishedHouses) == 10)
                 players.push_back(c);
+            int military = 0;
+            TCounts m;
+            if (std::sscanf(line.c_str(), "player %d most: farms %d extractors %d barracks %d military %d workers %d soldiers %d",
+                            &p, &m.farms, &m.extractors, &m.barracks, &military, &m.workers, &m.soldiers) == 7 &&
+                p >= 0 && static_cast<std::size_t>(p) < players.size()) {
+                TCounts& c = players[static_cast<std::size_t>(p)];
+                c.mostFarms = m.farms;
+                c.mostExtractors = m.extractors;
+                c.mostBarracks = m.barracks;
+                c.mostWorkers = m.workers;
+                c.mostSoldiers = m.soldiers;
+            }
         }
         return players;
     }
 };
 
 // Every mission of the sample data with player slots, each played for 20,000 cycles: every
-// computer player must have put up farms, extractors (see below) and a barracks and trained workers; a player
+// computer player must have put up farms, extractors (see below) and a barracks and trained workers
+// (what it held at its most: the armies take buildings, men and whole players); a player
 // whose barracks was finished trained soldiers from it; and on every mission some player put up a
 // military building and started research. A site is built by the worker sent to it and waits
 // when that worker cannot reach it (a site beyond water), and research waits for a sample period
@@ -67,13 +83,13 @@ TEST_P(EverySampleMission, EveryComputerPlayerBuildsItsEconomyArmyAndResearch)
     for (std::size_t p = 0; p < players.size(); ++p) {
         SCOPED_TRACE(p);
         const TCounts& c = players[p];
-        EXPECT_GT(c.farms, 0);
-        withoutExtractors += c.extractors > 0 ? 0 : 1;
-        EXPECT_GT(c.barracks, 0);
-        EXPECT_GT(c.workers, 0);
+        EXPECT_GT(c.mostFarms, 0);
+        withoutExtractors += c.mostExtractors > 0 ? 0 : 1;
+        EXPECT_GT(c.mostBarracks, 0);
+        EXPECT_GT(c.mostWorkers, 0);
         // Soldiers come out of a barracks the workers finished.
         if (c.finished > 0)
-            EXPECT_GT(c.soldiers, 0);
+            EXPECT_GT(c.mostSoldiers, 0);
         military += c.military;
         research += c.research;
     }

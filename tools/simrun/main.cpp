@@ -5,7 +5,8 @@
 // checksum of the simulation state. The same folder, mission, seed and computer slots give the
 // same trail in every process and on every machine; the real program writes the same trail with
 // KORVELA_TEST_HASH. With --counts it prints, instead of the trail, one line per player at the end
-// with what the player put up and produced since the start (see PrintCounts). With --build the
+// with what the player put up and produced since the start (see PrintCounts), then one line per
+// player with the most of it the player held at once (see TMostGains). With --build the
 // player's workers are selected and a building of the type is placed by order (the placement
 // command) at the buildable cell nearest to its first worker before the first cycle; the counts
 // then end with a line telling how far that building came. With --events it prints, instead of
@@ -181,9 +182,68 @@ TPlayerCounts CountPlayer(std::uint8_t p)
     return c;
 }
 
-// One line per player: farms (15), extractors (10..13), barracks (4), other military buildings
-// (1, 3, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every other type) gained
-// since the start, research started, the barracks finished (standing or fallen: soldiers need one), the finished
+// What a player gained since the start: farms (15), extractors (10..13), barracks (4), other
+// military buildings (1, 3, 5, 7, 16, 19..21, 23, 24), workers (unit type 0) and soldiers (every
+// other type).
+struct TGains {
+    int farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0;
+};
+
+TGains GainsOf(const TPlayerCounts& start, const TPlayerCounts& now)
+{
+    auto gained = [&](std::initializer_list<int> types) {
+        int n = 0;
+        for (int t : types)
+            n += now.houses[t] - start.houses[t];
+        return n;
+    };
+    TGains g;
+    g.farms = gained({15});
+    g.extractors = gained({10, 11, 12, 13});
+    g.barracks = gained({HOUSE_BARRACKS});
+    g.military = gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24});
+    g.workers = std::max(0, now.units[0] - start.units[0]);
+    for (int t = 2; t < 40; ++t)
+        g.soldiers += std::max(0, now.units[t] - start.units[t]);
+    return g;
+}
+
+// The most each player held at once of what it gained, looked at every 250 cycles: a player the
+// war took farms, workers or its life from still shows what it had built.
+class TMostGains {
+public:
+    void Step(std::uint32_t cycle, const TPlayerCounts (&start)[8])
+    {
+        if (cycle % 250 != 0)
+            return;
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            const TGains g = GainsOf(start[p], CountPlayer(p));
+            TGains& m = m_Most[p];
+            m.farms = std::max(m.farms, g.farms);
+            m.extractors = std::max(m.extractors, g.extractors);
+            m.barracks = std::max(m.barracks, g.barracks);
+            m.military = std::max(m.military, g.military);
+            m.workers = std::max(m.workers, g.workers);
+            m.soldiers = std::max(m.soldiers, g.soldiers);
+        }
+    }
+
+    void Print(const TPlayerCounts (&start)[8])
+    {
+        Step(0, start); // the end counts as well
+        for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            const TGains& m = m_Most[p];
+            std::printf("player %d most: farms %d extractors %d barracks %d military %d workers %d soldiers %d\n", p,
+                        m.farms, m.extractors, m.barracks, m.military, m.workers, m.soldiers);
+        }
+    }
+
+private:
+    TGains m_Most[8];
+};
+
+// One line per player: what it gained since the start (see TGains), research started, the
+// barracks finished (standing or fallen: soldiers need one), the finished
 // buildings gained since the start, the food the player was credited at the start and now, and
 // its living warships, troop transports and aircraft and its workers fetching food at the end,
 // then by type the standing buildings gained ("buildings"), the records placed, destroyed ones
@@ -193,19 +253,10 @@ void PrintCounts(const TPlayerCounts (&start)[8])
 {
     for (std::uint8_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
         const TPlayerCounts now = CountPlayer(p);
-        auto gained = [&](std::initializer_list<int> types) {
-            int n = 0;
-            for (int t : types)
-                n += now.houses[t] - start[p].houses[t];
-            return n;
-        };
-        int soldiers = 0;
-        for (int t = 2; t < 40; ++t)
-            soldiers += std::max(0, now.units[t] - start[p].units[t]);
+        const TGains g = GainsOf(start[p], now);
         std::printf("player %d: farms %d extractors %d barracks %d military %d workers %d soldiers %d research %d finished-barracks %d"
                     " finished-houses %d food %.0f %.0f ships %d transports %d aircraft %d gathering %d research-done %d population %d/%d",
-                    p, gained({15}), gained({10, 11, 12, 13}), gained({HOUSE_BARRACKS}), gained({1, 3, 5, 7, 16, 19, 20, 21, 23, 24}),
-                    std::max(0, now.units[0] - start[p].units[0]), soldiers, now.research, now.finishedBarracks,
+                    p, g.farms, g.extractors, g.barracks, g.military, g.workers, g.soldiers, now.research, now.finishedBarracks,
                     now.finishedHouses - start[p].finishedHouses, start[p].food, now.food, now.ships, now.transports,
                     now.aircraft, now.gathering, now.researchDone, GetPopulation(p), GetPopulationCap(p));
         // Each list names the types whose count changed since the start, as type:change.
@@ -921,8 +972,11 @@ int main(int argc, char** argv)
             if (at == 0)
                 save(path);
         std::uint32_t decidedAt = 0;
+        TMostGains most;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
+            if (counts)
+                most.Step(g_FrameCounter, start);
             if (eventsBeside)
                 watch.Step(g_FrameCounter);
             if (groups)
@@ -952,8 +1006,10 @@ int main(int argc, char** argv)
                 if (c + 1 == at)
                     save(path);
         }
-        if (counts)
+        if (counts) {
             PrintCounts(start);
+            most.Print(start);
+        }
         if (counts && build.player >= 0)
             PrintBuildOrder(build);
         if (events)
