@@ -266,6 +266,10 @@ std::vector<bool> DryReach(const TMapFileData& d, const plat::Point& from, const
 // across counting as four rows down) outside the start's own ground, on dry, level ground that the
 // start reaches over dry land, apart from each other, from the other starts and from the sites
 // placed before. The ground round a site is cleared of woods and stones so that its building fits.
+// A start's own ground, in the measure above: its town hall, first farms and barracks go up there,
+// so no site (and the ring round it, where nothing else may be built) takes it.
+constexpr int kStartGround = 40;
+
 template <typename Wet>
 void PlaceStartSites(TMapFileData& d, const Recipe& r, const std::vector<plat::Point>& starts, const Wet& underWater)
 {
@@ -297,11 +301,11 @@ void PlaceStartSites(TMapFileData& d, const Recipe& r, const std::vector<plat::P
             for (int y = 16; y <= r.height - 17; ++y)
                 for (int x = 7; x <= r.width - 8; ++x) {
                     const int far = 4 * std::abs(x - s.x) + std::abs(y - s.y);
-                    if (far < 28 || (best >= 0 && far >= best) || !reach[static_cast<std::size_t>(y) * r.width + x])
+                    if (far < kStartGround || (best >= 0 && far >= best) || !reach[static_cast<std::size_t>(y) * r.width + x])
                         continue;
                     const bool apart =
                         std::all_of(starts.begin(), starts.end(),
-                                    [&](const plat::Point& o) { return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= 28; }) &&
+                                    [&](const plat::Point& o) { return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= kStartGround; }) &&
                         std::all_of(sites.begin(), sites.end(),
                                     [&](const plat::Point& o) { return 4 * std::abs(x - o.x) + std::abs(y - o.y) >= 16; });
                     if (apart && fits(x, y)) {
