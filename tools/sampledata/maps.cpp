@@ -572,6 +572,9 @@ SampleMap MakeTestMap()
     r.seed = 7;
     r.rivers = 1;
     r.forest = 0.4f;
+    // The map the program tests open: its three sites serve two starts a short walk apart, and
+    // the opening views keep the ground the tests build on and look at.
+    r.startSites = false;
     return Generate(r);
 }
 
