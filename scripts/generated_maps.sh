@@ -5,6 +5,8 @@
 # korvela-sampledata built). Exits 0 when every computer player of every map built its economy.
 set -eu
 build=${1:?usage: scripts/generated_maps.sh BUILD_DIR}
+# The test runs in a folder of its own: a relative build folder is taken from here.
+build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -42,6 +42,9 @@ protected:
         const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
         EXPECT_FALSE(file.empty());
         EXPECT_TRUE(sampledata::WriteFileBytes(game->Path(), "Maps/" + name, file.data(), file.size()));
+        // A copy of the map into a game folder of one's own, for a look with the runner by hand.
+        if (const char* keep = std::getenv("KORVELA_GENERATED_KEEP"))
+            EXPECT_TRUE(sampledata::WriteFileBytes(keep, "Maps/" + name, file.data(), file.size()));
         EXPECT_EQ(SimRun("'Maps\\" + name + "' " + std::to_string(c.cycles) +
                              " --seed 3 --computer 0,1,2,3,4,5,6,7 --counts",
                          "counts.txt"),

@@ -122,7 +122,10 @@ struct TPlayerCounts {
     int finishedBarracks = 0;
     int finishedHouses = 0;
     double food = 0.0;
-    // Living units now: warships, troop transports (type 17), aircraft, and workers fetching food.
+    // Living units now: warships, troop transports (type 17), aircraft, and workers fetching food:
+    // on their way to a field or working it (work 10) or carrying the crop home (work 11). A worker
+    // spends most of its round at the field, so the carriers alone miss a player whose few workers
+    // all stand in the field at the moment of counting.
     int ships = 0;
     int transports = 0;
     int aircraft = 0;
@@ -175,7 +178,7 @@ TPlayerCounts CountPlayer(std::uint8_t p)
                 ++c.ships;
             else if (u->Basic->m_bAir != 0)
                 ++c.aircraft;
-            else if (u->Basic->m_Kind == UNIT_KIND_WORKER && u->Work == 11)
+            else if (u->Basic->m_Kind == UNIT_KIND_WORKER && (u->Work == WORK_OWN_WAY || u->Work == WORK_WORKER_BUSY))
                 ++c.gathering;
         }
     }
@@ -563,7 +566,9 @@ private:
 // with how many cells it can walk to); every 2,000 cycles a line with the spendable resources,
 // the template level, the base point and the placement counters, each unfinished site with the
 // work left and its walkers, and the workers by work code with, for each idle one, its cell and
-// the cells it can reach. A trace for finding why an economy stalls.
+// the cells it can reach; and a line ("left") whenever a worker of the player that was walking to a
+// site or labouring on it stops doing so, with what it does now or that it died, and the units of
+// any player it fights or that aim at it. A trace for finding why an economy stalls.
 class TSiteTrace {
 public:
     explicit TSiteTrace(int player) : m_Player(player) {}
@@ -587,6 +592,7 @@ public:
             PrintWalkers(p, m_Seen);
             std::printf("\n");
         }
+        WatchBuilders(cycle, p);
         if (cycle % 2000 != 0)
             return;
         const TStrateg& s = *g_Strateg[p];
@@ -620,6 +626,53 @@ public:
     }
 
 private:
+    struct TBuilder {
+        std::uint8_t work, numWork;
+        std::uint16_t object;
+        std::uint16_t x, y;
+    };
+
+    // Every worker that was on its way to a site or labouring on it and is no longer: what it does
+    // now (its work, animation, object, target and group), or that it died or left the list.
+    void WatchBuilders(std::uint32_t cycle, std::uint8_t p)
+    {
+        std::unordered_map<std::int32_t, TBuilder> now;
+        for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext) {
+            if (u->Basic == nullptr || u->Basic->m_Kind != UNIT_KIND_WORKER)
+                continue;
+            const auto was = m_Builders.find(u->m_UniqueId);
+            if (was != m_Builders.end() && was->second.work == WORK_GO_TO_OBJECT &&
+                (u->Dead != 0 || u->Work != WORK_GO_TO_OBJECT))
+                std::printf("left %u: worker %d from object %u at (%u,%u) %s work %u numwork %u object %u attack %s "
+                            "house-attack %s group %s saved %u/%d/%u hp %.0f\n",
+                            cycle, u->m_UniqueId, was->second.object, was->second.x, was->second.y,
+                            u->Dead != 0 ? "dead" : "alive", u->Work, u->NumWork, u->WorkObject,
+                            u->AttackUnit != nullptr ? "yes" : "no", u->HouseAttack != nullptr ? "yes" : "no",
+                            u->m_pGroup != nullptr ? "yes" : "no", u->HasSavedOrder, u->SavedWork, u->SavedWorkObject,
+                            u->HitPoints);
+            if (was != m_Builders.end() && was->second.work == WORK_GO_TO_OBJECT &&
+                (u->Dead != 0 || u->Work != WORK_GO_TO_OBJECT))
+                for (std::uint8_t q = 0; q < g_wNumPlayer && q < 8; ++q)
+                    for (const TUnit* e = FirstUnitOf(q); e != nullptr; e = e->m_pNext)
+                        if (e->Dead == 0 && (e->AttackUnit == u || u->AttackUnit == e))
+                            std::printf("  fight: player %u type %u work %u group %s at (%u,%u)\n", q, e->Type, e->Work,
+                                        e->m_pGroup != nullptr ? "yes" : "no", e->MapX, e->MapY);
+            if (u->Dead == 0)
+                now[u->m_UniqueId] = {u->Work, u->NumWork, u->WorkObject, u->MapX, u->MapY};
+        }
+        for (const auto& [id, b] : m_Builders)
+            if (b.work == WORK_GO_TO_OBJECT && now.find(id) == now.end()) {
+                bool listed = false;
+                for (const TUnit* u = FirstUnitOf(p); u != nullptr && !listed; u = u->m_pNext)
+                    listed = u->m_UniqueId == id;
+                if (!listed)
+                    std::printf("left %u: worker %d from object %u at (%u,%u) gone\n", cycle, id, b.object, b.x, b.y);
+            }
+        m_Builders = std::move(now);
+    }
+
+    std::unordered_map<std::int32_t, TBuilder> m_Builders;
+
     // The workers walking to the building or labouring on it, and the nearest idle worker to it.
     static void PrintWalkers(std::uint8_t p, std::uint16_t index)
     {
