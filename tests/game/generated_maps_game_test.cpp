@@ -1,7 +1,8 @@
 // The computer players on maps the sample map generator makes at many sizes, with hills, a sea
 // and a river, and no wood lot planted beside the starts: every slot a computer player, each must
 // have started its economy: new workers and a farm, and in a long game finished buildings (the
-// runner's line also tells the workers fetching food at the end). The smallest map runs here for a
+// runner's line also tells the workers fetching food at the end); a player another defeated before
+// the end shows what it built at its most. The smallest map runs here for a
 // short game; the others (up to 300 x 600 with eight players) need long play and run only when
 // KORVELA_LONG_PLAY is set (scripts/generated_maps.sh, on a Release build).
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ namespace {
 
 struct TEconomy {
     int farms = 0, extractors = 0, workers = 0, finishedHouses = 0, gathering = 0;
+    // The most farms and new workers the player held at once, and the cycle of its defeat (0: none).
+    int mostFarms = 0, mostWorkers = 0;
+    unsigned defeatedAt = 0;
 };
 
 struct TMapCase {
@@ -46,7 +50,7 @@ protected:
         if (const char* keep = std::getenv("KORVELA_GENERATED_KEEP"))
             EXPECT_TRUE(sampledata::WriteFileBytes(keep, "Maps/" + name, file.data(), file.size()));
         EXPECT_EQ(SimRun("'Maps\\" + name + "' " + std::to_string(c.cycles) +
-                             " --seed 3 --computer 0,1,2,3,4,5,6,7 --counts",
+                             " --seed 3 --computer 0,1,2,3,4,5,6,7 --counts --army",
                          "counts.txt"),
                   0)
             << Read("ReportError.log");
@@ -67,6 +71,26 @@ protected:
                             &finished, &e.finishedHouses, &food0, &food1, &ships, &transports, &aircraft,
                             &e.gathering) == 16)
                 players.push_back(e);
+        }
+        // The lines of the most each player held, then those of its army with the cycle of its defeat.
+        in.clear();
+        in.seekg(0);
+        while (std::getline(in, line)) {
+            int p = 0, farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0, vehicles = 0,
+                houses = 0, attacks = 0, alarms = 0;
+            unsigned defeated = 0;
+            if (std::sscanf(line.c_str(), "player %d most: farms %d extractors %d barracks %d military %d workers %d",
+                            &p, &farms, &extractors, &barracks, &military, &workers) == 6 &&
+                p >= 0 && static_cast<std::size_t>(p) < players.size()) {
+                players[static_cast<std::size_t>(p)].mostFarms = farms;
+                players[static_cast<std::size_t>(p)].mostWorkers = workers;
+            } else if (std::sscanf(line.c_str(),
+                                   "player %d: workers %d soldiers %d (guns and vehicles %d) buildings %d attacks %d "
+                                   "alarms %d defeated-at %u",
+                                   &p, &workers, &soldiers, &vehicles, &houses, &attacks, &alarms, &defeated) == 8 &&
+                       p >= 0 && static_cast<std::size_t>(p) < players.size()) {
+                players[static_cast<std::size_t>(p)].defeatedAt = defeated;
+            }
         }
         return players;
     }
@@ -90,6 +114,13 @@ TEST_P(GeneratedMaps, EveryComputerPlayerBuildsItsEconomy)
     for (std::size_t p = 0; p < players.size(); ++p) {
         SCOPED_TRACE(testing::Message() << "player " << p);
         const TEconomy& e = players[p];
+        // Computer players make war on one another, and on the smaller maps one may be defeated
+        // before the end: it has nothing left to count then, and shows only what it built.
+        if (e.defeatedAt != 0) {
+            EXPECT_GT(e.mostWorkers, 0);
+            EXPECT_GT(e.mostFarms, 0);
+            continue;
+        }
         // The template's first level: more hands and a farm; in a long game buildings finished.
         EXPECT_GT(e.workers, 0);
         EXPECT_GT(e.farms, 0);
