@@ -735,9 +735,8 @@ void PathEndDefault(TUnit* u)
         EventUnitEndMove(u);
         return;
     }
-    THouse* h = u->Player < 8 && g_pHouse[u->Player] != nullptr && u->WorkObject < NumHouse[u->Player]
-                    ? &g_pHouse[u->Player][u->WorkObject]
-                    : nullptr;
+    // The order stores the building's map code; an index names it as well.
+    THouse* h = OwnBuildingNamed(u, u->WorkObject);
     if (h == nullptr) {
         u->Halted = 1;
         EventUnitEndMove(u);

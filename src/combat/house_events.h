@@ -21,6 +21,9 @@ void ShowHouseRangeRing(const THouse* house, float range);
 // or to a map object; from is the first unit of those sent together, slot the unit's place among
 // them.
 void GoToObject(TUnit* unit, TUnit* from, std::uint16_t code, std::uint16_t slot);
+// The unit's own building that its object value names: a plain index below 1000, or the owner's
+// map code, which GoToObject stores; null for anything else.
+THouse* OwnBuildingNamed(const TUnit* unit, std::uint16_t object);
 // A defensive building looks for a target; true when it found one.
 bool HouseSearchTarget(THouse* house);
 // A defensive building's shot at its target.

@@ -405,6 +405,19 @@ void GoToObject(TUnit* unit, TUnit* from, std::uint16_t code, std::uint16_t slot
     AddBasicPath(unit, goal.x, goal.y, false);
 }
 
+THouse* OwnBuildingNamed(const TUnit* unit, std::uint16_t object)
+{
+    if (unit == nullptr || unit->Player >= 8 || g_pHouse[unit->Player] == nullptr)
+        return nullptr;
+    std::uint32_t index = object;
+    if (object >= kObjectPlayerHouseFirst) {
+        if (object > kObjectPlayerHouseLast || HouseCodePlayer(object) != unit->Player)
+            return nullptr;
+        index = static_cast<std::uint32_t>(object - PlayerHouseCode(unit->Player, 0));
+    }
+    return index < NumHouse[unit->Player] ? HouseAt(g_pHouse[unit->Player], index) : nullptr;
+}
+
 std::vector<TFloatPoint> GetFreePointsAroundHouse(const THouse* house)
 {
     std::vector<TFloatPoint> out;

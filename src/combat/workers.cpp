@@ -43,7 +43,6 @@ constexpr std::uint8_t kAnimLabour = 11;
 constexpr std::uint8_t kWorkGather = WORK_OWN_WAY;
 constexpr std::uint8_t kWorkDeliver = WORK_WORKER_BUSY;
 constexpr std::uint16_t kNoObject = 65535;
-constexpr std::uint16_t kNoBuilding = 1000;
 constexpr std::uint16_t kStorehouseA = 15;
 constexpr std::uint16_t kStorehouseB = 6;
 constexpr float kNoStorehouseBound = 9999999.0f;
@@ -64,17 +63,6 @@ THouse* OwnHouse(const TUnit* u, std::uint32_t index)
     if (u->Player >= 8 || g_pHouse[u->Player] == nullptr || index >= NumHouse[u->Player])
         return nullptr;
     return HouseAt(g_pHouse[u->Player], index);
-}
-
-// The building a worker's object value names: a plain index below 1000 or the owner's map code.
-THouse* WorkBuilding(const TUnit* u, std::uint16_t object)
-{
-    if (object < kNoBuilding)
-        return OwnHouse(u, object);
-    if (u->Player < 8 && object >= kObjectPlayerHouseFirst && object <= kObjectPlayerHouseLast &&
-        HouseCodePlayer(object) == u->Player)
-        return OwnHouse(u, static_cast<std::uint32_t>(object - PlayerHouseCode(u->Player, 0)));
-    return nullptr;
 }
 
 // The labour on a building or map work is over: the worker looks for more.
@@ -105,7 +93,7 @@ void BeginWork(TUnit* u, std::uint16_t object)
         u->WorkObject = object;
         return;
     }
-    THouse* h = WorkBuilding(u, object);
+    THouse* h = OwnBuildingNamed(u, object);
     if (h == nullptr || h->Destroyed != 0 || (h->IsFinished() && h->HitPoints >= h->MaxHitPoints)) {
         WorkOver(u, h != nullptr && h->Destroyed == 0 ? h : nullptr);
         return;

@@ -119,8 +119,11 @@ TEST_F(ArmyDefeatTest, AnArmyWithAClearEdgeEndsItsEnemy)
 
 // The sample's choice of who mans buildings: a computer player's garrison sends its machine gunners
 // (riflemen only when it has none), and of the two only the machine gunner may go in, so pillboxes,
-// bunkers and watchtowers are manned and the riflemen stay with the army.
-TEST_F(ArmyDefeatTest, MachineGunnersManBuildingsRiflemenStayOut)
+// bunkers and watchtowers are manned and the riflemen stay with the army. A worker goes in as the
+// gold and iron makers and lumber mills take theirs. Each must get inside, not only be sent: the
+// order stores the building's map code, and the end of the walk read it as an index, so nobody
+// sent into a finished building ever entered it (the makers stood empty and yielded nothing).
+TEST_F(ArmyDefeatTest, MachineGunnersAndWorkersGoIntoBuildingsRiflemenStayOut)
 {
     constexpr std::uint16_t kMachineGunner = 6;
     ASSERT_GE(g_wNumPlayer, 1);
@@ -131,7 +134,8 @@ TEST_F(ArmyDefeatTest, MachineGunnersManBuildingsRiflemenStayOut)
     ASSERT_NE(hall, nullptr) << "player 0 starts with no town hall";
     ASSERT_GT(hall->TypeRecord->m_Capacity, 0);
     const plat::Point at = CellPixel(hall->X, hall->Y);
-    for (const auto& [type, entersHall] : {std::pair{kMachineGunner, true}, std::pair{kRifleman, false}}) {
+    for (const auto& [type, entersHall] :
+         {std::pair{kMachineGunner, true}, std::pair{kRifleman, false}, std::pair{kWorker, true}}) {
         SCOPED_TRACE(type);
         TUnit* u = nullptr;
         for (int i = 0; i < 40 && u == nullptr; ++i) {
@@ -141,9 +145,16 @@ TEST_F(ArmyDefeatTest, MachineGunnersManBuildingsRiflemenStayOut)
         }
         ASSERT_NE(u, nullptr);
         GoToObject(u, u, hall->Index, 0);
-        for (int cycle = 0; cycle < 1500 && u->House == nullptr; ++cycle)
+        auto inside = [&] {
+            for (std::uint16_t i = 0; hall->Inside != nullptr && i < hall->InsideCount; ++i)
+                if (hall->Inside[i] == u)
+                    return true;
+            return false;
+        };
+        for (int cycle = 0; cycle < 1500 && !inside(); ++cycle)
             NetworkFrame();
-        EXPECT_EQ(u->House == hall, entersHall);
+        EXPECT_EQ(inside(), entersHall);
+        EXPECT_EQ(u->Work == STAY_IN_HOUSE, entersHall);
     }
 }
 

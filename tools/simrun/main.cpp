@@ -565,10 +565,11 @@ private:
 // line (its type, cell, the base point, the workers walking to it or labouring on it and the nearest idle worker
 // with how many cells it can walk to); every 2,000 cycles a line with the spendable resources,
 // the template level, the base point and the placement counters, each unfinished site with the
-// work left and its walkers, and the workers by work code with, for each idle one, its cell and
-// the cells it can reach; and a line ("left") whenever a worker of the player that was walking to a
-// site or labouring on it stops doing so, with what it does now or that it died, and the units of
-// any player it fights or that aim at it. A trace for finding why an economy stalls.
+// work left and its walkers, the men inside each finished maker and lumber mill, and the workers
+// by work code with, for each idle one, its cell and the cells it can reach; and a line ("left")
+// whenever a worker of the player that was walking to a site or labouring on it stops doing so, with
+// what it does now or that it died, and the units of any player it fights or that aim at it. A trace
+// for finding why an economy stalls.
 class TSiteTrace {
 public:
     explicit TSiteTrace(int player) : m_Player(player) {}
@@ -611,6 +612,14 @@ public:
             PrintWalkers(p, i);
             std::printf("\n");
         }
+        // The finished gold, iron, oil makers and lumber mills with the men inside each.
+        std::printf("  makers");
+        for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
+            const THouse& h = g_pHouse[p][i];
+            if (h.TypeRecord != nullptr && h.Destroyed == 0 && h.IsFinished() && h.HouseType >= 10 && h.HouseType <= 13)
+                std::printf(" %u:%u/%u", h.HouseType, h.InsideCount, h.Capacity);
+        }
+        std::printf("\n");
         int byWork[256] = {};
         std::printf("  workers");
         for (const TUnit* u = FirstUnitOf(p); u != nullptr; u = u->m_pNext)
