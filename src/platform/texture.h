@@ -71,6 +71,14 @@ public:
     bool TryShare() const;
     void DropShare() const;
     void WaitForWriters() const;
+    // For a thread whose own recording may hold a share (ownShare) while its drawing threads run:
+    // HoldForDraw without waiting, counting that share as none. Empty (owning nothing) while a
+    // thread writes the texture or waits to, or another run shares it: the recording then runs out
+    // and drops its shares before it waits, so that no thread waits while holding a share.
+    std::unique_lock<std::mutex> TryHoldForDraw(bool ownShare) const;
+    // Under HoldForDraw or TryHoldForDraw: a share for the recording whose draws will read the
+    // texture from now on (dropped with DropShare).
+    void ShareWhileHeld() const;
     // The next two only under HoldForDraw.
     // The picture in a 16-bit display format (RGB565 or RGB555), rows of Width() pixels, each
     // texel's colour modulated by the 0xRRGGBB colour (a x b / 255 rounded, as stage 0 does): made
