@@ -115,6 +115,9 @@ private:
     // m_Owner is empty and m_Shares is 0 (WaitToWrite). They are read under m_Mutex with m_Owner
     // empty (a draw made or recorded now, HoldForDraw), or by the drawing threads of a run that
     // holds a share (m_Shares counts it; nobody gets write access until the last share is dropped).
+    // One exception: the thread whose own recording holds the only share may, under m_Mutex
+    // (TryHoldForDraw), make a copy its next draws read while its drawing threads run the earlier
+    // ones; those read only copies pinned by the recording, which are never replaced under its pin.
 
     PixelBuffer m_Pixels;
     mutable std::vector<std::uint16_t> m_Display;
