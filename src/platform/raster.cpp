@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -312,6 +313,48 @@ public:
         return true;
     }
 
+    // Starts job(slot) for slots [0, slots) on the workers and returns at once; the calling thread
+    // must end it with Join before anything else uses the pool. false (nothing started) while
+    // another thread uses the pool or there are no workers.
+    bool Launch(int slots, void (*job)(void*, int), void* context)
+    {
+        if (slots <= 0 || slots > kMaxBands || !m_Use.try_lock())
+            return false;
+        if (m_Workers.empty()) {
+            m_Use.unlock();
+            return false;
+        }
+        m_Job.store(job, std::memory_order_relaxed);
+        m_Context.store(context, std::memory_order_relaxed);
+        m_Remaining.store(slots, std::memory_order_relaxed);
+        m_Launched = (m_Ticket.load(std::memory_order_relaxed) >> 32) + 1;
+        m_Ticket.store(m_Launched << 32 | static_cast<std::uint64_t>(slots) << 16);
+        if (m_Sleepers.load() > 0) {
+            { std::lock_guard<std::mutex> lock(m_Mutex); }
+            m_Wake.notify_all();
+        }
+        return true;
+    }
+
+    // Runs the slots of the launched job no worker took yet, waits for the rest and frees the pool.
+    void Join()
+    {
+        while (TakeAndRun(m_Launched)) {
+        }
+        for (int spin = 0; m_Remaining.load(std::memory_order_acquire) != 0; ++spin)
+            Pause(spin);
+        m_Use.unlock();
+    }
+
+    // One round of waiting for other threads: spins first, then gives the core away.
+    void Pause(int spin) const
+    {
+        if (spin < m_SpinRounds.load(std::memory_order_relaxed))
+            CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+
     static constexpr int kMaxThreads = 64;
     static constexpr int kMaxBands = 0xFFFF;
 
@@ -328,14 +371,6 @@ private:
 #if defined(__SSE2__)
         _mm_pause();
 #endif
-    }
-
-    void Pause(int spin) const
-    {
-        if (spin < m_SpinRounds.load(std::memory_order_relaxed))
-            CpuRelax();
-        else
-            std::this_thread::yield();
     }
 
     // Takes the next band of the job of this generation and runs it; false when the job has no
@@ -410,6 +445,8 @@ private:
     std::atomic<int> m_SpinRounds{kSpinRounds};
     // Only under m_Use.
     std::vector<std::thread> m_Workers;
+    // The generation of the job started by Launch; only under m_Use.
+    std::uint64_t m_Launched = 0;
 };
 
 BandPool& Bands()
@@ -2466,10 +2503,26 @@ class DrawBatch {
 public:
     static constexpr int kMaxBands = 128;
 
+    DrawBatch()
+    {
+        m_Draws.reserve(kStartDraws);
+        m_Spans.reserve(kStartDraws);
+        m_Prepared.reserve(kStartVertices);
+        m_Ok.reserve(kStartVertices);
+        m_Copies.reserve(kStartCopies);
+    }
+
     bool Recording() const { return m_Recording; }
     bool Empty() const { return m_Draws.empty(); }
     std::uint64_t Pin() const { return m_Pin; }
-    bool SameTarget(const DrawSetup& s) const { return m_Draws.empty() || (s.color == m_Color && s.depth == m_Depth); }
+    // The target's buffers, whether or not the draw tests depths: a draw without the depth test
+    // onto the recorded colour buffer (the fog over the map) goes with the recorded draws.
+    bool SameTarget(const PixelBuffer* color, const PixelBuffer* depth) const
+    {
+        return m_Draws.empty() || (color == m_Color && depth == m_Depth);
+    }
+    bool HoldsShares() const { return !m_Shared.empty(); }
+    bool Shares(const Texture* t) const { return m_SharedSet.Contains(t); }
 
     void Start()
     {
@@ -2482,15 +2535,45 @@ public:
         Run();
         m_Recording = false;
     }
-    // A thread ending with draws recorded (its buffers may be gone) does not draw them.
-    ~DrawBatch() { ReleaseTextures(); }
+    // A thread ending with draws recorded (its buffers may be gone) does not draw them: the drawing
+    // threads stop at once.
+    ~DrawBatch()
+    {
+        if (m_Launched) {
+            m_Cancel.store(true, std::memory_order_relaxed);
+            m_Closed.store(true, std::memory_order_release);
+            Bands().Join();
+            m_Launched = false;
+        }
+        DropShares();
+        ReleaseTextures();
+    }
 
-    void Add(const DrawSetup& s, const RasterState& state, PrimitiveType type, const Prepared* prepared,
-             const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
+    // Makes room for a draw of n vertices or a copy. The drawing threads read the stores while this
+    // thread adds to them, so a store never grows under them: a recording that would outgrow one
+    // is run out first, and the stores grow while nothing reads them. Never under a texture's hold.
+    void MakeRoom(std::size_t n)
+    {
+        const bool room = m_Draws.size() < m_Draws.capacity() && m_Prepared.size() + n <= m_Prepared.capacity() &&
+                          m_Copies.size() < m_Copies.capacity();
+        if (room)
+            return;
+        if (m_Launched)
+            Run();
+        m_Draws.reserve(std::max(m_Draws.capacity(), m_Draws.size() + 1) * 2);
+        m_Spans.reserve(m_Draws.capacity());
+        m_Prepared.reserve(std::max(m_Prepared.capacity(), m_Prepared.size() + n) * 2);
+        m_Ok.reserve(m_Prepared.capacity());
+        m_Copies.reserve(std::max(m_Copies.capacity(), m_Copies.size() + 1) * 2);
+    }
+
+    // Under the texture's hold (HoldForDraw or TryHoldForDraw), after MakeRoom(n).
+    void Add(const DrawSetup& s, PixelBuffer* depth, const RasterState& state, PrimitiveType type,
+             const Prepared* prepared, const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
     {
         if (m_Draws.empty()) {
             m_Color = s.color;
-            m_Depth = s.depth;
+            m_Depth = depth;
         }
         RecordedDraw& d = m_Draws.emplace_back();
         d.state = state;
@@ -2504,13 +2587,21 @@ public:
         m_Spans.push_back({top, bottom});
         m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
         m_Ok.insert(m_Ok.end(), ok, ok + n);
-        // Runs of draws share a texture (the fog, the water, a unit's frames): one entry a run,
-        // each with a reference, so that a texture released meanwhile lives until the run.
-        if (state.texture != nullptr && (m_Textures.empty() || m_Textures.back() != state.texture)) {
-            const_cast<Texture*>(state.texture)->AddRef();
-            m_Textures.push_back(state.texture);
+        if (state.texture != nullptr) {
+            // Runs of draws share a texture (the fog, the water, a unit's frames): one reference a
+            // run, so that a texture released meanwhile lives until the recording has run.
+            if (m_Textures.empty() || m_Textures.back() != state.texture) {
+                const_cast<Texture*>(state.texture)->AddRef();
+                m_Textures.push_back(state.texture);
+            }
+            // One share a texture for the whole recording, taken before any drawing thread can read it.
+            if (m_SharedSet.Insert(state.texture)) {
+                state.texture->ShareWhileHeld();
+                m_Shared.push_back(state.texture);
+            }
         }
         m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
+        Publish();
     }
 
     // Whether a recorded draw or copy reads or writes buffer.
@@ -2542,6 +2633,9 @@ public:
         for (const CopyBuffer& c : m_CopyBuffers)
             if (c.buffer == other && (c.written || !into))
                 return false;
+        MakeRoom(0);
+        if (m_Draws.empty())
+            return false;
         m_CopyBuffers.push_back({other, !into});
         RecordedDraw& d = m_Draws.emplace_back();
         d.copy = static_cast<int>(m_Copies.size());
@@ -2550,6 +2644,7 @@ public:
         d.bottom = d.top + from.Height();
         m_Spans.push_back({d.top, d.bottom});
         m_Area += static_cast<std::int64_t>(from.Height()) * from.Width();
+        Publish();
         return true;
     }
 
@@ -2558,13 +2653,88 @@ public:
     void Run();
 
 private:
-    static void RunBand(void* context, int band)
+    static constexpr std::size_t kStartDraws = 4096;
+    static constexpr std::size_t kStartVertices = 32 * 1024;
+    static constexpr std::size_t kStartCopies = 64;
+    // Draws a drawing thread waits for before it takes a band while the recording goes on: fewer
+    // would cost more in taking bands than the draws take.
+    static constexpr std::uint32_t kSliceDraws = 24;
+
+    // The textures the recording shares, by address: open addressing, emptied with the recording.
+    class PointerSet {
+    public:
+        bool Contains(const void* p) const
+        {
+            if (m_Count == 0)
+                return false;
+            for (std::size_t i = Hash(p);; i = (i + 1) & (m_Slots.size() - 1)) {
+                if (m_Slots[i] == p)
+                    return true;
+                if (m_Slots[i] == nullptr)
+                    return false;
+            }
+        }
+        // false when p was in the set already.
+        bool Insert(const void* p)
+        {
+            if ((m_Count + 1) * 2 > m_Slots.size()) {
+                std::vector<const void*> old(std::max<std::size_t>(64, m_Slots.size() * 2), nullptr);
+                old.swap(m_Slots);
+                m_Count = 0;
+                for (const void* q : old)
+                    if (q != nullptr)
+                        Insert(q);
+            }
+            for (std::size_t i = Hash(p);; i = (i + 1) & (m_Slots.size() - 1)) {
+                if (m_Slots[i] == p)
+                    return false;
+                if (m_Slots[i] == nullptr) {
+                    m_Slots[i] = p;
+                    ++m_Count;
+                    return true;
+                }
+            }
+        }
+        void Clear()
+        {
+            if (m_Count != 0)
+                std::fill(m_Slots.begin(), m_Slots.end(), nullptr);
+            m_Count = 0;
+        }
+
+    private:
+        std::size_t Hash(const void* p) const
+        {
+            return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) &
+                   (m_Slots.size() - 1);
+        }
+        std::vector<const void*> m_Slots;
+        std::size_t m_Count = 0;
+    };
+
+    // Each band of rows runs the published draws in order, one thread at a time: the thread that
+    // claims busy runs the draws from done up to what is published, then moves done on.
+    struct alignas(64) Band {
+        std::atomic<bool> busy{false};
+        // Atomic: draws this band has run; written by the thread that holds busy.
+        std::atomic<std::uint32_t> done{0};
+        // Only by the thread that holds busy, and by the recording thread once every band is done.
+        std::uint64_t pixels = 0;
+        double seconds = 0.0;
+    };
+
+    static void Pump(void* context, int slot)
     {
-        DrawBatch& b = *static_cast<DrawBatch*>(context);
-        const auto start = std::chrono::steady_clock::now();
-        b.m_BandPixels[band] = b.RunRows(b.m_BandTop[band], b.m_BandTop[band + 1]);
-        b.m_BandTime[band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        static_cast<DrawBatch*>(context)->Pump(slot);
     }
+    // A drawing thread's share of the launched run: bands with draws waiting, until the recording
+    // is closed and every band has run every draw.
+    void Pump(int slot);
+
+    // Makes the last record visible to the drawing threads, and starts them once the recording
+    // has enough to share.
+    void Publish();
+    bool Launch();
 
     // Cuts rows top..bottom into m_Bands bands of about equal cost, by what each row cost when the
     // same run of an earlier frame drew the same rows; rows of equal count without one. Where the
@@ -2573,7 +2743,7 @@ private:
     // Keeps what each row of this run cost, for the next frame's cuts.
     void LearnCosts();
 
-    std::uint64_t RunRows(int top, int bottom);
+    std::uint64_t RunRows(int top, int bottom, std::size_t from, std::size_t to);
     void RunCopy(const RecordedCopy& c, int top, int bottom) const;
 
     void NewPin();
@@ -2588,31 +2758,41 @@ private:
         int bottom;
     };
 
+    void DropShares();
     // Drops the references of the recorded textures, the last one deleting a texture.
     void ReleaseTextures();
 
     bool m_Recording = false;
     std::uint64_t m_Pin = 0;
+    // The stores below are written by this thread only, and only past what is published; the
+    // drawing threads read only what is published. They never grow while the threads run.
     std::vector<RecordedDraw> m_Draws;
     std::vector<RowSpan> m_Spans;
     std::vector<Prepared> m_Prepared;
     std::vector<std::uint8_t> m_Ok;
-    // The textures the draws read, one reference each; m_Shared, the same once each, in address
-    // order, while a run holds their shares.
+    std::vector<RecordedCopy> m_Copies;
+    // Atomic: records the drawing threads may run (release by this thread after each record).
+    std::atomic<std::uint32_t> m_Published{0};
+    // Atomic: raised once nothing more is published; with m_Cancel, the threads run nothing more.
+    std::atomic<bool> m_Closed{false};
+    std::atomic<bool> m_Cancel{false};
+    // This thread only: the drawing threads run the recording (Launch until Join).
+    bool m_Launched = false;
+    // The textures the draws read, one reference each run of draws; m_Shared, the same once
+    // each, while the recording holds their shares (m_SharedSet the same by address). This thread only.
     std::vector<const Texture*> m_Textures;
     std::vector<const Texture*> m_Shared;
+    PointerSet m_SharedSet;
     std::vector<const Texture*> m_Releasing;
-    std::vector<RecordedCopy> m_Copies;
     std::vector<CopyBuffer> m_CopyBuffers;
     PixelBuffer* m_Color = nullptr;
     PixelBuffer* m_Depth = nullptr;
     std::int64_t m_Area = 0;
+    // Set before launch, read by the drawing threads.
     int m_Bands = 0;
     // Band b runs rows m_BandTop[b] .. m_BandTop[b + 1].
     int m_BandTop[kMaxBands + 1] = {};
-    std::uint64_t m_BandPixels[kMaxBands] = {};
-    // Seconds each band took; written by the band's thread before the run returns.
-    double m_BandTime[kMaxBands] = {};
+    Band m_Band[kMaxBands];
     // What each row cost in the runs of the last frame, by the run's place within its frame (a frame
     // runs its draws when something reads the colour buffer, the same few times each frame).
     struct RowCosts {
@@ -2628,7 +2808,8 @@ private:
 std::atomic<std::uint64_t> g_BatchPins{0};
 
 // The calling thread's recording, made by its first BeginDrawBatch: each thread has its own, and
-// only that thread touches it (the drawing threads read it while its owner waits for them in Run).
+// only that thread touches it, but for the published records and the bands, which the drawing
+// threads read and run while their owner records on or waits for them in Run.
 // A plain pointer, so that surfaces freed after the thread's own objects still find it null.
 thread_local DrawBatch* t_Batch = nullptr;
 struct DrawBatchOwner {
@@ -2646,16 +2827,93 @@ void DrawBatch::NewPin()
     m_Pin = g_BatchPins.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::uint64_t DrawBatch::RunRows(int top, int bottom)
+void DrawBatch::Publish()
+{
+    m_Published.store(static_cast<std::uint32_t>(m_Draws.size()), std::memory_order_release);
+    if (!m_Launched && m_Area >= kBandMinPixels)
+        Launch();
+}
+
+bool DrawBatch::Launch()
+{
+    const int threads = Bands().Threads();
+    if (threads < 2 || m_Draws.empty())
+        return false;
+    // Every row of the colour buffer: later draws may reach any of them.
+    const int top = 0;
+    int bottom = m_Color->Height();
+    if (m_Depth)
+        bottom = std::min(bottom, m_Depth->Height());
+    const int rows = bottom - top;
+    if (rows < 2 * kBandMinRows)
+        return false;
+    // A few bands a thread, cut by cost, to even out what the cost of the last frame does not
+    // foresee; each band runs the set-up of every draw that reaches its rows again.
+    m_Bands = std::min({rows / kBandMinRows, threads * 3, kMaxBands});
+    CutBands(top, bottom);
+    for (int b = 0; b < m_Bands; ++b) {
+        m_Band[b].done.store(0, std::memory_order_relaxed);
+        m_Band[b].busy.store(false, std::memory_order_relaxed);
+        m_Band[b].pixels = 0;
+        m_Band[b].seconds = 0.0;
+    }
+    m_Closed.store(false, std::memory_order_relaxed);
+    m_Cancel.store(false, std::memory_order_relaxed);
+    m_Launched = Bands().Launch(threads - 1, &DrawBatch::Pump, this);
+    return m_Launched;
+}
+
+void DrawBatch::Pump(int slot)
+{
+    const int bands = m_Bands;
+    for (int spin = 0;;) {
+        // Closed before published: once closed, what is published is all there is.
+        const bool closed = m_Closed.load(std::memory_order_acquire);
+        if (m_Cancel.load(std::memory_order_relaxed))
+            return;
+        const std::uint32_t published = m_Published.load(std::memory_order_acquire);
+        bool left = false, ran = false;
+        for (int k = 0; k < bands; ++k) {
+            Band& band = m_Band[(slot * 3 + k) % bands];
+            const std::uint32_t done = band.done.load(std::memory_order_acquire);
+            if (done >= published)
+                continue;
+            left = true;
+            if ((!closed && published - done < kSliceDraws) || band.busy.load(std::memory_order_relaxed) ||
+                band.busy.exchange(true, std::memory_order_acquire))
+                continue;
+            const std::uint32_t from = band.done.load(std::memory_order_relaxed);
+            const std::uint32_t to = m_Published.load(std::memory_order_acquire);
+            if (from < to) {
+                const int b = static_cast<int>(&band - m_Band);
+                const auto start = std::chrono::steady_clock::now();
+                band.pixels += RunRows(m_BandTop[b], m_BandTop[b + 1], from, to);
+                band.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                band.done.store(to, std::memory_order_release);
+                ran = true;
+            }
+            band.busy.store(false, std::memory_order_release);
+        }
+        if (closed && !left)
+            return;
+        if (ran)
+            spin = 0;
+        else
+            Bands().Pause(spin++);
+    }
+}
+
+std::uint64_t DrawBatch::RunRows(int top, int bottom, std::size_t from, std::size_t to)
 {
     std::uint64_t pixels = 0;
-    const std::size_t count = m_Spans.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (m_Spans[i].bottom <= top || m_Spans[i].top >= bottom)
+    const RowSpan* spans = m_Spans.data();
+    const RecordedDraw* draws = m_Draws.data();
+    for (std::size_t i = from; i < to; ++i) {
+        if (spans[i].bottom <= top || spans[i].top >= bottom)
             continue;
-        const RecordedDraw& d = m_Draws[i];
+        const RecordedDraw& d = draws[i];
         if (d.copy >= 0) {
-            RunCopy(m_Copies[static_cast<std::size_t>(d.copy)], top, bottom);
+            RunCopy(m_Copies.data()[static_cast<std::size_t>(d.copy)], top, bottom);
             continue;
         }
         DrawSetup s = d.setup;
@@ -2734,7 +2992,7 @@ void DrawBatch::LearnCosts()
         const int n = m_BandTop[b + 1] - m_BandTop[b];
         if (n <= 0)
             continue;
-        const double each = m_BandTime[b] / n;
+        const double each = m_Band[b].seconds / n;
         for (int r = m_BandTop[b] - top; r < m_BandTop[b + 1] - top; ++r) {
             double& c = costs.perRow[static_cast<std::size_t>(r)];
             c = same ? 0.5 * (c + each) : each;
@@ -2746,65 +3004,49 @@ void DrawBatch::Run()
 {
     if (m_Draws.empty())
         return;
-    // The textures' pixels and copies stay put while the draws read them: the run holds a share
-    // of each (a loader filling one is waited for first). It never waits while holding a share,
-    // so a writer waiting for the shares to go always gets its turn, and no thread ever holds more
-    // than one mutex here, however many textures the frame draws. None of them is held by this
-    // thread through Lock: Lock runs the recorded draws first and a draw of such a texture fails.
-    m_Shared.assign(m_Textures.begin(), m_Textures.end());
-    std::sort(m_Shared.begin(), m_Shared.end());
-    m_Shared.erase(std::unique(m_Shared.begin(), m_Shared.end()), m_Shared.end());
-    for (;;) {
-        std::size_t taken = 0;
-        while (taken < m_Shared.size() && m_Shared[taken]->TryShare())
-            ++taken;
-        if (taken == m_Shared.size())
-            break;
-        for (std::size_t i = 0; i < taken; ++i)
-            m_Shared[i]->DropShare();
-        m_Shared[taken]->WaitForWriters();
-    }
-    int top = m_Spans.front().top, bottom = m_Spans.front().bottom;
-    for (const RowSpan& r : m_Spans) {
-        top = std::min(top, r.top);
-        bottom = std::max(bottom, r.bottom);
-    }
+    // The drawing threads have been running the draws since the recording had enough for them;
+    // this thread now takes its part, and the run ends when every band has run every draw. The
+    // textures stay as they are meanwhile: the recording holds a share of each since its first
+    // draw of it.
+    if (!m_Launched && m_Area >= kBandMinPixels)
+        Launch();
     std::uint64_t pixels = 0;
-    bool banded = false;
-    const int threads = Bands().Threads();
-    const int rows = bottom - top;
-    if (threads > 1 && m_Area >= kBandMinPixels && rows >= 2 * kBandMinRows) {
-        // Bands cut by cost, a few a thread to even out what the cost of the last frame does not
-        // foresee; each band runs the set-up of every draw that reaches its rows again.
-        m_Bands = std::min({rows / kBandMinRows, threads * 3, kMaxBands});
-        CutBands(top, bottom);
-        if (Bands().Run(m_Bands, &DrawBatch::RunBand, this)) {
-            banded = true;
-            for (int b = 0; b < m_Bands; ++b)
-                pixels += m_BandPixels[b];
-            g_RasterBanded.fetch_add(m_Draws.size(), std::memory_order_relaxed);
-            LearnCosts();
-        }
+    if (m_Launched) {
+        m_Closed.store(true, std::memory_order_release);
+        Pump(Bands().Threads());
+        Bands().Join();
+        m_Launched = false;
+        for (int b = 0; b < m_Bands; ++b)
+            pixels += m_Band[b].pixels;
+        g_RasterBanded.fetch_add(m_Draws.size(), std::memory_order_relaxed);
+        LearnCosts();
+    } else {
+        pixels = RunRows(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0, m_Draws.size());
     }
     ++m_RunInFrame;
-    if (!banded)
-        pixels = RunRows(top, bottom);
     g_RasterPixels.fetch_add(pixels, std::memory_order_relaxed);
     g_BatchRuns.fetch_add(1, std::memory_order_relaxed);
-    for (const Texture* t : m_Shared)
-        t->DropShare();
-    m_Shared.clear();
+    DropShares();
     m_Draws.clear();
     m_Spans.clear();
     m_Prepared.clear();
     m_Ok.clear();
     m_Copies.clear();
     m_CopyBuffers.clear();
+    m_Published.store(0, std::memory_order_relaxed);
     m_Area = 0;
     NewPin();
     // Last: the last reference of a texture runs this thread's recording (empty by now) and
     // deletes it.
     ReleaseTextures();
+}
+
+void DrawBatch::DropShares()
+{
+    for (const Texture* t : m_Shared)
+        t->DropShare();
+    m_Shared.clear();
+    m_SharedSet.Clear();
 }
 
 void DrawBatch::ReleaseTextures()
@@ -2852,18 +3094,31 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
     // other buffers than the recorded ones first runs those.
     DrawBatch* const batch = t_Batch;
     const bool record = batch != nullptr && batch->Recording() && Bands().Threads() > 1;
-    if (record && !batch->SameTarget(s))
+    PixelBuffer* const targetDepth =
+        target.depth && target.depth->Format() == PixelFormat::Depth16 && !target.depth->Empty() ? target.depth : nullptr;
+    if (record && !batch->SameTarget(s.color, targetDepth))
         batch->Run();
-    if (record)
+    if (record) {
+        batch->MakeRoom(n);
         s.pin = batch->Pin();
+    }
 
     // A texture being filled by another thread, or read by another thread's run, is waited for;
-    // its texels and copies stay put while we draw.
+    // its texels and copies stay put while we draw. A recording that holds shares never waits:
+    // it runs out first.
     std::unique_lock<std::mutex> texGuard;
     if (state.texture && state.texture->LockedByThisThread())
         return false;
     if (state.texture) {
-        texGuard = state.texture->HoldForDraw();
+        if (record && batch->HoldsShares()) {
+            texGuard = state.texture->TryHoldForDraw(batch->Shares(state.texture));
+            if (!texGuard.owns_lock()) {
+                batch->Run();
+                s.pin = batch->Pin();
+            }
+        }
+        if (!texGuard.owns_lock())
+            texGuard = state.texture->HoldForDraw();
         // The loader may set the key while it fills the texture: read it under the same lock.
         s.keyed = state.colorKey && state.texture->HasColorKey();
         s.key = state.texture->ColorKey();
@@ -2935,7 +3190,7 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
         const int top = std::max(s.clip.top, static_cast<int>(std::floor(std::max(minY, -1e9))) - 1);
         const int bottom = std::min(s.clip.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e9))) + 1);
         if (top < bottom)
-            batch->Add(s, state, type, prepared, ok, n, top, bottom);
+            batch->Add(s, targetDepth, state, type, prepared, ok, n, top, bottom);
         g_RasterDraws.fetch_add(1, std::memory_order_relaxed);
         return true;
     }

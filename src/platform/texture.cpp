@@ -98,6 +98,19 @@ bool Texture::TryShare() const
     return true;
 }
 
+std::unique_lock<std::mutex> Texture::TryHoldForDraw(bool ownShare) const
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (m_Owner.load(std::memory_order_relaxed) != std::thread::id() || m_Waiting > 0 || m_Shares != (ownShare ? 1 : 0))
+        lock.unlock();
+    return lock;
+}
+
+void Texture::ShareWhileHeld() const
+{
+    ++m_Shares;
+}
+
 void Texture::DropShare() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -71,6 +71,14 @@ public:
     bool TryShare() const;
     void DropShare() const;
     void WaitForWriters() const;
+    // For a thread whose own recording may hold a share (ownShare) while its drawing threads run:
+    // HoldForDraw without waiting, counting that share as none. Empty (owning nothing) while a
+    // thread writes the texture or waits to, or another run shares it: the recording then runs out
+    // and drops its shares before it waits, so that no thread waits while holding a share.
+    std::unique_lock<std::mutex> TryHoldForDraw(bool ownShare) const;
+    // Under HoldForDraw or TryHoldForDraw: a share for the recording whose draws will read the
+    // texture from now on (dropped with DropShare).
+    void ShareWhileHeld() const;
     // The next two only under HoldForDraw.
     // The picture in a 16-bit display format (RGB565 or RGB555), rows of Width() pixels, each
     // texel's colour modulated by the 0xRRGGBB colour (a x b / 255 rounded, as stage 0 does): made
@@ -107,6 +115,9 @@ private:
     // m_Owner is empty and m_Shares is 0 (WaitToWrite). They are read under m_Mutex with m_Owner
     // empty (a draw made or recorded now, HoldForDraw), or by the drawing threads of a run that
     // holds a share (m_Shares counts it; nobody gets write access until the last share is dropped).
+    // One exception: the thread whose own recording holds the only share may, under m_Mutex
+    // (TryHoldForDraw), make a copy its next draws read while its drawing threads run the earlier
+    // ones; those read only copies pinned by the recording, which are never replaced under its pin.
 
     PixelBuffer m_Pixels;
     mutable std::vector<std::uint16_t> m_Display;

@@ -105,9 +105,9 @@ std::vector<std::uint16_t> Picture(const PixelBuffer& color, const PixelBuffer& 
 
 // batch: the draws are recorded and run at the end (or when the texture changes), as a frame's
 // are; mixed: every fourth draw is opaque (the modulated copy's path) and the texture's pixels
-// change half-way.
+// change half-way; fogged: every fifth draw tests no depths, as the fog over the map.
 std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64_t& banded, bool batch = false,
-                                bool mixed = false)
+                                bool mixed = false, bool fogged = false)
 {
     plat::SetRasterThreads(threads);
     plat::ResetRasterCounters();
@@ -121,6 +121,7 @@ std::vector<std::uint16_t> Draw(int threads, plat::Texture* texture, std::uint64
         st.magFilter = d % 2 ? plat::TextureFilter::Linear : plat::TextureFilter::Point;
         st.zFunc = d % 3 ? plat::CompareFunc::LessEqual : plat::CompareFunc::Always;
         st.alphaBlend = !(mixed && d % 4 == 0);
+        st.zEnable = !(fogged && d % 5 == 0);
         if (!st.alphaBlend)
             st.magFilter = plat::TextureFilter::Point;
         if (mixed && d == 150) {
@@ -176,6 +177,29 @@ TEST(RasterBands, ARecordedBatchGivesThePictureDrawnDrawByDraw)
                 EXPECT_GT(banded, 100u) << "the recorded draws ran in bands";
             texture->Release();
         }
+    }
+    plat::SetRasterThreads(1);
+}
+
+TEST(RasterBands, DrawsWithoutTheDepthTestGoWithTheRecordingOfTheirTarget)
+{
+    // Draws onto the recorded colour buffer that leave the depths alone are recorded with the
+    // others: the recording runs no more often than without them (when a texture has no table left
+    // for a new colour), and its picture is the one drawn at once.
+    plat::Texture* reference = MakeTexture();
+    std::uint64_t banded = 0;
+    const std::vector<std::uint16_t> one = Draw(1, reference, banded, false, false, true);
+    reference->Release();
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        plat::Texture* texture = MakeTexture();
+        Draw(threads, texture, banded, true);
+        const std::uint64_t runs = plat::ReadRasterCounters().batchRuns;
+        texture->Release();
+        texture = MakeTexture();
+        EXPECT_TRUE(Draw(threads, texture, banded, true, false, true) == one);
+        EXPECT_EQ(plat::ReadRasterCounters().batchRuns, runs);
+        texture->Release();
     }
     plat::SetRasterThreads(1);
 }
