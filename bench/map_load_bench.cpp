@@ -49,6 +49,8 @@ void BM_LoadCoastMap(benchmark::State& state)
     // The last load's players, their units and the map go with the benchmark.
     FreeBenchPlayers();
     DestroyMap();
+    // The map's resource points go with it, as the game's own free forgets them.
+    g_SpecialPointCount = 0;
     FitTargetGrid();
     FreeUnitTypes();
     plat::SetGameRoot(".");

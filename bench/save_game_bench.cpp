@@ -51,6 +51,9 @@ struct SaveBenchGame {
         g_MapWidth = 200;
         g_MapHeight = 400;
         SetMapGeometry();
+        // This map has no resource points: a larger map loaded before would leave its own, off
+        // this map, and the load would refuse the save.
+        g_SpecialPointCount = 0;
         for (const auto& s : sampledata::kSampleHouseTypes)
             HouseType(0, s.type) = sampledata::SampleHouseRecord(0, s);
         for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {

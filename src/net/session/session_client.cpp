@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/error_log.h"
@@ -15,12 +18,22 @@ namespace {
 
 constexpr std::size_t DATAGRAM_BUFFER = 2048;
 
+// Small, so that a burst of sends moves little: a send's bytes wait in the queue's byte store, and
+// the rare requests sit behind a pointer.
 struct TCommand {
     enum class TKind { Enum, Connect, Cancel, Send, Close } kind = TKind::Send;
     std::uint32_t handle = 0;
-    TEnumRequest search;
-    TConnectRequest connect;
-    std::vector<std::uint8_t> data;
+    std::size_t size = 0; // a send's bytes, next in the byte store after the sends before it
+    std::unique_ptr<TEnumRequest> search;
+    std::unique_ptr<TConnectRequest> connect;
+};
+
+// What the callers queued for the I/O thread, in order. Its vectors keep their capacity from one
+// drain to the next: a burst regrown from empty every time would cost fresh pages per burst and
+// make the speed of sending depend on when the I/O thread happened to drain.
+struct TCommandQueue {
+    std::vector<TCommand> commands;
+    std::vector<std::uint8_t> bytes;
 };
 
 const char* RefusalText(std::uint8_t reason)
@@ -66,9 +79,9 @@ struct TSessionClient::Impl {
 
     void Run();
     std::uint32_t NewHandle();
-    bool Post(TCommand command);
+    bool Post(TCommand command, std::span<const std::uint8_t> data = {});
     void Drain();
-    void Execute(TCommand& command);
+    void Execute(TCommand& command, std::span<const std::uint8_t> data);
     void StartSearch(std::uint32_t handle, const TEnumRequest& request);
     void SearchAt(TSearch& search, const asio::ip::udp::endpoint& target);
     void SendQuery(TSearch& search);
@@ -105,7 +118,7 @@ struct TSessionClient::Impl {
 
     // Guards queue, drainPosted, running and closeRequested; never held while a notice runs.
     std::mutex queueMutex;
-    std::vector<TCommand> queue;
+    TCommandQueue queue;
     bool drainPosted = false;
     bool running = false;
     bool closeRequested = false;
@@ -120,6 +133,7 @@ struct TSessionClient::Impl {
     // The I/O thread's own.
     std::map<std::uint32_t, std::unique_ptr<TSearch>> searches;
     TState state = TState::Idle;
+    TCommandQueue draining; // swapped with queue by Drain, so both keep their capacity
     std::uint32_t connectHandle = 0;
     THello hello;
     std::shared_ptr<TLink> link;
@@ -146,7 +160,7 @@ std::uint32_t TSessionClient::Impl::NewHandle()
     return handle > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(handle);
 }
 
-bool TSessionClient::Impl::Post(TCommand command)
+bool TSessionClient::Impl::Post(TCommand command, std::span<const std::uint8_t> data)
 {
     std::lock_guard lock(queueMutex);
     if (closeRequested)
@@ -156,7 +170,9 @@ bool TSessionClient::Impl::Post(TCommand command)
         closeRequested = true;
     if (!running)
         return false;
-    queue.push_back(std::move(command));
+    command.size = data.size();
+    queue.bytes.insert(queue.bytes.end(), data.begin(), data.end());
+    queue.commands.push_back(std::move(command));
     if (!drainPosted) {
         drainPosted = true;
         asio::post(io, [this] { Drain(); });
@@ -166,33 +182,37 @@ bool TSessionClient::Impl::Post(TCommand command)
 
 void TSessionClient::Impl::Drain()
 {
-    std::vector<TCommand> batch;
     {
         std::lock_guard lock(queueMutex);
-        batch.swap(queue);
+        std::swap(draining, queue);
         drainPosted = false;
     }
-    for (TCommand& command : batch)
-        Execute(command);
+    std::size_t offset = 0;
+    for (TCommand& command : draining.commands) {
+        Execute(command, std::span<const std::uint8_t>(draining.bytes).subspan(offset, command.size));
+        offset += command.size;
+    }
+    draining.commands.clear();
+    draining.bytes.clear();
 }
 
-void TSessionClient::Impl::Execute(TCommand& command)
+void TSessionClient::Impl::Execute(TCommand& command, std::span<const std::uint8_t> data)
 {
     if (closing)
         return;
     switch (command.kind) {
     case TCommand::TKind::Enum:
-        StartSearch(command.handle, command.search);
+        StartSearch(command.handle, *command.search);
         break;
     case TCommand::TKind::Connect:
-        StartConnect(command.handle, command.connect);
+        StartConnect(command.handle, *command.connect);
         break;
     case TCommand::TKind::Cancel:
         CancelHandle(command.handle);
         break;
     case TCommand::TKind::Send:
         if (state == TState::Open)
-            link->Send(TFrameKind::Data, command.data);
+            link->Send(TFrameKind::Data, data);
         break;
     case TCommand::TKind::Close:
         BeginClose();
@@ -562,7 +582,7 @@ std::uint32_t TSessionClient::EnumHosts(const TEnumRequest& request)
     TCommand command;
     command.kind = TCommand::TKind::Enum;
     command.handle = handle;
-    command.search = request;
+    command.search = std::make_unique<TEnumRequest>(request);
     return m_Impl->Post(std::move(command)) ? handle : 0;
 }
 
@@ -574,7 +594,7 @@ std::uint32_t TSessionClient::Connect(const TConnectRequest& request)
     TCommand command;
     command.kind = TCommand::TKind::Connect;
     command.handle = handle;
-    command.connect = request;
+    command.connect = std::make_unique<TConnectRequest>(request);
     return m_Impl->Post(std::move(command)) ? handle : 0;
 }
 
@@ -594,8 +614,7 @@ bool TSessionClient::Send(std::span<const std::uint8_t> data)
         return false;
     TCommand command;
     command.kind = TCommand::TKind::Send;
-    command.data.assign(data.begin(), data.end());
-    return m_Impl->Post(std::move(command));
+    return m_Impl->Post(std::move(command), data);
 }
 
 std::uint32_t TSessionClient::EnumRetryMs() const

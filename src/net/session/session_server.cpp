@@ -7,7 +7,9 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/error_log.h"
@@ -23,7 +25,15 @@ constexpr std::size_t DATAGRAM_BUFFER = 2048;
 struct TCommand {
     enum class TKind { Send, Destroy, Close } kind = TKind::Send;
     std::uint32_t id = 0;
-    std::vector<std::uint8_t> data;
+    std::size_t size = 0; // its bytes, next in the byte store after those of the commands before it
+};
+
+// What the callers queued for the I/O thread, in order. Its vectors keep their capacity from one
+// drain to the next: a burst regrown from empty every time would cost fresh pages per burst and
+// make the speed of sending depend on when the I/O thread happened to drain.
+struct TCommandQueue {
+    std::vector<TCommand> commands;
+    std::vector<std::uint8_t> bytes;
 };
 
 struct TClientInfo {
@@ -46,9 +56,9 @@ struct TSessionServer::Impl {
     }
 
     void Run();
-    void Post(TCommand command, bool& queued);
+    bool Post(TCommand command, std::span<const std::uint8_t> data = {});
     void Drain();
-    void Execute(TCommand& command);
+    void Execute(const TCommand& command, std::span<const std::uint8_t> data);
     void Accept();
     void OnFrame(TLink& link, const TFrame& frame);
     void OnGreeting(TLink& link, const TFrame& frame);
@@ -87,7 +97,7 @@ struct TSessionServer::Impl {
 
     // Guards queue, drainPosted, hosting and closeRequested; never held while a notice runs.
     std::mutex queueMutex;
-    std::vector<TCommand> queue;
+    TCommandQueue queue;
     bool drainPosted = false;
     bool hosting = false;
     bool closeRequested = false;
@@ -101,6 +111,7 @@ struct TSessionServer::Impl {
     TSessionDesc desc;
 
     // The I/O thread's own.
+    TCommandQueue draining; // swapped with queue by Drain, so both keep their capacity
     std::map<std::uint32_t, std::shared_ptr<TLink>> players;
     std::set<std::shared_ptr<TLink>> others; // still greeting, refused, or sent away and finishing
     std::uint32_t nextId = 0;
@@ -123,38 +134,43 @@ void TSessionServer::Impl::Run()
     }
 }
 
-void TSessionServer::Impl::Post(TCommand command, bool& queued)
+bool TSessionServer::Impl::Post(TCommand command, std::span<const std::uint8_t> data)
 {
     std::lock_guard lock(queueMutex);
-    queued = false;
     if (closeRequested)
-        return;
+        return false;
     // A server closed before it hosted stays closed.
     if (command.kind == TCommand::TKind::Close)
         closeRequested = true;
     if (!hosting)
-        return;
-    queue.push_back(std::move(command));
-    queued = true;
+        return false;
+    command.size = data.size();
+    queue.bytes.insert(queue.bytes.end(), data.begin(), data.end());
+    queue.commands.push_back(command);
     if (!drainPosted) {
         drainPosted = true;
         asio::post(io, [this] { Drain(); });
     }
+    return true;
 }
 
 void TSessionServer::Impl::Drain()
 {
-    std::vector<TCommand> batch;
     {
         std::lock_guard lock(queueMutex);
-        batch.swap(queue);
+        std::swap(draining, queue);
         drainPosted = false;
     }
-    for (TCommand& command : batch)
-        Execute(command);
+    std::size_t offset = 0;
+    for (const TCommand& command : draining.commands) {
+        Execute(command, std::span<const std::uint8_t>(draining.bytes).subspan(offset, command.size));
+        offset += command.size;
+    }
+    draining.commands.clear();
+    draining.bytes.clear();
 }
 
-void TSessionServer::Impl::Execute(TCommand& command)
+void TSessionServer::Impl::Execute(const TCommand& command, std::span<const std::uint8_t> data)
 {
     if (closing)
         return;
@@ -162,9 +178,9 @@ void TSessionServer::Impl::Execute(TCommand& command)
     case TCommand::TKind::Send:
         if (command.id == 0) {
             for (auto& [id, link] : players)
-                link->Send(TFrameKind::Data, command.data);
+                link->Send(TFrameKind::Data, data);
         } else if (auto it = players.find(command.id); it != players.end()) {
-            it->second->Send(TFrameKind::Data, command.data);
+            it->second->Send(TFrameKind::Data, data);
         }
         break;
     case TCommand::TKind::Destroy: {
@@ -177,7 +193,7 @@ void TSessionServer::Impl::Execute(TCommand& command)
             std::lock_guard lock(infoMutex);
             infos.erase(command.id);
         }
-        link->Send(TFrameKind::Terminate, command.data);
+        link->Send(TFrameKind::Terminate, data);
         link->Finish();
         others.insert(link);
         Notify([&] { handler.OnDestroyPlayer(command.id, TDestroyReason::HostDestroyed); });
@@ -534,19 +550,14 @@ bool TSessionServer::SendTo(std::uint32_t id, std::span<const std::uint8_t> data
 {
     if (data.empty() || data.size() > SESSION_MAX_MESSAGE)
         return false;
-    bool queued = false;
-    m_Impl->Post(TCommand{TCommand::TKind::Send, id, std::vector<std::uint8_t>(data.begin(), data.end())}, queued);
-    return queued;
+    return m_Impl->Post(TCommand{TCommand::TKind::Send, id}, data);
 }
 
 bool TSessionServer::DestroyClient(std::uint32_t id, std::span<const std::uint8_t> data)
 {
     if (id == 0 || data.size() > SESSION_MAX_TERMINATE_DATA)
         return false;
-    bool queued = false;
-    m_Impl->Post(TCommand{TCommand::TKind::Destroy, id, std::vector<std::uint8_t>(data.begin(), data.end())},
-                 queued);
-    return queued;
+    return m_Impl->Post(TCommand{TCommand::TKind::Destroy, id}, data);
 }
 
 void TSessionServer::SetApplicationDesc(const TSessionDesc& desc)
@@ -586,8 +597,7 @@ void TSessionServer::Close()
 {
     Impl& s = *m_Impl;
     s.quiet.store(true, std::memory_order_release);
-    bool queued = false;
-    s.Post(TCommand{TCommand::TKind::Close, 0, {}}, queued);
+    s.Post(TCommand{TCommand::TKind::Close, 0});
     if (!s.thread.joinable())
         return;
     if (s.thread.get_id() == std::this_thread::get_id()) {
