@@ -324,6 +324,29 @@ void PlaceStartSites(TMapFileData& d, const Recipe& r, const std::vector<plat::P
     }
 }
 
+// The farmland round a start, in the measure of the sites (a cell across counting as four rows
+// down): level within kFarmland, easing back to the ground's own height by kFarmlandEdge.
+constexpr int kFarmland = 48;
+constexpr int kFarmlandEdge = 80;
+
+template <typename Wet>
+void LevelStartFarmland(TMapFileData& d, const Recipe& r, const std::vector<plat::Point>& starts, const Wet& underWater)
+{
+    for (const plat::Point& s : starts) {
+        const int h0 = d.cells[static_cast<std::size_t>(s.y) * r.width + s.x].height;
+        for (int y = std::max(0, s.y - kFarmlandEdge); y <= std::min(r.height - 1, s.y + kFarmlandEdge); ++y)
+            for (int x = std::max(0, s.x - kFarmlandEdge / 4); x <= std::min(r.width - 1, s.x + kFarmlandEdge / 4); ++x) {
+                const int far = 4 * std::abs(x - s.x) + std::abs(y - s.y);
+                TMapFileCell& c = d.cells[static_cast<std::size_t>(y) * r.width + x];
+                // Rivers, shores and their sand keep their own heights: the water lies as it did.
+                if (far >= kFarmlandEdge || underWater(x, y) || c.height <= MAP_WATER_HEIGHT + 2)
+                    continue;
+                const float w = far <= kFarmland ? 1.0f : static_cast<float>(kFarmlandEdge - far) / (kFarmlandEdge - kFarmland);
+                c.height = static_cast<std::uint8_t>(std::lround(c.height + (h0 - c.height) * w));
+            }
+    }
+}
+
 SampleMap Generate(const Recipe& r)
 {
     SampleMap m;
@@ -525,6 +548,12 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
+    // On the hand-made maps every start has its farmland: the dry ground round the town hall is
+    // levelled to the hall's height, easing back into the hills further out. A farm asks for a
+    // level field below it, and on a hilly map the nearest one could lie so far across that the
+    // workers sent there never arrived, and a player kept its first farm all game.
+    if (r.startSites)
+        LevelStartFarmland(d, r, starts, underWater);
     // On the hand-made maps every start has a gold, an iron and an oil site of its own in reach:
     // three sites for the whole map leave most players of a large game without gold for good.
     if (r.startSites)
