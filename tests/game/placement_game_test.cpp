@@ -191,13 +191,15 @@ TEST_F(PlacementGame, AWorkerStandingOnTheSiteIsSentToBuildIt)
 }
 
 // A farm asks for a level field below it. Each start of the hand-made sample maps has ground for
-// its first farms so close to its town hall that a worker there builds them at once: a hilly
+// its first two farms so close to its town hall that a worker there builds them at once: a hilly
 // start whose nearest farm site lay far across sent its workers off towards it step after step,
 // they never got there, and the player kept one farm all game while its army ate the food.
 TEST_F(PlacementGame, EveryStartOfTheSampleMapsHasFarmlandBesideItsTownHall)
 {
     for (const char* mission : {"Data\\Campaigns\\multiplay\\Valley.mis", "Data\\Campaigns\\Sample\\Hills.mis",
-                                "Data\\Campaigns\\multiplay\\Forest.mis"}) {
+                                "Data\\Campaigns\\multiplay\\Forest.mis", "Data\\Campaigns\\multiplay\\Fields.mis",
+                                "Data\\Campaigns\\multiplay\\Bay.mis", "Data\\Campaigns\\multiplay\\Coast.mis",
+                                "Data\\Campaigns\\multiplay\\Plateau.mis"}) {
         FreeGame();
         ASSERT_TRUE(LoadGame(mission, false, nullptr)) << mission;
         int starts = 0;

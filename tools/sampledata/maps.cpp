@@ -107,6 +107,8 @@ struct Recipe {
     // A gold, an iron and an oil site beside every start (the generated maps have only the three
     // sites of the whole map).
     bool startSites = true;
+    // The dry ground round each start levelled to its town hall's height, for its farms.
+    bool farmland = false;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -548,11 +550,10 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
-    // On the hand-made maps every start has its farmland: the dry ground round the town hall is
-    // levelled to the hall's height, easing back into the hills further out. A farm asks for a
-    // level field below it, and on a hilly map the nearest one could lie so far across that the
-    // workers sent there never arrived, and a player kept its first farm all game.
-    if (r.startSites)
+    // A farm asks for a level field below it, and on a hilly map a start's nearest one could lie so
+    // far across that the workers sent there never arrived, and the player kept its first farm all
+    // game. The maps whose starts lack it have their farmland levelled round each town hall.
+    if (r.farmland)
         LevelStartFarmland(d, r, starts, underWater);
     // On the hand-made maps every start has a gold, an iron and an oil site of its own in reach:
     // three sites for the whole map leave most players of a large game without gold for good.
@@ -631,6 +632,7 @@ SampleMap MakeCoastMap()
     r.seaLevel = 0.36f;
     r.rivers = 2;
     r.forest = 0.3f;
+    r.farmland = true;
     return Generate(r);
 }
 
@@ -659,6 +661,7 @@ SampleMap MakeValleyMap()
     r.hillHeight = 90;
     r.rivers = 1;
     r.forest = 0.4f;
+    r.farmland = true;
     return Generate(r);
 }
 
@@ -673,6 +676,7 @@ SampleMap MakePlateauMap()
     r.rockLine = 0.66f;
     r.snowLine = 0.8f;
     r.forest = 0.3f;
+    r.farmland = true;
     return Generate(r);
 }
 
