@@ -190,4 +190,48 @@ TEST_F(PlacementGame, AWorkerStandingOnTheSiteIsSentToBuildIt)
     }
 }
 
+// A farm asks for a level field below it. Each start of the hand-made sample maps has ground for
+// its first two farms so close to its town hall that a worker there builds them at once: a hilly
+// start whose nearest farm site lay far across sent its workers off towards it step after step,
+// they never got there, and the player kept one farm all game while its army ate the food.
+TEST_F(PlacementGame, EveryStartOfTheSampleMapsHasFarmlandBesideItsTownHall)
+{
+    for (const char* mission : {"Data\\Campaigns\\multiplay\\Valley.mis", "Data\\Campaigns\\Sample\\Hills.mis",
+                                "Data\\Campaigns\\multiplay\\Forest.mis", "Data\\Campaigns\\multiplay\\Fields.mis",
+                                "Data\\Campaigns\\multiplay\\Bay.mis", "Data\\Campaigns\\multiplay\\Coast.mis",
+                                "Data\\Campaigns\\multiplay\\Plateau.mis"}) {
+        FreeGame();
+        ASSERT_TRUE(LoadGame(mission, false, nullptr)) << mission;
+        int starts = 0;
+        for (std::uint8_t p = 0; p < 8; ++p) {
+            TStrateg* s = g_Strateg[p];
+            const THouse* hall = nullptr;
+            for (std::uint16_t i = 0; s != nullptr && g_pHouse[p] != nullptr && i < NumHouse[p] && hall == nullptr; ++i)
+                if (HouseAt(g_pHouse[p], i)->HouseType == HOUSE_WORKER_BUILDING)
+                    hall = HouseAt(g_pHouse[p], i);
+            if (hall == nullptr)
+                continue;
+            ++starts;
+            if (!s->Planner)
+                s->Planner = std::make_unique<TComputerStrategAI>();
+            s->Planner->TargetX = s->Planner->HomeX = hall->X;
+            s->Planner->TargetY = s->Planner->HomeY = hall->Y;
+            for (auto& r : s->Res)
+                r = {1e9, 1e9};
+            const plat::Point at{hall->X, hall->Y};
+            for (int farm = 0; farm < 2; ++farm) {
+                SCOPED_TRACE(testing::Message() << mission << " player " << int(p) << " farm " << farm);
+                plat::Point site{};
+                ASSERT_TRUE(ChooseSite(site, p, HOUSE_BARN));
+                const std::int32_t dx = site.x - at.x;
+                const std::int32_t dy = site.y - at.y;
+                // The distance from which a worker starts building rather than being sent closer.
+                EXPECT_LT(dy * dy + 4 * dx * dx, 500) << "site (" << site.x << "," << site.y << ") hall (" << at.x << "," << at.y << ")";
+                ASSERT_NE(PlaceHouse(p, site.x, site.y, HOUSE_BARN), 65535);
+            }
+        }
+        EXPECT_GE(starts, 2) << mission;
+    }
+}
+
 } // namespace

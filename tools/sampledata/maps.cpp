@@ -107,6 +107,8 @@ struct Recipe {
     // A gold, an iron and an oil site beside every start (the generated maps have only the three
     // sites of the whole map).
     bool startSites = true;
+    // The dry ground round each start levelled to its town hall's height, for its farms.
+    bool farmland = false;
     // Start cells chosen by hand (x < 0: round the map as usual).
     int startX[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int startY[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -324,6 +326,29 @@ void PlaceStartSites(TMapFileData& d, const Recipe& r, const std::vector<plat::P
     }
 }
 
+// The farmland round a start, in the measure of the sites (a cell across counting as four rows
+// down): level within kFarmland, easing back to the ground's own height by kFarmlandEdge.
+constexpr int kFarmland = 48;
+constexpr int kFarmlandEdge = 80;
+
+template <typename Wet>
+void LevelStartFarmland(TMapFileData& d, const Recipe& r, const std::vector<plat::Point>& starts, const Wet& underWater)
+{
+    for (const plat::Point& s : starts) {
+        const int h0 = d.cells[static_cast<std::size_t>(s.y) * r.width + s.x].height;
+        for (int y = std::max(0, s.y - kFarmlandEdge); y <= std::min(r.height - 1, s.y + kFarmlandEdge); ++y)
+            for (int x = std::max(0, s.x - kFarmlandEdge / 4); x <= std::min(r.width - 1, s.x + kFarmlandEdge / 4); ++x) {
+                const int far = 4 * std::abs(x - s.x) + std::abs(y - s.y);
+                TMapFileCell& c = d.cells[static_cast<std::size_t>(y) * r.width + x];
+                // Rivers, shores and their sand keep their own heights: the water lies as it did.
+                if (far >= kFarmlandEdge || underWater(x, y) || c.height <= MAP_WATER_HEIGHT + 2)
+                    continue;
+                const float w = far <= kFarmland ? 1.0f : static_cast<float>(kFarmlandEdge - far) / (kFarmlandEdge - kFarmland);
+                c.height = static_cast<std::uint8_t>(std::lround(c.height + (h0 - c.height) * w));
+            }
+    }
+}
+
 SampleMap Generate(const Recipe& r)
 {
     SampleMap m;
@@ -525,6 +550,11 @@ SampleMap Generate(const Recipe& r)
         if (!wet[i])
             d.cells[i].object = static_cast<std::uint16_t>(9601 + k);
     }
+    // A farm asks for a level field below it, and on a hilly map a start's nearest one could lie so
+    // far across that the workers sent there never arrived, and the player kept its first farm all
+    // game. The maps whose starts lack it have their farmland levelled round each town hall.
+    if (r.farmland)
+        LevelStartFarmland(d, r, starts, underWater);
     // On the hand-made maps every start has a gold, an iron and an oil site of its own in reach:
     // three sites for the whole map leave most players of a large game without gold for good.
     if (r.startSites)
@@ -602,6 +632,7 @@ SampleMap MakeCoastMap()
     r.seaLevel = 0.36f;
     r.rivers = 2;
     r.forest = 0.3f;
+    r.farmland = true;
     return Generate(r);
 }
 
@@ -630,6 +661,7 @@ SampleMap MakeValleyMap()
     r.hillHeight = 90;
     r.rivers = 1;
     r.forest = 0.4f;
+    r.farmland = true;
     return Generate(r);
 }
 
@@ -644,6 +676,7 @@ SampleMap MakePlateauMap()
     r.rockLine = 0.66f;
     r.snowLine = 0.8f;
     r.forest = 0.3f;
+    r.farmland = true;
     return Generate(r);
 }
 

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -564,12 +565,13 @@ private:
 // With --sites P: player P's economy as its planner builds it. Each building the player gets is a
 // line (its type, cell, the base point, the workers walking to it or labouring on it and the nearest idle worker
 // with how many cells it can walk to); every 2,000 cycles a line with the spendable resources,
-// the template level, the base point and the placement counters, each unfinished site with the
-// work left and its walkers, the men inside each finished maker and lumber mill, and the workers
-// by work code with, for each idle one, its cell and the cells it can reach; and a line ("left")
-// whenever a worker of the player that was walking to a site or labouring on it stops doing so, with
-// what it does now or that it died, and the units of any player it fights or that aim at it. A trace
-// for finding why an economy stalls.
+// the template level, the base point and the placement counters, the farm sites of the search
+// square (a farm's level field is the scarcest site), each unfinished site with the work left and
+// its walkers, the men inside each finished maker and lumber mill, and the workers by work code
+// with, for each idle one, its cell and the cells it can reach; and a line ("left") whenever a
+// worker of the player that was walking to a site or labouring on it stops doing so, with what it
+// does now or that it died, and the units of any player it fights or that aim at it. A trace for
+// finding why an economy stalls.
 class TSiteTrace {
 public:
     explicit TSiteTrace(int player) : m_Player(player) {}
@@ -604,6 +606,8 @@ public:
             std::printf(" level %u/%u base (%d,%d) failed %u far %u", ai->Template.CurrentLevel, ai->Template.LevelCount,
                         ai->TargetX, ai->TargetY, ai->FailedSites, ai->FarWorkers);
         std::printf("\n");
+        if (ai != nullptr && ai->TargetX != STRATEG_AI_UNSET)
+            PrintFarmSites(p, *ai);
         for (std::uint16_t i = 0; g_pHouse[p] != nullptr && i < NumHouse[p]; ++i) {
             const THouse& h = g_pHouse[p][i];
             if (h.TypeRecord == nullptr || h.Destroyed != 0 || h.IsFinished())
@@ -681,6 +685,32 @@ private:
     }
 
     std::unordered_map<std::int32_t, TBuilder> m_Builders;
+
+    // How the farm site search fares around the base: the cells of the search square the build-site
+    // rule takes for a farm, and for the rest how many it refuses with each reason.
+    static void PrintFarmSites(std::uint8_t p, const TStrategAI& ai)
+    {
+        const TSiteSquare s = SiteSearchSquare(ai.TargetX, ai.TargetY, static_cast<std::int32_t>(ai.SiteHalfSize));
+        std::map<std::string, int> refused;
+        int taken = 0;
+        int nearest = -1;
+        for (std::int32_t x = s.x0; x <= s.x1; ++x)
+            for (std::int32_t y = s.y0; y <= s.y1; ++y) {
+                if (CanBuildHouse(p, x, y, HOUSE_BARN, g_Strateg[p]->Nation)) {
+                    const int d = std::abs(x - ai.TargetX) + std::abs(y - ai.TargetY);
+                    nearest = taken++ == 0 ? d : std::min(nearest, d);
+                    continue;
+                }
+                std::string reason;
+                for (const char16_t* c = g_CantBuildReason; *c != 0; ++c)
+                    reason += *c < 128 ? static_cast<char>(*c) : '?';
+                ++refused[reason.empty() ? "(no text)" : reason];
+            }
+        std::printf("  farm sites %d (nearest %d) in (%d,%d)-(%d,%d)", taken, nearest, s.x0, s.y0, s.x1, s.y1);
+        for (const auto& [reason, n] : refused)
+            std::printf(" [%s: %d]", reason.c_str(), n);
+        std::printf("\n");
+    }
 
     // The workers walking to the building or labouring on it, and the nearest idle worker to it.
     static void PrintWalkers(std::uint8_t p, std::uint16_t index)
