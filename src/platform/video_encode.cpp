@@ -95,6 +95,10 @@ bool EncodeFilm(const std::string& hostPath, const FilmParams& params, const Fil
             return w.Fail("no Theora or Vorbis encoder in this FFmpeg");
         if (avformat_alloc_output_context2(&w.out, nullptr, "ogg", hostPath.c_str()) < 0 || !w.out)
             return w.Fail("no Ogg writer");
+        // The same film description gives the same bytes on every run: the Ogg writer would
+        // otherwise draw its stream serial numbers at random, and the sample data would differ
+        // from one build to the next.
+        w.out->flags |= AVFMT_FLAG_BITEXACT;
         const bool globalHeader = (w.out->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
         w.video = avcodec_alloc_context3(theora);

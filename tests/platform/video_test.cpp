@@ -155,6 +155,15 @@ TEST_F(SampleFilm, ScalesIntoOtherSizesAndFormats)
     EXPECT_FALSE(decoder.SetOutput(320, 240, PixelFormat::ARGB4444));
 }
 
+// The sample data is made anew on every build: the same film must come out byte for byte the same,
+// not with stream numbers drawn at random.
+TEST_F(SampleFilm, WritingTheSameFilmAgainGivesTheSameBytes)
+{
+    const std::string again = *s_Dir / "Again.ogm";
+    ASSERT_TRUE(sampledata::WriteFilm(again, Film::Logo));
+    EXPECT_EQ(testsupport::ReadAll(again), testsupport::ReadAll(s_Path));
+}
+
 TEST_F(SampleFilm, FilesThatAreNoFilmsAreRefused)
 {
     testsupport::TempDir dir;
