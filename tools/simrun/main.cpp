@@ -654,8 +654,9 @@ private:
             if (u->Basic == nullptr || u->Basic->m_Kind != UNIT_KIND_WORKER)
                 continue;
             const auto was = m_Builders.find(u->m_UniqueId);
-            if (was != m_Builders.end() && was->second.work == WORK_GO_TO_OBJECT &&
-                (u->Dead != 0 || u->Work != WORK_GO_TO_OBJECT))
+            const bool left = was != m_Builders.end() && was->second.work == WORK_GO_TO_OBJECT &&
+                              (u->Dead != 0 || u->Work != WORK_GO_TO_OBJECT);
+            if (left)
                 std::printf("left %u: worker %d from object %u at (%u,%u) %s work %u numwork %u object %u attack %s "
                             "house-attack %s group %s saved %u/%d/%u hp %.0f\n",
                             cycle, u->m_UniqueId, was->second.object, was->second.x, was->second.y,
@@ -663,8 +664,7 @@ private:
                             u->AttackUnit != nullptr ? "yes" : "no", u->HouseAttack != nullptr ? "yes" : "no",
                             u->m_pGroup != nullptr ? "yes" : "no", u->HasSavedOrder, u->SavedWork, u->SavedWorkObject,
                             u->HitPoints);
-            if (was != m_Builders.end() && was->second.work == WORK_GO_TO_OBJECT &&
-                (u->Dead != 0 || u->Work != WORK_GO_TO_OBJECT))
+            if (left)
                 for (std::uint8_t q = 0; q < g_wNumPlayer && q < 8; ++q)
                     for (const TUnit* e = FirstUnitOf(q); e != nullptr; e = e->m_pNext)
                         if (e->Dead == 0 && (e->AttackUnit == u || u->AttackUnit == e))
