@@ -235,6 +235,17 @@ void EndOfFiringDefault(TUnit* u)
     if (u->TowerCount == 0) {
         if (u->Work == WORK_FIRE_AT_POINT)
             u->AttackUnit = nullptr;
+        // The shell goes where the gun aims: at its target unit, else into the building it
+        // attacks; only an order to fire at a point leaves the point it was given. Left at an old
+        // point, a mortar shelled the same empty ground all game while its target stood unharmed.
+        if (IsLiveUnit(u->AttackUnit)) {
+            u->TargetX = u->AttackUnit->X;
+            u->TargetY = u->AttackUnit->Y;
+        } else if (IsLiveHouse(u->HouseAttack)) {
+            const TFloatPoint centre = HouseCentre(u->HouseAttack);
+            u->TargetX = centre.x;
+            u->TargetY = centre.y;
+        }
         AddShot(0, u, nullptr, nullptr);
     }
 }

@@ -328,7 +328,14 @@ bool BuildShot(const TShotParams& p, TShot& s)
         return false;
     }
     const double root = std::sqrt(s.disc);
-    s.T = std::sqrt(((s.HighArc == 1 ? root : -root) - s.B) / (2.0 * s.A));
+    const double square = ((s.HighArc == 1 ? root : -root) - s.B) / (2.0 * s.A);
+    // A point far above the muzzle for its speed has no time of flight either (the square is
+    // negative); nor has a shot type without a time scale (an empty or damaged type table).
+    if (!(square >= 0.0) || !std::isfinite(square) || !(s.TimeScale > 0.0)) {
+        s.noSolution = 1;
+        return false;
+    }
+    s.T = std::sqrt(square);
     // A shot aimed at its own start point (T 0) lands where it stands in one step.
     const double T = s.T > 0.0 ? s.T : 1.0 / s.TimeScale;
     s.hSpeed = s.D / T;

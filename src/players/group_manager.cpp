@@ -19,6 +19,7 @@
 #include "combat/transport_ai.h"
 #include "combat/unit_events.h"
 #include "combat/unit_orders.h"
+#include "combat/unit_queries.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
@@ -93,14 +94,15 @@ bool Garrisoned(const TUnit* u)
     return u->Work == STAY_IN_HOUSE;
 }
 
-// The enemy's living unit nearest to the pixel point; null when there is none.
-TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y)
+// The enemy's living unit nearest to the pixel point; null when there is none. With groundOnly an
+// aircraft counts only while it stands in its hangar.
+TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y, bool groundOnly = false)
 {
     const TStrateg* s = Record(enemy);
     TUnit* best = nullptr;
     float bestD = 0.0f;
     for (TUnit* u = s != nullptr ? s->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
-        if (u->Dead != 0 || u->HitPoints <= 0.0f)
+        if (u->Dead != 0 || u->HitPoints <= 0.0f || (groundOnly && IsAirUnit(u) && !Garrisoned(u)))
             continue;
         const float d = Dist2(u->X, u->Y, x, y);
         if (best == nullptr || d < bestD) {
@@ -250,12 +252,24 @@ std::uint8_t TGroupManager::ChooseEnemy()
     return chosen < 0 ? Player : static_cast<std::uint8_t>(chosen);
 }
 
-bool TGroupManager::TargetPoint(std::uint8_t enemy, std::int32_t& x, std::int32_t& y) const
+bool TGroupManager::TargetPoint(std::uint8_t enemy, std::uint8_t mode, std::int32_t& x, std::int32_t& y) const
 {
     // The enemy's living unit nearest to the base point; only when it has none left, its standing
-    // building with the highest index.
+    // building with the highest index. Soldiers and ships cannot reach an aircraft in the air, so
+    // their target is the nearest unit on the ground; and one inside a building is out of their
+    // reach too, so they attack the building that holds it.
     const plat::Point base = BasePixel(Player);
-    if (const TUnit* u = NearestLivingUnit(enemy, static_cast<float>(base.x), static_cast<float>(base.y))) {
+    const bool groundOnly = mode != ARMY_MODE_AIR;
+    if (const TUnit* u = NearestLivingUnit(enemy, static_cast<float>(base.x), static_cast<float>(base.y), groundOnly)) {
+        if (const THouse* h = u->House; Garrisoned(u) && h != nullptr && h->TypeRecord != nullptr && h->Destroyed == 0 &&
+                                        h->Owner == enemy) {
+            if (!InBuildingArea(h->X, h->Y))
+                return false;
+            const plat::Point c = CellPixel(h->X, h->Y);
+            x = c.x;
+            y = c.y;
+            return true;
+        }
         const plat::Point cell = PixelToFlatCell(u->X, u->Y);
         if (!InBuildingArea(cell.x, cell.y))
             return false;
@@ -351,7 +365,7 @@ bool TGroupManager::ArmyThink()
     if (TransportAiRuns(WarTemplate) && war[3] != 0)
         TransportAiExecute(Player, static_cast<std::int8_t>(enemy));
     std::int32_t tx = 0, ty = 0;
-    if (war[1] == 0 || !TargetPoint(enemy, tx, ty))
+    if (war[1] == 0 || !TargetPoint(enemy, mode, tx, ty))
         return true;
     // A person's own groups stay where the person put them: the war assistant only forms new ones.
     if (const TStrateg* s = Record(Player); s != nullptr && s->Kind == PLAYER_KIND_COMPUTER)

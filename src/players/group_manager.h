@@ -68,8 +68,9 @@ public:
     void PickLandArmy(std::vector<TUnit*>& out);
     void PickAircraft(std::vector<TUnit*>& out);
     void PickWarships(std::vector<TUnit*>& out);
-    // The target point (pixels) against an enemy; false when there is none in the building area.
-    bool TargetPoint(std::uint8_t enemy, std::int32_t& x, std::int32_t& y) const;
+    // The target point (pixels) of an attack in the mode against an enemy; false when there is
+    // none in the building area.
+    bool TargetPoint(std::uint8_t enemy, std::uint8_t mode, std::int32_t& x, std::int32_t& y) const;
     const std::vector<TGroup*>& Groups() const;
 
     std::uint8_t Player = 0;

@@ -12,6 +12,7 @@
 #include "combat/firing.h"
 #include "combat/target_grid.h"
 #include "combat/unit_orders.h"
+#include "combat/unit_queries.h"
 #include "combat/unit_walk.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_events.h"
@@ -196,6 +197,54 @@ TEST(GroundFrame, ArtilleryCancelsTargetsNearerThanAFifthOfItsRangeOrBeyondIt)
         EXPECT_EQ(gun->AttackUnit != nullptr, r.kept) << row;
         EXPECT_EQ(!w.messages.empty(), r.message) << row;
         g_MoveCountdown = 0;
+    }
+}
+
+// A towerless gun's shell goes where the gun aims: at its target unit, into the building it attacks,
+// or at the point it was ordered to fire at. Before, only the last was ever set, so a mortar
+// attacking a unit or a building shelled an old point all game.
+TEST(GroundFrame, AMortarsShellGoesAtWhatItAttacks)
+{
+    enum Aim { kUnit, kBuilding, kPoint };
+    for (Aim target : {kUnit, kBuilding, kPoint}) {
+        SCOPED_TRACE(target == kUnit ? "a unit" : target == kBuilding ? "a building" : "a point");
+        OrdersWorld w;
+        TUnit* gun = Soldier(w, 0, 10, 30, kMortar);
+        ASSERT_EQ(gun->TowerCount, 0);
+        const float range = static_cast<float>(gun->Basic->Range[0]);
+        gun->TargetX = 1.0f; // where an earlier order left it
+        gun->TargetY = 1.0f;
+        float wantX = 0.0f, wantY = 0.0f;
+        if (target == kUnit) {
+            TUnit* t = Soldier(w, 1, 10, 60);
+            t->X = gun->X;
+            t->Y = gun->Y + 0.5f * range;
+            Target(gun, t);
+            wantX = t->X;
+            wantY = t->Y;
+        } else if (target == kBuilding) {
+            THouse* h = w.AddHouse(1, 10, 30 + static_cast<std::int32_t>(0.5f * range / 24.0f));
+            ASSERT_NE(h, nullptr);
+            gun->HouseAttack = h;
+            gun->PlayerHouseAttack = 1;
+            gun->Work = 7;
+            const TFloatPoint centre = HouseCentre(h);
+            ASSERT_LT(PixelDistance(gun->X, gun->Y, h->DoorX, h->DoorY), range);
+            wantX = centre.x;
+            wantY = centre.y;
+        } else {
+            gun->Work = WORK_FIRE_AT_POINT;
+            gun->TargetX = wantX = gun->X;
+            gun->TargetY = wantY = gun->Y + 0.5f * range;
+        }
+        gun->NumWork = ANIM_AIM;
+        gun->NumSprite = 0.01f;
+        gun->Reload = 0;
+        for (int cycle = 0; cycle < 500 && gun->Reload == 0; ++cycle)
+            MakeMoveDefault(gun);
+        ASSERT_NE(gun->Reload, 0) << "the gun never fired";
+        EXPECT_FLOAT_EQ(gun->TargetX, wantX);
+        EXPECT_FLOAT_EQ(gun->TargetY, wantY);
     }
 }
 

@@ -108,6 +108,14 @@ TEST_F(ShotTest, SolverFindsBothArcsAndRefusesAnAimOutOfReach)
     slow.speed = 50.0f; // v^2 / g is about 255 pixels
     EXPECT_FALSE(BuildShot(slow, none));
     EXPECT_EQ(none.noSolution, 1);
+
+    // A type without a time scale (an empty table) has no flight rather than a time of NaN.
+    const auto scale = g_ShotTypes[0].TimeScale;
+    g_ShotTypes[0].TimeScale = 0;
+    TShot unscaled;
+    EXPECT_FALSE(BuildShot(Params(0, 1000, 1000, 50, 1000, 1000, 50), unscaled));
+    EXPECT_EQ(unscaled.noSolution, 1);
+    g_ShotTypes[0].TimeScale = scale;
 }
 
 TEST_F(ShotTest, AnAimBeyondTheRangeAllowanceIsPulledBackToTheRange)

@@ -289,7 +289,7 @@ TEST(GroupManager, AnAttackGathersShortOfTheBuildingThenMarchesOnIt)
     ASSERT_EQ(picked.size(), 6u);
     EXPECT_EQ(std::count(picked.begin(), picked.end(), straggler), 0);
     std::int32_t tx = 0, ty = 0;
-    ASSERT_TRUE(m.TargetPoint(1, tx, ty));
+    ASSERT_TRUE(m.TargetPoint(1, ARMY_MODE_LAND, tx, ty));
     g_GroupOrdersUsed = 0;
     m.FormAttackGroup(picked.data(), static_cast<std::uint16_t>(picked.size()), tx, ty);
     ASSERT_EQ(m.Groups().size(), 1u);
@@ -414,7 +414,7 @@ TEST(GroupManager, TheTargetIsTheEnemysUnitNearestTheBaseElseItsLastBuilding)
         for (const auto& [x, y] : c.units)
             units.push_back(w.AddUnit(1, testworld::kRifleman, x, y));
         std::int32_t tx = 0, ty = 0;
-        const bool found = m.TargetPoint(1, tx, ty);
+        const bool found = m.TargetPoint(1, ARMY_MODE_LAND, tx, ty);
         if (c.expected < 0) {
             EXPECT_FALSE(found);
             continue;
@@ -432,7 +432,57 @@ TEST(GroupManager, TheTargetIsTheEnemysUnitNearestTheBaseElseItsLastBuilding)
     TestWorld w(60, 240);
     ManagerGuard guard;
     std::int32_t tx = 0, ty = 0;
-    EXPECT_FALSE(Manager(w, 0).TargetPoint(1, tx, ty)) << "an enemy with nothing left";
+    EXPECT_FALSE(Manager(w, 0).TargetPoint(1, ARMY_MODE_LAND, tx, ty)) << "an enemy with nothing left";
+}
+
+// Soldiers and ships cannot reach an aircraft in the air nor a unit inside a building: their target
+// is the enemy's nearest unit on the ground, and for one inside a building the building holding it.
+// An air attack takes the nearest unit wherever it is.
+TEST(GroupManager, AGroundArmyTargetsTheNearestUnitOnTheGroundOrTheBuildingHoldingIt)
+{
+    enum Expect { kRiflemanFar, kNearUnit, kItsBuilding };
+    struct Case {
+        const char* label;
+        std::uint16_t nearType;
+        bool inside;
+        std::uint8_t mode;
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"an aircraft in the air, a land attack", testworld::kFighter, false, ARMY_MODE_LAND, kRiflemanFar},
+        {"an aircraft in the air, a naval attack", testworld::kFighter, false, ARMY_MODE_NAVAL, kRiflemanFar},
+        {"an aircraft in the air, an air attack", testworld::kFighter, false, ARMY_MODE_AIR, kNearUnit},
+        {"an aircraft in its hangar, a land attack", testworld::kFighter, true, ARMY_MODE_LAND, kItsBuilding},
+        {"a machine gunner inside a building", testworld::kMachineGunner, true, ARMY_MODE_LAND, kItsBuilding},
+        {"a machine gunner outside", testworld::kMachineGunner, false, ARMY_MODE_LAND, kNearUnit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        w.AddPlayerHouse(0, 30, 20, &HouseType(w.Player(0)->Nation, 6))->HouseType = 6; // the base
+        THouse* holding = w.AddPlayerHouse(1, 30, 60, &HouseType(w.Player(1)->Nation, 6));
+        TUnit* far = w.AddUnit(1, testworld::kRifleman, 30, 150);
+        TUnit* nearUnit = w.AddUnit(1, c.nearType, 31, 50);
+        ASSERT_NE(far, nullptr);
+        ASSERT_NE(nearUnit, nullptr);
+        if (c.nearType == testworld::kFighter)
+            ASSERT_NE(nearUnit->Basic->m_bAir, 0);
+        if (c.inside) {
+            nearUnit->Work = STAY_IN_HOUSE;
+            nearUnit->House = holding;
+        }
+        std::int32_t tx = 0, ty = 0;
+        ASSERT_TRUE(m.TargetPoint(1, c.mode, tx, ty));
+        plat::Point want{static_cast<std::int32_t>(far->X), static_cast<std::int32_t>(far->Y)};
+        if (c.expected == kNearUnit)
+            want = {static_cast<std::int32_t>(nearUnit->X), static_cast<std::int32_t>(nearUnit->Y)};
+        else if (c.expected == kItsBuilding)
+            want = CellPixel(holding->X, holding->Y);
+        EXPECT_EQ(tx, want.x);
+        EXPECT_EQ(ty, want.y);
+    }
 }
 
 // However few the free soldiers and wherever the enemy stands (across water too), an acting land
@@ -544,7 +594,7 @@ TEST(GroupManager, TheAttackOrderFollowsTheTargetNotTheWeapons)
             units.back()->Work = UNIT_NO_WORK;
         }
         std::int32_t tx = 0, ty = 0;
-        ASSERT_TRUE(m.TargetPoint(1, tx, ty));
+        ASSERT_TRUE(m.TargetPoint(1, ARMY_MODE_LAND, tx, ty));
         g_GroupOrdersUsed = 0;
         m.FormAttackGroup(units.data(), 4, tx, ty);
         ASSERT_EQ(m.Groups().size(), 1u);
