@@ -1759,6 +1759,9 @@ TSaveServices TSaveServices::Default()
         TStrateg* record = player < 8 ? g_Strateg[player] : nullptr;
         if (!LoadStrateg(player, in) || record == nullptr)
             return false;
+        // A defeated player's block holds an empty manager; it is read past, not kept.
+        if (record->Dead != 0)
+            return TGroupManager::Check(player, in) && record->LoadSpecialHeap(in);
         if (!record->GroupManager)
             record->GroupManager = std::make_unique<TGroupManager>(player, record->Nation);
         return record->GroupManager->Load(in) && record->LoadSpecialHeap(in);

@@ -113,6 +113,18 @@ TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y, bool groundOnly =
     return best;
 }
 
+// Where an army goes against a unit: to the unit (order 3), or for one inside a building, which
+// soldiers cannot fire at, to the building holding it (order 2 at its reference cell point).
+TGroupOrderNode OrderAgainst(const TUnit* u)
+{
+    if (const THouse* h = u->House;
+        Garrisoned(u) && h != nullptr && h->TypeRecord != nullptr && h->Destroyed == 0 && h->Owner == u->Player) {
+        const plat::Point c = CellPixel(h->X, h->Y);
+        return {GROUP_ORDER_HOUSE, c.x, c.y, h->Owner, h->Index};
+    }
+    return {GROUP_ORDER_UNIT, static_cast<std::int32_t>(u->X), static_cast<std::int32_t>(u->Y), u->Player, u->m_Index};
+}
+
 // The living unit of any other player still in the game nearest to the pixel point (with
 // enemiesOnly, of a player at war with self only); null when there is none.
 TUnit* NearestOtherUnit(std::uint8_t self, float x, float y, bool enemiesOnly = false)
@@ -261,20 +273,13 @@ bool TGroupManager::TargetPoint(std::uint8_t enemy, std::uint8_t mode, std::int3
     const plat::Point base = BasePixel(Player);
     const bool groundOnly = mode != ARMY_MODE_AIR;
     if (const TUnit* u = NearestLivingUnit(enemy, static_cast<float>(base.x), static_cast<float>(base.y), groundOnly)) {
-        if (const THouse* h = u->House; Garrisoned(u) && h != nullptr && h->TypeRecord != nullptr && h->Destroyed == 0 &&
-                                        h->Owner == enemy) {
-            if (!InBuildingArea(h->X, h->Y))
-                return false;
-            const plat::Point c = CellPixel(h->X, h->Y);
-            x = c.x;
-            y = c.y;
-            return true;
-        }
-        const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+        const TGroupOrderNode order = OrderAgainst(u);
+        const plat::Point cell = order.kind == GROUP_ORDER_HOUSE ? plat::Point{u->House->X, u->House->Y}
+                                                                 : PixelToFlatCell(u->X, u->Y);
         if (!InBuildingArea(cell.x, cell.y))
             return false;
-        x = static_cast<std::int32_t>(u->X);
-        y = static_cast<std::int32_t>(u->Y);
+        x = order.x;
+        y = order.y;
         return true;
     }
     for (int i = enemy < 8 && g_pHouse[enemy] != nullptr ? static_cast<int>(NumHouse[enemy]) - 1 : -1; i >= 0; --i) {
@@ -508,14 +513,26 @@ bool TGroupManager::OrderDone(const TGroup* g)
 
 void TGroupManager::SendDoneGroups(std::uint8_t enemy)
 {
-    // A group whose order is done goes on against the enemy's living unit nearest to it, rather
-    // than stand where its last target fell while its members are never picked again.
+    // A group whose order is done marches on as a body against the enemy's unit nearest to its
+    // head (on the ground, unless the group flies), rather than stand where its last target fell
+    // while its members are never picked again. It is formed anew, so that it walks a path there:
+    // an attack order to a group that near only hands the target to its members, and when seven
+    // of them already aim at it the rest stayed where they stood.
     const std::vector<TGroup*> groups = Groups();
     for (TGroup* g : groups) {
         if (!OrderDone(g) || g->HeadPoz >= g->SlotCount || g->Slots[g->HeadPoz] == nullptr)
             continue;
         const TUnit* head = g->Slots[g->HeadPoz];
-        AttackNearestUnit(g, enemy, static_cast<std::int32_t>(head->X), static_cast<std::int32_t>(head->Y));
+        const TUnit* target = NearestLivingUnit(enemy, head->X, head->Y, !IsAirUnit(head));
+        if (target == nullptr)
+            continue;
+        std::vector<TUnit*> members;
+        for (TUnit* u : g->Slots)
+            if (u != nullptr && u->Dead == 0)
+                members.push_back(u);
+        const TGroupOrderNode order = OrderAgainst(target);
+        g->FormGroup(members.data(), static_cast<std::uint16_t>(members.size()), 1, 1, 0, order.kind, order.x, order.y,
+                     order.a, order.b, 1);
     }
 }
 

@@ -57,8 +57,8 @@ public:
     // A group with members whose order is carried out: nothing queued or waiting, and no order or
     // a move whose path is walked.
     static bool OrderDone(const TGroup* group);
-    // On an attack step: each group whose order is done attacks the enemy's living unit nearest to
-    // its head.
+    // On an attack step: each group whose order is done is formed anew against the enemy's unit
+    // nearest to its head (the building holding it when it is inside one).
     void SendDoneGroups(std::uint8_t enemy);
     void GarrisonBuildings();
     bool IsHouseUnprotected(const THouse* house) const;

@@ -350,10 +350,13 @@ bool ReadStrategBlock(std::uint8_t n, TIfStreamMemory& in, std::unique_ptr<TStra
         return Refuse("own index");
     p->Kind = kind == PLAYER_KIND_LOCAL || kind == PLAYER_KIND_REMOTE ? kind : PLAYER_KIND_COMPUTER;
     p->Dead = dead != 0 ? 1 : 0;
-    p->GroupManager = std::make_unique<TGroupManager>(n, p->Nation);
-    p->GroupManager->WarTemplate = p->WarTemplate;
+    // A defeated player has neither army nor planner: both went with its defeat, and a loaded game
+    // must stand as the saved one did.
+    p->GroupManager.reset();
     p->Planner.reset();
     if (p->Dead == 0) {
+        p->GroupManager = std::make_unique<TGroupManager>(n, p->Nation);
+        p->GroupManager->WarTemplate = p->WarTemplate;
         auto ai = std::make_unique<TComputerStrategAI>(0);
         ai->Player = n;
         if (!ai->LoadState(in))

@@ -683,9 +683,10 @@ TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
     }
 }
 
-// On an attack step a group whose order is done (none left, or a move whose path is walked) goes on
-// against the enemy's living unit nearest to its head; a group still on its way, or with an order
-// waiting, is left to it, and so is a person's own group when the war assistant runs the army.
+// On an attack step a group whose order is done (none left, or a move whose path is walked) is formed
+// anew against the enemy's living unit nearest to its head, and walks there as a body; a group still
+// on its way, or with an order waiting, is left to it, and so is a person's own group when the war
+// assistant runs the army.
 TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
 {
     struct Case {
@@ -737,11 +738,64 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
             EXPECT_EQ(g->OrderKind, before);
             continue;
         }
-        // Within 3000 pixels the attack goes straight to the members, who stay in the group.
-        for (TUnit* u : members) {
+        // However near, the group walks a path to its target: an attack order given to a group that
+        // near would only hand the target to its members, and seven of them crowd a unit.
+        EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
+        EXPECT_EQ(g->OrderA, 1);
+        EXPECT_EQ(g->OrderB, nearGroup->m_Index);
+        EXPECT_GT(g->PathLength(), 0);
+        for (TUnit* u : members)
             EXPECT_EQ(u->m_pGroup, g);
-            EXPECT_EQ(u->AttackUnit, nearGroup);
+    }
+}
+
+// A done group is sent against a unit it can reach: one inside a building is attacked through the
+// building holding it, and a ground group passes over an aircraft in the air.
+TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAircraft)
+{
+    enum Expect { kTheRifleman, kTheBuilding };
+    struct Case {
+        const char* label;
+        std::uint16_t nearType;
+        bool inside;
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"a machine gunner inside a building", testworld::kMachineGunner, true, kTheBuilding},
+        {"an aircraft in the air", testworld::kFighter, false, kTheRifleman},
+        {"an aircraft in its hangar", testworld::kFighter, true, kTheBuilding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240);
+        ManagerGuard guard;
+        TGroupManager& m = AttackingManager(w, 2, 2);
+        w.AddUnit(1, testworld::kRifleman, 12, 30); // the step's target, by the base
+        THouse* holding = w.AddPlayerHouse(1, 36, 196, &HouseType(w.Player(1)->Nation, 6));
+        TUnit* nearUnit = w.AddUnit(1, c.nearType, 32, 184);
+        TUnit* rifleman = w.AddUnit(1, testworld::kRifleman, 44, 170);
+        ASSERT_NE(nearUnit, nullptr);
+        if (c.inside) {
+            nearUnit->Work = STAY_IN_HOUSE;
+            nearUnit->House = holding;
         }
+        std::vector<TUnit*> members = Riflemen(w, 0, 3, 30, 180);
+        TGroup* g = m.CreateGroup();
+        g_GroupOrdersUsed = 0;
+        g->FormGroup(members.data(), 3, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+        g->Busy = 0;
+        g->OrderKind = GROUP_ORDER_NONE;
+        g_GroupOrdersUsed = 0;
+        NextCallActs(w, m, {5000, 0}); // 0 % 5: a land attack
+        ASSERT_TRUE(m.ArmyThink());
+        if (c.expected == kTheBuilding) {
+            EXPECT_EQ(g->OrderKind, GROUP_ORDER_HOUSE);
+            EXPECT_EQ(g->OrderB, holding->Index);
+        } else {
+            EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
+            EXPECT_EQ(g->OrderB, rifleman->m_Index);
+        }
+        EXPECT_EQ(g->OrderA, 1);
     }
 }
 

@@ -176,6 +176,7 @@ TEST_F(PlayerSaves, StateBlockEdgeCases)
     EXPECT_EQ(q.Kind, PLAYER_KIND_COMPUTER) << "kinds other than 4 and 5 load as a computer player";
     EXPECT_EQ(q.Dead, 1);
     EXPECT_EQ(q.Planner, nullptr) << "a dead player's block holds no planner";
+    EXPECT_EQ(q.GroupManager, nullptr) << "nor does it get an army: both went with the defeat";
     EXPECT_FALSE(IsPlayerInGame(0));
     const Bytes again = StateBlock(0);
     ASSERT_EQ(again.size(), block.size());
