@@ -329,13 +329,14 @@ bool BuildShot(const TShotParams& p, TShot& s)
     }
     const double root = std::sqrt(s.disc);
     const double square = ((s.HighArc == 1 ? root : -root) - s.B) / (2.0 * s.A);
-    // A point far above the muzzle for its speed has no time of flight either (the square is
-    // negative); nor has a shot type without a time scale (an empty or damaged type table).
-    if (!(square >= 0.0) || !std::isfinite(square) || !(s.TimeScale > 0.0)) {
+    // A type without a time scale (an empty or damaged type table) has no flight: refused, rather
+    // than a flight of NaN steps.
+    if (!std::isfinite(square) || !(s.TimeScale > 0.0)) {
         s.noSolution = 1;
         return false;
     }
-    s.T = std::sqrt(square);
+    // Rounding can leave the square a hair below zero for a shot at its own point.
+    s.T = std::sqrt(std::max(square, 0.0));
     // A shot aimed at its own start point (T 0) lands where it stands in one step.
     const double T = s.T > 0.0 ? s.T : 1.0 / s.TimeScale;
     s.hSpeed = s.D / T;
