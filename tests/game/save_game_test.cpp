@@ -122,14 +122,13 @@ protected:
     void BuildGame()
     {
         g_wNumPlayer = kPlayers;
-        // Out of the game, so no planner saves a play time that follows the calendar clock; each
-        // has the group manager a load gives every player.
+        // Out of the game, so no planner saves a play time that follows the calendar clock; and as
+        // after a defeat, none has a planner or a group manager, nor gets one from the load.
         for (std::uint8_t p = 0; p < kPlayers; ++p) {
             g_Strateg[p] = new TStrateg;
             g_Strateg[p]->Number = p;
             g_Strateg[p]->Dead = 1;
             g_Strateg[p]->Houses = g_pHouse[p];
-            g_Strateg[p]->GroupManager = std::make_unique<TGroupManager>(p, 0);
         }
         for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
             g_pHeightMap[i] = static_cast<std::uint8_t>(i * 13);
@@ -425,6 +424,7 @@ std::vector<std::uint8_t> WithoutChunk(const std::vector<std::uint8_t>& raw, std
 
 TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
 {
+    g_Strateg[1]->GroupManager = std::make_unique<TGroupManager>(1, 0);
     const std::vector<std::uint8_t> raw = Image();
     std::vector<std::uint16_t> ids;
     std::size_t end = 0;
@@ -438,8 +438,9 @@ TEST_F(SaveWorld, ChunksAreWrittenInTheirOrderWithTheirLengths)
     // The frame counter heads the cycle's state.
     EXPECT_GT(Spans(raw)[8].length, 4u);
     EXPECT_EQ(plat::ReadU32LE(&raw[Spans(raw)[8].at + 6]), 1234u);
-    // Per player: a group manager's flag and its 5 bytes, and the flag of a planner it has not.
-    EXPECT_EQ(Spans(raw)[9].length, kPlayers * 7u);
+    // Per player: a group manager's flag and, when it has one, its 5 bytes; the flag of a planner
+    // it has not.
+    EXPECT_EQ(Spans(raw)[9].length, kPlayers * 2u + 5u);
 }
 
 // What carries from one cycle to the next comes back, so a loaded game goes on as the saving game
