@@ -500,6 +500,11 @@ void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* u)
     u->MapX = static_cast<std::uint16_t>(x);
     u->MapY = static_cast<std::uint16_t>(y);
     EnterCellList(x, y, u);
+    // A unit on the ground takes the height of each cell it enters: its grenades leave the hand
+    // there, slopes are measured from it and it is drawn on it. An aircraft keeps the ground
+    // height it read last, which its altitude is counted from.
+    if (!IsAir(u))
+        UnitServices().getObjectAt(u);
 }
 
 void EnterLoadedUnitCell(TUnit* u)

@@ -11,6 +11,7 @@
 #include "combat/aircraft.h"
 #include "combat/explosions.h"
 #include "combat/ships.h"
+#include "combat/unit_behaviour.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "map/map_grid.h"
@@ -157,6 +158,31 @@ TEST_F(ShotTest, GrenadeScatterUsesTwoDrawsOfTheSharedTable)
     EXPECT_EQ(s.source.Get(), thrower);
     EXPECT_EQ(s.owner, 0);
     EXPECT_EQ(s.whistleKind, 0u);
+}
+
+// A rifleman trained in the valley who climbed a hill throws from the hilltop: the grenade leaves
+// his hand there and flies to its aim, instead of bursting in the hill at his feet.
+TEST_F(ShotTest, AGrenadeLeavesTheHandOfAThrowerWhoClimbedAHill)
+{
+    UnitServices().getObjectAt = [](TUnit* u) { GetObjectAt(u); };
+    TUnit* thrower = world.AddUnit(0, testworld::kRifleman, 10, 40);
+    const float valley = thrower->GroundHeight;
+    for (std::int32_t y = 50; y <= 70; ++y)
+        for (std::int32_t x = 5; x <= 25; ++x)
+            world.SetHeight(x, y, 150);
+    const float startX = thrower->X;
+    thrower->Y += 24.0f * 20; // the walk's last step, twenty rows down the map onto the hilltop
+    UpdateUnitCell(thrower);
+    ASSERT_EQ(thrower->MapY, 60);
+    EXPECT_EQ(thrower->GroundHeight, static_cast<float>(GetLandHeightF(thrower->X, thrower->Y)));
+    EXPECT_GT(thrower->GroundHeight, valley + 60.0f);
+    thrower->TargetX = startX + 150.0f;
+    thrower->TargetY = thrower->Y;
+    world.SetNextRandomValues({0, 0});
+    ASSERT_EQ(AddShot(SHOT_SOURCE_GRENADE, thrower, nullptr, nullptr), SHOT_FIRED);
+    TShot& s = *g_ShotList;
+    EXPECT_GT(Fly(s), 1) << "the grenade burst in the thrower's hand";
+    EXPECT_NEAR(s.x, startX + 150.0f, 20.0f);
 }
 
 TEST_F(ShotTest, LaunchDelayHoldsABombForItsCycles)

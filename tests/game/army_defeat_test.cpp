@@ -31,7 +31,7 @@ constexpr std::uint16_t kRifleman = 2;
 constexpr int kRiflemen = 12;
 constexpr int kWorkersLeft = 3;
 constexpr int kCycles = 6000;
-constexpr int kHallCycles = 3000; // twelve riflemen take about 1,300
+constexpr int kHallCycles = 3000; // twelve riflemen take about 900
 
 class ArmyDefeatTest : public SampleWorldTest {
 protected:

@@ -1,5 +1,6 @@
 // A player's defeat and the local player's victory, hand-overs of buildings and units, teams and
 // relations, and the departure of a network player on an agreed cycle.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -450,7 +451,9 @@ TEST_F(DefeatTest, HandOverWithoutContentsLetsTheOccupantsOut)
     ASSERT_EQ(NumHouse[1], 1);
     EXPECT_EQ(g_pHouse[1][0].InsideCount, 0);
     EXPECT_NE(inside->Work, STAY_IN_HOUSE);
-    EXPECT_NE(inside->House, &g_pHouse[1][0]);
+    EXPECT_EQ(inside->Player, 0) << "the occupant stays its player's";
+    const std::vector<TUnit*> listed = TestWorld::UnitsIn(inside->MapX, inside->MapY);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), inside), listed.end()) << "out on the map again";
 }
 
 TEST_F(DefeatTest, RelationsFromTeams)

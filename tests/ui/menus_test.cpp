@@ -92,10 +92,12 @@ TEST_F(Menus, TheFrontMenuIsBuiltFromItsRecords)
     EXPECT_EQ(static_cast<const TInfPicture*>(last)->FrameCount(), sampledata::kSmokeFrames);
     EXPECT_EQ(static_cast<const TInfPicture*>(last)->m_PlayMode, INF_FORWARD);
     EXPECT_TRUE(InterfaceArchiveInSlot());
-    // A second build replaces the first.
-    TContainer* first = g_MainMenuWindow;
+    // A second build replaces the first: one menu window stands (the new one may take the freed
+    // one's address, so the counts tell, not the pointer).
+    const int children = g_MainMenuWindow->m_ChildCount;
     MakeMenu(0, &g_MainMenuWindow);
-    EXPECT_NE(g_MainMenuWindow, first);
+    ASSERT_NE(g_MainMenuWindow, nullptr);
+    EXPECT_EQ(g_MainMenuWindow->m_ChildCount, children);
     EXPECT_EQ(g_WindowCount, 1);
 }
 

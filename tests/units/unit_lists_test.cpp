@@ -119,6 +119,30 @@ TEST(UnitListsTest, MovingKeepsTheCellListsPacked)
     EXPECT_EQ(UnitWorld::Listed(10, 21), (std::vector<TUnit*>{c}));
 }
 
+// A unit's ground height is read from the cell it stands in: a soldier that walks into another
+// cell reads it there, while an aircraft keeps the ground height its altitude counts from.
+TEST(UnitListsTest, AUnitOnTheGroundLooksUpEachCellItEnters)
+{
+    UnitWorld world;
+    std::vector<TUnit*> lookedUp;
+    UnitServices().getObjectAt = [&lookedUp](TUnit* u) { lookedUp.push_back(u); };
+    TUnit* soldier = world.Add(0, kSoldier, 10, 21);
+    TUnit* plane = world.Add(0, kPlane, 12, 21);
+    ASSERT_TRUE(soldier && plane);
+    lookedUp.clear();
+    for (TUnit* u : {soldier, plane}) {
+        const TFloatPoint to = CellCentre(u->MapX + 1, 21);
+        u->X = to.x;
+        u->Y = to.y;
+        UpdateUnitCell(u);
+    }
+    EXPECT_EQ(lookedUp, (std::vector<TUnit*>{soldier}));
+    UpdateUnitCell(soldier);
+    EXPECT_EQ(lookedUp.size(), 1u) << "no look-up while it stays in its cell";
+    UpdateUnitCellAlt(soldier);
+    EXPECT_EQ(lookedUp.size(), 2u) << "the unconditional refresh looks it up again";
+}
+
 TEST(UnitListsTest, AGroundUnitPushedOffTheInnerAreaComesBackWithTheAlarm)
 {
     UnitWorld world;

@@ -231,8 +231,12 @@ THouseType SampleHouseRecord(int side, const SampleHouseType& type)
     // The anchor is the reference cell's south corner; the cell one step south has its middle
     // 24 pixels below it.
     t.m_ExitY = static_cast<std::int16_t>(ownExit ? 24 * type.rows + 24 : type.height - 24 + 24);
-    t.m_DoorX = 0;
-    t.m_DoorY = static_cast<std::int16_t>(12 * type.rows);
+    // The door is the middle of the reference cell, the front of the building: units come out
+    // of it and go in by it, grenades and shells are aimed at it, and it is where the building
+    // stands in the target grid, so it lies on the footprint. The port, hangar and neutral
+    // buildings keep theirs beside their own exits.
+    t.m_DoorX = ownExit ? 0 : static_cast<std::int16_t>(type.width / 2);
+    t.m_DoorY = static_cast<std::int16_t>(ownExit ? 12 * type.rows : type.height - 48);
     t.m_Param324 = 10; // armour
     t.m_Param328 = 1;
     t.m_DepthKind = HOUSE_DEPTH_SPAN_CODED;
