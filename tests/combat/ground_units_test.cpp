@@ -551,8 +551,9 @@ TEST(GroundFight, AStandingUnitGivesUpATargetNoWayReaches)
                 if (x < 9 || x > 11 || y < 28 || y > 32)
                     w.SetWater(x, y);
         w.BuildPassMaps();
-        TUnit* a = Soldier(w, 0, 10, 30, testworld::kFieldGun);
-        ASSERT_NE(a->Basic->m_ParamFlags[1], 0) << "the sample field gun attacks buildings";
+        // A rifleman with his grenades takes either target.
+        TUnit* a = Soldier(w, 0, 10, 30, testworld::kRifleman);
+        ASSERT_NE(a->Basic->m_ParamFlags[1], 0) << "the sample rifleman attacks buildings";
         a->Ammo = static_cast<float>(a->Basic->MaxAmmo);
         if (building) {
             // Sent onto the building by a move order, it remembers the building's point.

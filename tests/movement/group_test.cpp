@@ -278,12 +278,12 @@ TEST(Group, InReachOfItsTargetAGroupHandsTheAttackToItsMembers)
                           Case{"a move", GROUP_ORDER_GO, false, false}}) {
         SCOPED_TRACE(c.label);
         GroupWorld w(60, 160);
-        // Riflemen cannot harm a building: guns attack it.
+        // Riflemen harm a building only with their grenades: against one they carry them.
         std::vector<TUnit*> units = w.Riflemen(10, 20, 4, 2);
         if (c.kind == GROUP_ORDER_HOUSE)
             for (TUnit*& u : units) {
                 const plat::Point cell = PixelToFlatCell(u->X, u->Y);
-                u = w.AddUnit(0, testworld::kFieldGun, cell.x, cell.y + 6);
+                u = w.AddUnit(0, testworld::kRifleman, cell.x, cell.y + 6);
                 u->Work = UNIT_NO_WORK;
                 u->Ammo = 3.0f;
             }
