@@ -170,9 +170,9 @@ bool IsOnFoot(std::uint8_t kind) { return kind == 2 || kind == 6 || kind == 7 ||
 bool IsVehicle(const SampleUnitType& t) { return t.kind == 3 || t.kind == 4 || t.kind == 10 || t.type == 24; }
 // Shells, bombs, fire and hand grenades bring down walls; a soldier's rifle or bayonet does not (the
 // close attack of a man on foot stays below a building's armour), so a man attacks a building only
-// while he has a grenade. The light guns (field and anti-aircraft guns) fire at men and machines:
-// sent against a building, a gun of their kind walks up to its wall and gives the order up, having
-// nothing to throw, so they take no building as a target.
+// while he has a grenade. The towed guns of kind 4 (field, heavy and anti-aircraft guns) fire at men
+// and machines: sent against a building, a gun of their kind walks up to its wall and gives the
+// order up, having nothing to throw, so they take no building as a target.
 bool AttacksBuildings(const SampleUnitType& t)
 {
     return t.type == 9 || t.kind == 3 || t.kind == 10 || t.kind == 12 || t.kind == 14 || t.kind == 15 ||
