@@ -205,8 +205,7 @@ TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::
         if (flag != 0) {
             DamageForUnits(fx, fy, fz, g_ExplosionTypes[type].objects, damage, radius, nullptr, nullptr, flag);
         } else {
-            plat::Point cell;
-            GetCellFromPoint(fx, fy, cell);
+            const plat::Point cell = PixelToFlatCell(fx, fy);
             if (IsTileInMap(cell)) {
                 const std::uint16_t code = GetObjectFromMap(cell);
                 THouse* house = nullptr;
@@ -230,8 +229,7 @@ TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::
         e->y = y;
         e->z = z;
     }
-    plat::Point cell;
-    GetCellFromPoint(static_cast<float>(x), static_cast<float>(y), cell);
+    const plat::Point cell = PixelToFlatCell(static_cast<float>(x), static_cast<float>(y));
     if (IsTileInMap(cell)) {
         if (object == nullptr && IsOpenWater(cell, x, y)) {
             if (type != 9 && type != EXPLOSION_TORPEDO_WAKE && g_ExplosionTypes[type].onWater != 0)

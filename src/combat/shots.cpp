@@ -119,9 +119,11 @@ void ClampIntoMap(float& x, float& y)
         y = h - kEdgeAllowance;
 }
 
+// A shell's point is a point of the ground under it, so its cell is the flat one: the picker that
+// lifts cells by their height answers for the screen and would meet a hillside building rows early.
 bool CellOf(float x, float y, plat::Point& cell)
 {
-    GetCellFromPoint(x, y, cell);
+    cell = PixelToFlatCell(x, y);
     return IsTileInMap(cell);
 }
 

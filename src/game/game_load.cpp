@@ -201,7 +201,7 @@ void SetPlayersHomePoints()
                 }
             });
             if (workers > 0) {
-                GetCellFromPoint(static_cast<float>(sumX / workers), static_cast<float>(sumY / workers), home);
+                home = PixelToFlatCell(static_cast<float>(sumX / workers), static_cast<float>(sumY / workers));
                 found = true;
             }
         }

@@ -170,8 +170,7 @@ TEST_F(ExplosionTest, GroundBurstsLeaveOneCraterPerPointAndAnimatedObjectsLiftTh
     EXPECT_EQ(g_pCraters->Picture(0)->m_X, 1000.0f);
     EXPECT_EQ(g_pCraters->Picture(0)->m_Y, 950.0f);
 
-    plat::Point cell;
-    GetCellFromPoint(1600, 1000, cell);
+    const plat::Point cell = PixelToFlatCell(1600, 1000);
     world->SetObject(cell.x, cell.y, 9695);
     TExplosion* lifted = AddExplosion(EXPLOSION_FREE, nullptr, 1600, 1000, 50, 0, 0, 0, 0);
     EXPECT_EQ(lifted->z, 90);

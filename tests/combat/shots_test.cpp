@@ -289,10 +289,11 @@ TEST_F(ShotTest, SampleLoopMeetsGroundHousesTreesAndTheMapEdge)
         ASSERT_GT(Fly(s), 0);
         EXPECT_EQ(s.silent, 1);
     }
-    // A neutral house (60 high) on the way stops a flat shell in front of it.
+    // A neutral house (60 high) on the way stops a flat shell in front of it. The house stands in
+    // the flat cell of its point: the ground here is 50 high, and the picker that lifts cells by
+    // their height would name a cell two rows further south.
     {
-        plat::Point cell;
-        GetCellFromPoint(x0 + 300, y0, cell);
+        const plat::Point cell = PixelToFlatCell(x0 + 300, y0);
         world.SetObject(cell.x, cell.y, 150);
         TShot s;
         ASSERT_TRUE(BuildShot(Params(0, x0, y0, z, x0 + 600, y0, z), s));
@@ -404,8 +405,7 @@ TEST_F(ShotTest, AShellThatHitsAHouseScattersNoFragments)
     const std::uint16_t oldHeight = HouseType(0, 1).m_SpriteHeight;
     HouseType(0, 1).m_SpriteHeight = 400; // 80 pixels high to a shell
     NumHouse[1] = 1;
-    plat::Point cell;
-    GetCellFromPoint(1300, 1000, cell);
+    const plat::Point cell = PixelToFlatCell(1300, 1000);
     h.X = cell.x;
     h.Y = cell.y;
     world.SetObject(cell.x, cell.y, 2000);
@@ -422,8 +422,7 @@ TEST_F(ShotTest, AShellThatHitsAHouseScattersNoFragments)
 
 TEST_F(ShotTest, TreesStopAShellOnlyOnTheirDraw)
 {
-    plat::Point cell;
-    GetCellFromPoint(1300, 1000, cell);
+    const plat::Point cell = PixelToFlatCell(1300, 1000);
     world.SetObject(cell.x, cell.y, 9001);
     // Every draw of the table answers 1 over the tree: the shell is caught there.
     for (std::size_t i = 0; i < kRandTableSize; ++i)

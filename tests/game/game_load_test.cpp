@@ -13,11 +13,14 @@
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "map/map_file.h"
+#include "map/map_grid.h"
+#include "players/computer_player.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/parameter_files.h"
+#include "support/test_world.h"
 
 namespace {
 
@@ -311,6 +314,25 @@ TEST_F(GameLoadTest, HomePointsGoToPlannersWithoutATarget)
     EXPECT_EQ(g_Strateg[1]->Planner->HomeY, 8);
     EXPECT_EQ(g_Strateg[3]->Planner->HomeX, 9);
     EXPECT_EQ(g_Strateg[3]->Planner->TargetY, 10);
+}
+
+// Without buildings home is the cell of the workers' mean point, a point of the ground: on high
+// ground the picker that lifts cells by their height would name a cell rows further south.
+TEST(HomePoint, WorkersWithoutBuildingsMakeHomeTheFlatCellOfTheirMeanPoint)
+{
+    testworld::TestWorld world(40, 120);
+    world.FillHeights(150);
+    world.AddUnit(1, testworld::kWorker, 10, 40);
+    world.AddUnit(1, testworld::kWorker, 14, 44);
+    world.AddUnit(1, testworld::kRifleman, 30, 100); // not a worker: no part of the mean
+    const testworld::TPixel a = testworld::CellCentre(10, 40);
+    const testworld::TPixel b = testworld::CellCentre(14, 44);
+    const plat::Point expected = PixelToFlatCell((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f);
+    world.Player(1)->Planner = MakeStrategAI(1);
+    SetPlayersHomePoints();
+    EXPECT_EQ(world.Player(1)->Planner->HomeX, expected.x);
+    EXPECT_EQ(world.Player(1)->Planner->HomeY, expected.y);
+    EXPECT_EQ(expected.y, 42);
 }
 
 TEST_F(GameLoadTest, MissionPathGivesCampaignAndMission)
