@@ -111,8 +111,7 @@ void DeleteUnitsBeyond(TUnit* head, std::uint16_t width, std::uint16_t height)
 {
     std::vector<TUnit*> doomed;
     for (TUnit* u = head; u != nullptr; u = u->m_pNext) {
-        plat::Point cell;
-        GetCellFromPoint(u->X, u->Y, cell);
+        const plat::Point cell = PixelToFlatCell(u->X, u->Y);
         if (cell.x < 0 || cell.y < 0 || cell.x >= width || cell.y >= height || u->MapX >= width || u->MapY >= height)
             doomed.push_back(u);
     }

@@ -880,8 +880,8 @@ void EditorBuildUnitDrawLists()
     g_UnitsDrawSorted.clear();
     const auto file = [](TUnit* head) {
         for (TUnit* u = head; u != nullptr; u = u->m_pNext) {
-            plat::Point cell;
-            GetCellFromPoint(u->X, u->Y, cell);
+            // A unit's point is on the ground: its cell is the flat one, as in the game.
+            const plat::Point cell = PixelToFlatCell(u->X, u->Y);
             if (cell.x != u->MapX || cell.y != u->MapY)
                 MoveUnitToCell(cell.x, cell.y, u);
             RefreshUnitRect(u);

@@ -1,5 +1,6 @@
 #include "editor/editor_units.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
 #include "map/map_file.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
 #include "players/strateg.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"
@@ -23,6 +26,7 @@
 #include "units/parameter_files.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
+#include "support/test_world.h"
 
 namespace {
 
@@ -158,6 +162,32 @@ TEST_F(EditorUnits, DeleteAllUnitsEmptiesEveryPlayerAndTheMapsOwnSide)
     EXPECT_EQ(g_NeutralUnitList, nullptr);
     // The map takes units again afterwards.
     EditorDeleteAllUnits();
+}
+
+// The editor keeps a unit in the cell of its ground point, as the game does: on a hill the cell
+// seen at that point on the screen lies rows further south.
+TEST_F(EditorUnits, AUnitOnAHillIsListedInTheCellOfItsGroundPoint)
+{
+    // The first free cell on high ground that takes a rifleman (placed as the map loader places).
+    plat::Point high{-1, -1};
+    for (std::int32_t y = 20; y < g_MapHeight - 20 && high.x < 0; ++y)
+        for (std::int32_t x = 6; x < g_MapWidth - 6 && high.x < 0; ++x) {
+            const plat::Point corner = TileToPixel({x, y});
+            if (g_pHeightMap[y * g_MapWidth + x] >= 100 && GetObjectFromMap({x, y}) == 0 &&
+                CreateUnitAt(static_cast<float>(corner.x + 48), static_cast<float>(corner.y), 0, 2, 1) != UNIT_NO_INDEX)
+                high = {x, y};
+        }
+    ASSERT_GE(high.x, 0) << "the sample hills rise to 100";
+    TUnit* u = g_Strateg[0]->FirstUnit;
+    ASSERT_NE(u, nullptr);
+    plat::Point seen;
+    GetCellFromPoint(u->X, u->Y, seen);
+    ASSERT_NE(seen.y, high.y) << "the hill lifts the cell seen at the point";
+    EditorBuildUnitDrawLists();
+    EXPECT_EQ(u->MapX, high.x);
+    EXPECT_EQ(u->MapY, high.y);
+    const std::vector<TUnit*> listed = testworld::TestWorld::UnitsIn(high.x, high.y);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), u), listed.end());
 }
 
 } // namespace
