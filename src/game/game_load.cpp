@@ -709,7 +709,7 @@ void InstallMenuServices()
     sp.afterRandomMapStart = [] {
         g_MissionBriefing = GetResString(u"IDS_RANDOM_ZADANIE");
         ShowBriefingText(g_MissionBriefing);
-        // On a map of open water the computer players keep their sea-going way of war.
+        // On a map of open water the computer players keep the way of war the map loaded with.
         SetRandomMapWarTemplates();
     };
     sp.currentCampaign = [] { return g_CampaignName; };
