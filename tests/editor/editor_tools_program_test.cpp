@@ -300,7 +300,8 @@ protected:
         s.Click(stones).Click(strip[0]);
         for (TPoint p : {TPoint{560, 300}, TPoint{600, 320}, TPoint{640, 300}})
             s.Click(p);
-        // A town hall for each player, then four workers beside each.
+        // A town hall for each player, then four workers in a row below each, a cell apart: a cell
+        // takes one unit.
         s.Click(houses);
         s.Choose(sideX, sideY, 0).Click(hallIcon).Click(hallFirst);
         s.Choose(sideX, sideY, 1).Click(hallIcon).Click(hallSecond);
@@ -308,10 +309,10 @@ protected:
         s.Click(units);
         s.Choose(unitSideX, unitSideY, 0).Click(workerIcon);
         for (int i = 0; i < 4; ++i)
-            s.Click({hallFirst.x - 120 + 30 * i, hallFirst.y + 90 + 10 * i});
+            s.Click({hallFirst.x - 150 + 100 * i, hallFirst.y + 100});
         s.Choose(unitSideX, unitSideY, 1).Click(workerIcon);
         for (int i = 0; i < 4; ++i)
-            s.Click({hallSecond.x - 120 + 30 * i, hallSecond.y + 90 + 10 * i});
+            s.Click({hallSecond.x - 150 + 100 * i, hallSecond.y + 100});
         // The cursor rests over open ground with the worker's preview under it.
         s.Line("move 700 420").Wait(8);
     }
