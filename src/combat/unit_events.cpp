@@ -673,6 +673,8 @@ void RemoveUnitFromGame(TUnit* unit, std::uint8_t killer)
 namespace {
 
 constexpr float kCloseFireReach = 50.0f;
+// A unit this high or higher is in the air: no bomb can reach it.
+constexpr float kBomberTargetCeiling = 1.0f;
 constexpr float kTurretMin = 140.0f;
 constexpr float kTurretMax = 270.0f;
 constexpr float kLongWeaponBeyond = 50.0f;
@@ -847,6 +849,10 @@ std::int32_t OrderAttackUnit(TUnit* attacker, TUnit* target, std::uint8_t mode)
         return ATTACK_TAKEN;
     }
     if (IsAirUnit(attacker)) {
+        // A bomber's bombs fall to the ground: an aircraft in the air is out of its reach, and
+        // chased it would be chased for good (its own search takes only what stands below).
+        if (kind == UNIT_KIND_BOMBER && target->Height >= kBomberTargetCeiling)
+            return ATTACK_REFUSED;
         TakeTarget(attacker, target);
         attacker->StepX = target->X;
         attacker->StepY = target->Y;

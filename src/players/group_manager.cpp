@@ -514,16 +514,18 @@ bool TGroupManager::OrderDone(const TGroup* g)
 void TGroupManager::SendDoneGroups(std::uint8_t enemy)
 {
     // A group whose order is done marches on as a body against the enemy's unit nearest to its
-    // head (on the ground, unless the group flies), rather than stand where its last target fell
-    // while its members are never picked again. It is formed anew, so that it walks a path there:
-    // an attack order to a group that near only hands the target to its members, and when seven
-    // of them already aim at it the rest stayed where they stood.
+    // head (on the ground, unless the group flies with guns: bombs reach only the ground), rather
+    // than stand where its last target fell while its members are never picked again. It is
+    // formed anew, so that it walks a path there: an attack order to a group that near only hands
+    // the target to its members, and when seven of them already aim at it the rest stayed where
+    // they stood.
     const std::vector<TGroup*> groups = Groups();
     for (TGroup* g : groups) {
         if (!OrderDone(g) || g->HeadPoz >= g->SlotCount || g->Slots[g->HeadPoz] == nullptr)
             continue;
         const TUnit* head = g->Slots[g->HeadPoz];
-        const TUnit* target = NearestLivingUnit(enemy, head->X, head->Y, !IsAirUnit(head));
+        const bool guns = IsAirUnit(head) && head->Basic->m_Kind != UNIT_KIND_BOMBER;
+        const TUnit* target = NearestLivingUnit(enemy, head->X, head->Y, !guns);
         if (target == nullptr)
             continue;
         std::vector<TUnit*> members;

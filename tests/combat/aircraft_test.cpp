@@ -459,6 +459,27 @@ TEST(Aircraft, BomberDropsOnItsTargetWithinTheLead)
     }
 }
 
+// Bombs fall to the ground: a bomber told to attack an aircraft in the air refuses (chased, it
+// would be chased for good), while a fighter takes it; what stands on the ground, a landed
+// aircraft too, the bomber takes.
+TEST(Aircraft, ABomberTakesNoTargetInTheAir)
+{
+    OrdersWorld w;
+    TUnit* bomber = Flying(w, 0, kBomber, 20, 40);
+    TUnit* fighter = Flying(w, 0, testworld::kFighter, 24, 40);
+    TUnit* plane = Flying(w, 1, testworld::kFighter, 20, 50);
+    TUnit* rifleman = w.AddUnit(1, testworld::kRifleman, 22, 50);
+    for (TUnit* u : {bomber, fighter})
+        u->m_bMaySearch = 1;
+    EXPECT_EQ(OrderAttackUnit(bomber, plane, 0), ATTACK_REFUSED);
+    EXPECT_EQ(bomber->AttackUnit, nullptr);
+    EXPECT_EQ(OrderAttackUnit(fighter, plane, 0), ATTACK_TAKEN);
+    EXPECT_EQ(OrderAttackUnit(bomber, rifleman, 0), ATTACK_TAKEN);
+    EXPECT_EQ(bomber->AttackUnit, rifleman);
+    plane->Height = 0.0f;
+    EXPECT_EQ(OrderAttackUnit(bomber, plane, 0), ATTACK_TAKEN);
+}
+
 // Against a ship the aim point is the bomber's position scattered by (100 - r % 200) on each axis,
 // and the lead is five times as long.
 TEST(Aircraft, BomberScattersItsAimAtAShip)

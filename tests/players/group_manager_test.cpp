@@ -750,20 +750,25 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
 }
 
 // A done group is sent against a unit it can reach: one inside a building is attacked through the
-// building holding it, and a ground group passes over an aircraft in the air.
+// building holding it, a ground group passes over an aircraft in the air, and so does a group of
+// bombers, whose bombs fall to the ground; fighters take it.
 TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAircraft)
 {
-    enum Expect { kTheRifleman, kTheBuilding };
+    enum Expect { kTheRifleman, kTheBuilding, kTheAircraft };
+    constexpr std::uint16_t kBomber = 10;
     struct Case {
         const char* label;
+        std::uint16_t memberType;
         std::uint16_t nearType;
         bool inside;
         Expect expected;
     };
     const Case cases[] = {
-        {"a machine gunner inside a building", testworld::kMachineGunner, true, kTheBuilding},
-        {"an aircraft in the air", testworld::kFighter, false, kTheRifleman},
-        {"an aircraft in its hangar", testworld::kFighter, true, kTheBuilding},
+        {"a machine gunner inside a building", testworld::kRifleman, testworld::kMachineGunner, true, kTheBuilding},
+        {"an aircraft in the air", testworld::kRifleman, testworld::kFighter, false, kTheRifleman},
+        {"an aircraft in its hangar", testworld::kRifleman, testworld::kFighter, true, kTheBuilding},
+        {"bombers, an aircraft in the air", kBomber, testworld::kFighter, false, kTheRifleman},
+        {"fighters, an aircraft in the air", testworld::kFighter, testworld::kFighter, false, kTheAircraft},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -778,8 +783,15 @@ TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAirc
         if (c.inside) {
             nearUnit->Work = STAY_IN_HOUSE;
             nearUnit->House = holding;
+        } else if (c.nearType == testworld::kFighter) {
+            nearUnit->Height = 300.0f;
         }
-        std::vector<TUnit*> members = Riflemen(w, 0, 3, 30, 180);
+        std::vector<TUnit*> members;
+        for (int i = 0; i < 3; ++i) {
+            members.push_back(w.AddUnit(0, c.memberType, 30 + i, 180));
+            ASSERT_NE(members.back(), nullptr);
+            members.back()->Work = UNIT_NO_WORK;
+        }
         TGroup* g = m.CreateGroup();
         g_GroupOrdersUsed = 0;
         g->FormGroup(members.data(), 3, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
@@ -793,7 +805,7 @@ TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAirc
             EXPECT_EQ(g->OrderB, holding->Index);
         } else {
             EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
-            EXPECT_EQ(g->OrderB, rifleman->m_Index);
+            EXPECT_EQ(g->OrderB, c.expected == kTheAircraft ? nearUnit->m_Index : rifleman->m_Index);
         }
         EXPECT_EQ(g->OrderA, 1);
     }
