@@ -200,12 +200,12 @@ TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::
 {
     if (type >= EXPLOSION_TYPE_COUNT)
         return nullptr;
+    const plat::Point cell = PixelToFlatCell(static_cast<float>(x), static_cast<float>(y));
     if (damage != 0) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
         if (flag != 0) {
             DamageForUnits(fx, fy, fz, g_ExplosionTypes[type].objects, damage, radius, nullptr, nullptr, flag);
         } else {
-            const plat::Point cell = PixelToFlatCell(fx, fy);
             if (IsTileInMap(cell)) {
                 const std::uint16_t code = GetObjectFromMap(cell);
                 THouse* house = nullptr;
@@ -229,7 +229,6 @@ TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::
         e->y = y;
         e->z = z;
     }
-    const plat::Point cell = PixelToFlatCell(static_cast<float>(x), static_cast<float>(y));
     if (IsTileInMap(cell)) {
         if (object == nullptr && IsOpenWater(cell, x, y)) {
             if (type != 9 && type != EXPLOSION_TORPEDO_WAKE && g_ExplosionTypes[type].onWater != 0)

@@ -53,7 +53,6 @@ constexpr float kMinimumShare = 0.2f;
 constexpr float kGrenadeReach = 270.0f;
 constexpr float kFlameReach = 500.0f;
 constexpr float kEndMoveDistance = 300.0f;
-constexpr float kOnGround = 1.0f;
 constexpr float kAirTargetX = 999999.0f;
 constexpr std::uint16_t kFidgetChance = 100;
 constexpr std::uint16_t kFidgetFromMiddle = 16384;
@@ -107,7 +106,7 @@ bool ArtilleryAttackStep(TUnit* u, float start)
     float ax = 0.0f;
     float ay = 0.0f;
     if (IsLiveUnit(u->AttackUnit)) {
-        ax = u->AttackUnit->Height > kOnGround ? kAirTargetX : u->AttackUnit->X;
+        ax = u->AttackUnit->Height > UNIT_AIRBORNE_HEIGHT ? kAirTargetX : u->AttackUnit->X;
         ay = u->AttackUnit->Y;
     } else if (IsLiveHouse(u->HouseAttack)) {
         ax = u->HouseAttack->DoorX;
@@ -906,7 +905,7 @@ void GetObjectAt(TUnit* u)
     if (!IsShipTypeUnit(u)) {
         const plat::Point cell{u->MapX, u->MapY};
         bool set = false;
-        if (u->Height < kOnGround && CellPointInMap(cell)) {
+        if (u->Height < UNIT_AIRBORNE_HEIGHT && CellPointInMap(cell)) {
             const TObjectKind kind = ClassifyObjectCode(g_pObjectMap[CellIndex(cell.x, cell.y)]);
             if (kind == TObjectKind::TrenchList || kind == TObjectKind::TrenchPiece) {
                 u->GroundHeight = kTrenchHeight;

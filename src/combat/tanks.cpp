@@ -43,7 +43,6 @@ constexpr float kFarFromGoal = 300.0f;
 constexpr float kPushReach = 100.0f;
 constexpr float kSaveOrderDistance = 40.0f;
 constexpr float kCrushHitPoints = -100.0f;
-constexpr float kOnGround = 1.0f;
 constexpr std::uint8_t kAnimIdle = 4;
 constexpr std::uint8_t kScanRadius = 2;
 constexpr std::uint16_t kCrushRadius = 2;
@@ -429,8 +428,8 @@ void TankRedirectAllArround(TUnit* tank)
                 continue;
             const bool enemy = IsEnemy(tank->Player, u->Player);
             const bool inTankCell = u->MapX == tank->MapX && u->MapY == tank->MapY;
-            if (enemy && !IsClosePath(u) && !BoardingThis(u, tank) && u->Dead == 0 && u->Height < kOnGround &&
-                !Inside(u) && (inTankCell || dist <= 1.5f * crush)) {
+            if (enemy && !IsClosePath(u) && !BoardingThis(u, tank) && u->Dead == 0 &&
+                u->Height < UNIT_AIRBORNE_HEIGHT && !Inside(u) && (inTankCell || dist <= 1.5f * crush)) {
                 u->HitPoints = kCrushHitPoints;
                 RemoveUnitFromGame(u, tank->Player);
                 TUnit** after = g_pUnitsMap[poz];
@@ -446,7 +445,7 @@ void TankRedirectAllArround(TUnit* tank)
             if (!inWay)
                 continue;
             const bool mayMove = u->Work != UNIT_WORK_LEAVE_HOUSE && !BoardingThis(u, tank) && u->Dead == 0 &&
-                                 !Inside(u) && u->Height < kOnGround;
+                                 !Inside(u) && u->Height < UNIT_AIRBORNE_HEIGHT;
             if (!mayMove)
                 continue;
             if (u->StopAtEnd != 0) {

@@ -123,7 +123,7 @@ bool ReactWithList(TUnit* u, const TCandidateList& list, THouse* house)
         }
         std::vector<TUnit*> low;
         for (TUnit* v : list.Units())
-            if (v->Height < 1.0f)
+            if (v->Height < UNIT_AIRBORNE_HEIGHT)
                 low.push_back(v);
         // Only targets in the air were listed: this searcher starts nothing.
         if (low.empty())

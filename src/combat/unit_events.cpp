@@ -673,8 +673,6 @@ void RemoveUnitFromGame(TUnit* unit, std::uint8_t killer)
 namespace {
 
 constexpr float kCloseFireReach = 50.0f;
-// A unit this high or higher is in the air: no bomb can reach it.
-constexpr float kBomberTargetCeiling = 1.0f;
 constexpr float kTurretMin = 140.0f;
 constexpr float kTurretMax = 270.0f;
 constexpr float kLongWeaponBeyond = 50.0f;
@@ -851,7 +849,7 @@ std::int32_t OrderAttackUnit(TUnit* attacker, TUnit* target, std::uint8_t mode)
     if (IsAirUnit(attacker)) {
         // A bomber's bombs fall to the ground: an aircraft in the air is out of its reach, and
         // chased it would be chased for good (its own search takes only what stands below).
-        if (kind == UNIT_KIND_BOMBER && target->Height >= kBomberTargetCeiling)
+        if (kind == UNIT_KIND_BOMBER && target->Height >= UNIT_AIRBORNE_HEIGHT)
             return ATTACK_REFUSED;
         TakeTarget(attacker, target);
         attacker->StepX = target->X;

@@ -13,6 +13,8 @@ inline std::uint8_t UnitKindOf(const TUnit* u)
 {
     return u->Basic != nullptr ? u->Basic->m_Kind : 0;
 }
+// A unit this high or higher is in the air; below it, it stands on the ground.
+constexpr float UNIT_AIRBORNE_HEIGHT = 1.0f;
 inline bool IsAirUnit(const TUnit* u)
 {
     return u->Basic != nullptr && u->Basic->m_bAir != 0;

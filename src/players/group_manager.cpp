@@ -524,7 +524,7 @@ void TGroupManager::SendDoneGroups(std::uint8_t enemy)
         if (!OrderDone(g) || g->HeadPoz >= g->SlotCount || g->Slots[g->HeadPoz] == nullptr)
             continue;
         const TUnit* head = g->Slots[g->HeadPoz];
-        const bool guns = IsAirUnit(head) && head->Basic->m_Kind != UNIT_KIND_BOMBER;
+        const bool guns = IsAirUnit(head) && UnitKindOf(head) != UNIT_KIND_BOMBER;
         const TUnit* target = NearestLivingUnit(enemy, head->X, head->Y, !guns);
         if (target == nullptr)
             continue;
