@@ -2,7 +2,10 @@
 // mission or a random map gives the players (nations, teams, levels, resources, conditions).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "map/water.h"
 #include "missions.h"
 #include "players/strateg.h"
+#include "sample_game.h"
 #include "ui/setup_screen.h"
 #include "units/house.h"
 
@@ -331,4 +335,40 @@ TEST_F(MissionTest, RandomMapResourcesFollowTheLevelAndGameMode)
             EXPECT_DOUBLE_EQ(g_Strateg[p]->Res[4].recorded, c.slot4);
         }
     }
+}
+
+// The campaigns replay the sample maps: a mission of theirs must give the computer players of a
+// map the ways of war the map's own sample and network missions give them. The coast road of the
+// campaigns once left out the sea-going way, so no computer player there ever built a port.
+TEST_F(MissionTest, EverySampleMissionOnAMapGivesItsPlayersTheSameWaysOfWar)
+{
+    ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
+    const std::filesystem::path root(dir.Path());
+    struct Seen {
+        std::string mission;
+        std::vector<std::uint8_t> templates; // of the slots with a player
+    };
+    std::map<std::string, Seen> byMap;
+    int missions = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "Data" / "Campaigns")) {
+        if (entry.path().extension() != ".mis")
+            continue;
+        const std::vector<std::uint8_t> bytes = testsupport::ReadAll(entry.path().string());
+        TMissionFile file;
+        ASSERT_TRUE(ParseMissionFile(bytes, file, entry.path().string().c_str())) << entry.path();
+        ++missions;
+        std::vector<std::uint8_t> templates;
+        for (int i = 0; i < 8; ++i)
+            if (file.players.resources[0][i] > 0.0f)
+                templates.push_back(file.players.warTemplate[i]);
+        const std::string mission = entry.path().lexically_relative(root).generic_string();
+        const auto [seen, first] = byMap.try_emplace(file.header.MapName(), Seen{mission, templates});
+        if (first)
+            continue;
+        const std::size_t n = std::min(templates.size(), seen->second.templates.size());
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(int(templates[i]), int(seen->second.templates[i]))
+                << mission << " and " << seen->second.mission << ", slot " << i;
+    }
+    EXPECT_LT(byMap.size(), static_cast<std::size_t>(missions)) << "no two missions share a map";
 }

@@ -208,38 +208,40 @@ void AddSampleGoals(const std::string& path, MissionRecord& mission)
     }
 }
 
-// The sample maps whose shores have berths for ports.
-bool SeaMap(const char* map)
-{
-    return std::string_view(map) == "Coast.dat" || std::string_view(map) == "Bay.dat";
-}
-
 MissionRecord MakeMission(const SampleMission& m)
 {
     MissionRecord mission;
     mission.title = m.title;
     mission.briefing = m.briefing;
     mission.mapName = m.map;
-    for (int i = 0; i < 8; ++i) {
-        mission.players.warTemplate[i] = static_cast<std::uint8_t>(i == 0 ? 0 : 2 + i % 3);
-        // On the maps with a sea, the players of the air-minded way of war take the sea-going one:
-        // ports, transports and warships besides the hangars.
-        if (mission.players.warTemplate[i] == 4 && SeaMap(m.map))
-            mission.players.warTemplate[i] = 5;
-        mission.players.team[i] = 255;
-        for (int k = 0; k < 5; ++k)
-            mission.players.resources[k][i] =
-                i >= m.players           ? 0.0f
-                : k == RESOURCE_FOOD ? kStartFood
-                : k == RESOURCE_GOLD ? kStartGold
-                : k == RESOURCE_OIL  ? kStartOil
-                                     : m.resources * (1.0f + 0.25f * k);
-    }
+    mission.players = SampleMissionPlayers(m.map, m.players, m.resources);
     AddSampleGoals(m.path, mission);
     return mission;
 }
 
 } // namespace
+
+TMissionPlayerBlock SampleMissionPlayers(const std::string& map, int players, float resources)
+{
+    // The sample maps whose shores have berths for ports.
+    const bool seaMap = map == "Coast.dat" || map == "Bay.dat";
+    TMissionPlayerBlock block;
+    for (int i = 0; i < 8; ++i) {
+        block.warTemplate[i] = static_cast<std::uint8_t>(i == 0 ? 0 : 2 + i % 3);
+        // On the maps with a sea, the players of the air-minded way of war take the sea-going one:
+        // ports, transports and warships besides the hangars.
+        if (block.warTemplate[i] == 4 && seaMap)
+            block.warTemplate[i] = 5;
+        block.team[i] = 255;
+        for (int k = 0; k < 5; ++k)
+            block.resources[k][i] = i >= players           ? 0.0f
+                                    : k == RESOURCE_FOOD ? kStartFood
+                                    : k == RESOURCE_GOLD ? kStartGold
+                                    : k == RESOURCE_OIL  ? kStartOil
+                                                         : resources * (1.0f + 0.25f * k);
+    }
+    return block;
+}
 
 std::vector<std::uint8_t> SampleConditionRecord(std::uint8_t stage)
 {

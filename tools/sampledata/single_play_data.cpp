@@ -4,7 +4,6 @@
 
 #include "campaign_goals.h"
 #include "missions.h"
-#include "players/economy.h"
 #include "sample_data.h"
 #include "single_play_pictures.h"
 
@@ -64,24 +63,13 @@ const SpMission kCampaignMissions[] = {
      u"With the crossing held the way to the sea is open. Secure the harbours on the coast.", "Coast.dat", 8},
 };
 
-// Every player starts with enough in its stores to build a base and research (the computer
-// players start their first research only with food, gold and oil in hand).
 MissionRecord MakeRecord(const SpMission& m)
 {
     MissionRecord mission;
     mission.title = m.title;
     mission.briefing = m.briefing;
     mission.mapName = m.map;
-    for (int i = 0; i < 8; ++i) {
-        mission.players.warTemplate[i] = static_cast<std::uint8_t>(i == 0 ? 0 : 2 + i % 3);
-        mission.players.team[i] = 255;
-        for (int k = 0; k < 5; ++k)
-            mission.players.resources[k][i] = i >= m.players           ? 0.0f
-                                              : k == RESOURCE_FOOD ? 60000.0f
-                                              : k == RESOURCE_GOLD ? 40000.0f
-                                              : k == RESOURCE_OIL  ? 60000.0f
-                                                                   : 8000.0f * (1.0f + 0.25f * k);
-    }
+    mission.players = SampleMissionPlayers(m.map, m.players, 8000.0f);
     AddCampaignGoals(m.path, mission);
     return mission;
 }
