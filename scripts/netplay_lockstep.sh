@@ -29,11 +29,9 @@ port=$(( 21000 + ($$ % 4000) ))
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvela-lockstep.XXXXXX")
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 # KORVELA_SAMPLE_DIR: a game folder written before, taken instead of writing one.
-if [ -n "${KORVELA_SAMPLE_DIR:-}" ]; then
-  cp -r "$KORVELA_SAMPLE_DIR" "$work/base"
-else
-  "$build/tools/sampledata/korvela-sampledata" "$work/base" >/dev/null || { echo "lockstep: no sample data"; exit 1; }
-fi
+# shellcheck source=scripts/sample_folder.sh
+. "$(dirname "$0")/sample_folder.sh"
+sample_folder "$build" "$work/base" || { echo "lockstep: no sample data"; exit 1; }
 
 start=$(date +%s.%N)
 pids=()

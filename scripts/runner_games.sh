@@ -22,11 +22,9 @@ jobs=${KORVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 simrun="$build/tools/simrun/korvela-simrun"
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvela-runner.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-if [ -n "${KORVELA_SAMPLE_DIR:-}" ]; then
-  cp -r "$KORVELA_SAMPLE_DIR" "$work/base"
-else
-  "$build/tools/sampledata/korvela-sampledata" "$work/base" >/dev/null || { echo "runner games: no sample data"; exit 1; }
-fi
+# shellcheck source=scripts/sample_folder.sh
+. "$(dirname "$0")/sample_folder.sh"
+sample_folder "$build" "$work/base" || { echo "runner games: no sample data"; exit 1; }
 games=()
 while IFS= read -r mission; do
   games+=("$(printf '%s' "$mission" | tr / '\134')")

@@ -23,11 +23,9 @@ jobs=${KORVELA_JOBS:-2}
 simrun="$build/tools/simrun/korvela-simrun"
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvela-saves.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-if [ -n "${KORVELA_SAMPLE_DIR:-}" ]; then
-  cp -r "$KORVELA_SAMPLE_DIR" "$work/base"
-else
-  "$build/tools/sampledata/korvela-sampledata" "$work/base" >/dev/null || { echo "saves: no sample data"; exit 1; }
-fi
+# shellcheck source=scripts/sample_folder.sh
+. "$(dirname "$0")/sample_folder.sh"
+sample_folder "$build" "$work/base" || { echo "saves: no sample data"; exit 1; }
 if [ -n "${4:-}" ]; then
   read -r -a games <<<"$4"
 else
