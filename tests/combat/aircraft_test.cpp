@@ -24,7 +24,7 @@ namespace {
 
 using orderstest::OrdersWorld;
 
-constexpr std::uint16_t kBomber = 10;
+using testworld::kBomber;
 constexpr std::uint16_t kRecon = 12; // kind 11: turns tightly even while attacking
 constexpr std::uint16_t kAirfield = 20;
 constexpr float kPi = 3.1415927f;

@@ -755,7 +755,6 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
 TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAircraft)
 {
     enum Expect { kTheRifleman, kTheBuilding, kTheAircraft };
-    constexpr std::uint16_t kBomber = 10;
     struct Case {
         const char* label;
         std::uint16_t memberType;
@@ -767,7 +766,7 @@ TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAirc
         {"a machine gunner inside a building", testworld::kRifleman, testworld::kMachineGunner, true, kTheBuilding},
         {"an aircraft in the air", testworld::kRifleman, testworld::kFighter, false, kTheRifleman},
         {"an aircraft in its hangar", testworld::kRifleman, testworld::kFighter, true, kTheBuilding},
-        {"bombers, an aircraft in the air", kBomber, testworld::kFighter, false, kTheRifleman},
+        {"bombers, an aircraft in the air", testworld::kBomber, testworld::kFighter, false, kTheRifleman},
         {"fighters, an aircraft in the air", testworld::kFighter, testworld::kFighter, false, kTheAircraft},
     };
     for (const Case& c : cases) {

@@ -29,6 +29,7 @@ constexpr std::uint16_t kWorker = 0;
 constexpr std::uint16_t kRifleman = 2;
 constexpr std::uint16_t kFieldGun = 5;
 constexpr std::uint16_t kMachineGunner = 6;
+constexpr std::uint16_t kBomber = 10;
 constexpr std::uint16_t kFighter = 11;
 constexpr std::uint16_t kTank = 14;
 constexpr std::uint16_t kTransportShip = 17;
