@@ -63,13 +63,16 @@ const SpMission kCampaignMissions[] = {
      u"With the crossing held the way to the sea is open. Secure the harbours on the coast.", "Coast.dat", 8},
 };
 
+// The campaigns' missions start every player as the single sample missions do.
+constexpr float kCampaignResources = 8000.0f;
+
 MissionRecord MakeRecord(const SpMission& m)
 {
     MissionRecord mission;
     mission.title = m.title;
     mission.briefing = m.briefing;
     mission.mapName = m.map;
-    mission.players = SampleMissionPlayers(m.map, m.players, 8000.0f);
+    mission.players = SampleMissionPlayers(m.map, m.players, kCampaignResources);
     AddCampaignGoals(m.path, mission);
     return mission;
 }
