@@ -1,5 +1,6 @@
 #include "players/dispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -384,18 +385,17 @@ bool SelectionCommand(const TCommand& c)
     return false;
 }
 
-std::uint16_t CreateCount(std::uint8_t p)
+// The count a production order carries, worked out from Shift and Ctrl where it was clicked: the
+// keys held when it runs are another moment's (and, for a person on another machine, another
+// machine's). 65535 is endless making (or, taken out, the whole queue); anything else is at least
+// one and at most what one click asks for.
+std::uint16_t ProductionCount(const TCommand& c)
 {
-    if (Shift(p) && Ctrl(p))
-        return 65535;
-    return Ctrl(p) ? 50 : Shift(p) ? 5 : 1;
-}
-
-std::uint16_t QueueCount(const TCommand& c)
-{
-    if (static_cast<std::uint16_t>(c.iy) == 65535)
-        return 65535;
-    return Shift(c.p) ? 5 : Ctrl(c.p) ? 50 : 1;
+    constexpr std::uint16_t kMostForOneClick = 50;
+    const auto count = static_cast<std::uint16_t>(c.iy);
+    if (count == 65535)
+        return count;
+    return std::clamp<std::uint16_t>(count, 1, kMostForOneClick);
 }
 
 void ObjectCommand(const TCommand& c)
@@ -423,9 +423,9 @@ void ObjectCommand(const TCommand& c)
             break;
         const auto type = static_cast<std::uint16_t>(c.ix);
         if (c.item.id == COMMAND_ID_CREATE_UNITS)
-            s.createUnitsInHouse(p, house->Index, type, CreateCount(p));
+            s.createUnitsInHouse(p, house->Index, type, ProductionCount(c));
         else
-            s.addUnitsToQueue(p, house->Index, type, QueueCount(c));
+            s.addUnitsToQueue(p, house->Index, type, ProductionCount(c));
         break;
     }
     case 19:

@@ -419,24 +419,28 @@ TEST_F(DispatcherTest, UnlistedClassesAndIdsAreLoggedAndRunNothing)
     }
 }
 
-TEST_F(DispatcherTest, CreateUnitsCountFollowsTheHeldKeys)
+// The count was worked out from the keys where the order was clicked: the keys the acting player
+// holds when it runs change nothing, and a count no click gives is bounded.
+TEST_F(DispatcherTest, ProductionOrdersTakeTheCountTheyCarry)
 {
-    struct TKeys {
-        bool shift;
-        bool ctrl;
+    struct TCount {
+        std::int32_t carried;
         int count;
     };
-    for (const TKeys k : {TKeys{false, false, 1}, TKeys{true, false, 5}, TKeys{false, true, 50}, TKeys{true, true, 65535}}) {
-        g_ShiftDown[0] = k.shift;
-        g_CtrlDown[0] = k.ctrl;
-        EXPECT_EQ(Run(WithHouse(Record(2, 17, 3), 0, 0)), V{"createUnitsInHouse 0 0 3 " + std::to_string(k.count)})
-            << k.shift << k.ctrl;
-    }
-    // The queue prefers Shift when both are held.
-    g_ShiftDown[0] = g_CtrlDown[0] = 1;
-    EXPECT_EQ(Run(WithHouse(Record(2, 18, 3), 0, 0)), V{"addUnitsToQueue 0 0 3 5"});
-    g_ShiftDown[0] = 0;
-    EXPECT_EQ(Run(WithHouse(Record(2, 18, 3), 0, 0)), V{"addUnitsToQueue 0 0 3 50"});
+    for (const bool shift : {false, true})
+        for (const bool ctrl : {false, true}) {
+            g_ShiftDown[0] = shift;
+            g_CtrlDown[0] = ctrl;
+            for (const TCount k : {TCount{1, 1}, TCount{5, 5}, TCount{50, 50}, TCount{65535, 65535}, TCount{0, 1},
+                                   TCount{51, 50}, TCount{65534, 50}, TCount{-1, 65535}}) {
+                SCOPED_TRACE(std::to_string(k.carried) + (shift ? " Shift" : "") + (ctrl ? " Ctrl" : ""));
+                EXPECT_EQ(Run(WithHouse(Record(2, 17, 3, k.carried), 0, 0)),
+                          V{"createUnitsInHouse 0 0 3 " + std::to_string(k.count)});
+                EXPECT_EQ(Run(WithHouse(Record(2, 18, 3, k.carried), 0, 0)),
+                          V{"addUnitsToQueue 0 0 3 " + std::to_string(k.count)});
+            }
+        }
+    g_ShiftDown[0] = g_CtrlDown[0] = 0;
 }
 
 TEST_F(DispatcherTest, PlacementKeepsTheBuildingOnTheCursorWithShiftAndShowsTheRefusal)
