@@ -23,6 +23,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/panel.h"
+#include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
 
@@ -282,6 +283,7 @@ TUnitServices TUnitServices::Default()
     s.stopShipEffect = [](TUnit* u) { StopShipEffect(u); };
     s.refreshTargetGridUnits = [] { ClearTargetGridUnits(); };
     s.refreshPanel = [] { UpdateInterfacePanel(0); };
+    s.forgetInInterface = [](TUnit* u) { ForgetPanelUnit(u); };
     return s;
 }
 
@@ -599,6 +601,8 @@ void ClearUnitReferences(TUnit* u)
     ForgetTimedEffectShooter(u);
     if ((u->Selected != 0 || u->m_StoredGroup >= 0) && u->Player < UNIT_PLAYERS)
         UnitServices().deselect(u->Player, u);
+    // The panel's bars read the unit at every draw, and a modal dialog holds its rebuild back.
+    UnitServices().forgetInInterface(u);
     // Its formation group holds it in a slot until it leaves.
     LeaveGroup(u);
     // The frame draws from the lists the cycle filed it in after the cycle ends.

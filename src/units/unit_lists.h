@@ -131,6 +131,7 @@ struct TUnitServices {
     std::function<void()> refreshTargetGridUnits;
     // Interface.
     std::function<void()> refreshPanel;
+    std::function<void(TUnit*)> forgetInInterface; // the panel's bars and icons let go of it
 
     static TUnitServices Default();
 };

@@ -36,6 +36,7 @@
 #include "core/loader_thread.h"
 #include "movement/passability.h"
 #include "units/unit.h"
+#include "units/unit_lists.h"
 
 namespace {
 
@@ -463,6 +464,37 @@ TEST_F(PanelWorld, AFreedUnitLeavesThePanelsBars)
         EXPECT_NE(panel->m_Children[i]->m_Unit, u);
     EXPECT_NE(panel->m_Unit, u);
     EXPECT_TRUE(PanelWantsUpdate());
+}
+
+// A dialog that does not pause the game (the in-game menu of a network game) holds the panel's
+// rebuild back while the selected unit dies under it: the frame still draws the panel.
+TEST_F(PanelWorld, ASelectedUnitKilledUnderADialogIsNotReadByThePanel)
+{
+    // The game's own: the selection lets go of the unit and the panel is marked.
+    UnitServices().deselect = TUnitServices::Default().deselect;
+    UnitServices().refreshPanel = TUnitServices::Default().refreshPanel;
+    TUnit* u = Selected(kRifleman, 10, 30);
+    TContainer* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    TButton* life = nullptr;
+    for (int i = 0; i < panel->m_ChildCount; ++i)
+        if (auto* b = dynamic_cast<TButton*>(panel->m_Children[i]); b != nullptr && b->m_InfoKind == INFO_UNIT_HEALTH)
+            life = b;
+    ASSERT_NE(life, nullptr) << "the single unit's life bar";
+    TContainer* menu = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(menu, nullptr);
+    menu->m_Modal = 1;
+    u->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&u);
+    EXPECT_EQ(g_PanelWindow, panel) << "the rebuild waits for the dialog";
+    EXPECT_EQ(life->m_Unit, nullptr);
+    EXPECT_EQ(life->m_Visible, 0);
+    // Under AddressSanitizer a read of the freed unit stops the test here.
+    DrawAllWindows();
+    DrawAllWindows();
+    EXPECT_TRUE(PanelWantsUpdate());
+    CloseWindow(menu);
+    EXPECT_EQ(Panel(), nullptr) << "nothing is selected any more";
 }
 
 TEST(GroupWindowLayout, ButtonsShrinkToFitAndStopAt99)

@@ -382,6 +382,45 @@ TEST_F(HousePanelWorld, GarrisonIconsSkipAircraftButKeepTheirPlaces)
     EXPECT_EQ(icons[0]->m_Y, 200 - 45);
 }
 
+TEST_F(HousePanelWorld, AGarrisonedUnitThatDiesLeavesItsIconAndBar)
+{
+    // The game's own: the selection lets go of the unit and the panel is marked.
+    UnitServices().deselect = TUnitServices::Default().deselect;
+    UnitServices().refreshPanel = TUnitServices::Default().refreshPanel;
+    THouse* barracks = House(HOUSE_BARRACKS);
+    types[HOUSE_BARRACKS].m_Capacity = 10;
+    std::vector<TUnit*> inside = {world->AddUnit(0, kRifleman, 20, 24), world->AddUnit(0, kRifleman, 21, 24)};
+    barracks->Inside = new TUnit*[2]{inside[0], inside[1]};
+    barracks->InsideCount = 2;
+    for (TUnit* u : inside) {
+        u->Work = STAY_IN_HOUSE;
+        u->House = barracks;
+    }
+    barracks->Selected = 1;
+    TContainer* panel = Open(barracks);
+    ASSERT_NE(panel, nullptr);
+    // A dialog over the panel holds its rebuild back.
+    TContainer* menu = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(menu, nullptr);
+    menu->m_Modal = 1;
+    TUnit* gone = inside[0];
+    gone->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&gone);
+    EXPECT_EQ(g_PanelWindow, panel);
+    EXPECT_EQ(barracks->InsideCount, 1);
+    int held = 0, kept = 0;
+    for (int i = 0; i < panel->m_ChildCount; ++i) {
+        held += panel->m_Children[i]->m_Unit == inside[0] ? 1 : 0;
+        kept += panel->m_Children[i]->m_Unit == inside[1] ? 1 : 0;
+    }
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(kept, 2) << "the living one keeps its icon and its bar";
+    // Under AddressSanitizer a read of the freed unit stops the test here.
+    DrawAllWindows();
+    EXPECT_TRUE(PanelWantsUpdate());
+    CloseWindow(menu);
+}
+
 TEST_F(HousePanelWorld, CheckStructureCellsOnBothRowParities)
 {
     THouse* barn = House(HOUSE_BARN);

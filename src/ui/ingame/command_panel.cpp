@@ -593,19 +593,29 @@ void ForgetPanelUnit(TUnit* unit)
 {
     if (unit == nullptr || g_PanelWindow == nullptr)
         return;
-    // The panel points at units for its bars; a freed one must not be read before the rebuild.
-    if (g_PanelWindow->m_Unit == unit)
+    // The panel points at units for its bars and garrison icons; a freed one must not be read
+    // before the rebuild, which waits while a modal dialog is up.
+    bool held = false;
+    if (g_PanelWindow->m_Unit == unit) {
         g_PanelWindow->m_Unit = nullptr;
+        held = true;
+    }
     for (int i = 0; i < g_PanelWindow->m_ChildCount; ++i) {
         TWindow* child = g_PanelWindow->m_Children[i];
         if (child != nullptr && child->m_Unit == unit) {
             child->m_Unit = nullptr;
             child->m_Visible = 0;
-            if (auto* b = dynamic_cast<TButton*>(child))
+            child->m_Enabled = 0;
+            if (auto* b = dynamic_cast<TButton*>(child)) {
                 b->m_InfoKind = INFO_NONE;
+                b->m_OnClick = nullptr;
+                b->m_OnRightClick = nullptr;
+            }
+            held = true;
         }
     }
-    g_PanelRebuildWanted = 1;
+    if (held)
+        g_PanelRebuildWanted = 1;
 }
 
 std::uint16_t ChosenBuildingType()
