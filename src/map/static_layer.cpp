@@ -59,6 +59,30 @@ void SetState(D3DState state, std::uint32_t value)
     g_pD3DDevice->SetRenderState(state, value);
 }
 
+// The layer is rebuilt at load, inside a frame and from the scroll keys between frames, after
+// whatever the last frame drew (the fog leaves the texture's own colour selected and the colour key
+// off): it sets the stage it draws with, so that every rebuild lights the ground alike and a strip
+// matches the picture it is put beside.
+void DrawWithMapLight()
+{
+    constexpr std::uint32_t kOpSelectArg1 = 2, kOpModulate = 4;
+    constexpr std::uint32_t kArgCurrent = 1, kArgTexture = 2;
+    constexpr std::uint32_t kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6;
+    constexpr std::uint32_t kCmpLessEqual = 4;
+    TD3DDevice& d = *g_pD3DDevice;
+    d.SetTextureStageState(0, D3DStageState::ColorOp, kOpModulate);
+    d.SetTextureStageState(0, D3DStageState::ColorArg1, kArgTexture);
+    d.SetTextureStageState(0, D3DStageState::ColorArg2, kArgCurrent);
+    d.SetTextureStageState(0, D3DStageState::AlphaOp, kOpSelectArg1);
+    d.SetTextureStageState(0, D3DStageState::AlphaArg1, kArgTexture);
+    d.SetTextureStageState(0, D3DStageState::AlphaArg2, kArgCurrent);
+    SetState(D3DState::SrcBlend, kBlendSrcAlpha);
+    SetState(D3DState::DestBlend, kBlendInvSrcAlpha);
+    SetState(D3DState::ColorKeyEnable, kTrue);
+    SetState(D3DState::AlphaTestEnable, kFalse);
+    SetState(D3DState::ZFunc, kCmpLessEqual);
+}
+
 void DrawTiles()
 {
     const TLandscapeLists& l = g_Landscape;
@@ -174,6 +198,13 @@ bool TakeHousePictures(THouse& h, THousePictures& out)
     return out.picture != nullptr;
 }
 
+// The span pictures and depth maps take the part of themselves to draw, in their own pixels; the
+// strips of a rebuild are screen rectangles.
+plat::Rect PictureArea(const plat::Rect& screen, std::int32_t left, std::int32_t top)
+{
+    return {screen.left - left, screen.top - top, screen.right - left, screen.bottom - top};
+}
+
 void WriteHouseDepths(const THousePictures& p, const THouseType& type, std::int32_t left, std::int32_t top,
                       std::int32_t base, const plat::Rect& clip, const TLockedSurface& z)
 {
@@ -197,12 +228,13 @@ void WriteHouseDepths(const THousePictures& p, const THouseType& type, std::int3
             }
         }
     } else if (p.depthMap) {
+        const plat::Rect part = PictureArea(clip, left, top);
         if (g_bDepthWriterDebug)
             p.depthMap->WriteZChecker(static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                      static_cast<std::int16_t>(base), &z, &clip);
+                                      static_cast<std::int16_t>(base), &z, &part);
         else
             p.depthMap->WriteZ(static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                               static_cast<std::int16_t>(base), &z, &clip);
+                               static_cast<std::int16_t>(base), &z, &part);
     }
 }
 
@@ -378,12 +410,13 @@ void RenderHouses(std::uint8_t direction)
                     || picture.bottom <= clip.top || picture.top >= clip.bottom)
                     continue;
                 WriteHouseDepths(p, type, left, top, base, clip, z);
-                p.picture->DrawToSurface(left, top, &back, &clip);
+                const plat::Rect part = PictureArea(clip, left, top);
+                p.picture->DrawToSurface(left, top, &back, &part);
                 if (h.Owner != HOUSE_NO_OWNER && fields.secondState == 0 && g_bShowHouseBars && g_pWhiteTexture)
                     AddBarSegment(&h, left, top, *p.picture);
                 if (p.mask && h.Owner < PLAYER_COLORS) {
                     const_cast<cIMg*>(p.mask)->maskColor = g_PlayerColors16[h.Owner];
-                    p.mask->DrawToSurfaceMasked(left, top, &back, &clip);
+                    p.mask->DrawToSurfaceMasked(left, top, &back, &part);
                 }
             }
         }
@@ -440,6 +473,7 @@ void RenderMapView(std::uint8_t direction)
         if (shifted)
             g_pD3DDevice->SetViewport(StripBounds(shift, whole));
         g_pD3DDevice->BeginScene();
+        DrawWithMapLight();
         SetState(D3DState::ZEnable, kTrue);
         SetState(D3DState::ZWriteEnable, kTrue);
         SetState(D3DState::AlphaBlendEnable, kFalse);

@@ -209,7 +209,7 @@ TEST_F(RenderHousesTest, EachPixelTakesItsOwnDepthOnlyInsideTheStrips)
     g_VisibleHouses = {{house, 1}};
     RenderHouses(4);
     const int base = g_ViewDepthBase + 2 * 1 + 1024;
-    int written = 0;
+    int written = 0, coloured = 0;
     for (int r = 0; r < kH; ++r)
         for (int c = 0; c < kW; ++c) {
             const int sx = left + c, sy = top + r;
@@ -221,8 +221,12 @@ TEST_F(RenderHousesTest, EachPixelTakesItsOwnDepthOnlyInsideTheStrips)
             written += expected != 0xFFFF;
             if (sy < 768 - 48)
                 ASSERT_EQ(PixelAt(g_pDDSBack, sx, sy), 0) << c << "," << r;
+            else
+                coloured += PixelAt(g_pDDSBack, sx, sy) != 0 ? 1 : 0;
         }
     EXPECT_GT(written, 0);
+    // The part of the picture inside the strip is drawn, though the picture begins above it.
+    EXPECT_GT(coloured, kW * (top + kH - (768 - 48)) / 2);
 }
 
 TEST_F(RenderHousesTest, AnimationDepthReadsStayInsideThePicture)
