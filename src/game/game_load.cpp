@@ -46,6 +46,7 @@
 #include "map/water.h"
 #include "movement/passability.h"
 #include "net/network.h"
+#include "platform/paths.h"
 #include "platform/texture.h"
 #include "players/defeat.h"
 #include "players/placement.h"
@@ -236,6 +237,22 @@ void ApplyPlayerColours(TGameSetup& setup)
     }
 }
 
+void AdoptSavedGameKind()
+{
+    const bool randomMap = g_bRandomMapGame != 0;
+    g_GameType = randomMap ? GAME_TYPE_RANDOM_MAP : 0;
+    // A campaign's mission lies in the campaign's own folder, named as the save names its campaign,
+    // beside the campaign's file; the single missions' folder has no campaign file.
+    g_CampaignMode = 0;
+    const std::size_t last = g_MissionPath.rfind('\\');
+    const std::size_t before = last == std::string::npos || last == 0 ? std::string::npos : g_MissionPath.rfind('\\', last - 1);
+    if (randomMap || g_NetMode != 0 || before == std::string::npos || g_CampaignName.empty())
+        return;
+    const std::string folder = g_MissionPath.substr(before + 1, last - before - 1);
+    if (folder == g_CampaignName && plat::FileExists(plat::ResolvePath("Data\\Campaigns\\" + folder + ".cmp")))
+        g_CampaignMode = 1;
+}
+
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
 {
     TGameLoadServices& s = GameLoadServices();
@@ -274,6 +291,9 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     s.InitRandomTable();
     g_FrameCounter = 0;
     const bool netSetUp = g_NetMode != 0;
+    // A new game is a random map only when it was started as one; a save says what it was.
+    if (!fromSave)
+        g_bRandomMapGame = !netSetUp && g_GameType == GAME_TYPE_RANDOM_MAP ? 1 : 0;
     // 5
     s.ResetPlayerSlots();
     s.InitSelection();
@@ -312,6 +332,7 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     if (fromSave) {
         if (!s.LoadSavedGame(path))
             return Fail("Load game FAILED");
+        AdoptSavedGameKind();
     } else if (g_GameType == GAME_TYPE_RANDOM_MAP) {
         if (!s.LoadRandomMap())
             return Fail("Load Rand map FAILED");

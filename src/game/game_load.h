@@ -17,19 +17,20 @@ namespace plat {
 class Texture;
 }
 
-// The kind of game chosen in the menus; 6 a random map.
+// The kind of game running, set by its start or its load; 6 a random map.
 constexpr std::uint8_t GAME_TYPE_RANDOM_MAP = 6;
 extern std::uint8_t g_GameType;
 // The mission being played (8-bit path), kept for a restart and for campaign progress.
 extern std::string g_MissionPath;
-// Non-zero when the game came from the campaign screen.
+// Non-zero when the game is a campaign's mission (started from the campaign screen, or loaded).
 extern std::uint8_t g_CampaignMode;
 // 3 while undecided, 1 the local player won, 0 lost.
 constexpr std::uint32_t GAME_RESULT_WON = 1;
 constexpr std::uint32_t GAME_RESULT_LOST = 0;
 constexpr std::uint32_t GAME_RESULT_UNDECIDED = 3;
 extern std::uint32_t g_GameResult;
-// The current campaign's name, set when a won mission's progress is saved.
+// The campaign of the game running: set by a campaign mission's start, a save's load and a won
+// mission's end; its progress is filed under it.
 extern std::string g_CampaignName;
 
 // [nation][unit type]: the first building type of the nation that produces the unit type, 255
@@ -57,6 +58,10 @@ bool SplitMissionPath(const std::string& path, std::string& campaign, std::strin
 // Set when a load starts, cleared by FreeGame: a game (perhaps partly loaded) is there to free.
 extern std::uint8_t g_bGameLoaded;
 
+// After a saved game's load: the kind of game (random map or mission, and whether it is a
+// campaign's) comes from what the save restored (its random-map flag, mission path and campaign),
+// never from the game played before it.
+void AdoptSavedGameKind();
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup);
 bool FreeGame();
 bool ExitToMenu();

@@ -2,7 +2,9 @@
 // file name a profile gives, and the random maps' index.
 #include "ui/frontend/campaign_file.h"
 
+#include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,8 @@ TEST_F(CampaignFileTest, ProgressFileGrowsAndReadsBackUnderTheSameSafeName)
     EXPECT_EQ(done, (std::vector<std::uint8_t>{0, 0}));
     ASSERT_TRUE(AppendCampaignProgress(u"../Anna", "alpha", "m0.mis"));
     ASSERT_TRUE(AppendCampaignProgress(u"../Anna", "alpha", "m0.mis"));
-    EXPECT_EQ(testsupport::ReadText(dir / "save/___Anna.dat"), "alpha\nm0.mis\nalpha\nm0.mis\n");
+    EXPECT_EQ(testsupport::ReadText(dir / "save/progress/_002e_002e_002f_0041nna.dat"),
+              "alpha\nm0.mis\nalpha\nm0.mis\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Anna.dat"));
     ASSERT_TRUE(ReadCampaignProgressFile(u"../Anna", "alpha", campaign, done));
     EXPECT_EQ(done, (std::vector<std::uint8_t>{1, 0}));
@@ -179,8 +182,60 @@ TEST_F(CampaignFileTest, ProfileNamesBecomeSafeFileNames)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SafeProfileFileName(c.name), c.file);
-        EXPECT_EQ(CampaignProgressPath(c.name), "save//" + c.file + ".dat");
+        EXPECT_EQ(LegacyCampaignProgressPath(c.name), "save//" + c.file + ".dat");
     }
+    // The older place of the name that was the profile file holds no one's progress.
+    for (const char16_t* name : {u"splayers", u"SPlayers", u"SPLAYERS"})
+        EXPECT_EQ(LegacyCampaignProgressPath(name), "");
+}
+
+// Every profile name has a progress file of its own, in a folder of its own: never the profile
+// file, never another name's, even where the file system ignores case or the 8-bit code page
+// makes two names one.
+TEST_F(CampaignFileTest, ProgressFilesNeverMeetTheProfileFileOrEachOther)
+{
+    const std::u16string names[] = {u"splayers", u"SPlayers", u"Anna", u"anna", u"ANNA", u"a_0041", u"a.b", u"a_b",
+                                    u"\u0100x", u"\u0101x", u"?x", u"\u4e00x", u"", u"_"};
+    std::set<std::string> files;
+    for (const std::u16string& name : names) {
+        const std::string path = CampaignProgressPath(name);
+        EXPECT_TRUE(path.starts_with(std::string(CAMPAIGN_PROGRESS_FOLDER) + "//")) << path;
+        std::string folded = path;
+        for (char& c : folded)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(files.insert(folded).second) << "two names share " << path;
+        EXPECT_NE(folded, "save//splayers.dat");
+    }
+    EXPECT_EQ(CampaignProgressPath(u"Olek"), "save//progress//_004flek.dat");
+
+    // Wins of "SPlayers" and "splayers" stay apart, and the profile file is not touched.
+    testsupport::WriteText(dir / "save/splayers.dat", "profiles");
+    const TCampaign campaign = Chain({{}, {0}});
+    ASSERT_TRUE(AppendCampaignProgress(u"SPlayers", "alpha", "m0.mis"));
+    ASSERT_TRUE(AppendCampaignProgress(u"splayers", "alpha", "m1.mis"));
+    EXPECT_EQ(testsupport::ReadText(dir / "save/splayers.dat"), "profiles");
+    std::vector<std::uint8_t> done;
+    ASSERT_TRUE(ReadCampaignProgressFile(u"SPlayers", "alpha", campaign, done));
+    EXPECT_EQ(done, (std::vector<std::uint8_t>{1, 0}));
+    ASSERT_TRUE(ReadCampaignProgressFile(u"splayers", "alpha", campaign, done));
+    EXPECT_EQ(done, (std::vector<std::uint8_t>{0, 1}));
+}
+
+// A player who won missions with an older version keeps them: the old file is read, and the
+// next win starts the new file from it.
+TEST_F(CampaignFileTest, ProgressKeptBesideTheProfilesIsCarriedOver)
+{
+    const TCampaign campaign = Chain({{}, {0}});
+    testsupport::WriteText(dir / "save/Anna.dat", "alpha\nm0.mis\n");
+    std::vector<std::uint8_t> done;
+    ASSERT_TRUE(ReadCampaignProgressFile(u"Anna", "alpha", campaign, done));
+    EXPECT_EQ(done, (std::vector<std::uint8_t>{1, 0}));
+    ASSERT_TRUE(AppendCampaignProgress(u"Anna", "alpha", "m1.mis"));
+    EXPECT_EQ(testsupport::ReadText(dir / "save/progress/_0041nna.dat"), "alpha\nm0.mis\nalpha\nm1.mis\n");
+    EXPECT_EQ(testsupport::ReadText(dir / "save/Anna.dat"), "alpha\nm0.mis\n");
+    // An empty campaign (no game filed it) writes nothing.
+    EXPECT_FALSE(AppendCampaignProgress(u"Anna", "", "m1.mis"));
+    EXPECT_EQ(testsupport::ReadText(dir / "save/progress/_0041nna.dat"), "alpha\nm0.mis\nalpha\nm1.mis\n");
 }
 
 TEST_F(CampaignFileTest, RandomMapIndexReadsWhatItWritesAndPagesByPlayers)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -334,6 +335,61 @@ TEST_F(MenuProgram, ASaveMadeFromTheGameMenuLoadsFromTheFrontMenuAndGoesOnAsTheS
     ASSERT_GT(n, 40u);
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_EQ(loaded[i], *(from + static_cast<std::ptrdiff_t>(i))) << "line " << i;
+}
+
+// A restart restarts the game that runs, loaded or started: a mission's save loaded over a random
+// map restarts the mission, and a random map's save loaded over a mission restarts that random
+// map with its own setup.
+TEST_F(MenuProgram, RestartAfterALoadRestartsTheLoadedGame)
+{
+    const std::string randomMap = "KORVELA_TEST_MISSION='Maps\\Test.dat' KORVELA_TEST_SEED=5 ";
+    const std::string mission = "KORVELA_TEST_MISSION='" + std::string(kMission) + "' KORVELA_TEST_SEED=3 ";
+    // F5 saves each kind of game.
+    ASSERT_EQ(RunProgram("40 key F5\n", randomMap + "KORVELA_TEST_FRAMES=60"), 0) << Log();
+    std::filesystem::rename(dir / "Save/QuickSave.svg", dir / "random.svg");
+    ASSERT_EQ(RunProgram("40 key F5\n", mission + "KORVELA_TEST_FRAMES=60"), 0) << Log();
+    std::filesystem::rename(dir / "Save/QuickSave.svg", dir / "mission.svg");
+
+    const struct {
+        const char* save;
+        std::string running;
+        std::size_t players; // of the loaded game
+    } cases[] = {
+        {"mission.svg", randomMap, 8},
+        {"random.svg", mission, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        std::filesystem::copy_file(dir / c.save, dir / "Save/QuickSave.svg",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(dir / "ReportError.log");
+        std::filesystem::remove(dir / "hash.txt");
+        // F6 and Yes load the save over the game that runs; Escape, Restart and Yes restart.
+        const std::string script = "30 key F6\n" + Click(40, at.yes) + "80 key Escape\n" + Click(90, at.restart) +
+                                   Click(110, at.yes);
+        ASSERT_EQ(RunProgram(script, c.running + "KORVELA_TEST_HASH=hash.txt KORVELA_TEST_UNITS=units.txt "
+                                                 "KORVELA_TEST_SHOT=restart.bmp KORVELA_TEST_FRAMES=200"),
+                  0)
+            << Log();
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+            std::filesystem::copy_file(dir / "restart.bmp", std::filesystem::path(keep) / (std::string("restart_") + c.save + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+        // The trail: the first game from cycle 1, the loaded one from where it was saved, the
+        // restarted one from cycle 1 again, running to the end.
+        const std::vector<unsigned> cycles = Cycles();
+        std::size_t starts = 0;
+        for (unsigned cycle : cycles)
+            starts += cycle == 1 ? 1 : 0;
+        EXPECT_EQ(starts, 2u) << "the game, then its restart";
+        ASSERT_FALSE(cycles.empty());
+        EXPECT_GT(cycles.back(), 20u) << "the restarted game runs";
+        std::istringstream units(testsupport::ReadText(dir / "units.txt"));
+        std::set<int> players;
+        for (std::string line; std::getline(units, line);)
+            players.insert(std::atoi(line.c_str()));
+        EXPECT_EQ(players.size(), c.players) << "the loaded game's players";
+    }
 }
 
 } // namespace

@@ -244,6 +244,8 @@ TEST_F(SinglePlayerProgram, ARandomMapStartsWithTheFourPlayersChosen)
     EXPECT_FALSE(testsupport::ReadText(dir / "hash.txt").empty()) << "the game ran";
 }
 
+// A profile named as the profile file was ("SPlayers") wins the campaign's first mission beside
+// another profile: its progress is filed apart, and at the next start every profile is there.
 TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaignsScreen)
 {
     // The crossing is won by holding out; this folder's copy asks for two test periods only.
@@ -254,11 +256,17 @@ TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaign
     ASSERT_EQ(static_cast<std::uint8_t>(bytes[kFirstGoal + GOAL_TIME_LIMIT]), sampledata::kCrossingHoldPeriods);
     bytes[kFirstGoal + GOAL_TIME_LIMIT] = 2;
     testsupport::WriteText(crossing.string(), bytes);
+    // Ida played here before.
+    g_NetProfiles.assign(1, DefaultNetProfile());
+    SetNetProfileText(g_NetProfiles[0].name, u"Ida");
+    const std::vector<std::uint8_t> profiles = SerializeNetProfiles(g_NetProfiles, 0);
+    g_NetProfiles.clear();
+    testsupport::WriteText(dir / "Save/splayers.dat", std::string(profiles.begin(), profiles.end()));
 
     // Campaigns, the sample campaign applied, its first mission started; the orders read and
     // closed; the hold runs out in victory; its message closed opens the statistics, and their
     // close goes back to the campaign's missions.
-    const std::string script = ToGameType("Olek") + Click(110, at.campaigns) + Click(150, at.applyCampaign) +
+    const std::string script = ToGameType("SPlayers") + Click(110, at.campaigns) + Click(150, at.applyCampaign) +
                                Click(190, at.firstCampaignMission) + Click(210, at.load) +
                                "300 key Return\n560 key Return\n620 key Escape\n";
     ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=3 KORVELA_TEST_SHOT=campaign.bmp KORVELA_TEST_FRAMES=700"), 0) << Log();
@@ -267,11 +275,17 @@ TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaign
                                    std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     // The progress file holds the won mission, so the missions that need it are open.
-    std::string progress;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
-        if (entry.path().filename() == "Olek.dat")
-            progress = testsupport::ReadText(entry.path().string());
-    EXPECT_NE(progress.find("Crossing"), std::string::npos) << progress << Log();
+    EXPECT_EQ(testsupport::ReadText(dir / "Save/progress/_0053_0050layers.dat"), "Western\nCrossing.mis\n") << Log();
+    // The next start reads both profiles.
+    plat::InvalidatePathCache();
+    ASSERT_TRUE(LoadNetProfiles());
+    EXPECT_FALSE(NetProfilesRefused()) << Log();
+    std::vector<std::u16string> names;
+    for (const TNetProfile& p : g_NetProfiles)
+        names.push_back(NetProfileText(p.name));
+    g_NetProfiles.clear();
+    g_pCurNetProfile = nullptr;
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"SPlayers", u"Ida"}));
 }
 
 } // namespace

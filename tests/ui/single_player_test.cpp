@@ -4,6 +4,7 @@
 #include "ui/frontend/single_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ protected:
         };
         s.afterStart = [this] { ++started; };
         s.afterRandomMapStart = [] {};
-        s.currentCampaign = [] { return std::string(); };
+        // As the game keeps it: the campaign of the last game started, or of the one that ended.
+        s.currentCampaign = [this] { return gameCampaign; };
         s.gameLoaded = [this] { return gameLoaded; };
         g_SpScreen = SP_SCREEN_NONE;
     }
@@ -154,6 +156,7 @@ protected:
     std::vector<TLoad> loads;
     bool loadSucceeds = true;
     bool gameLoaded = false;
+    std::string gameCampaign;
     int started = 0;
 };
 
@@ -335,6 +338,7 @@ TEST_F(SinglePlayerScreens, WinningACampaignMissionOpensTheNextOnes)
     EXPECT_EQ(loads[0].path, "Data\\Campaigns\\Western\\Crossing.mis");
     EXPECT_EQ(loads[0].kind, TSpGameKind::CampaignMission);
     EXPECT_EQ(loads[0].campaign, "Western");
+    gameCampaign = loads[0].campaign;
     SaveCampaignProgress(u"Player", "Crossing.mis");
     LoadCampaignList(0, 0, 0);
     ASSERT_EQ(g_SpScreen, SP_SCREEN_CAMPAIGN_MISSIONS);
@@ -344,11 +348,91 @@ TEST_F(SinglePlayerScreens, WinningACampaignMissionOpensTheNextOnes)
     EXPECT_EQ(titles->ItemColor(0), CAMPAIGN_DONE_ROW_COLOUR);
     EXPECT_NE(titles->ItemColor(1), CAMPAIGN_DONE_ROW_COLOUR);
     EXPECT_EQ(titles->m_Selected, 3);
-    EXPECT_EQ(testsupport::ReadText(dir / "Save/Player.dat"), "Western\nCrossing.mis\n");
+    EXPECT_EQ(testsupport::ReadText(dir / "Save/progress/_0050layer.dat"), "Western\nCrossing.mis\n");
 
     SinglePlayerBack(nullptr, 0, 0);
     RunDeferredScreenChanges();
     EXPECT_EQ(g_SpScreen, SP_SCREEN_CAMPAIGNS);
+}
+
+// A look at the campaigns does not make them the campaign of a game: a single mission won after
+// it is filed under the single missions, and a campaign's win under that campaign, whichever
+// campaign was browsed last.
+TEST_F(SinglePlayerScreens, AWinIsFiledUnderTheCampaignOfTheMissionWon)
+{
+    ASSERT_TRUE(LoadNetProfiles());
+    ASSERT_TRUE(CommitNetProfiles());
+    OpenCampaignScreen();
+    ASSERT_EQ(CurrentCampaignName(), "Western");
+    SinglePlayerBack(nullptr, 0, 0);
+    RunDeferredScreenChanges();
+    OpenMissionScreen();
+    ASSERT_TRUE(StartSelectedMission());
+    // The single mission ends won: the game files it under its own folder.
+    gameCampaign = "Missions";
+    SaveCampaignProgress(u"Player", "Coast.mis");
+    EXPECT_EQ(testsupport::ReadText(dir / "Save/progress/_0050layer.dat"), "Missions\nCoast.mis\n");
+    // Back on the campaign's missions nothing of Western is done.
+    gameCampaign.clear();
+    OpenCampaignScreen();
+    CampaignApplyButton(nullptr, 0, 0);
+    RunDeferredScreenChanges();
+    ASSERT_EQ(g_SpScreen, SP_SCREEN_CAMPAIGN_MISSIONS);
+    for (int row = 0; row < MissionTitleList()->ItemCount(); ++row)
+        EXPECT_NE(MissionTitleList()->ItemColor(row), CAMPAIGN_DONE_ROW_COLOUR) << row;
+
+    // A game of another campaign (loaded, say) ends won while Western is the one browsed.
+    gameCampaign = "Eastern";
+    SaveCampaignProgress(u"Player", "Crossing.mis");
+    EXPECT_EQ(testsupport::ReadText(dir / "Save/progress/_0050layer.dat"),
+              "Missions\nCoast.mis\nEastern\nCrossing.mis\n");
+}
+
+// A profile file that is refused when read keeps what it holds until the player says it may be
+// replaced: Continue asks, No leaves the file and goes on with the name typed, Yes replaces it.
+TEST_F(SinglePlayerScreens, ARefusedProfileFileIsReplacedOnlyWhenThePlayerSaysSo)
+{
+    const std::filesystem::path file = dir / "Save/splayers.dat";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string damaged = "not a profile file, but somebody's";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        testsupport::WriteText(file, damaged);
+        plat::InvalidatePathCache();
+        MenuSinglePlayer(nullptr, 0, 0);
+        RunDeferredScreenChanges();
+        ASSERT_EQ(g_SpScreen, SP_SCREEN_PROFILES);
+        EXPECT_TRUE(NetProfilesRefused());
+        ASSERT_NE(g_NetProfileControls.name, nullptr);
+        g_NetProfileControls.name->SetText(std::u16string_view(u"Marta"));
+        ProfileContinue(nullptr, 0, 0);
+        RunDeferredScreenChanges();
+        EXPECT_EQ(g_SpScreen, SP_SCREEN_PROFILES) << "the question comes first";
+        EXPECT_EQ(testsupport::ReadText(file), damaged);
+        TContainer* box = g_WindowTop;
+        ASSERT_NE(box, nullptr);
+        TButton* answer = nullptr;
+        for (int i = 0; i < box->m_ChildCount; ++i)
+            if (box->m_Children[i]->m_Kind == WK_BUTTON &&
+                static_cast<TButton*>(box->m_Children[i])->m_Hotkey == (yes ? 13u : 27u))
+                answer = static_cast<TButton*>(box->m_Children[i]);
+        ASSERT_NE(answer, nullptr);
+        answer->m_OnClick(answer, 0, 0);
+        RunDeferredScreenChanges();
+        EXPECT_EQ(g_SpScreen, SP_SCREEN_GAME_TYPE);
+        EXPECT_EQ(NetProfileText(g_NetProfile.name), u"Marta");
+        if (!yes) {
+            EXPECT_EQ(testsupport::ReadText(file), damaged);
+            EXPECT_TRUE(Logged("kept as it is")) << Log();
+            continue;
+        }
+        ASSERT_TRUE(LoadNetProfiles());
+        EXPECT_FALSE(NetProfilesRefused());
+        ASSERT_FALSE(g_NetProfiles.empty());
+        EXPECT_EQ(NetProfileText(g_NetProfiles[0].name), u"Marta");
+        g_NetProfiles.clear();
+        g_pCurNetProfile = nullptr;
+    }
 }
 
 TEST_F(SinglePlayerScreens, StartPositionsAreDrawnFromTheSharedTable)
@@ -433,9 +517,46 @@ TEST_F(SinglePlayerScreens, TheRandomMapIndexIsBuiltOnTheFirstVisitAndItsFirstPa
     EXPECT_EQ(g_GameSlots[1].level, 1);
 }
 
+// The index follows the maps: one copied in after the first visit is offered at the next, one
+// taken away is no longer offered, and one written again by the editor is read again.
+TEST_F(SinglePlayerScreens, TheRandomMapIndexFollowsTheMapsInTheFolder)
+{
+    OpenRandomMapScreen();
+    ASSERT_EQ(testsupport::ReadText(dir / "Maps/random.ind"), "2\nTest.dat\n");
+    const std::string test = testsupport::ReadText(dir / "Maps/Test.dat");
+    testsupport::WriteText(dir / "Maps/Copied.dat", test);
+    plat::InvalidatePathCache();
+    std::vector<TRandomMapEntry> maps;
+    bool built = false;
+    ASSERT_TRUE(ReadOrBuildRandomMapIndex(maps, &built));
+    EXPECT_TRUE(built);
+    EXPECT_EQ(testsupport::ReadText(dir / "Maps/random.ind"), "2\nCopied.dat\n2\nTest.dat\n");
+    ASSERT_TRUE(ReadOrBuildRandomMapIndex(maps, &built));
+    EXPECT_FALSE(built) << "an index that names the maps there are stands";
+
+    std::filesystem::remove(dir / "Maps/Test.dat");
+    plat::InvalidatePathCache();
+    OpenRandomMapScreen();
+    EXPECT_EQ(testsupport::ReadText(dir / "Maps/random.ind"), "2\nCopied.dat\n");
+    EXPECT_STREQ(g_RandomMapName, "Copied.dat");
+
+    // The same name written again, with another player count, after the index.
+    testsupport::WriteText(dir / "Maps/Copied.dat", "no map");
+    const auto later = std::filesystem::last_write_time(dir / "Maps/random.ind") + std::chrono::seconds(2);
+    std::filesystem::last_write_time(dir / "Maps/Copied.dat", later);
+    plat::InvalidatePathCache();
+    ASSERT_TRUE(ReadOrBuildRandomMapIndex(maps, &built));
+    EXPECT_TRUE(built);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0].players, 0);
+}
+
 TEST_F(SinglePlayerScreens, RandomMapsPageByPlayersAndSlotsFollowTheCount)
 {
-    testsupport::WriteText(dir / "Maps/random.ind", "3\nThree.dat\n6\nSix.dat\n2\nTwo.dat\n8\nEight.dat\n");
+    // An index written after the maps it names stands: the screen pages through it as it is.
+    for (const char* name : {"Three.dat", "Six.dat", "Two.dat", "Eight.dat"})
+        testsupport::WriteText(dir / (std::string("Maps/") + name), "not read");
+    testsupport::WriteText(dir / "Maps/random.ind", "3\nThree.dat\n6\nSix.dat\n2\nTwo.dat\n8\nEight.dat\n2\nTest.dat\n");
     plat::InvalidatePathCache();
     OpenRandomMapScreen();
     ApplyRandomMapPlayerCount(4);

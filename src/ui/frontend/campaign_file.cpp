@@ -120,10 +120,60 @@ std::string SafeProfileFileName(std::u16string_view player)
     return name.empty() ? std::string("_") : name;
 }
 
+std::string ProgressFileName(std::u16string_view player)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name;
+    for (char16_t c : player) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            name += static_cast<char>(c);
+            continue;
+        }
+        name += '_';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            name += kHex[(c >> shift) & 0xF];
+    }
+    return name.empty() ? std::string("_") : name;
+}
+
 std::string CampaignProgressPath(std::u16string_view player)
 {
-    return "save//" + SafeProfileFileName(player) + ".dat";
+    return std::string(CAMPAIGN_PROGRESS_FOLDER) + "//" + ProgressFileName(player) + ".dat";
 }
+
+std::string LegacyCampaignProgressPath(std::u16string_view player)
+{
+    std::string name = SafeProfileFileName(player);
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // That name was the profile file itself: what it holds is no one's progress.
+    if (folded == "splayers")
+        return {};
+    return "save//" + name + ".dat";
+}
+
+namespace {
+
+// The progress a player has so far: the file of its own, else the one an older version kept
+// beside the profiles. false when neither exists; cannotRead is set when one exists but cannot be
+// read.
+bool ReadProgressText(std::u16string_view player, std::string& text, bool& cannotRead)
+{
+    cannotRead = false;
+    for (const std::string& path : {CampaignProgressPath(player), LegacyCampaignProgressPath(player)}) {
+        if (path.empty() || !plat::FileExists(plat::ResolvePath(path)))
+            continue;
+        if (ReadWholeFile(path, kMaxProgressFileSize, text))
+            return true;
+        ReportError2("Cannot read the campaign progress file ", path);
+        cannotRead = true;
+        return false;
+    }
+    return false;
+}
+
+} // namespace
 
 std::vector<std::uint8_t> ParseCampaignProgress(std::string_view text, std::string_view campaign,
                                                 const TCampaign& missions)
@@ -150,7 +200,8 @@ bool ReadCampaignProgressFile(std::u16string_view player, std::string_view campa
 {
     done.assign(missions.missions.size(), 0);
     std::string text;
-    if (!ReadWholeFile(CampaignProgressPath(player), kMaxProgressFileSize, text))
+    bool cannotRead = false;
+    if (!ReadProgressText(player, text, cannotRead))
         return false;
     done = ParseCampaignProgress(text, campaign, missions);
     return true;
@@ -158,12 +209,16 @@ bool ReadCampaignProgressFile(std::u16string_view player, std::string_view campa
 
 bool AppendCampaignProgress(std::u16string_view player, std::string_view campaign, std::string_view mission)
 {
-    const std::string path = CampaignProgressPath(player);
-    std::string text;
-    if (plat::FileExists(plat::ResolvePath(path)) && !ReadWholeFile(path, kMaxProgressFileSize, text)) {
-        ReportError2("SaveCampaignProgress: cannot read ", path);
+    if (campaign.empty() || mission.empty()) {
+        ReportError("SaveCampaignProgress: no campaign or mission to file the win under");
         return false;
     }
+    const std::string path = CampaignProgressPath(player);
+    std::string text;
+    bool cannotRead = false;
+    // A file that exists but cannot be read is not replaced by one that lost what it held.
+    if (!ReadProgressText(player, text, cannotRead) && cannotRead)
+        return false;
     text.append(campaign).append("\n").append(mission).append("\n");
     const std::string host = plat::ResolvePath(path);
     const std::size_t slash = host.find_last_of('/');
@@ -173,6 +228,7 @@ bool AppendCampaignProgress(std::u16string_view player, std::string_view campaig
         ReportError2("SaveCampaignProgress: cannot write ", path);
         return false;
     }
+    plat::InvalidatePathCache();
     return true;
 }
 

@@ -50,19 +50,29 @@ bool ReadCampaignFile(const std::string& gamePath, TCampaign& out);
 // The file name a profile name gives on disk: 8-bit, every separator, reserved or control
 // character and every dot replaced by '_', never empty. Reading and writing use the same name.
 std::string SafeProfileFileName(std::u16string_view player);
-// "save//<safe name>.dat".
+// The folder of the progress files, apart from the profile file and the saves.
+constexpr const char* CAMPAIGN_PROGRESS_FOLDER = "save//progress";
+// A progress file's name for a profile name: lower-case Latin letters and digits as they are,
+// every other UTF-16 unit as '_' and four lower-case hex digits, so that no two profile names
+// share a file, not even where the file system ignores case; never empty.
+std::string ProgressFileName(std::u16string_view player);
+// "save//progress//<progress file name>.dat".
 std::string CampaignProgressPath(std::u16string_view player);
+// Where an older version kept the player's progress ("save//<safe name>.dat"); read while the
+// player has no file of its own yet. Empty for the name that was the profile file itself.
+std::string LegacyCampaignProgressPath(std::u16string_view player);
 
 // The words of a progress file: after each word equal to the campaign's name, the next word
 // flags done the first mission whose file name begins with it. One flag per mission.
 std::vector<std::uint8_t> ParseCampaignProgress(std::string_view text, std::string_view campaign,
                                                 const TCampaign& missions);
-// Reads the player's progress file into done (sized to the missions, all clear first); false when
-// the file cannot be opened.
+// Reads the player's progress file (or the older one, see above) into done (sized to the
+// missions, all clear first); false when there is none or it cannot be read.
 bool ReadCampaignProgressFile(std::u16string_view player, std::string_view campaign, const TCampaign& missions,
                               std::vector<std::uint8_t>& done);
-// Appends "<campaign>\n<mission>\n" to the player's progress file; the old file stays whole until
-// the longer one is written. False (logged) when it cannot be written.
+// Appends "<campaign>\n<mission>\n" to the player's progress file (started from the older file
+// when there is one); the old file stays whole until the longer one is written. False (logged)
+// when the campaign or mission is empty or an existing file cannot be read or written.
 bool AppendCampaignProgress(std::u16string_view player, std::string_view campaign, std::string_view mission);
 
 // The level of each mission: 0 without prerequisites, else the sum over its prerequisite slots

@@ -209,21 +209,36 @@ void SelectCampaign(TListBox* list, std::int32_t, std::int32_t)
         PlayMusic(static_cast<std::uint8_t>(track));
 }
 
-void CampaignApplyButton(TButton*, std::int32_t, std::int32_t)
-{
-    DeferScreenChange([] { LoadCampaignList(0, 0, 0); });
-}
+namespace {
 
-void LoadCampaignList(int, int, int)
+// Reads the campaign's file, makes it the current campaign and opens its mission screen with the
+// current profile's progress.
+void OpenCampaignMissions(const std::string& name)
 {
-    if (s_CampaignFile.empty())
-        s_CampaignFile = SinglePlayerServices().currentCampaign();
+    s_CampaignFile = name;
     TCampaign campaign;
     if (!s_CampaignFile.empty() && ReadCampaignFile(kCampaignFolder + s_CampaignFile + ".cmp", campaign))
         g_CampaignHeader = campaign;
     g_MissionPattern = kCampaignFolder + s_CampaignFile + "\\*.mis";
     ReadCampaignProgress(ProfileName(), s_CampaignFile);
     OpenCampaignMissionScreen();
+}
+
+} // namespace
+
+void CampaignApplyButton(TButton*, std::int32_t, std::int32_t)
+{
+    // The campaign chosen on this screen, not one a game may have left current.
+    DeferScreenChange([] { OpenCampaignMissions(s_CampaignFile); });
+}
+
+void LoadCampaignList(int, int, int)
+{
+    // After a game: the campaign of the game that ended, whether it was started or loaded.
+    std::string campaign = SinglePlayerServices().currentCampaign();
+    if (campaign.empty())
+        campaign = s_CampaignFile;
+    OpenCampaignMissions(campaign);
 }
 
 bool ReadCampaignProgress(const std::u16string& player, const std::string& campaign)
@@ -233,10 +248,8 @@ bool ReadCampaignProgress(const std::u16string& player, const std::string& campa
 
 void SaveCampaignProgress(const std::u16string& player, const std::string& mission)
 {
-    std::string campaign = s_CampaignFile;
-    if (campaign.empty())
-        campaign = SinglePlayerServices().currentCampaign();
-    AppendCampaignProgress(player, campaign, mission);
+    // Filed under the campaign of the mission won; the campaign last browsed is another matter.
+    AppendCampaignProgress(player, SinglePlayerServices().currentCampaign(), mission);
 }
 
 void OpenCampaignMissionScreen()

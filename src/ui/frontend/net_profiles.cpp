@@ -19,6 +19,12 @@ TNetProfile g_NetProfile = DefaultNetProfile();
 TNetProfileControls g_NetProfileControls;
 
 namespace {
+// Set by a read that refused the profile file, cleared by a read that takes one and by a write
+// the player allowed. The file's lifetime: program. Main thread only.
+bool s_ProfilesRefused = false;
+} // namespace
+
+namespace {
 
 constexpr std::size_t kHeaderBytes = 8;
 // Far beyond any list a person keeps, and it keeps the file small enough to read whole.
@@ -188,6 +194,7 @@ bool LoadNetProfiles()
 {
     const std::string hostPath = plat::ResolvePath(NET_PROFILES_PATH);
     std::vector<std::uint8_t> bytes;
+    s_ProfilesRefused = false;
     if (!plat::FileExists(hostPath)) {
         // A first start: the file is made empty now, so that a folder that cannot be written is
         // known before the player has typed anything.
@@ -204,6 +211,7 @@ bool LoadNetProfiles()
     if (!ReadGameFile(NET_PROFILES_PATH, bytes, kHeaderBytes + std::size_t{kMaxProfiles} * NET_PROFILE_BYTES)) {
         ReportError2("Cannot read the profile file ", NET_PROFILES_PATH);
         HoldDefaultProfile();
+        s_ProfilesRefused = true;
         return false;
     }
     if (bytes.empty()) {
@@ -213,8 +221,9 @@ bool LoadNetProfiles()
     std::vector<TNetProfile> profiles;
     std::uint32_t selected = 0;
     if (!ParseNetProfiles(bytes, profiles, selected)) {
-        // The damaged file stays until the next write replaces it whole.
+        // The refused file stays as it is until the player says it may be replaced.
         HoldDefaultProfile();
+        s_ProfilesRefused = true;
         return true;
     }
     g_NetProfiles = std::move(profiles);
@@ -223,13 +232,26 @@ bool LoadNetProfiles()
     return true;
 }
 
-bool CommitNetProfiles()
+bool NetProfilesRefused()
+{
+    return s_ProfilesRefused;
+}
+
+bool CommitNetProfiles(bool replaceRefused)
 {
     if (g_NetProfiles.empty()) {
         ReportError("CommitNetProfiles: no profiles are held to write");
         return false;
     }
     PointAtSelected();
+    if (s_ProfilesRefused && !replaceRefused) {
+        ReportError2("The profile file was refused when read and is kept as it is: ", NET_PROFILES_PATH);
+        g_NetProfile = *g_pCurNetProfile;
+        g_NetProfiles.clear();
+        g_NetProfiles.shrink_to_fit();
+        PointAtSelected();
+        return false;
+    }
     const std::vector<std::uint8_t> bytes = SerializeNetProfiles(g_NetProfiles, g_NetProfileSelected);
     const std::string hostPath = plat::ResolvePath(NET_PROFILES_PATH);
     const std::size_t slash = hostPath.rfind('/');
@@ -239,6 +261,7 @@ bool CommitNetProfiles()
         ReportError2("Cannot write the profile file ", NET_PROFILES_PATH);
         return false;
     }
+    s_ProfilesRefused = false;
     g_NetProfile = *g_pCurNetProfile;
     g_NetProfiles.clear();
     g_NetProfiles.shrink_to_fit();

@@ -62,9 +62,14 @@ std::vector<std::uint8_t> SerializeNetProfiles(const std::vector<TNetProfile>& p
 // Reads the file into the store, creating it empty when missing; a new, empty or refused file
 // leaves one default profile. False only when the file can neither be opened nor created.
 bool LoadNetProfiles();
+// True from a read that refused the file (or could not read it) until the player allows it to be
+// replaced or a later read takes it: until then no write touches that file.
+bool NetProfilesRefused();
 // Writes the store (complete before it replaces the old file), copies the current record into
 // g_NetProfile and frees the records. False, with nothing changed, when the file cannot be written.
-bool CommitNetProfiles();
+// While the file read was refused nothing is written unless replaceRefused (the player's word):
+// the current record still becomes g_NetProfile and the records are freed, and the result is false.
+bool CommitNetProfiles(bool replaceRefused = false);
 
 // The values of a profile screen's fields. The connection screen shows all of them; the
 // single-player screen only the name (withConnection false: the record keeps its other values).

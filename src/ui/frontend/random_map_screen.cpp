@@ -231,23 +231,38 @@ bool ReadOrBuildRandomMapIndex(std::vector<TRandomMapEntry>& maps, bool* built)
     if (built != nullptr)
         *built = false;
     const std::string host = plat::ResolvePath(RANDOM_MAP_INDEX_PATH);
+    std::vector<std::string> files;
+    std::error_code ec;
+    std::filesystem::file_time_type newest = std::filesystem::file_time_type::min();
+    std::filesystem::directory_iterator it(plat::ResolvePath("Maps"), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || name.size() <= 4 || !name.ends_with(".dat"))
+            continue;
+        files.push_back(name);
+        std::error_code timeError;
+        const auto written = it->last_write_time(timeError);
+        if (!timeError)
+            newest = std::max(newest, written);
+    }
+    std::sort(files.begin(), files.end());
     {
         std::ifstream in(host, std::ios::binary);
         if (in) {
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             maps = ParseRandomMapIndex(text);
-            return true;
+            std::vector<std::string> listed;
+            for (const TRandomMapEntry& m : maps)
+                listed.push_back(m.file);
+            std::sort(listed.begin(), listed.end());
+            // The index stands while it names the maps there are and none was written after it: a
+            // map saved by the editor or copied in, or one taken away, makes it again.
+            std::error_code timeError;
+            const auto indexed = std::filesystem::last_write_time(host, timeError);
+            if (listed == files && (timeError || newest <= indexed))
+                return true;
         }
     }
-    std::vector<std::string> files;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(plat::ResolvePath("Maps"), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && name.size() > 4 && name.ends_with(".dat"))
-            files.push_back(name);
-    }
-    std::sort(files.begin(), files.end());
     maps.clear();
     for (const std::string& file : files)
         maps.push_back({GetMapPlayerCount(file.c_str()), file});

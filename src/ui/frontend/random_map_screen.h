@@ -24,7 +24,8 @@ extern int g_RandomMapPage;
 constexpr const char* RANDOM_MAP_INDEX_PATH = "Maps\\random.ind";
 
 void OpenRandomMapScreen();
-// The index of the maps: read, or built from Maps\*.dat when missing (built reports true).
+// The index of the maps: read, or built from Maps\*.dat (built reports true) when it is missing,
+// names other maps than Maps\*.dat holds, or is older than one of them.
 bool ReadOrBuildRandomMapIndex(std::vector<TRandomMapEntry>& maps, bool* built = nullptr);
 // Shows the page's map (its preview, the start button) and rebuilds the slot rows; false when
 // the page has no map.

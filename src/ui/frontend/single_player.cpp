@@ -13,6 +13,7 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/random_table.h"
+#include "core/string_table.h"
 #include "platform/paths.h"
 #include "ui/frontend/campaign_file.h"
 #include "ui/frontend/campaign_screens.h"
@@ -20,6 +21,7 @@
 #include "ui/frontend/net_profiles.h"
 #include "ui/frontend/random_map_screen.h"
 #include "ui/frontend/save_load_windows.h"
+#include "ui/ingame/message_dialogs.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/picture_windows.h"
@@ -218,14 +220,68 @@ void OpenProfileScreen()
         window->SetFocusChild(box);
 }
 
+namespace {
+
+// Where the profile screen goes once the profiles are dealt with. Main thread only; set just
+// before the question about a refused profile file is asked.
+bool s_ProfilesToMainMenu = false;
+
+void LeaveProfileScreen()
+{
+    if (!s_ProfilesToMainMenu) {
+        OpenGameTypeScreen();
+        return;
+    }
+    // The profile controls go with the screen's window.
+    g_NetProfileControls = {};
+    g_SpScreen = SP_SCREEN_NONE;
+    g_bEditorMode = 0;
+    MakeMenu(0, &g_MainMenuWindow);
+    g_LoadingGauge = nullptr;
+}
+
+void ReplaceRefusedProfiles(TButton* button, std::int32_t x, std::int32_t y)
+{
+    CloseParentWindow(button, x, y);
+    DeferScreenChange([] {
+        if (!CommitNetProfiles(true))
+            ReportError("The profiles could not be written");
+        LeaveProfileScreen();
+    });
+}
+
+void KeepRefusedProfiles(TButton* button, std::int32_t x, std::int32_t y)
+{
+    CloseParentWindow(button, x, y);
+    DeferScreenChange([] {
+        // Nothing is written; the profile chosen still names the player.
+        CommitNetProfiles(false);
+        LeaveProfileScreen();
+    });
+}
+
+// Writes the profiles and leaves the screen; a profile file that was refused when read is
+// replaced only when the player says so.
+void CommitProfilesAndLeave(bool toMainMenu)
+{
+    s_ProfilesToMainMenu = toMainMenu;
+    if (NetProfilesRefused()) {
+        if (ShowConfirmBox(-1, -1, GetResString(u"IDS_PROFILES_REFUSED"), ReplaceRefusedProfiles,
+                           KeepRefusedProfiles) != nullptr)
+            return;
+        CommitNetProfiles(false);
+    } else if (!CommitNetProfiles()) {
+        ReportError("The profiles could not be written");
+    }
+    LeaveProfileScreen();
+}
+
+} // namespace
+
 void ProfileContinue(TButton*, std::int32_t, std::int32_t)
 {
     AddNetProfile(nullptr, 0, 0);
-    DeferScreenChange([] {
-        if (!CommitNetProfiles())
-            ReportError("ProfileContinue: the profiles could not be written");
-        OpenGameTypeScreen();
-    });
+    DeferScreenChange([] { CommitProfilesAndLeave(false); });
 }
 
 void OpenGameTypeScreen()
@@ -257,13 +313,7 @@ void SinglePlayerBackNow()
         ReportError("Load_LesHeader(Interface.les) FAILED");
     switch (g_SpScreen) {
     case SP_SCREEN_PROFILES:
-        g_NetProfileControls = {};
-        if (!CommitNetProfiles())
-            ReportError("SinglePlayerBack: the profiles could not be written");
-        g_SpScreen = SP_SCREEN_NONE;
-        g_bEditorMode = 0;
-        MakeMenu(0, &g_MainMenuWindow);
-        g_LoadingGauge = nullptr;
+        CommitProfilesAndLeave(true);
         break;
     case SP_SCREEN_GAME_TYPE:
         g_MainMenuShown = 0;
