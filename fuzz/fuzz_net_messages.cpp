@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of the network messages, as a whole message and as the
 // payload of each game-message type: what a reader takes must lie in its ranges, be written back
 // and read again to the same values, and a class-4 message's payload must lie inside the message.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 14: {
         std::uint8_t flag = 0;
         ReadPause(bytes, flag);
+        TNetPauseRelayed relayed;
+        if (ReadPauseRelayed(bytes, relayed)) {
+            std::vector<std::uint8_t> again;
+            WritePauseRelayed(relayed, again);
+            if (!std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()))
+                __builtin_trap();
+        }
         break;
     }
     case 15: {

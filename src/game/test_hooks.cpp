@@ -468,7 +468,10 @@ void TestNetGameTurn(std::uint32_t now)
         next(0);
         return;
     case 0:
-        if (client != nullptr && client->IsHostFound() && TakeSessionOf(g_NetGame.sessionName)) {
+        // The host's own client joins its own session; another joins the one at the port it was given.
+        if (client != nullptr && client->IsHostFound() &&
+            TakeSessionOf(g_NetGame.sessionName,
+                          t.host ? OwnSessionId() : TNetSessionId{{}, g_NetGame.profile.port, {}})) {
             if (!client->JoinSelectedGame(t.host ? 1 : 0))
                 return EndTestNet("KORVELA_TEST_NET: the join failed");
             next(1);

@@ -304,6 +304,21 @@ void SetChatShownHook(void (*hook)(const std::u16string& line))
     s_ChatShownHook = hook;
 }
 
+void AddLobbyChatLine(const std::u16string& line)
+{
+    if (s_LobbyList == nullptr)
+        return;
+    // However many lines arrive, the list keeps the last ones a person can still read.
+    while (s_LobbyList->ItemCount() >= LOBBY_CHAT_KEPT_LINES) {
+        s_LobbyList->m_Selected = 0;
+        s_LobbyList->RemoveString();
+    }
+    s_LobbyList->AddString(line.c_str());
+    s_LobbyList->m_Selected = static_cast<std::int16_t>(s_LobbyList->ItemCount() - 1);
+    s_LobbyList->UpdateScroll();
+    s_LobbyList->m_Selected = -1;
+}
+
 void ShowChatMessage(const std::vector<std::uint8_t>& block)
 {
     if (block.size() < 4)
@@ -332,10 +347,7 @@ void ShowChatMessage(const std::vector<std::uint8_t>& block)
         if (s_LobbyList != nullptr) {
             if (s_ChatShownHook != nullptr)
                 s_ChatShownHook(name + u" : " + text);
-            s_LobbyList->AddString((name + u" : " + text).c_str());
-            s_LobbyList->m_Selected = static_cast<std::int16_t>(s_LobbyList->ItemCount() - 1);
-            s_LobbyList->UpdateScroll();
-            s_LobbyList->m_Selected = -1;
+            AddLobbyChatLine(name + u" : " + text);
         }
         return;
     }

@@ -23,6 +23,8 @@ constexpr std::size_t LOBBY_CHAT_CHARS = 63;
 constexpr std::size_t SEND_WINDOW_CHARS = 80;
 // A received text is expanded up to this many characters.
 constexpr std::size_t CHAT_EXPANDED_MAX = 1000;
+// The lobby's message list keeps this many lines; the oldest give way.
+constexpr std::int16_t LOBBY_CHAT_KEPT_LINES = 100;
 
 // Prepared message n of a NetMessages.txt image: UTF-16LE after the bytes FF FE, one message a
 // line. False, with an empty text, for n outside 0..9, a file without FF FE or an empty line.
@@ -46,6 +48,9 @@ bool SendChatText(std::uint8_t mode, const std::u16string& text);
 void CreateLobbyChat(TContainer* window);
 // The lobby's message list; null while the lobby is not shown.
 TListBox* LobbyChatList();
+// Appends a line to the lobby's message list (the oldest going beyond the kept lines) and scrolls
+// to it; nothing while the lobby is not shown.
+void AddLobbyChatLine(const std::u16string& line);
 // Forgets the lobby's chat controls (their window is closing).
 void ForgetLobbyChat();
 // The chat lines' key callback.

@@ -171,6 +171,21 @@ bool Cl_Client::StartConnect(const TConnectRequest& request, const char* failure
     return true;
 }
 
+bool Cl_Client::IsWanted(const THostEntry& e) const
+{
+    if (e.answer.sessionName != m_WantedName)
+        return false;
+    if (m_ConnectionKind != 2 && e.block.sessionValue != m_WantedValue)
+        return false;
+    if (m_MatchTag && e.block.handOverTag != m_WantedTag)
+        return false;
+    if (!m_WantedId.address.empty() && e.answer.address != m_WantedId.address)
+        return false;
+    if (m_WantedId.port != 0 && e.answer.port != m_WantedId.port)
+        return false;
+    return m_WantedId.instance == TSessionGuid{} || e.answer.instance == m_WantedId.instance;
+}
+
 bool Cl_Client::JoinSelectedGame(std::uint32_t flag)
 {
     std::lock_guard lock(m_Lock);
@@ -179,16 +194,11 @@ bool Cl_Client::JoinSelectedGame(std::uint32_t flag)
     m_RememberedPort = 0;
     m_JoinFlag = flag;
     const THostEntry* chosen = nullptr;
-    for (const auto& e : m_Hosts) {
-        if (e.answer.sessionName != m_WantedName)
-            continue;
-        if (m_ConnectionKind != 2 && e.block.sessionValue != m_WantedValue)
-            continue;
-        if (m_MatchTag && e.block.handOverTag != m_WantedTag)
-            continue;
-        chosen = &e;
-        break;
-    }
+    for (const auto& e : m_Hosts)
+        if (IsWanted(e)) {
+            chosen = &e;
+            break;
+        }
     if (chosen == nullptr) {
         ReportError("No selected games in join game");
         return false;
@@ -260,13 +270,18 @@ void Cl_Client::RefreshHostList()
         std::lock_guard lock(m_Lock);
         const std::uint32_t now = m_Options.clock();
         m_LastRefresh = now;
-        std::erase_if(m_Hosts, [&](const THostEntry& e) { return Elapsed(now, e.lastHeard) > m_SearchInterval; });
+        // A host answers once per search interval: one late answer must not take its row away (and
+        // the player's choice with it), so an entry goes after two intervals of silence.
+        std::erase_if(m_Hosts,
+                      [&](const THostEntry& e) { return Elapsed(now, e.lastHeard) > 2 * m_SearchInterval; });
         for (const auto& e : m_Hosts) {
             TNetHostRow row;
             row.latency = Format("%5d", static_cast<int>(std::min<std::uint32_t>(e.answer.roundTripMs, 99999)));
             row.players = Format("%1d/%d", e.block.currentPlayers, e.block.maxPlayers);
             row.phase = e.block.phase;
             row.sessionName = e.answer.sessionName;
+            row.sessionValue = e.block.sessionValue;
+            row.id = {e.answer.address, e.answer.port, e.answer.instance};
             rows.push_back(std::move(row));
         }
     }
@@ -329,6 +344,13 @@ void Cl_Client::SetSessionValue(std::uint32_t value)
 {
     std::lock_guard lock(m_Lock);
     m_WantedValue = value;
+}
+
+void Cl_Client::SetWantedId(const TNetSessionId& id)
+{
+    std::lock_guard lock(m_Lock);
+    m_WantedId = id;
+    m_WantedFound = std::any_of(m_Hosts.begin(), m_Hosts.end(), [&](const THostEntry& e) { return IsWanted(e); });
 }
 
 void Cl_Client::SetWantedSession(const std::u16string& sessionName, const std::u16string& missionTitle,
@@ -405,24 +427,27 @@ void Cl_Client::OnEnumAnswer(const THostAnswer& answer)
     auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(), [&](const THostEntry& e) {
         return e.answer.application == answer.application && e.answer.instance == answer.instance;
     });
-    THostEntry entry;
-    if (it != m_Hosts.end()) {
-        entry = std::move(*it);
-        m_Hosts.erase(it);
+    if (it == m_Hosts.end()) {
+        if (m_Hosts.size() >= NET_MAX_HOST_ENTRIES) {
+            // The entry heard least recently gives way; of equals, the one longest in the list.
+            auto oldest = m_Hosts.end() - 1;
+            for (auto e = m_Hosts.end() - 1; e != m_Hosts.begin();) {
+                --e;
+                if (static_cast<std::int32_t>(e->lastHeard - oldest->lastHeard) < 0)
+                    oldest = e;
+            }
+            m_Hosts.erase(oldest);
+        }
+        it = m_Hosts.insert(m_Hosts.begin(), THostEntry{});
     }
-    entry.answer = answer;
-    entry.answer.sessionName = answer.sessionName.substr(0, NET_SESSION_NAME_UNITS - 1);
-    entry.block = {};
-    ReadSessionBlock(answer.reserved, entry.block);
-    entry.lastHeard = m_Options.clock();
-    m_Hosts.insert(m_Hosts.begin(), std::move(entry));
-    if (m_Hosts.size() > NET_MAX_HOST_ENTRIES)
-        m_Hosts.pop_back();
-    const THostEntry& e = m_Hosts.front();
+    THostEntry& e = *it;
+    e.answer = answer;
+    e.answer.sessionName = answer.sessionName.substr(0, NET_SESSION_NAME_UNITS - 1);
+    e.block = {};
+    ReadSessionBlock(answer.reserved, e.block);
+    e.lastHeard = m_Options.clock();
     m_AnyHostFound = true;
-    if (m_WantedSession && e.answer.sessionName == m_WantedName &&
-        (e.block.sessionValue == m_WantedValue || m_ConnectionKind == 2) &&
-        (!m_MatchTag || e.block.handOverTag == m_WantedTag))
+    if (m_WantedSession && IsWanted(e))
         m_WantedFound = true;
 }
 
@@ -682,10 +707,11 @@ void Cl_Client::OnGameMessage(std::span<const std::uint8_t> data)
         break;
     }
     case NET_GAME_PAUSE: {
-        std::uint8_t flag = 0;
-        if (!ReadPause(m.payload, flag))
+        TNetPauseRelayed p;
+        if (!ReadPauseRelayed(m.payload, p))
             return;
-        post.value = flag;
+        post.value = p.flag;
+        post.by = p.by;
         break;
     }
     case NET_GAME_ORDER: {

@@ -78,12 +78,24 @@ extern std::uint8_t g_NetTurnPending;
 extern TMigrateInfo g_MigrateInfo;
 extern bool g_MigrateAsked;
 
+// Which game a join means: the host's address and port as the search heard it, and the instance
+// its answers carry. Every game of one mission carries the same name, and hosts made in the same
+// second the same session value: only these tell two games apart.
+struct TNetSessionId {
+    std::string address;     // empty: any address
+    std::uint16_t port = 0;  // 0: any port
+    TSessionGuid instance{}; // zero: any instance
+    bool operator==(const TNetSessionId&) const = default;
+};
+
 // One row of the join screen's host list.
 struct TNetHostRow {
     std::u16string latency;     // "%5d" ms
     std::u16string players;     // "%1d/%d"
     std::uint8_t phase = 0;     // 0 lobby, 1 resumed host, 2 running
     std::u16string sessionName;
+    std::uint32_t sessionValue = 0;
+    TNetSessionId id;           // the game the row stands for
 };
 
 // What the client hands the join and lobby screens. Called on the main thread only (from the
@@ -133,7 +145,7 @@ constexpr std::uint32_t NET_TIMER_LEAVE = 3;
 constexpr std::uint32_t NET_CONNECT_RETRY_MS = 2500;
 // The connect is given up at this failed attempt.
 constexpr std::uint32_t NET_CONNECT_ATTEMPTS = 11;
-// A flood of answering sessions is bounded: the oldest entries give way.
+// A flood of answering sessions is bounded: the entries heard least recently give way.
 constexpr std::size_t NET_MAX_HOST_ENTRIES = 64;
 
 class Cl_Client : public TSessionClientHandler {
@@ -162,6 +174,9 @@ public:
     std::uint32_t CurrentTimer() const;
 
     void SetSessionValue(std::uint32_t value);
+    // The one game a join or search means besides its name and value (a row chosen, the host's own
+    // session); the default id means any game of the wanted name and value.
+    void SetWantedId(const TNetSessionId& id);
     void SetWantedSession(const std::u16string& sessionName, const std::u16string& missionTitle,
                           std::uint8_t maxPlayers, std::uint32_t handOverTag);
     bool IsHostFound() const;
@@ -193,6 +208,8 @@ public:
 
 private:
     void RefreshHostList();
+    // Under m_Lock: whether an entry is the wanted session.
+    bool IsWanted(const THostEntry& e) const;
     bool StartConnect(const TConnectRequest& request, const char* failure);
     void OnPlayerDescriptor(std::span<const std::uint8_t> data);
     void OnPlayerRemoved(std::span<const std::uint8_t> data);
@@ -227,13 +244,15 @@ private:
     std::uint32_t m_LastStart = 0;
     std::uint32_t m_LastRefresh = 0;
     bool m_Connected = false;
-    std::vector<THostEntry> m_Hosts; // newest first
+    // A new session goes in front; one heard again keeps its place, so the join screen's rows stay.
+    std::vector<THostEntry> m_Hosts;
     bool m_AnyHostFound = false;
     bool m_WantedSession = false;
     bool m_WantedFound = false;
     std::uint32_t m_RetryCount = 0;
     bool m_MatchTag = false;
     std::uint32_t m_WantedTag = 0;
+    TNetSessionId m_WantedId;
 
     // Under g_csNet.
     std::array<std::uint8_t, NET_MAX_PLAYERS> m_ComputerSlots{};

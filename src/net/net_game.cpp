@@ -121,7 +121,7 @@ bool RunningGate()
     }
     if (s_State.pause == NET_PAUSE_ARRIVED) {
         if (!s_State.pauseWindowOpen) {
-            s.openPauseWindow();
+            s.openPauseWindow(s_State.pauseText);
             s_State.pauseWindowOpen = true;
         }
         s_State.pause = NET_PAUSE_WINDOW;
@@ -165,7 +165,7 @@ TNetGameServices TNetGameServices::Default()
     };
     s.clearTexts = ::FreeTextRendererEntries;
     // The pause window belongs to the screens; without them the gate's pause alone holds the game.
-    s.openPauseWindow = [] {};
+    s.openPauseWindow = [](const std::u16string&) {};
     s.closePauseWindow = [] {};
     s.playerLeaves = [](std::uint8_t slot, std::uint32_t cycle) { PostPlayerLeft(slot, cycle); };
     s.localPlayerOut = [](std::uint8_t slot) {
@@ -181,6 +181,7 @@ TNetGameServices TNetGameServices::Default()
     s.lobbyUpdate = [](std::uint32_t, std::uint32_t) {};
     s.lobbyRowRemoved = [](TLobbyRowWindow*) {};
     s.showJoinRefusal = [](std::uint32_t) {};
+    s.hostLeft = [] {};
     s.leaveLobby = [] { ShutdownNetSession(); };
     s.showChat = [](const std::vector<std::uint8_t>&) {};
     s.leaveGame = [] { plat::PostAppMessage(plat::MSG_CLOSE); };
@@ -266,6 +267,9 @@ void ResetNetPlayerList()
 
 void NetSendState14()
 {
+    // Only a running game is paused: a pause asked for before it runs would hold nothing.
+    if (g_NetMode != 3)
+        return;
     std::uint8_t flag = 0;
     if (s_State.pause == NET_PAUSE_NONE)
         flag = 1;
@@ -359,6 +363,13 @@ void OnNetPlayerLeft(const TNetLeft& left)
         if (g_pClient.load() != nullptr || g_pServer.load() != nullptr)
             ShutdownNetSession();
         FreeReceived();
+        // The host ended the game (or closed without a word): that is no defeat of this player,
+        // and no failed join.
+        if (left.reason == NET_LEFT_HOST_CLOSED || left.reason == NET_LEFT_UNKNOWN) {
+            ReportError("OnNetPlayerLeft: the host has left the game");
+            s.hostLeft();
+            return;
+        }
         if (s.playerAlive(number)) {
             s.showJoinRefusal(left.reason);
             s.localPlayerOut(number);
@@ -405,6 +416,10 @@ void HandleNetPost(TNetPost post)
     case NET_POST_PAUSE:
         if (post.value == 1) {
             s_State.pause = NET_PAUSE_ARRIVED;
+            s_State.pauseText.clear();
+            for (std::uint8_t i = 0; i < s_State.slotCount && i < NET_MAX_PLAYERS; ++i)
+                if (s_State.slots[i].id == post.by)
+                    s_State.pauseText = std::u16string(GetResString(u"MP_PAUSED_BY")) + s_State.slots[i].name;
         } else {
             s_State.pause = NET_PAUSE_NONE;
             if (s_State.pauseWindowOpen) {

@@ -33,6 +33,8 @@ constexpr std::uint8_t NET_PAUSE_HAND_OVER = 3;
 constexpr std::uint32_t NET_GRANT_STALL_LIMIT = 50;
 // The reason a client's own session ended when the host could no longer be reached.
 constexpr std::uint32_t NET_LEFT_CONNECTION_LOST = 1;
+// The reason of a session the host ended without saying why.
+constexpr std::uint32_t NET_LEFT_UNKNOWN = 255;
 
 constexpr std::uint8_t NET_NO_LEAVER = 0xFF;
 
@@ -44,6 +46,8 @@ struct TNetGameState {
     std::uint32_t stillFrames = 0;   // frames in a row in which the cycle did not advance
     std::uint32_t sentThisCycle = 0; // orders sent in this cycle (the sequence stamp counts them)
     bool pauseWindowOpen = false;
+    // The text of the pause window: who paused the game (empty for a hand-over's pause).
+    std::u16string pauseText;
     // The game's slot table as the start gave it (the client's own copy is cleared when a client
     // is made again for a reconnect).
     std::array<TNetLobbySlot, NET_MAX_PLAYERS> slots{};
@@ -62,7 +66,8 @@ struct TNetGameServices {
     std::function<bool(const TNetData& order)> sendOrder;
     std::function<void(const std::u16string& text, int x, int y, int frames, std::uint32_t colour)> showText;
     std::function<void()> clearTexts;
-    std::function<void()> openPauseWindow;
+    // Opens the pause window with its text (who paused; empty when nobody did).
+    std::function<void(const std::u16string& text)> openPauseWindow;
     std::function<void()> closePauseWindow;
     // The player of game slot `slot` leaves the simulation on cycle `cycle`.
     std::function<void(std::uint8_t slot, std::uint32_t cycle)> playerLeaves;
@@ -77,6 +82,8 @@ struct TNetGameServices {
     std::function<void(std::uint32_t code, std::uint32_t value)> lobbyUpdate;
     std::function<void(TLobbyRowWindow* row)> lobbyRowRemoved;
     std::function<void(std::uint32_t reason)> showJoinRefusal;
+    // The host ended the game without handing it over: this machine's game ends, told as such.
+    std::function<void()> hostLeft;
     std::function<void()> leaveLobby;
     std::function<void(const std::vector<std::uint8_t>& block)> showChat;
     // The game is left (a failed reconnect).

@@ -13,6 +13,7 @@
 #include "net/net_game.h"
 #include "net/net_listing.h"
 #include "net/net_messages.h"
+#include "net/net_missions.h"
 #include "net/net_screens.h"
 #include "net/net_server.h"
 #include "net/net_session.h"
@@ -494,6 +495,26 @@ TLobbyRequest StartRequest(std::uint32_t hostId, std::uint8_t step)
     return r;
 }
 
+bool TakeAnnouncedMission()
+{
+    Cl_Client* client = g_pClient.load();
+    if (client == nullptr || g_IsHost != 0)
+        return true;
+    const std::u16string announced = client->WantedSessionName();
+    if (announced.empty() || (announced == g_NetGame.sessionName && !g_NetGame.missionPath.empty()))
+        return true;
+    TNetGameSetup game = g_NetGame;
+    game.sessionName = announced;
+    TNetMissionHeader header;
+    if (!ReadNetMissionHeader(game, header)) {
+        ReportError("TakeAnnouncedMission: the host's mission is not on this machine");
+        return false;
+    }
+    g_NetGame = game;
+    RebuildCaption();
+    return true;
+}
+
 bool StartHost()
 {
     g_NetGame.sessionValue = 0;
@@ -520,6 +541,8 @@ bool CreateGame()
     client->SetSessionValue(g_NetGame.sessionValue);
     client->SetWantedSession(g_NetGame.sessionName, g_NetGame.missionTitle, g_NetGame.maxPlayers,
                              g_NetGame.handOverTag);
+    // Another game of the same mission may answer the search too, even with the same value.
+    client->SetWantedId(OwnSessionId());
     ShowLobbyScreen();
     // The join waits for the search to hear the new host: the frame's turn carries it on.
     s_Lobby.joiningOwnGame = true;
@@ -536,7 +559,7 @@ void LobbyFrameTurn(std::uint32_t now)
         s_Lobby.joinDeadlineSet = true;
     }
     Cl_Client* client = g_pClient.load();
-    if (client != nullptr && client->IsHostFound() && TakeSessionOf(g_NetGame.sessionName)) {
+    if (client != nullptr && client->IsHostFound() && TakeSessionOf(g_NetGame.sessionName, OwnSessionId())) {
         s_Lobby.joiningOwnGame = false;
         if (!client->JoinSelectedGame(1))
             ReportError("Server without mission !Client->JoinGame(1)");

@@ -69,6 +69,11 @@ std::optional<TLobbyRequest> ReadyRequest(const std::vector<TNetPlayer>& players
                                           std::uint8_t startResources, std::uint8_t gameSpeed);
 TLobbyRequest StartRequest(std::uint32_t hostId, std::uint8_t step);
 
+// The mission the host announced becomes this guest's game (its name, title, players and the
+// mission the start loads). False when this machine cannot read that mission; true when nothing
+// was announced, or this machine hosts.
+bool TakeAnnouncedMission();
+
 // The screen.
 bool StartHost();
 bool CreateGame();

@@ -112,8 +112,15 @@ void AppendFixed(std::vector<std::uint8_t>& out, Fields fields, const T& value)
     fields(TRecordWriter(out.data() + at), value);
 }
 
+// The capture of this thread's refusals, innermost first; null: they go to the log.
+thread_local TNetRefusalCapture* t_Capture = nullptr;
+
 bool Refuse(const char* what, std::size_t size)
 {
+    if (t_Capture != nullptr) {
+        t_Capture->Take(what);
+        return false;
+    }
     ReportErrorInt(std::string("Network message refused: ") + what + ", size ", static_cast<long long>(size));
     return false;
 }
@@ -417,6 +424,36 @@ bool ReadPause(std::span<const std::uint8_t> payload, std::uint8_t& flag)
         return Refuse("pause message neither 0 nor 1", payload.size());
     flag = payload[0];
     return true;
+}
+
+void WritePauseRelayed(const TNetPauseRelayed& p, std::vector<std::uint8_t>& out)
+{
+    out.push_back(p.flag);
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    plat::WriteU32LE(out.data() + at, p.by);
+}
+
+bool ReadPauseRelayed(std::span<const std::uint8_t> payload, TNetPauseRelayed& p)
+{
+    if (payload.size() != 5 || payload[0] > 1)
+        return Refuse("relayed pause of a wrong size, or neither 0 nor 1", payload.size());
+    const std::uint32_t by = plat::ReadU32LE(payload.data() + 1);
+    if (by <= NET_LAST_COMPUTER_ID)
+        return Refuse("relayed pause by no person", payload.size());
+    p = {payload[0], by};
+    return true;
+}
+
+TNetRefusalCapture::TNetRefusalCapture()
+    : m_Outer(t_Capture)
+{
+    t_Capture = this;
+}
+
+TNetRefusalCapture::~TNetRefusalCapture()
+{
+    t_Capture = m_Outer;
 }
 
 void WriteOrder(const TNetData& order, std::vector<std::uint8_t>& out)

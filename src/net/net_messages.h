@@ -49,10 +49,13 @@ constexpr std::uint8_t NET_GAME_HAND_OVER = 18;
 constexpr std::uint32_t NET_REFUSED_NAME_TAKEN = 5;
 constexpr std::uint32_t NET_REFUSED_FULL = 6;
 constexpr std::uint32_t NET_REFUSED_RUNNING = 7;
-// The first byte of a host's send-away data: a kick, a drop for silence, a hand-over.
+constexpr std::uint32_t NET_REFUSED_EMPTY_NAME = 10;
+// The first byte of a host's send-away data: a kick, a drop for silence or for a flood, a
+// hand-over, the host's own end of the game.
 constexpr std::uint8_t NET_LEFT_KICKED = 4;
 constexpr std::uint8_t NET_LEFT_DROPPED = 8;
 constexpr std::uint8_t NET_LEFT_HAND_OVER = 9;
+constexpr std::uint8_t NET_LEFT_HOST_CLOSED = 11;
 
 // Ranges the readers hold the lobby's indices to.
 constexpr std::uint8_t NET_MAX_PLAYERS = 8;
@@ -171,6 +174,31 @@ bool ReadStart(std::span<const std::uint8_t> payload, TNetStart& s);
 
 void WritePause(std::uint8_t flag, std::vector<std::uint8_t>& out);
 bool ReadPause(std::span<const std::uint8_t> payload, std::uint8_t& flag);
+// The host's pause to all: the flag and the person whose pause it is (a person's id).
+struct TNetPauseRelayed {
+    std::uint8_t flag = 0;
+    std::uint32_t by = 0;
+};
+void WritePauseRelayed(const TNetPauseRelayed& p, std::vector<std::uint8_t>& out);
+bool ReadPauseRelayed(std::span<const std::uint8_t> payload, TNetPauseRelayed& p);
+
+// While one lives on a thread, what the readers refuse on that thread is handed to it instead of
+// the log: the host counts a peer's refusals and logs each kind once. Nested captures hand to
+// the innermost.
+class TNetRefusalCapture {
+public:
+    TNetRefusalCapture();
+    ~TNetRefusalCapture();
+    TNetRefusalCapture(const TNetRefusalCapture&) = delete;
+    TNetRefusalCapture& operator=(const TNetRefusalCapture&) = delete;
+    // The last refusal's kind (a fixed text), or null.
+    const char* What() const { return m_What; }
+    void Take(const char* what) { m_What = what; }
+
+private:
+    const char* m_What = nullptr;
+    TNetRefusalCapture* m_Outer = nullptr;
+};
 
 void WriteOrder(const TNetData& order, std::vector<std::uint8_t>& out);
 bool ReadOrder(std::span<const std::uint8_t> payload, TNetData& order);

@@ -49,6 +49,7 @@ struct TNetLeft {
 struct TNetPost {
     std::uint32_t code = 0;
     std::uint32_t value = 0; // the id of codes 2, 6, 7, 10; the flag of code 14
+    std::uint32_t by = 0;    // code 14: the person whose pause it is
     TNetLeft left;           // code 13
     TLobbyRowWindow* row = nullptr; // code 8
     std::unique_ptr<TNetData> order; // code 15

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core/archive.h"
@@ -22,6 +23,8 @@
 #include "platform/text.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
+#include "ui/ingame/message_dialogs.h"
+#include "ui/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text_windows.h"
@@ -49,13 +52,15 @@ struct TJoinScreen {
     TTextView* description = nullptr;
     std::u16string lastShown;
     int selectedRow = -2;
-    // The rows the session search heard last (with their games' values and addresses); the
-    // master's games follow them in the lists, from row listedStart on.
+    // The game of the chosen row: the choice follows its game when a refill moves it.
+    std::optional<TNetSessionId> selectedId;
+    // The rows the session search heard last (with their games' values and ids); the master's
+    // games follow them in the lists, from row listedStart on.
     std::vector<TNetHostRow> searchRows;
-    std::vector<std::uint32_t> searchValues;
-    std::vector<std::pair<std::string, std::uint16_t>> searchAddresses;
     std::vector<TListedGame> listed;
     int listedStart = 0;
+    // The game of each row the lists show, in their order.
+    std::vector<TNetSessionId> shownIds;
 };
 TJoinScreen s_Join;
 struct TCreateScreen {
@@ -181,19 +186,20 @@ void FillHostLists()
     if (g_NetScreen != 2 || s_Join.mission == nullptr)
         return;
     RefreshHostListSelection(0);
-    for (std::size_t i = 0; i < s_Join.searchRows.size(); ++i) {
-        const TNetHostRow& row = s_Join.searchRows[i];
+    s_Join.shownIds.clear();
+    for (const TNetHostRow& row : s_Join.searchRows) {
         AddHostListRow(0, row.latency, 0);
         AddHostListRow(1, row.players, row.phase);
-        AddHostListRow(2, row.sessionName, i < s_Join.searchValues.size() ? s_Join.searchValues[i] : 0);
+        AddHostListRow(2, row.sessionName, row.sessionValue);
+        s_Join.shownIds.push_back(row.id);
     }
     s_Join.listedStart = s_Join.mission->ItemCount();
     s_Join.listed.clear();
     for (const TListedGame& g : ListedGames()) {
         const std::string address = plat::Utf16ToCp1251(g.address);
         bool heard = false;
-        for (const auto& [a, p] : s_Join.searchAddresses)
-            heard = heard || (a == address && p == g.hostPort);
+        for (const TNetHostRow& row : s_Join.searchRows)
+            heard = heard || (row.id.address == address && row.id.port == g.hostPort);
         if (heard)
             continue;
         // The value is the session's own; the master does not know it, and a direct join needs none.
@@ -204,6 +210,7 @@ void FillHostLists()
                        g.running ? NET_PHASE_RUNNING : NET_PHASE_LOBBY);
         AddHostListRow(2, g.sessionName, 0);
         s_Join.listed.push_back(g);
+        s_Join.shownIds.push_back({address, g.hostPort, {}});
     }
     RefreshHostListSelection(1);
 }
@@ -215,25 +222,11 @@ public:
     {
         if (g_NetScreen != 2)
             return;
-        Cl_Client* client = g_pClient.load();
-        const std::vector<THostEntry> hosts = client != nullptr ? client->Hosts() : std::vector<THostEntry>{};
         s_Join.searchRows = rows;
-        s_Join.searchValues.assign(rows.size(), 0);
-        s_Join.searchAddresses.clear();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            for (const THostEntry& e : hosts)
-                if (e.answer.sessionName == rows[i].sessionName)
-                    s_Join.searchValues[i] = e.block.sessionValue;
-        for (const THostEntry& e : hosts)
-            s_Join.searchAddresses.emplace_back(e.answer.address, e.answer.port);
         FillHostLists();
     }
     bool HasLobbyLines() override { return g_NetScreen == 4 && LobbyChatList() != nullptr; }
-    void AddLobbyLine(const std::u16string& line) override
-    {
-        if (TListBox* list = LobbyChatList())
-            list->AddString(line.c_str());
-    }
+    void AddLobbyLine(const std::u16string& line) override { AddLobbyChatLine(line); }
     bool MenuWindowOpen() override { return NetScreenWindow() != nullptr; }
 };
 TJoinScreenView s_View;
@@ -302,6 +295,10 @@ const char16_t* JoinRefusalTextId(std::uint32_t reason)
         return u"MP_SOO_9";
     case 9:
         return nullptr;
+    case NET_REFUSED_EMPTY_NAME:
+        return u"MP_SOO_13";
+    case NET_LEFT_HOST_CLOSED:
+        return u"MP_SOO_14";
     default:
         return u"MP_SOO_12";
     }
@@ -485,9 +482,21 @@ void RefreshHostListSelection(int mode)
             s_Join.description->SetText(nullptr, 1);
         s_Join.lastShown.clear();
     };
+    // The game of a row of the lists as they stand.
+    const auto idOf = [](int row) -> std::optional<TNetSessionId> {
+        if (row < 0 || static_cast<std::size_t>(row) >= s_Join.shownIds.size())
+            return std::nullopt;
+        return s_Join.shownIds[static_cast<std::size_t>(row)];
+    };
     switch (mode) {
     case 0:
+        // A game missing from one refill keeps its claim on the choice until the player chooses
+        // again: it comes back chosen when it is heard again.
         s_Join.selectedRow = s_Join.mission->m_Selected;
+        if (s_Join.selectedRow >= 0)
+            s_Join.selectedId = idOf(s_Join.selectedRow);
+        else if (s_Join.selectedId)
+            s_Join.selectedRow = static_cast<int>(s_Join.shownIds.size());
         if (s_Join.selectedRow < 0)
             dropShown();
         for (TListBox* l : {s_Join.latency, s_Join.mission, s_Join.state, s_Join.name, s_Join.value})
@@ -496,6 +505,11 @@ void RefreshHostListSelection(int mode)
         return;
     case 1: {
         const int count = s_Join.mission->ItemCount();
+        if (s_Join.selectedRow >= 0 && s_Join.selectedId) {
+            // The chosen game keeps the choice wherever the refill put it.
+            const auto at = std::find(s_Join.shownIds.begin(), s_Join.shownIds.end(), *s_Join.selectedId);
+            s_Join.selectedRow = at == s_Join.shownIds.end() ? count : static_cast<int>(at - s_Join.shownIds.begin());
+        }
         if (count <= 0 || s_Join.selectedRow < 0) {
             if (count <= 0 || s_Join.selectedRow >= count)
                 dropShown();
@@ -503,6 +517,7 @@ void RefreshHostListSelection(int mode)
         }
         if (s_Join.selectedRow >= count) {
             // The chosen game dropped out of the list.
+            s_Join.selectedRow = -1;
             dropShown();
             return;
         }
@@ -522,6 +537,7 @@ void RefreshHostListSelection(int mode)
     }
     case 2:
         s_Join.selectedRow = s_Join.mission->m_Selected;
+        s_Join.selectedId = idOf(s_Join.selectedRow);
         if (s_Join.selectedRow < 0) {
             dropShown();
             return;
@@ -574,9 +590,14 @@ void OnJoinClicked(TButton*, std::int32_t, std::int32_t)
         });
         return;
     }
-    DeferScreenChange([kind] {
+    // The game of the row chosen, by its address, port and instance: other games of the same
+    // mission may be listed too.
+    const TNetSessionId id = static_cast<std::size_t>(row) < s_Join.shownIds.size()
+                                 ? s_Join.shownIds[static_cast<std::size_t>(row)]
+                                 : TNetSessionId{};
+    DeferScreenChange([kind, id] {
         Cl_Client* client = g_pClient.load();
-        const bool found = client != nullptr && TakeSessionOf(g_NetGame.sessionName);
+        const bool found = client != nullptr && TakeSessionOf(g_NetGame.sessionName, id);
         ShowLobbyScreen();
         if (kind == 2 || !found || !client->JoinSelectedGame(0)) {
             ReportError("Client cannot join to game");
@@ -740,6 +761,16 @@ void InstallNetScreenServices()
     s.lobbyUpdate = [](std::uint32_t code, std::uint32_t value) {
         switch (code) {
         case NET_POST_PLAYER_JOINED:
+            // A guest that came by address alone learns the host's mission from the host.
+            if (!TakeAnnouncedMission()) {
+                if (NetScreenWindow() != nullptr && g_NetScreen == 4)
+                    LeaveLobby();
+                ShowNetMessageBox(u"MPS_STRING5");
+                return;
+            }
+            OnLobbyPlayerAdded(value);
+            RefreshLobby();
+            return;
         case NET_POST_COMPUTER_ADDED:
             OnLobbyPlayerAdded(value);
             RefreshLobby();
@@ -761,6 +792,15 @@ void InstallNetScreenServices()
     };
     s.lobbyRowRemoved = [](TLobbyRowWindow* row) { OnLobbyPlayerRemoved(row); };
     s.showJoinRefusal = ShowJoinRefusal;
+    // The game's own windows: the pause window says who paused; the host's end is a message whose
+    // closing ends the game, as a defeat's does, without one.
+    s.openPauseWindow = [](const std::u16string& text) { ShowPauseWindow(false, text.empty() ? nullptr : text.c_str()); };
+    s.closePauseWindow = [] {
+        if (g_PauseWindow != nullptr)
+            CloseWindow(g_PauseWindow);
+        g_PauseWindow = nullptr;
+    };
+    s.hostLeft = [] { DrawCenteredText(GetResString(u"MP_SOO_14"), 1); };
     s.leaveLobby = [] {
         if (g_NetScreen == 4)
             LeaveLobby();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -75,6 +76,24 @@ TServer::~TServer()
     m_Running = false;
     if (m_Thread.joinable())
         m_Thread.join();
+    if (m_Transport) {
+        std::lock_guard lock(g_csServer);
+        // A hand-over begun and not yet sent goes now; otherwise the persons still here hear that
+        // the host ended the game, not that their connection broke.
+        SendHandOverBlocks();
+        if (!m_HandingOver) {
+            std::vector<std::uint8_t> data;
+            WritePlayerId(NET_LEFT_HOST_CLOSED, data);
+            for (auto& p : m_Players)
+                if (!p.IsComputer() && !p.dropping) {
+                    p.dropping = true;
+                    m_Transport->DestroyClient(p.id, data);
+                }
+        }
+        for (const TPeerRefusals& r : m_Refusals)
+            LogRefusals(r);
+        m_Refusals.clear();
+    }
     if (m_Transport)
         m_Transport->Close();
     {
@@ -251,12 +270,17 @@ void TServer::OnCreatePlayer(std::uint32_t id)
         return;
     }
     name = CutName(name);
+    // A person without a name could not be told from another, nor from a computer player.
+    if (name.empty()) {
+        Refuse(id, NET_REFUSED_EMPTY_NAME);
+        return;
+    }
     if (m_Players.size() >= m_MaxPlayers) {
         Refuse(id, NET_REFUSED_FULL);
         return;
     }
     for (const auto& p : m_Players)
-        if (p.name == name) {
+        if (!p.IsComputer() && p.name == name) {
             Refuse(id, NET_REFUSED_NAME_TAKEN);
             return;
         }
@@ -326,6 +350,18 @@ void TServer::OnDestroyPlayer(std::uint32_t id, TDestroyReason reason)
     RemoveRecord(id);
     RecomputeAllAcknowledged();
     UpdateSessionInfo();
+    const auto refusals =
+        std::find_if(m_Refusals.begin(), m_Refusals.end(), [id](const TPeerRefusals& r) { return r.id == id; });
+    if (refusals != m_Refusals.end()) {
+        LogRefusals(*refusals);
+        m_Refusals.erase(refusals);
+    }
+    // A pause ends with the person who asked for it: nobody else could end it.
+    if (m_Paused && m_PausedBy == id && !m_HandingOver) {
+        m_Paused = false;
+        m_PausedBy = 0;
+        SendPause(0, id);
+    }
     if (!m_HandingOver) {
         // The cycle stamp is the last granted turn: no machine has passed it, and the host's
         // handler never reads the main thread's cycle counter.
@@ -358,32 +394,41 @@ void TServer::OnReceive(std::uint32_t id, std::span<const std::uint8_t> data)
     std::lock_guard lock(g_csServer);
     if (!m_Transport)
         return;
-    TNetGameMessage m;
-    if (NetMessageClass(data) != NET_CLASS_GAME || !ReadGameMessage(data, m)) {
-        ReportErrorInt("TServer: a message that is not a game message from player", id);
-        return;
-    }
-    TServerPlayer* sender = Find(id);
-    if (sender == nullptr || sender->IsComputer()) {
-        ReportErrorInt("TServer: a message from a player not in the game", id);
-        return;
-    }
+    // What the readers refuse is counted with the host's own refusals, not logged line by line: a
+    // peer must not be able to fill the log, nor keep the host's lock busy writing it.
+    TNetRefusalCapture capture;
     const std::uint32_t now = m_Options.clock();
+    const char* kind = Dispatch(id, data, now);
+    if (kind == nullptr)
+        kind = capture.What();
+    if (kind != nullptr)
+        Refused(id, kind, now);
+}
+
+const char* TServer::Dispatch(std::uint32_t id, std::span<const std::uint8_t> data, std::uint32_t now)
+{
+    TNetGameMessage m;
+    if (NetMessageClass(data) != NET_CLASS_GAME)
+        return "a message that is not a game message";
+    if (!ReadGameMessage(data, m))
+        return nullptr;
+    TServerPlayer* sender = Find(id);
+    if (sender == nullptr || sender->IsComputer())
+        return "a message from a player not in the game";
+    if (sender->dropping)
+        return nullptr;
     const bool fromHost = id == m_HostPlayerId;
     const bool lobby = m_Phase == NET_PHASE_LOBBY || m_Phase == NET_PHASE_RESUMED;
     // Adding, removing and kicking players, starting and handing over steer the whole game: only
     // the hosting machine's own client may ask.
-    auto privileged = [&](const char* what) {
-        if (fromHost)
-            return true;
-        ReportError2("TServer: only the host's own player may ask: ", what);
-        return false;
-    };
+    constexpr const char* kNotHost = "a request only the host's own player may make";
     switch (m.type) {
     case NET_GAME_TURN: {
         std::uint32_t cycle = 0;
-        if (m_State != NET_HOST_RUNNING || !ReadAcknowledge(m.payload, cycle))
-            return;
+        if (m_State != NET_HOST_RUNNING)
+            return nullptr;
+        if (!ReadAcknowledge(m.payload, cycle))
+            return nullptr;
         if (cycle >= m_Turn - m_Timings.step) {
             sender->acknowledged = 1;
             const auto acked = std::count_if(m_Players.begin(), m_Players.end(),
@@ -391,20 +436,24 @@ void TServer::OnReceive(std::uint32_t id, std::span<const std::uint8_t> data)
             if (static_cast<std::size_t>(acked) == m_Players.size())
                 m_AllAcknowledged = true;
         }
-        return;
+        return nullptr;
     }
     case NET_GAME_LAG:
         if (m_Phase != NET_PHASE_LOBBY || !ReadEmpty(m.payload))
-            return;
+            return nullptr;
         sender->lag = Elapsed(now, sender->lastTime);
         sender->lastTime = now;
-        return;
+        return nullptr;
     case NET_GAME_ADD_COMPUTER: {
         TNetComputerPlayer c;
-        if (!lobby || !privileged("add a computer player") || !ReadComputerPlayer(m.payload, c))
-            return;
+        if (!lobby)
+            return nullptr;
+        if (!fromHost)
+            return kNotHost;
+        if (!ReadComputerPlayer(m.payload, c))
+            return nullptr;
         if (Find(c.id) != nullptr || m_Players.size() >= m_MaxPlayers)
-            return;
+            return nullptr;
         TServerPlayer record;
         record.id = c.id;
         record.name.clear();
@@ -420,15 +469,19 @@ void TServer::OnReceive(std::uint32_t id, std::span<const std::uint8_t> data)
         std::vector<std::uint8_t> payload;
         WriteComputerPlayer({c.id, c.nation, record.colour, c.team, c.state}, payload);
         SendToAll(NET_GAME_ADD_COMPUTER, payload);
-        return;
+        return nullptr;
     }
     case NET_GAME_REMOVE_COMPUTER: {
         std::uint32_t target = 0;
-        if (!lobby || !privileged("remove a computer player") || !ReadRemoveComputer(m.payload, target))
-            return;
+        if (!lobby)
+            return nullptr;
+        if (!fromHost)
+            return kNotHost;
+        if (!ReadRemoveComputer(m.payload, target))
+            return nullptr;
         const TServerPlayer* p = Find(target);
         if (p == nullptr || !p->IsComputer())
-            return;
+            return nullptr;
         RemoveRecord(target);
         if (m_ComputerCount > 0)
             --m_ComputerCount;
@@ -436,90 +489,171 @@ void TServer::OnReceive(std::uint32_t id, std::span<const std::uint8_t> data)
         WritePlayerId(target, payload);
         SendToAll(NET_GAME_REMOVE_COMPUTER, payload);
         UpdateSessionInfo();
-        return;
+        return nullptr;
     }
     case NET_GAME_KICK: {
         std::uint32_t target = 0;
-        if (!privileged("kick") || !ReadKick(m.payload, target))
-            return;
+        if (!fromHost)
+            return kNotHost;
+        if (!ReadKick(m.payload, target))
+            return nullptr;
         TServerPlayer* p = Find(target);
         if (p == nullptr || p->IsComputer() || target == id || p->dropping)
-            return;
+            return nullptr;
         std::vector<std::uint8_t> data;
         WritePlayerId(NET_LEFT_KICKED, data);
         p->dropping = true;
         m_Transport->DestroyClient(target, data);
-        return;
+        return nullptr;
     }
     case NET_GAME_LOBBY_ROW:
-        if (lobby)
-            OnLobbyRow(*sender, m.payload);
-        return;
+        return lobby ? OnLobbyRow(*sender, m.payload) : nullptr;
     case NET_GAME_START: {
         TNetStartRequest request;
-        if (m_State != NET_HOST_LOBBY || m_Phase != NET_PHASE_LOBBY || !privileged("start") ||
-            !ReadStartRequest(m.payload, request))
-            return;
+        if (m_State != NET_HOST_LOBBY || m_Phase != NET_PHASE_LOBBY)
+            return nullptr;
+        if (!fromHost)
+            return kNotHost;
+        if (!ReadStartRequest(m.payload, request))
+            return nullptr;
         StartGame(request);
         UpdateSessionInfo();
-        return;
+        return nullptr;
     }
     case NET_GAME_LOADED:
         // Loaded counts only while the game is being loaded, or while a resumed host waits.
         if (!ReadEmpty(m.payload) || !(m_State == NET_HOST_STARTING || m_Phase == NET_PHASE_RESUMED))
-            return;
+            return nullptr;
         sender->acknowledged = 1;
         sender->lag = 0;
         sender->resendLag = 0;
         CheckAllLoaded(now);
         UpdateSessionInfo();
-        return;
-    case NET_GAME_PAUSE: {
-        std::uint8_t flag = 0;
-        if (!ReadPause(m.payload, flag))
-            return;
-        m_Paused = flag != 0;
-        std::vector<std::uint8_t> payload;
-        WritePause(flag, payload);
-        SendToAll(NET_GAME_PAUSE, payload);
-        return;
-    }
+        return nullptr;
+    case NET_GAME_PAUSE:
+        return OnPause(*sender, m.payload);
     case NET_GAME_ORDER:
         if (m_State == NET_HOST_STARTING || m_State == NET_HOST_RUNNING)
-            RelayOrder(*sender, m.payload, now);
-        return;
+            return RelayOrder(*sender, m.payload, now);
+        return "an order outside a game";
     case NET_GAME_CHAT:
-        RelayChat(*sender, m.payload);
-        return;
+        return RelayChat(*sender, m.payload, now);
     case NET_GAME_HAND_OVER:
-        if (ReadEmpty(m.payload) && privileged("hand over") && m_State == NET_HOST_RUNNING)
+        if (!ReadEmpty(m.payload))
+            return nullptr;
+        if (!fromHost)
+            return kNotHost;
+        if (m_State == NET_HOST_RUNNING)
             BeginHandOver(id);
-        return;
+        return nullptr;
     default:
-        return;
+        return "a game message of an unknown type";
     }
 }
 
-void TServer::OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8_t> payload)
+void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
+{
+    auto peer = std::find_if(m_Refusals.begin(), m_Refusals.end(), [id](const TPeerRefusals& r) { return r.id == id; });
+    if (peer == m_Refusals.end()) {
+        if (m_Refusals.size() >= NET_REFUSAL_PEERS_KEPT)
+            return;
+        m_Refusals.push_back({id, now, 0, {}});
+        peer = m_Refusals.end() - 1;
+    }
+    auto k = std::find_if(peer->kinds.begin(), peer->kinds.end(),
+                          [kind](const auto& e) { return std::strcmp(e.first, kind) == 0; });
+    if (k == peer->kinds.end()) {
+        peer->kinds.emplace_back(kind, 1);
+        ReportErrorInt(std::string("TServer: refused (further ones are counted) ") + kind + ", from player",
+                       static_cast<long long>(id));
+    } else if (k->second < UINT32_MAX) {
+        ++k->second;
+    }
+    if (now - peer->windowStart >= 1000) {
+        peer->windowStart = now;
+        peer->inWindow = 0;
+    }
+    if (++peer->inWindow <= NET_REFUSALS_PER_SECOND)
+        return;
+    // A flood: the peer goes, whatever it is; its messages never reach the others.
+    TServerPlayer* p = Find(id);
+    if (p != nullptr && p->dropping)
+        return;
+    ReportErrorInt("TServer: a flood of refused messages; sent away: player", static_cast<long long>(id));
+    if (p != nullptr)
+        p->dropping = true;
+    std::vector<std::uint8_t> data;
+    WritePlayerId(NET_LEFT_DROPPED, data);
+    m_Transport->DestroyClient(id, data);
+    peer->inWindow = 0;
+}
+
+void TServer::LogRefusals(const TPeerRefusals& peer) const
+{
+    for (const auto& [kind, count] : peer.kinds)
+        if (count > 1)
+            ReportErrorInt(std::string("TServer: player ") + std::to_string(peer.id) + " was refused " + kind +
+                               ", times",
+                           static_cast<long long>(count));
+}
+
+const char* TServer::OnPause(TServerPlayer& sender, std::span<const std::uint8_t> payload)
+{
+    std::uint8_t flag = 0;
+    if (!ReadPause(payload, flag))
+        return nullptr;
+    // A pause holds a game that runs; before it runs there is nothing to hold, and a pause kept
+    // from then would freeze the game from its first turn.
+    if (m_State != NET_HOST_RUNNING || m_HandingOver)
+        return "a pause outside a running game";
+    if (flag == 1) {
+        if (m_Paused)
+            return nullptr;
+        if (sender.slot == NET_NO_SLOT)
+            return "a pause from a person not in the game";
+        if (sender.pauses >= NET_PAUSES_PER_PERSON)
+            return "a pause beyond the pauses a person has";
+        ++sender.pauses;
+        m_Paused = true;
+        m_PausedBy = sender.id;
+        SendPause(1, sender.id);
+        return nullptr;
+    }
+    if (!m_Paused)
+        return nullptr;
+    // Whoever paused ends the pause; the host's own player may end anyone's.
+    if (sender.id != m_PausedBy && sender.id != m_HostPlayerId)
+        return "a resume of another person's pause";
+    const std::uint32_t by = m_PausedBy;
+    m_Paused = false;
+    m_PausedBy = 0;
+    SendPause(0, by);
+    return nullptr;
+}
+
+void TServer::SendPause(std::uint8_t flag, std::uint32_t by)
+{
+    std::vector<std::uint8_t> payload;
+    WritePauseRelayed({flag, by}, payload);
+    SendToAll(NET_GAME_PAUSE, payload);
+}
+
+const char* TServer::OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8_t> payload)
 {
     TNetLobbyRow row;
     if (!ReadLobbyRow(payload, row))
-        return;
+        return nullptr;
     TServerPlayer* p = Find(row.id);
     if (p == nullptr)
-        return;
+        return nullptr;
     // A person speaks for its own row; the host's own player also for the computer players.
     const bool own = row.id == sender.id;
     const bool computerByHost = p->IsComputer() && sender.id == m_HostPlayerId;
-    if (!own && !computerByHost) {
-        ReportErrorInt("TServer: a lobby row for another player from", sender.id);
-        return;
-    }
+    if (!own && !computerByHost)
+        return "a lobby row for another player";
     for (const auto& q : m_Players)
-        if (q.id != p->id && q.colour == row.colour) {
-            ReportErrorInt("TServer: a lobby row takes a colour already in use:", row.colour);
-            return;
-        }
+        if (q.id != p->id && q.colour == row.colour)
+            return "a lobby row with a colour already in use";
     // A person stays a person and a computer player a computer player, whatever the row says.
     if (p->IsComputer())
         row.state = std::min<std::uint8_t>(row.state, NET_LAST_COMPUTER_STATE);
@@ -540,6 +674,7 @@ void TServer::OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8
     std::vector<std::uint8_t> out;
     WriteLobbyRow(row, out);
     SendToAll(NET_GAME_LOBBY_ROW, out);
+    return nullptr;
 }
 
 void TServer::StartGame(const TNetStartRequest& request)
@@ -554,6 +689,7 @@ void TServer::StartGame(const TNetStartRequest& request)
     for (auto& p : m_Players) {
         p.acknowledged = p.IsComputer() ? 1 : 0;
         p.resendCount = 0;
+        p.pauses = 0;
         p.slot = slot++;
         start.ids.push_back(p.id);
     }
@@ -573,10 +709,13 @@ void TServer::CheckAllLoaded(std::uint32_t now)
             return;
     if (m_Phase != NET_PHASE_RESUMED) {
         m_Turn = 0;
+        m_Paused = false;
+        m_PausedBy = 0;
     } else {
         if (m_Players.size() < m_Expected)
             return;
         m_Paused = false;
+        m_PausedBy = 0;
         m_HandOverTag = 0;
         m_Expected = 0;
     }
@@ -586,7 +725,7 @@ void TServer::CheckAllLoaded(std::uint32_t now)
     m_AllAcknowledged = true;
 }
 
-void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> payload, std::uint32_t now)
+const char* TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> payload, std::uint32_t now)
 {
     // Every order the player sent counts as received, refused or not: the grant's count must
     // match what the player's machine counts as sent, or an honest machine would never take a
@@ -595,19 +734,17 @@ void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> pa
     sender.lastTime = now;
     TNetData order;
     if (!ReadOrder(payload, order))
-        return;
+        return nullptr;
     // An order acts for its sender's own player only: the number the start gave it, or the one a
     // resumed host bound to its name at admission. A person without a number acts for nobody.
     if (sender.slot == NET_NO_SLOT || order.PlayerSend != sender.slot ||
-        (m_Phase != NET_PHASE_RESUMED && m_StartCount != 0 && order.PlayerSend >= m_StartCount)) {
-        ReportErrorInt("TServer: an order for another player from", sender.id);
-        return;
-    }
+        (m_Phase != NET_PHASE_RESUMED && m_StartCount != 0 && order.PlayerSend >= m_StartCount))
+        return "an order for another player";
     std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
     RewriteRelayedOrder(bytes, m_Turn, m_Timings.step);
     std::vector<std::uint8_t> message;
     if (!BuildGameMessage(NET_GAME_ORDER, bytes, message))
-        return;
+        return nullptr;
     for (auto& p : m_Players) {
         if (p.IsComputer())
             continue;
@@ -616,25 +753,38 @@ void TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> pa
         p.resendCount = 0;
         ++p.relayed;
     }
+    return nullptr;
 }
 
-void TServer::RelayChat(const TServerPlayer& sender, std::span<const std::uint8_t> payload)
+const char* TServer::RelayChat(TServerPlayer& sender, std::span<const std::uint8_t> payload, std::uint32_t now)
 {
     TNetChatSent chat;
     if (!ReadChatSent(payload, chat))
-        return;
+        return nullptr;
     if (chat.mode != 10 && chat.mode != 13)
-        return;
+        return "a chat line of an unknown mode";
+    // Every line goes to every person: a person's lines are bounded, or one could bury the others'
+    // lobby and game under its own.
+    const std::uint32_t earned = Elapsed(now, sender.chatTime) / NET_CHAT_LINE_MS;
+    if (earned > 0) {
+        sender.chatCredit = std::min<std::uint32_t>(NET_CHAT_BURST, sender.chatCredit + earned);
+        sender.chatTime += earned * NET_CHAT_LINE_MS;
+    }
+    if (sender.chatCredit == 0)
+        return "a chat line beyond a person's rate";
+    if (sender.chatCredit == NET_CHAT_BURST)
+        sender.chatTime = now;
+    --sender.chatCredit;
     TNetChatRelayed relayed;
     relayed.senderId = sender.id;
     // The receivers keep a bounded block; the host relays no more than it holds.
     relayed.text = chat.text.substr(0, std::min<std::size_t>(chat.text.size(), 83));
     std::vector<std::uint8_t> out;
     if (!WriteChatRelayed(relayed, out))
-        return;
+        return nullptr;
     std::vector<std::uint8_t> message;
     if (!BuildGameMessage(NET_GAME_CHAT, out, message))
-        return;
+        return nullptr;
     for (const auto& p : m_Players) {
         if (p.IsComputer())
             continue;
@@ -642,6 +792,7 @@ void TServer::RelayChat(const TServerPlayer& sender, std::span<const std::uint8_
             continue;
         m_Transport->SendTo(p.id, message);
     }
+    return nullptr;
 }
 
 void TServer::BeginHandOver(std::uint32_t asker)
@@ -758,19 +909,39 @@ void TServer::Pass(std::uint32_t now)
             }
         }
     }
-    if (m_State == NET_HOST_HAND_OVER) {
-        m_State = NET_HOST_IDLE;
-        std::array<std::uint8_t, NET_MIGRATE_INFO_SIZE> block{};
-        WriteMigrateInfo(m_Migrate, block);
-        for (std::uint32_t id : m_HandOverIds)
-            m_Transport->DestroyClient(id, block);
-        m_HandOverIds.clear();
-    }
+    SendHandOverBlocks();
+}
+
+void TServer::SendHandOverBlocks()
+{
+    if (m_State != NET_HOST_HAND_OVER)
+        return;
+    m_State = NET_HOST_IDLE;
+    std::array<std::uint8_t, NET_MIGRATE_INFO_SIZE> block{};
+    WriteMigrateInfo(m_Migrate, block);
+    for (std::uint32_t id : m_HandOverIds)
+        m_Transport->DestroyClient(id, block);
+    m_HandOverIds.clear();
+}
+
+void TServer::SendHandOverNow(std::uint32_t asker)
+{
+    std::lock_guard lock(g_csServer);
+    if (!m_Transport)
+        return;
+    if (!m_HandingOver && m_State == NET_HOST_RUNNING && asker != 0 && asker == m_HostPlayerId)
+        BeginHandOver(asker);
+    SendHandOverBlocks();
 }
 
 std::uint16_t TServer::Port() const
 {
     return m_Transport ? m_Transport->Port() : 0;
+}
+
+TSessionGuid TServer::Instance() const
+{
+    return m_Transport ? m_Transport->Instance() : TSessionGuid{};
 }
 
 std::uint32_t TServer::State() const
@@ -817,6 +988,21 @@ std::uint32_t TServer::HostPlayerId() const
 {
     std::lock_guard lock(g_csServer);
     return m_HostPlayerId;
+}
+std::uint32_t TServer::PausedBy() const
+{
+    std::lock_guard lock(g_csServer);
+    return m_Paused ? m_PausedBy : 0;
+}
+std::uint32_t TServer::RefusedFrom(std::uint32_t id) const
+{
+    std::lock_guard lock(g_csServer);
+    std::uint32_t n = 0;
+    for (const TPeerRefusals& r : m_Refusals)
+        if (r.id == id)
+            for (const auto& k : r.kinds)
+                n += k.second;
+    return n;
 }
 std::vector<TServerPlayer> TServer::Players() const
 {

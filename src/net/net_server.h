@@ -42,6 +42,15 @@ constexpr std::uint8_t NET_PHASE_RESUMED = 1;
 constexpr std::uint8_t NET_PHASE_RUNNING = 2;
 // A stalled person is shown from this stalled check on.
 constexpr std::uint32_t NET_STALL_SHOWN_FROM = 51;
+// What one person may ask of the others: pauses in one game; chat lines at once, and one more
+// every interval after them; refused messages within a second before it is sent away as a flood.
+constexpr std::uint8_t NET_PAUSES_PER_PERSON = 3;
+constexpr std::uint32_t NET_CHAT_BURST = 8;
+constexpr std::uint32_t NET_CHAT_LINE_MS = 500;
+constexpr std::uint32_t NET_REFUSALS_PER_SECOND = 500;
+// The peers whose refusals the host keeps counts of; beyond them a refusal is only counted toward
+// a flood when its sender has a record.
+constexpr std::size_t NET_REFUSAL_PEERS_KEPT = 128;
 
 struct TServerPlayer {
     std::uint32_t id = 0; // a person's session id (above 8) or a computer player's 1..8
@@ -59,6 +68,9 @@ struct TServerPlayer {
     std::uint32_t received = 0;    // orders received from this player
     std::uint8_t slot = NET_NO_SLOT; // the player's number in the game
     bool dropping = false;         // sent away; its removal notice is on its way
+    std::uint8_t pauses = 0;       // pauses it asked for in this game
+    std::uint32_t chatCredit = NET_CHAT_BURST; // chat lines it may send now
+    std::uint32_t chatTime = 0;    // tick the credit was last topped up
 
     bool IsComputer() const { return id >= 1 && id <= NET_LAST_COMPUTER_ID; }
 };
@@ -133,9 +145,15 @@ public:
     std::uint32_t GetStatus() const { return m_SessionValue; }
     // The port the session listens on (the one the system chose for port 0).
     std::uint16_t Port() const;
+    // The instance the session's search answers carry: what the hosting machine's own client
+    // joins, whatever other game of the same mission answers too.
+    TSessionGuid Instance() const;
 
     // One pass of the clock at time now (ms tick), under g_csServer.
     void Pass(std::uint32_t now);
+    // The hosting machine leaves now: the hand-over its own player (asker) asked for, or asks for
+    // with this call, goes out at once, not on a clock pass that would come after the host is gone.
+    void SendHandOverNow(std::uint32_t asker);
 
     // The session layer's notices.
     void OnCreatePlayer(std::uint32_t id) override;
@@ -152,11 +170,29 @@ public:
     bool Paused() const;
     std::uint32_t StallCount() const;
     std::uint32_t HostPlayerId() const;
+    // The person whose pause holds the game, 0 when none does.
+    std::uint32_t PausedBy() const;
+    // The messages refused from a peer so far (a kind at a time, as logged).
+    std::uint32_t RefusedFrom(std::uint32_t id) const;
     std::vector<TServerPlayer> Players() const;
     std::vector<TResumedPlayer> Roster() const;
 
 private:
+    // A peer's refused messages: each kind is logged once, with its count when the peer goes.
+    struct TPeerRefusals {
+        std::uint32_t id = 0;
+        std::uint32_t windowStart = 0;
+        std::uint32_t inWindow = 0;
+        std::vector<std::pair<const char*, std::uint32_t>> kinds;
+    };
+
     TServerPlayer* Find(std::uint32_t id);
+    // The message dispatch; the kind of a refusal, or null.
+    const char* Dispatch(std::uint32_t id, std::span<const std::uint8_t> data, std::uint32_t now);
+    void Refused(std::uint32_t id, const char* kind, std::uint32_t now);
+    void LogRefusals(const TPeerRefusals& peer) const;
+    const char* OnPause(TServerPlayer& sender, std::span<const std::uint8_t> payload);
+    void SendPause(std::uint8_t flag, std::uint32_t by);
     void TakeRoster(const std::vector<TResumedPlayer>& roster);
     std::uint8_t LowestFreeColour(std::uint32_t except) const;
     void Refuse(std::uint32_t id, std::uint32_t reason);
@@ -167,12 +203,14 @@ private:
     void CheckAllLoaded(std::uint32_t now);
     bool UpdateSessionInfo();
     void StartGame(const TNetStartRequest& request);
-    void RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> order, std::uint32_t now);
-    void RelayChat(const TServerPlayer& sender, std::span<const std::uint8_t> payload);
+    const char* RelayOrder(TServerPlayer& sender, std::span<const std::uint8_t> order, std::uint32_t now);
+    const char* RelayChat(TServerPlayer& sender, std::span<const std::uint8_t> payload, std::uint32_t now);
     void BeginHandOver(std::uint32_t asker);
+    // Under g_csServer: a hand-over begun sends every person away with its block.
+    void SendHandOverBlocks();
     void SendGrant(TServerPlayer& p);
     void ShowStall(const TServerPlayer& p);
-    void OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8_t> payload);
+    const char* OnLobbyRow(const TServerPlayer& sender, std::span<const std::uint8_t> payload);
     void ClockThread(std::uint32_t pauseMs);
 
     const std::u16string m_Name;
@@ -197,6 +235,8 @@ private:
     std::uint32_t m_Turn = 0;
     bool m_AllAcknowledged = false;
     bool m_Paused = false;
+    std::uint32_t m_PausedBy = 0; // the person whose pause holds the game
+    std::vector<TPeerRefusals> m_Refusals;
     std::uint32_t m_StallCount = 0;
     std::uint32_t m_HandOverTag = 0;
     std::uint32_t m_Expected = 0;

@@ -30,6 +30,9 @@ struct TReconnect {
     int newHost = -1;
 };
 TReconnect s_Reconnect;
+// This hosting machine's player asked to hand the game over: the host sends the block before it
+// closes. Main thread only.
+bool s_HandOverAsked = false;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -164,6 +167,15 @@ void ShutdownNetSession()
     g_NetMode = 0;
     // The listing's goodbye goes while the host still runs: the game leaves the master's list.
     StopListingReport();
+    // A program that closes right after asking for the hand-over would take the host away before
+    // its clock sends the block: the host sends it now.
+    if (s_HandOverAsked) {
+        TServer* server = g_pServer.load();
+        Cl_Client* client = g_pClient.load();
+        if (server != nullptr && client != nullptr)
+            server->SendHandOverNow(client->OwnId());
+        s_HandOverAsked = false;
+    }
     // The client first: its session closes before the host it speaks to goes.
     delete g_pClient.exchange(nullptr);
     delete g_pServer.exchange(nullptr);
@@ -218,7 +230,7 @@ void ReconnectToNewHost()
     if (g_NetGame.profile.connectionKind == 2)
         g_NetGame.profile.connectionKind = 1;
     if (!st.pauseWindowOpen) {
-        s.openPauseWindow();
+        s.openPauseWindow(u"");
         st.pauseWindowOpen = true;
         st.pause = NET_PAUSE_HAND_OVER;
     }
@@ -429,25 +441,37 @@ std::uint32_t NetCheckEnoughPlayers()
     }
     if (filled >= 2 && filled - computers >= 2 && g_IsHost != 0) {
         NetGameServices().sendToHost(NET_GAME_HAND_OVER, {});
+        s_HandOverAsked = true;
         return 1;
     }
     return 0;
 }
 
-bool TakeSessionOf(const std::u16string& sessionName)
+bool TakeSessionOf(const std::u16string& sessionName, const TNetSessionId& id)
 {
     Cl_Client* client = g_pClient.load();
     if (client == nullptr)
         return false;
     for (const THostEntry& e : client->Hosts()) {
-        if (e.answer.sessionName != sessionName)
+        if (e.answer.sessionName != sessionName || (!id.address.empty() && e.answer.address != id.address) ||
+            (id.port != 0 && e.answer.port != id.port) ||
+            (id.instance != TSessionGuid{} && e.answer.instance != id.instance))
             continue;
         g_NetGame.sessionValue = e.block.sessionValue;
         g_NetGame.handOverTag = e.block.handOverTag;
         client->SetSessionValue(g_NetGame.sessionValue);
         client->SetWantedSession(g_NetGame.sessionName, g_NetGame.missionTitle, g_NetGame.maxPlayers,
                                  g_NetGame.handOverTag);
+        client->SetWantedId({e.answer.address, e.answer.port, e.answer.instance});
         return true;
     }
     return false;
+}
+
+TNetSessionId OwnSessionId()
+{
+    TServer* server = g_pServer.load();
+    if (server == nullptr)
+        return {};
+    return {{}, server->Port(), server->Instance()};
 }

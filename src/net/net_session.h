@@ -45,9 +45,11 @@ bool StartNetClient();
 // hand-over with that block, admitting the roster's persons alone). False (logged "Server IniDP
 // False", network mode 0).
 bool StartNetHost(std::uint8_t phase, const TMigrateInfo* migrate, const std::vector<TResumedPlayer>& roster = {});
-// The client's search found a session of that name: its value and tag become the wanted ones.
-// False when none of the answers is of that name.
-bool TakeSessionOf(const std::u16string& sessionName);
+// The client's search heard the game of that name at id (a row's address, port and instance): its
+// value and tag become the wanted ones, and the join goes to it alone. False when no answer is it.
+bool TakeSessionOf(const std::u16string& sessionName, const TNetSessionId& id);
+// The id of the game this machine hosts, for its own client's join.
+TNetSessionId OwnSessionId();
 // Network mode 0; the client and the host are destroyed.
 void ShutdownNetSession();
 

@@ -52,6 +52,7 @@ public:
         return m_Server.GetClientAddress(id, address);
     }
     std::uint16_t Port() const override { return m_Server.Port(); }
+    TSessionGuid Instance() const override { return m_Server.Instance(); }
     void Close() override { m_Server.Close(); }
 
 private:

@@ -43,6 +43,8 @@ public:
     virtual bool GetClientAddress(std::uint32_t id, std::string& address) const = 0;
     // The port the session listens on.
     virtual std::uint16_t Port() const = 0;
+    // The instance the session's answers carry (zero for a transport that has none).
+    virtual TSessionGuid Instance() const { return {}; }
     // Returns only when no notice runs or will run; never called under a lock a notice takes.
     virtual void Close() = 0;
 };

@@ -175,7 +175,7 @@ TEST_F(ClientTest, WantedSessionMatchRules)
     }
 }
 
-TEST_F(ClientTest, HostListReplacesRepeatedAnswersAndExpiresSilentHosts)
+TEST_F(ClientTest, HostListUpdatesRepeatedAnswersInPlaceAndExpiresSilentHosts)
 {
     ASSERT_TRUE(client->RestartEnumHosts());
     EXPECT_EQ(client->CurrentTimer(), NET_TIMER_SEARCH);
@@ -187,19 +187,79 @@ TEST_F(ClientTest, HostListReplacesRepeatedAnswersAndExpiresSilentHosts)
     client->OnEnumAnswer(Answer(1, u"a.mis", 1, 0));
     auto hosts = client->Hosts();
     ASSERT_EQ(hosts.size(), 2u);
-    EXPECT_EQ(hosts[0].answer.sessionName, u"a.mis"); // the latest answer in front
+    // A new session goes in front; one heard again keeps its place, so the rows do not swap.
+    EXPECT_EQ(hosts[0].answer.sessionName, u"b.mis");
+    EXPECT_EQ(hosts[1].answer.sessionName, u"a.mis");
     EXPECT_TRUE(client->IsHostFound());
-    // Refresh after the search interval: b has been silent beyond it.
-    now += client->SearchIntervalMs() - 1000 + 1;
-    client->TickTimers(now);
-    ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0].sessionName, u"a.mis");
-    EXPECT_EQ(view.rows[0].latency, u"   12");
-    EXPECT_EQ(view.rows[0].players, u"2/4");
+    client->OnEnumAnswer(Answer(3, u"c.mis", 1, 0));
+    client->TickTimers(now += 250);
+    ASSERT_EQ(view.rows.size(), 3u);
+    EXPECT_EQ(view.rows[0].sessionName, u"c.mis");
+    EXPECT_EQ(view.rows[1].sessionName, u"b.mis");
+    EXPECT_EQ(view.rows[2].sessionName, u"a.mis");
+    // Each row carries the game it stands for.
+    EXPECT_EQ(view.rows[2].id, (TNetSessionId{"127.0.0.1", 4000, TSessionGuid{1}}));
+    EXPECT_EQ(view.rows[2].sessionValue, 1u);
+    // One answer late is no silence: b, last heard more than an interval ago, keeps its row.
+    const std::uint32_t interval = client->SearchIntervalMs();
+    client->OnEnumAnswer(Answer(1, u"a.mis", 1, 0));
+    client->OnEnumAnswer(Answer(3, u"c.mis", 1, 0));
+    client->TickTimers(now += interval - 1250 + 1 + 250);
+    EXPECT_EQ(view.rows.size(), 3u);
+    // Silent for two intervals, it goes.
+    client->OnEnumAnswer(Answer(1, u"a.mis", 1, 0));
+    client->OnEnumAnswer(Answer(3, u"c.mis", 1, 0));
+    now += interval;
+    client->OnEnumAnswer(Answer(1, u"a.mis", 1, 0));
+    client->OnEnumAnswer(Answer(3, u"c.mis", 1, 0));
+    client->TickTimers(now += 250);
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[0].sessionName, u"c.mis");
+    EXPECT_EQ(view.rows[1].sessionName, u"a.mis");
+    EXPECT_EQ(view.rows[1].latency, u"   12");
+    EXPECT_EQ(view.rows[1].players, u"2/4");
     // The search's end empties the list.
     client->OnEnumComplete(fake->nextHandle - 1, TAsyncResult::Cancelled);
     EXPECT_TRUE(client->Hosts().empty());
     EXPECT_FALSE(client->IsHostFound());
+}
+
+TEST_F(ClientTest, TheWantedGameIsTheOneOfItsAddressPortAndInstance)
+{
+    // Two games of one mission, made in the same second: the same name and the same value.
+    const auto answer = [&](std::uint8_t instance, std::uint16_t port) {
+        THostAnswer a = Answer(instance, u"m.mis", 55, 0);
+        a.port = port;
+        return a;
+    };
+    struct TCase {
+        const char* what;
+        TNetSessionId wanted;
+        std::uint8_t joined; // the instance connected to, 0 none
+    };
+    const TCase cases[] = {
+        {"the first game's row", {"127.0.0.1", 4001, TSessionGuid{1}}, 1},
+        {"the second game's row", {"127.0.0.1", 4002, TSessionGuid{2}}, 2},
+        {"a game at another port", {"127.0.0.1", 4003, TSessionGuid{2}}, 0},
+        {"the instance alone", {{}, 0, TSessionGuid{2}}, 2},
+        {"the port alone", {{}, 4001, {}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(0);
+        client->SetSessionValue(55);
+        client->SetWantedSession(u"m.mis", u"Title", 4, 0);
+        client->SetWantedId(c.wanted);
+        client->OnEnumAnswer(answer(1, 4001));
+        client->OnEnumAnswer(answer(2, 4002));
+        // Heard again: the last answer is no longer the one that decides.
+        client->OnEnumAnswer(answer(1, 4001));
+        EXPECT_EQ(client->IsHostFound(), c.joined != 0);
+        EXPECT_EQ(client->JoinSelectedGame(0), c.joined != 0);
+        ASSERT_EQ(fake->connects.size(), c.joined != 0 ? 1u : 0u);
+        if (c.joined != 0)
+            EXPECT_EQ(fake->connects[0].instance, TSessionGuid{c.joined});
+    }
 }
 
 TEST_F(ClientTest, ConnectRetriesTenTimesWithTheirTextsThenLeavesTheLobby)
@@ -252,7 +312,13 @@ TEST_F(ClientTest, EveryClassAndTypeIsPostedWithItsCodeAndBytes)
         WriteLobbyRow({kOther, 2, 4, 1, 3, 1, 2, 25}, p);
         Game(NET_GAME_LOBBY_ROW, p);
     }
-    Game(NET_GAME_PAUSE, {1});
+    {
+        // The host's pause names the person whose pause it is.
+        std::vector<std::uint8_t> p;
+        WritePauseRelayed({1, kOther}, p);
+        Game(NET_GAME_PAUSE, p);
+        Game(NET_GAME_PAUSE, {1}); // a client's request is no host's pause: dropped
+    }
     TNetData order;
     order.cycle = 77;
     order.PlayerSend = 1;
@@ -287,6 +353,7 @@ TEST_F(ClientTest, EveryClassAndTypeIsPostedWithItsCodeAndBytes)
     EXPECT_EQ(taken[3].value, kOther);
     EXPECT_EQ(taken[4].value, kOther);
     EXPECT_EQ(taken[5].value, 1u);
+    EXPECT_EQ(taken[5].by, kOther);
     ASSERT_TRUE(taken[6].order);
     std::vector<std::uint8_t> again;
     WriteOrder(*taken[6].order, again);

@@ -49,6 +49,8 @@ public:
     bool DestroyClient(std::uint32_t id, std::span<const std::uint8_t> data) override
     {
         destroyed.push_back({id, {data.begin(), data.end()}});
+        if (keepDestroyed != nullptr)
+            keepDestroyed->push_back(destroyed.back());
         return true;
     }
     void SetApplicationDesc(const TSessionDesc& d) override { desc = d; }
@@ -93,6 +95,8 @@ public:
     std::map<std::uint32_t, std::u16string> names;
     std::vector<TSent> sent;
     std::vector<TSent> destroyed;
+    // Where the sends-away are kept too, beyond the transport's life (the host's end).
+    std::vector<TSent>* keepDestroyed = nullptr;
     bool closed = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/settings.h"
+#include "core/string_table.h"
 #include "net/net_game.h"
 #include "net/net_session.h"
 #include "session_fixture.h"
@@ -19,6 +20,7 @@ struct TRecorded {
     std::vector<std::pair<std::uint8_t, std::uint32_t>> leaves;
     int pauseOpened = 0;
     int pauseClosed = 0;
+    std::u16string pauseText;
     int cleared = 0;
 };
 
@@ -34,7 +36,10 @@ protected:
         };
         s.showText = [this](const std::u16string& text, int, int, int, std::uint32_t) { rec.texts.push_back(text); };
         s.clearTexts = [this] { ++rec.cleared; };
-        s.openPauseWindow = [this] { ++rec.pauseOpened; };
+        s.openPauseWindow = [this](const std::u16string& text) {
+            ++rec.pauseOpened;
+            rec.pauseText = text;
+        };
         s.closePauseWindow = [this] { ++rec.pauseClosed; };
         s.playerLeaves = [this](std::uint8_t slot, std::uint32_t cycle) { rec.leaves.push_back({slot, cycle}); };
         s.playerAlive = [](std::uint8_t slot) { return slot < 8; };
@@ -167,13 +172,19 @@ TEST_F(NetGameTest, PauseWindowOpensOnceAndTheResumeClosesIt)
     g_NetMode = 3;
     SetGrant(10, 0);
     kadr_now = 10;
+    NetGameState().slotCount = 2;
+    NetGameState().slots[1].id = 900;
+    NetGameState().slots[1].name = u"Alice";
     TNetPost pause;
     pause.code = NET_POST_PAUSE;
     pause.value = 1;
+    pause.by = 900;
     g_NetPosts.Post(std::move(pause));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(NetCycleGate());
     EXPECT_EQ(rec.pauseOpened, 1);
+    // The window says who paused the game.
+    EXPECT_EQ(rec.pauseText, std::u16string(GetResString(u"MP_PAUSED_BY")) + u"Alice");
     // The paused host grants nothing; its resume comes first, then the next turn.
     TNetPost resume;
     resume.code = NET_POST_PAUSE;
@@ -258,6 +269,14 @@ TEST_F(NetGameTest, SentOrdersCarryTheCycleAndTheSequenceOfTheMachine)
 
 TEST_F(NetGameTest, PauseRequestsFollowThePauseState)
 {
+    // Before the game runs there is nothing to pause: the request is not even sent.
+    for (std::uint8_t mode : {0, 1, 2, 4}) {
+        g_NetMode = mode;
+        NetGameState().pause = NET_PAUSE_NONE;
+        NetSendState14();
+        EXPECT_TRUE(rec.sent.empty()) << int(mode);
+    }
+    g_NetMode = 3;
     const std::pair<std::uint8_t, int> table[] = {{0, 1}, {1, -1}, {2, 0}, {3, -1}};
     for (const auto& [state, flag] : table) {
         rec.sent.clear();

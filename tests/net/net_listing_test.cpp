@@ -258,7 +258,7 @@ protected:
         s.sendToHost = [](std::uint8_t, std::span<const std::uint8_t>) { return true; };
         s.showText = [](const std::u16string&, int, int, int, std::uint32_t) {};
         s.clearTexts = [] {};
-        s.openPauseWindow = [] {};
+        s.openPauseWindow = [](const std::u16string&) {};
         s.closePauseWindow = [] {};
         s.playerAlive = [](std::uint8_t) { return true; };
         s.colourOf = [](std::uint8_t) { return 0u; };

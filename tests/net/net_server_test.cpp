@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include "core/error_log.h"
 
 #include "net/net_server.h"
 #include "net_fakes.h"
@@ -136,6 +139,8 @@ TEST_F(ServerTest, AdmissionRefusesForPhaseFullAndNameAndGivesLowestFreeColour)
         {"running game", NET_PHASE_RUNNING, 8, u"Carl", NET_REFUSED_RUNNING},
         {"full", NET_PHASE_LOBBY, 2, u"Carl", NET_REFUSED_FULL},
         {"name taken", NET_PHASE_LOBBY, 8, u"Anna", NET_REFUSED_NAME_TAKEN},
+        // Not taken by the computer player's empty name: refused as what it is.
+        {"empty name", NET_PHASE_LOBBY, 8, u"", NET_REFUSED_EMPTY_NAME},
         {"admitted", NET_PHASE_LOBBY, 8, u"Carl", 0},
     };
     for (const auto& c : cases) {
@@ -144,6 +149,8 @@ TEST_F(ServerTest, AdmissionRefusesForPhaseFullAndNameAndGivesLowestFreeColour)
         if (c.phase == NET_PHASE_LOBBY) {
             Admit(kHost, u"Host");
             Admit(kAnna, u"Anna");
+            if (c.maxPlayers > 2)
+                AddComputer(1);
         }
         const auto before = server->PlayerCount();
         Admit(200, c.name);
@@ -152,7 +159,7 @@ TEST_F(ServerTest, AdmissionRefusesForPhaseFullAndNameAndGivesLowestFreeColour)
         // A refused player hears nothing else; nobody hears of it.
         if (c.reason != 0) {
             EXPECT_EQ(fake->To(200).size(), 1u);
-            EXPECT_TRUE(fake->To(kHost).size() <= 2u);
+            EXPECT_TRUE(fake->To(kHost).size() <= 3u);
         }
     }
     // The colours: a freed colour is the next one given.
@@ -709,4 +716,195 @@ TEST_F(ServerTest, LobbyPingsReportEveryPersonAndMeasureTheAnswer)
     now += 40;
     Send(kAnna, NET_GAME_LAG);
     EXPECT_EQ(server->Players()[1].lag, 40u);
+}
+
+namespace {
+std::uintmax_t LogSize()
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(g_ErrorLog.FileName(), ec);
+    return ec ? 0 : size;
+}
+std::vector<TNetPauseRelayed> Pauses(const TFakeServerTransport& fake, std::uint32_t to)
+{
+    std::vector<TNetPauseRelayed> out;
+    for (const auto& s : fake.OfType(to, NET_GAME_PAUSE)) {
+        TNetPauseRelayed p;
+        EXPECT_TRUE(ReadPauseRelayed(s.Payload(), p));
+        out.push_back(p);
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(ServerTest, APauseBeforeTheGameRunsHoldsNothingAndTheGameGrants)
+{
+    Make();
+    Admit(kHost, u"Host");
+    Admit(kAnna, u"Anna");
+    fake->sent.clear();
+    Send(kAnna, NET_GAME_PAUSE, {1});
+    Start();
+    Send(kAnna, NET_GAME_PAUSE, {1});
+    EXPECT_TRUE(fake->OfType(kHost, NET_GAME_PAUSE).empty());
+    for (auto id : {kHost, kAnna})
+        Send(id, NET_GAME_LOADED);
+    EXPECT_FALSE(server->Paused());
+    now += 30;
+    server->Pass(now);
+    EXPECT_EQ(Grants(kAnna).size(), 1u) << "the first turn is granted";
+}
+
+TEST_F(ServerTest, PausesComeFromPlayersOfTheGameBoundedAndEndedByWhoPausedOrTheHost)
+{
+    RunningGame();
+    // Anna pauses: everyone hears whose pause it is, and no turn is granted while it holds.
+    Send(kAnna, NET_GAME_PAUSE, {1});
+    ASSERT_EQ(Pauses(*fake, kBert).size(), 1u);
+    EXPECT_EQ(Pauses(*fake, kBert)[0].flag, 1);
+    EXPECT_EQ(Pauses(*fake, kBert)[0].by, kAnna);
+    EXPECT_EQ(server->PausedBy(), kAnna);
+    now += 100;
+    server->Pass(now);
+    EXPECT_TRUE(Grants(kBert).empty());
+    // Bert cannot end Anna's pause; Anna can.
+    Send(kBert, NET_GAME_PAUSE, {0});
+    EXPECT_TRUE(server->Paused());
+    Send(kAnna, NET_GAME_PAUSE, {0});
+    EXPECT_FALSE(server->Paused());
+    ASSERT_EQ(Pauses(*fake, kHost).size(), 2u);
+    EXPECT_EQ(Pauses(*fake, kHost)[1].flag, 0);
+    EXPECT_EQ(Pauses(*fake, kHost)[1].by, kAnna);
+    // Anna has three pauses a game; the fourth is refused.
+    for (int i = 1; i < NET_PAUSES_PER_PERSON; ++i) {
+        Send(kAnna, NET_GAME_PAUSE, {1});
+        EXPECT_TRUE(server->Paused());
+        Send(kAnna, NET_GAME_PAUSE, {0});
+    }
+    Send(kAnna, NET_GAME_PAUSE, {1});
+    EXPECT_FALSE(server->Paused());
+    EXPECT_GE(server->RefusedFrom(kAnna), 1u);
+    // The host's own player ends Bert's pause.
+    Send(kBert, NET_GAME_PAUSE, {1});
+    EXPECT_EQ(server->PausedBy(), kBert);
+    Send(kHost, NET_GAME_PAUSE, {0});
+    EXPECT_FALSE(server->Paused());
+    // A pause ends with the one who asked for it, if it leaves.
+    Send(kBert, NET_GAME_PAUSE, {1});
+    fake->sent.clear();
+    server->OnDestroyPlayer(kBert, TDestroyReason::ConnectionLost);
+    EXPECT_FALSE(server->Paused());
+    ASSERT_EQ(Pauses(*fake, kAnna).size(), 1u);
+    EXPECT_EQ(Pauses(*fake, kAnna)[0].flag, 0);
+    EXPECT_EQ(Pauses(*fake, kAnna)[0].by, kBert);
+}
+
+TEST_F(ServerTest, APeersRefusedMessagesAreLoggedOncePerKindWithTheirCount)
+{
+    RunningGame();
+    const auto before = LogSize();
+    std::vector<std::uint8_t> otherPlayer = Order(0, 5);
+    const std::uint8_t junk[3] = {9, 9, 9};
+    // Four seconds of refusals, below the flood's rate: a malformed pause, an order for another
+    // player, a kick, a malformed acknowledgement, an unknown type and a frame of no class.
+    for (int second = 0; second < 4; ++second) {
+        for (int i = 0; i < 80; ++i) {
+            Send(kAnna, NET_GAME_PAUSE, {7});
+            Send(kAnna, NET_GAME_ORDER, otherPlayer);
+            Send(kAnna, NET_GAME_KICK, U32(kBert));
+            Send(kAnna, NET_GAME_TURN, {junk, junk + 3});
+            Send(kAnna, 99, {junk, junk + 3});
+            server->OnReceive(kAnna, std::vector<std::uint8_t>{1, 2, 3});
+        }
+        now += 1000;
+    }
+    EXPECT_EQ(server->RefusedFrom(kAnna), 4u * 80u * 6u);
+    // Six kinds, a line each: far below a line per message.
+    EXPECT_LT(LogSize() - before, 1500u);
+    const auto atLeave = LogSize();
+    server->OnDestroyPlayer(kAnna, TDestroyReason::Normal);
+    // Its counts, a line a kind, when it goes.
+    EXPECT_GT(LogSize(), atLeave);
+    EXPECT_LT(LogSize() - atLeave, 1500u);
+    EXPECT_EQ(server->RefusedFrom(kAnna), 0u);
+    // The honest players were never held up.
+    EXPECT_EQ(server->PlayerCount(), 2);
+}
+
+TEST_F(ServerTest, AFloodOfRefusedMessagesSendsItsPeerAway)
+{
+    RunningGame();
+    for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+        Send(kAnna, 99);
+    ASSERT_EQ(fake->destroyed.size(), 1u);
+    EXPECT_EQ(fake->destroyed[0].to, kAnna);
+    EXPECT_EQ(fake->destroyed[0].bytes[0], NET_LEFT_DROPPED);
+    // Nothing more of it is handled, nor sent away twice.
+    Send(kAnna, NET_GAME_PAUSE, {1});
+    for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+        Send(kAnna, 99);
+    EXPECT_FALSE(server->Paused());
+    EXPECT_EQ(fake->destroyed.size(), 1u);
+}
+
+TEST_F(ServerTest, APersonsChatIsBoundedToABurstAndALineEveryInterval)
+{
+    RunningGame();
+    std::vector<std::uint8_t> p;
+    ASSERT_TRUE(WriteChatSent({13, 0, u"spam"}, p));
+    for (int i = 0; i < 100; ++i)
+        Send(kAnna, NET_GAME_CHAT, p);
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_CHAT).size(), NET_CHAT_BURST);
+    // Another person still speaks.
+    Send(kBert, NET_GAME_CHAT, p);
+    EXPECT_EQ(fake->OfType(kHost, NET_GAME_CHAT).size(), NET_CHAT_BURST + 1);
+    // Time gives Anna one line an interval, up to the burst again.
+    now += NET_CHAT_LINE_MS;
+    for (int i = 0; i < 3; ++i)
+        Send(kAnna, NET_GAME_CHAT, p);
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_CHAT).size(), NET_CHAT_BURST + 2);
+    now += 100 * NET_CHAT_LINE_MS;
+    for (int i = 0; i < 100; ++i)
+        Send(kAnna, NET_GAME_CHAT, p);
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_CHAT).size(), 2 * NET_CHAT_BURST + 2);
+}
+
+TEST_F(ServerTest, TheHostsEndSendsEveryPersonAwayAsTheHostLeaving)
+{
+    RunningGame();
+    std::vector<TSent> away;
+    fake->keepDestroyed = &away;
+    server.reset();
+    ASSERT_EQ(away.size(), 3u);
+    for (const TSent& a : away) {
+        EXPECT_TRUE(a.to == kHost || a.to == kAnna || a.to == kBert);
+        ASSERT_EQ(a.bytes.size(), 4u);
+        EXPECT_EQ(a.bytes[0], NET_LEFT_HOST_CLOSED);
+    }
+    // After a hand-over the persons have their block already: the host's end sends nothing more.
+    RunningGame();
+    fake->keepDestroyed = &away;
+    Send(kHost, NET_GAME_HAND_OVER);
+    server->Pass(now);
+    away.clear();
+    server.reset();
+    EXPECT_TRUE(away.empty());
+    // A host that closes before its clock sent the block it was asked for sends it as it goes,
+    // and so does one told to at once.
+    for (bool now : {false, true}) {
+        RunningGame();
+        fake->keepDestroyed = &away;
+        away.clear();
+        if (now)
+            server->SendHandOverNow(kHost);
+        else
+            Send(kHost, NET_GAME_HAND_OVER);
+        server.reset();
+        ASSERT_EQ(away.size(), 3u) << now;
+        for (const TSent& a : away) {
+            TMigrateInfo m;
+            ASSERT_TRUE(ReadMigrateInfo(a.bytes, m));
+            EXPECT_EQ(m.askerId, kHost);
+        }
+    }
 }
