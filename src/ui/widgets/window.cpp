@@ -396,9 +396,11 @@ bool TContainer::HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, 
         DropFocus();
         return false;
     case WE_KEY:
-        if (m_OnKey)
-            m_OnKey(this, key);
-        return false;
+        // A window with a key handler of its own takes every key it is sent.
+        if (!m_OnKey)
+            return false;
+        m_OnKey(this, key);
+        return true;
     case WE_MOVE:
         if (m_Dragging == 0)
             return false;
