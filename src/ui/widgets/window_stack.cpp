@@ -469,6 +469,12 @@ int WindowsHandleInput()
     if (mapHolds)
         return 0;
     TContainer* w = FindWindowAt(x, y);
+    // A drag begun in a window (a slider's knob) keeps the pointer when it leaves the window.
+    for (TContainer* holder = g_WindowTop; holder != nullptr; holder = holder->m_WindowBelow)
+        if (TakesInput(holder) && holder->HoldsPointer()) {
+            w = holder;
+            break;
+        }
     g_CursorOverWindow = w != nullptr ? 1 : 0;
 
     if (!g_PendingKeys.empty() && DeliverPendingKeys()) {
