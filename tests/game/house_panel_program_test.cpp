@@ -422,6 +422,54 @@ TEST_F(HousePanelGame, EscapeClosesTheDialogOnTop)
     }
 }
 
+// The diplomacy window takes the mouse as a hand gives it, each press and its release within one
+// frame: our toggle declares war and OK sends it, or Cancel drops it.
+TEST_F(HousePanelGame, TheDiplomacyWindowTakesQuickClicks)
+{
+    const std::filesystem::path mission = dir / "Data/Campaigns/Sample/Test.mis";
+    std::vector<std::uint8_t> bytes = testsupport::ReadAll(mission.string());
+    constexpr std::size_t kTeams = 2340 + 188;
+    ASSERT_GT(bytes.size(), kTeams + 2);
+    bytes[kTeams] = bytes[kTeams + 1] = 1;
+    testsupport::WriteText(mission.string(), std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    ASSERT_EQ(g_Strateg[0]->Relations[1], 1);
+    TPoint hall{-1, -1};
+    for (std::uint16_t i = 0; i < NumHouse[0] && hall.x < 0; ++i) {
+        const THouse* h = HouseAt(g_pHouse[0], i);
+        if (h->HouseType == HOUSE_WORKER_BUILDING)
+            hall = PointOver(h->X, h->Y);
+    }
+    ASSERT_GE(hall.x, 0);
+    FreeGame();
+    const std::int32_t wx = (g_ScreenWidth - sampledata::kDiplomacyWidth) / 2;
+    const std::int32_t wy = (g_ScreenHeight - sampledata::kDiplomacyHeight) / 2;
+    const TPoint toggle{wx + 445 + sampledata::kWarPeaceWidth / 2, wy + 281 + 45 + sampledata::kWarPeaceHeight / 2};
+    const TPoint ok{wx + 351 + sampledata::kDialogButtonWidth / 2, wy + 690 + sampledata::kDialogButtonHeight / 2};
+    const TPoint cancel{wx + 146 + sampledata::kDialogButtonWidth / 2, wy + 690 + sampledata::kDialogButtonHeight / 2};
+    const auto quick = [](int frame, TPoint p) {
+        std::ostringstream s;
+        s << frame << " move " << p.x << ' ' << p.y << "\n" << frame + 2 << " press left\n" << frame + 2 << " release left\n";
+        return s.str();
+    };
+    const std::string open = quick(20, hall) + quick(36, Panel(240, 200 - 43));
+    // The window as it stands, our toggle turned to war.
+    ASSERT_EQ(Run(open + quick(60, toggle), 70, "diplomacy.bmp"), 0) << Log();
+    struct Case {
+        const char* name;
+        TPoint button;
+        int relation;
+    } cases[] = {{"OK", ok, 0}, {"Cancel", cancel, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "Save/QuickSave.svg");
+        ASSERT_EQ(Run(open + quick(60, toggle) + quick(76, c.button) + "100 key F5\n", 106, ""), 0) << Log();
+        ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+        EXPECT_EQ(g_Strateg[0]->Relations[1], c.relation);
+        FreeGame();
+    }
+}
+
 // The colour of a pixel of a 24-bit shot (bottom-up rows, BGR); -1 for a point outside it.
 std::int32_t ShotPixel(const std::vector<std::uint8_t>& bmp, std::int32_t x, std::int32_t y)
 {
