@@ -382,8 +382,7 @@ bool EditorHandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intp
         break;
     case plat::MSG_CHAR:
         if (!Ctrl()) {
-            g_PendingKey = 1;
-            g_PendingKeyCode = key;
+            QueueWindowKey(key);
         }
         break;
     default:

@@ -267,6 +267,8 @@ TAppServices DefaultAppServices()
     s.ProcessMiniMap = ::ProcessMiniMap;
     s.WindowsHandleInput = [] {
         ::WindowsHandleInput();
+        while (TakeUnclaimedEscape())
+            GameEscapeKey();
         ::RunDeferredScreenChanges();
     };
     s.EditorBuildUnitDrawLists = ::EditorBuildUnitDrawLists;

@@ -356,16 +356,8 @@ bool CharacterKey(std::uint32_t code)
 {
     TGameKeyServices& s = GameKeyServices();
     const bool single = !s.isNetGame();
-    if (code == plat::VK_ESCAPE && !s.frontMenuOpen()) {
-        if (s.isPlacingHouse())
-            s.cancelPlacement();
-        else if (!g_bPaused && !s.inGameMenuOpen()) {
-            if (single)
-                g_bPaused = 1;
-            s.openInGameMenu();
-        }
-        return true;
-    }
+    // Escape too goes to the windows first: the dialogs close on it, and the game's own Escape
+    // acts only when no window takes it (GameEscapeKey).
     s.setPendingKey(code);
     if (code == plat::VK_RETURN && !single && !g_bTextInput && !g_bPaused)
         s.toggleChat();
@@ -382,6 +374,20 @@ void CenterViewOnCell(std::int32_t column, std::int32_t row)
     SetView(x, y);
     g_ScrollFlag = 10;
     GameKeyServices().scrollMap(0, 0);
+}
+
+void GameEscapeKey()
+{
+    TGameKeyServices& s = GameKeyServices();
+    if (s.frontMenuOpen() || g_bEditorMode)
+        return;
+    if (s.isPlacingHouse()) {
+        s.cancelPlacement();
+    } else if (!g_bPaused && !s.inGameMenuOpen()) {
+        if (!s.isNetGame())
+            g_bPaused = 1;
+        s.openInGameMenu();
+    }
 }
 
 std::uint32_t MapGameKey(std::uint32_t key)
@@ -627,10 +633,7 @@ TGameKeyServices TGameKeyServices::Default()
     };
     s.netPause = NetSendState14;
     s.openInGameMenu = [] { MakeMenu(4, &g_InGameMenuWindow); };
-    s.setPendingKey = [](std::uint32_t key) {
-        g_PendingKey = 1;
-        g_PendingKeyCode = key;
-    };
+    s.setPendingKey = QueueWindowKey;
     s.toggleChat = ToggleSendMessageWindow;
     s.isPlacingHouse = [] { return g_PlacingHouseType >= 0; };
     s.cancelPlacement = [] { g_PlacingHouseType = -1; };

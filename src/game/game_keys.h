@@ -15,6 +15,9 @@ class TUnit;
 std::uint32_t MapGameKey(std::uint32_t key);
 // true lets the window procedure pass the message to default processing.
 bool GameKeyMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+// The game's Escape, once no window took the key: it ends the placing of a building, or opens the
+// in-game menu (pausing single play); nothing while the game is paused or the menu is open.
+void GameEscapeKey();
 
 // Keys are handled only while it is 1; set on every key in single play, left to the network code
 // in a network game.

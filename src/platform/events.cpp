@@ -153,8 +153,20 @@ int PumpEvents()
             break;
         }
         case SDL_TEXTINPUT: {
-            for (char16_t c : Utf8ToUtf16(e.text.text))
+            // One message a character: a character beyond U+FFFF is its code point, never two
+            // halves that could be parted.
+            const std::u16string units = Utf8ToUtf16(e.text.text);
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                std::uint32_t c = units[i];
+                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                    units[i + 1] <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+                    ++i;
+                } else if (c >= 0xD800 && c <= 0xDFFF) {
+                    continue;
+                }
                 PostAppMessage(MSG_CHAR, c, 1);
+            }
             break;
         }
         case SDL_MOUSEMOTION:

@@ -54,8 +54,7 @@ protected:
         g_EditorCursorCell = {9, 13};
         for (auto& r : g_EditorClipRect)
             r = 1;
-        g_PendingKey = 0;
-        g_PendingKeyCode = 0;
+        ClearWindowKeys();
     }
     void TearDown() override
     {
@@ -66,7 +65,7 @@ protected:
         g_EditorKeyA = g_EditorKeyB = g_EditorKeyC = g_EditorKeyD = 0;
         g_ShiftDown[MyPlayer] = g_CtrlDown[MyPlayer] = 0;
         g_GameSpeed = savedSpeed;
-        g_PendingKey = 0;
+        ClearWindowKeys();
         if (!g_bMiniMapShown)
             g_bMiniMapShown = 1;
         plat::SetGameRoot(oldRoot);
@@ -95,11 +94,10 @@ TEST_F(EditorKeys, ShiftAndCtrlAreHeldFlagsOfTheLocalPlayer)
     EXPECT_EQ(g_CtrlDown[MyPlayer], 1);
     // A typed character is for the focused edit box, except while Ctrl is held.
     EditorHandleMessage(plat::MSG_CHAR, 'x', 0);
-    EXPECT_EQ(g_PendingKey, 0);
+    EXPECT_TRUE(PendingWindowKeys().empty());
     Up(17);
     EditorHandleMessage(plat::MSG_CHAR, 'x', 0);
-    EXPECT_EQ(g_PendingKey, 1);
-    EXPECT_EQ(g_PendingKeyCode, static_cast<std::uint32_t>('x'));
+    EXPECT_EQ(PendingWindowKeys(), std::deque<std::uint32_t>{'x'});
 }
 
 TEST_F(EditorKeys, EveryBlockedKeyDoesNothingWhileThePlayersWindowIsOpen)

@@ -206,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlDownPosts", kDown, plat::VK_CONTROL, false, false, false, false, false, false, V{"post 33 0"}},
         KeyCase{"ShiftWithAFrontMenuIsSetDirectly", kDown, plat::VK_SHIFT, false, false, false, false, false, true,
                 V{}},
-        KeyCase{"EscapeOpensTheMenuAndPauses", kChar, plat::VK_ESCAPE, false, false, false, false, false, false,
-                V{"in-game menu"}},
+        KeyCase{"EscapeGoesToTheWindowsFirst", kChar, plat::VK_ESCAPE, false, false, false, false, false, false,
+                V{"pending 27"}},
         KeyCase{"EscapeWithAFrontMenuIsAPendingKey", kChar, plat::VK_ESCAPE, false, false, false, false, false, true,
                 V{"pending 27"}},
         KeyCase{"CharacterIsAPendingKey", kChar, 'x', false, false, false, false, false, false, V{"pending 120"}},
@@ -230,15 +230,29 @@ TEST_F(Keys, HeldShiftPostsOnce)
     EXPECT_EQ(g_ShiftDown[0], 0);
 }
 
+// The game's Escape, once no window took the key.
 TEST_F(Keys, EscapeWhilePlacingOnlyCancelsThePlacement)
 {
     placing = true;
-    GameKeyMessage(plat::MSG_CHAR, plat::VK_ESCAPE, 0);
+    GameEscapeKey();
     EXPECT_EQ(actions, V{"cancel placement"});
     EXPECT_EQ(g_bPaused, 0);
     placing = false;
-    GameKeyMessage(plat::MSG_CHAR, plat::VK_ESCAPE, 0);
+    GameEscapeKey();
     EXPECT_EQ(g_bPaused, 1);
+    EXPECT_EQ(actions, (V{"cancel placement", "in-game menu"}));
+    // Paused, or with a front menu, it does nothing; a network game is not paused.
+    actions.clear();
+    GameEscapeKey();
+    g_bPaused = 0;
+    frontMenu = true;
+    GameEscapeKey();
+    EXPECT_TRUE(actions.empty());
+    frontMenu = false;
+    net = true;
+    GameEscapeKey();
+    EXPECT_EQ(actions, V{"in-game menu"});
+    EXPECT_EQ(g_bPaused, 0);
 }
 
 // Escape during the start-up films skips the film and does nothing more: the key's character
@@ -285,8 +299,10 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     EXPECT_EQ(g_VideoState, 0) << "the films are over";
 
     escape();
+    EXPECT_EQ(actions, V{"pending 27"}) << "the key goes to the windows";
+    GameEscapeKey();
     EXPECT_EQ(g_bPaused, 1);
-    EXPECT_EQ(actions, V{"in-game menu"});
+    EXPECT_EQ(actions, (V{"pending 27", "in-game menu"}));
     FreeDirectMedia();
     SetVideoPlayerFactory({});
     g_bPlayVideo = savedPlay;

@@ -306,13 +306,13 @@ TEST_F(AppLife, KeyCodesAreRemappedButTypedCharactersStayAsTyped)
         // The sample table: the numeric pad's codes become digits.
         return key >= 0x60 && key <= 0x69 ? key - 0x60 + '0' : key;
     };
-    g_PendingKey = 0;
+    ClearWindowKeys();
     WindowProc(plat::MSG_CHAR, 'a', 0);
-    EXPECT_EQ(g_PendingKeyCode, static_cast<std::uint32_t>('a')) << "a typed 'a' is no numeric-pad 1";
+    EXPECT_EQ(PendingWindowKeys(), std::deque<std::uint32_t>{'a'}) << "a typed 'a' is no numeric-pad 1";
     WindowProc(plat::MSG_KEYDOWN, 0x61, 0);
     WindowProc(plat::MSG_KEYUP, 0x61, 0);
     EXPECT_EQ(mapped, (std::vector<std::uint32_t>{0x61, 0x61}));
-    g_PendingKey = 0;
+    ClearWindowKeys();
 }
 
 TEST_F(AppLife, MessagePostedFromAnotherThreadReachesTheWindowProcedure)

@@ -32,6 +32,7 @@
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "sample_game.h"
+#include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/market_window.h"
 #include "combat/ground_effects.h"
@@ -377,6 +378,96 @@ TEST_F(HousePanelGame, TheMarketSellsFoodForGoldAndTheDiplomacyWindowDeclaresWar
     EXPECT_NEAR(g_Market[0].bought[GOOD_GOLD], 100.0f / 21.0f, 1e-3f) << "the rates: 21 food for a gold";
     EXPECT_EQ(g_Strateg[0]->Relations[1], 0) << "war declared";
     EXPECT_EQ(g_Strateg[1]->Relations[0], 0) << "the computer player answers war with war";
+}
+
+// Escape goes to the dialog on top, which closes on it (the question answered No); only when no
+// window takes the key does the game's own Escape open the in-game menu. The dialogs that pause
+// single play leave it running again, so that the F5 after them saves; with the dialog still up
+// (or the in-game menu opened over it) the game stays paused and nothing is saved.
+TEST_F(HousePanelGame, EscapeClosesTheDialogOnTop)
+{
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    const TFrameButtonRect& help = ButtonBarRect(BAR_HELP);
+    const TPoint hints{(help.left + help.right) / 2, (help.top + help.bottom) / 2};
+    TPoint hall{-1, -1};
+    for (std::uint16_t i = 0; i < NumHouse[0] && hall.x < 0; ++i) {
+        const THouse* h = HouseAt(g_pHouse[0], i);
+        if (h->HouseType == HOUSE_WORKER_BUILDING)
+            hall = PointOver(h->X, h->Y);
+    }
+    ASSERT_GE(hall.x, 0) << "the town hall shows in the opening view";
+    ASSERT_GT(help.right, help.left);
+    FreeGame();
+    const std::string diplomacy = Click(20, hall) + Click(36, Panel(240, 200 - 43));
+    struct Case {
+        const char* name;
+        std::string open;
+        const char* keys;
+        bool saved;
+    } cases[] = {
+        {"the mission window", "20 key F1\n", "60 key Escape\n", true},
+        {"the pause window", "20 key Pause\n", "60 key Escape\n", true},
+        {"the quick load's question", "20 key F6\n", "60 key Escape\n", true},
+        {"the hint window", Click(20, hints), "60 key Escape\n", true},
+        {"the diplomacy window", diplomacy, "60 key Escape\n", true},
+        // Once the window is gone the next Escape is the game's: its menu pauses the game.
+        {"the diplomacy window, then the menu", diplomacy, "60 key Escape\n66 key Escape\n", false},
+        {"no dialog: the in-game menu", "", "60 key Escape\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "Save/QuickSave.svg");
+        ASSERT_EQ(Run(c.open + c.keys + "80 key F5\n", 90, "escape.bmp"), 0) << Log();
+        EXPECT_EQ(std::filesystem::exists(dir / "Save/QuickSave.svg"), c.saved);
+    }
+}
+
+// The diplomacy window takes the mouse as a hand gives it, each press and its release within one
+// frame: our toggle declares war and OK sends it, or Cancel drops it.
+TEST_F(HousePanelGame, TheDiplomacyWindowTakesQuickClicks)
+{
+    const std::filesystem::path mission = dir / "Data/Campaigns/Sample/Test.mis";
+    std::vector<std::uint8_t> bytes = testsupport::ReadAll(mission.string());
+    constexpr std::size_t kTeams = 2340 + 188;
+    ASSERT_GT(bytes.size(), kTeams + 2);
+    bytes[kTeams] = bytes[kTeams + 1] = 1;
+    testsupport::WriteText(mission.string(), std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    ASSERT_EQ(g_Strateg[0]->Relations[1], 1);
+    TPoint hall{-1, -1};
+    for (std::uint16_t i = 0; i < NumHouse[0] && hall.x < 0; ++i) {
+        const THouse* h = HouseAt(g_pHouse[0], i);
+        if (h->HouseType == HOUSE_WORKER_BUILDING)
+            hall = PointOver(h->X, h->Y);
+    }
+    ASSERT_GE(hall.x, 0);
+    FreeGame();
+    const std::int32_t wx = (g_ScreenWidth - sampledata::kDiplomacyWidth) / 2;
+    const std::int32_t wy = (g_ScreenHeight - sampledata::kDiplomacyHeight) / 2;
+    const TPoint toggle{wx + 445 + sampledata::kWarPeaceWidth / 2, wy + 281 + 45 + sampledata::kWarPeaceHeight / 2};
+    const TPoint ok{wx + 351 + sampledata::kDialogButtonWidth / 2, wy + 690 + sampledata::kDialogButtonHeight / 2};
+    const TPoint cancel{wx + 146 + sampledata::kDialogButtonWidth / 2, wy + 690 + sampledata::kDialogButtonHeight / 2};
+    const auto quick = [](int frame, TPoint p) {
+        std::ostringstream s;
+        s << frame << " move " << p.x << ' ' << p.y << "\n" << frame + 2 << " press left\n" << frame + 2 << " release left\n";
+        return s.str();
+    };
+    const std::string open = quick(20, hall) + quick(36, Panel(240, 200 - 43));
+    // The window as it stands, our toggle turned to war.
+    ASSERT_EQ(Run(open + quick(60, toggle), 70, "diplomacy.bmp"), 0) << Log();
+    struct Case {
+        const char* name;
+        TPoint button;
+        int relation;
+    } cases[] = {{"OK", ok, 0}, {"Cancel", cancel, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "Save/QuickSave.svg");
+        ASSERT_EQ(Run(open + quick(60, toggle) + quick(76, c.button) + "100 key F5\n", 106, ""), 0) << Log();
+        ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+        EXPECT_EQ(g_Strateg[0]->Relations[1], c.relation);
+        FreeGame();
+    }
 }
 
 // The colour of a pixel of a 24-bit shot (bottom-up rows, BGR); -1 for a point outside it.

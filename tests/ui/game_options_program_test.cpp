@@ -78,6 +78,9 @@ protected:
         ASSERT_FALSE(g->m_InGame);
         ASSERT_NE(g->m_MouseScroll, nullptr);
         mouseLeft = {g->ScreenX() + g->m_MouseScroll->m_X + 1, Centre(*g->m_MouseScroll).y};
+        mouseMiddle = {g->ScreenX() + g->m_MouseScroll->m_X + g->m_MouseScroll->m_W / 2, mouseLeft.y};
+        nearEnd = {g->ScreenX() + g->m_MouseScroll->m_X + g->m_MouseScroll->m_W * 9 / 10, mouseLeft.y};
+        nearStart = {g->ScreenX() + g->m_MouseScroll->m_X + g->m_MouseScroll->m_W / 10, mouseLeft.y};
         economy = Centre(*g->m_Economy[0]);
         apply = CentreOf(g, OnGameOptionsApply);
         for (const TPoint& p : {options, exit, gameOptions, cancelOptions, apply})
@@ -99,7 +102,7 @@ protected:
         return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=100000");
     }
 
-    TPoint options, exit, gameOptions, cancelOptions, mouseLeft, economy, apply;
+    TPoint options, exit, gameOptions, cancelOptions, mouseLeft, mouseMiddle, nearEnd, nearStart, economy, apply;
     std::uint8_t m_Mouse = 0, m_Economy = 0, m_StartEconomy = 0;
 };
 
@@ -127,6 +130,38 @@ TEST_F(GameOptionsProgram, ApplyWritesTheSettingsFileAndTheNextStartReadsItBack)
     ASSERT_TRUE(LoadGameInfoFrom("Data\\GameInf.txt"));
     EXPECT_EQ(g_MouseScrollSpeed, 1);
     EXPECT_NE(g_AdvisorOptions[0][0], m_StartEconomy);
+}
+
+// The knob dragged from the middle of the track past its right end, off the window and nearly to
+// the screen's edge, keeps the pointer and stops at the end: the release out there stores the
+// most; pulled back past the left end, the least.
+TEST_F(GameOptionsProgram, ASliderDraggedPastItsEndStopsAtThatEnd)
+{
+    struct Case {
+        const char* name;
+        TPoint from, past;
+        int stored;
+    };
+    const Case cases[] = {
+        {"right", mouseMiddle, {1020, mouseLeft.y + 150}, 100},
+        {"left", mouseMiddle, {2, mouseLeft.y - 100}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream drag;
+        // Through a point near the end first, as a hand does, then on past the end.
+        const TPoint inside = c.stored == 100 ? nearEnd : nearStart;
+        drag << "60 move " << c.from.x << ' ' << c.from.y << "\n62 press left\n64 move " << (c.from.x + inside.x) / 2
+             << ' ' << c.from.y << "\n66 move " << inside.x << ' ' << inside.y << "\n68 move " << c.past.x << ' '
+             << c.past.y << "\n70 release left\n";
+        ASSERT_EQ(RunProgram(Click(20, options) + Click(40, gameOptions) + drag.str() + Click(80, apply) +
+                             Click(100, cancelOptions) + Click(120, exit)),
+                  0)
+            << Log();
+        g_MouseScrollSpeed = 50;
+        ASSERT_TRUE(LoadGameInfoFrom("Data\\GameInf.txt"));
+        EXPECT_EQ(g_MouseScrollSpeed, c.stored);
+    }
 }
 
 } // namespace

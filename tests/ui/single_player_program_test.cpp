@@ -226,6 +226,22 @@ TEST_F(SinglePlayerProgram, ANewProfileStartsTheCoastMission)
     EXPECT_EQ(UnitsByPlayer().size(), 8u) << "the eight players of the coast";
 }
 
+// Characters typed faster than the frames come (a paste, an input method, a fast hand) all
+// arrive, in order; a character beyond U+FFFF arrives whole.
+TEST_F(SinglePlayerProgram, CharactersTypedWithinOneFrameAllArrive)
+{
+    std::string script = Click(20, at.single);
+    for (int i = 0; i < 8; ++i)
+        script += std::to_string(40 + 2 * i) + " key Backspace\n";
+    script += "60 text Hello\xF0\x9F\x98\x80\n" + Click(80, at.continueButton);
+    ASSERT_EQ(Run(script, "KORVELA_TEST_SHOT=typed.bmp KORVELA_TEST_FRAMES=100"), 0) << Log();
+    ASSERT_TRUE(LoadNetProfiles());
+    ASSERT_FALSE(g_NetProfiles.empty());
+    EXPECT_EQ(NetProfileText(g_NetProfiles[0].name), u"Hello\U0001F600");
+    g_NetProfiles.clear();
+    g_pCurNetProfile = nullptr;
+}
+
 TEST_F(SinglePlayerProgram, ARandomMapStartsWithTheFourPlayersChosen)
 {
     // Four players; the third and fourth slots opened as computers; the fourth one's colour

@@ -68,10 +68,30 @@ TEST_F(SliderTest, DraggingReportsEachChange)
     EXPECT_FLOAT_EQ(slider->m_Value, 64.0f / 256.0f);
 }
 
-TEST_F(SliderTest, ADragThatLeavesTheSliderStopsAtTheNextDraw)
+// A drag that leaves the slider keeps the pointer: past either end the knob stays at that end,
+// and the drag ends only with the button.
+TEST_F(SliderTest, ADragThatLeavesTheSliderHoldsItsEndUntilTheButtonIsLifted)
 {
     Send(WE_LEFT_PRESS, 100, true);
     PointerAt(screen->m_X + 100, screen->m_Y + 250, true);
+    slider->Draw();
+    EXPECT_EQ(slider->m_Dragging, 1);
+    EXPECT_TRUE(slider->HoldsPointer());
+    EXPECT_TRUE(screen->HoldsPointer());
+    // The container hands it the pointer's events wherever the pointer is.
+    PointerAt(screen->m_X + 390, screen->m_Y + 250, true);
+    screen->HandleEvent(WE_MOVE, 390, 250, 0);
+    EXPECT_FLOAT_EQ(slider->m_Value, 1.0f);
+    PointerAt(screen->m_X + 2, screen->m_Y + 5, true);
+    screen->HandleEvent(WE_MOVE, 2, 5, 0);
+    EXPECT_FLOAT_EQ(slider->m_Value, 0.0f);
+    PointerAt(screen->m_X + 395, screen->m_Y + 5, false);
+    screen->HandleEvent(WE_LEFT_RELEASE, 395, 5, 0);
+    EXPECT_FLOAT_EQ(slider->m_Value, 1.0f) << "released past the right end";
+    EXPECT_EQ(slider->m_Dragging, 0);
+    // A release that went elsewhere ends the drag at the next draw.
+    Send(WE_LEFT_PRESS, 100, true);
+    PointerAt(screen->m_X + 100, screen->m_Y + 250, false);
     slider->Draw();
     EXPECT_EQ(slider->m_Dragging, 0);
 }

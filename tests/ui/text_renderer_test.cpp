@@ -307,6 +307,43 @@ TEST_F(TextRendererTest, DrawingShowsEachTextWithItsShadowAndCountsItsFramesDown
     EXPECT_EQ(r.Count(), 2);
 }
 
+// A text queued under the frame's left edge (a panel tooltip at x 30), one that would run past the
+// right edge (the button bar's tooltip beside the minimap, a long chat line) and one above the
+// screen are all drawn whole, clear of the frame's edges.
+TEST_F(TextRendererTest, EveryTextIsDrawnWholeOnTheScreen)
+{
+    struct Case {
+        std::int32_t x, width, placed;
+    } cases[] = {
+        {30, 100, TEXT_SCREEN_LEFT},
+        {200, 100, 200},
+        {900, 300, 1024 - TEXT_SCREEN_RIGHT - 300},
+        {100, 2000, TEXT_SCREEN_LEFT},
+        {INT32_MIN, 10, TEXT_SCREEN_LEFT},
+        {INT32_MAX, 10, 1024 - TEXT_SCREEN_RIGHT - 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextLineScreenX(c.x, c.width, 1024), c.placed) << c.x << " " << c.width;
+
+    FillSurface(g_pDDSBack, MakeColor16(255, 255, 255));
+    const std::uint16_t red = MakeColor16(255, 0, 0);
+    r.QueueText(30, 300, u"Iron mine", 2, 0x0000FF, 0);
+    r.QueueText(1000, 400, u"Show the minimap", 2, 0x0000FF, 0);
+    r.QueueText(400, -40, u"Above", 2, 0x0000FF, 0);
+    r.DrawEntries();
+    int outside = 0, rows[3] = {};
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            if (g_pDDSBack->Pixels().Row16(y)[x] != red)
+                continue;
+            outside += x < TEXT_SCREEN_LEFT || x >= 1024 - TEXT_SCREEN_RIGHT ? 1 : 0;
+            rows[y < 100 ? 0 : y < 350 ? 1 : 2] += 1;
+        }
+    EXPECT_EQ(outside, 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(rows[k], 40) << "text " << k << " is drawn";
+}
+
 // The network threads queue texts while the main thread queues and draws: the queue stays whole
 // (ThreadSanitizer watches the accesses), and a text queued on the other thread is drawn.
 TEST_F(TextRendererTest, AnotherThreadQueuesWhileTheMainThreadDraws)

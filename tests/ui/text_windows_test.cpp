@@ -292,6 +292,13 @@ TEST_F(EditBoxTest, KeysAreTakenUpToTheMaximum)
         {"nor Escape", 5, u"a", 27, true, u"a"},
         {"a Cyrillic letter", 5, u"", 0x0416, true, u"\u0416"},
         {"the box full", 600, std::u16string(511, u'x'), 8, false, std::u16string(511, u'x')},
+        // A character beyond U+FFFF is two units, whole or not at all.
+        {"a character beyond U+FFFF", 5, u"a", 0x1F600, true, u"a\U0001F600"},
+        {"no room for its second half", 3, u"ab", 0x1F600, false, u"ab"},
+        {"a lone high half", 5, u"a", 0xD83D, false, u"a"},
+        {"a lone low half", 5, u"a", 0xDE00, false, u"a"},
+        {"beyond Unicode", 5, u"a", 0x110000, false, u"a"},
+        {"Backspace takes the pair", 5, u"a\U0001F600", 8, true, u"a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,7 +68,7 @@ protected:
         g_bRButtonDown = g_bRButtonUp = g_bRButtonHeld = 0;
         g_bLPressOnMap = g_bMapDragging = g_bMouseMoved = 0;
         g_bMiniMapShown = 0;
-        g_PendingKey = 0;
+        ClearWindowKeys();
     }
     static void Pointer(std::int32_t x, std::int32_t y)
     {
@@ -117,10 +117,10 @@ TEST_F(WindowStack, SixteenWindowsAtMost)
 
 TEST_F(WindowStack, OpeningAWindowDropsAKeyTypedBeforeIt)
 {
-    g_PendingKey = 1;
-    g_PendingKeyCode = 'x';
+    QueueWindowKey('x');
+    QueueWindowKey('y');
     OpenWindow(PICTURE_NONE, {});
-    EXPECT_EQ(g_PendingKey, 0);
+    EXPECT_TRUE(PendingWindowKeys().empty());
 }
 
 TEST_F(WindowStack, APressRaisesTheWindowBeforeItIsDelivered)
@@ -258,13 +258,59 @@ TEST_F(WindowStack, TheTopWindowGetsThePendingKey)
     auto* top = new Panel(0, 0, 10, 10, &log, "top");
     PushWindow(top);
     top->m_Visible = 0; // an invisible top passes the key down
-    g_PendingKey = 1;
-    g_PendingKeyCode = 27;
+    QueueWindowKey(27);
     WindowsHandleInput();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].who, "low");
     EXPECT_EQ(log[0].key, 27u);
-    EXPECT_EQ(g_PendingKey, 0);
+    EXPECT_TRUE(PendingWindowKeys().empty());
+}
+
+// Keys typed within one frame: each arrives, in order, at the top window that takes it; an
+// Escape that none takes is the game's; a modal top window passes nothing down.
+TEST_F(WindowStack, EveryKeyOfAFrameReachesTheTopWindowThatTakesIt)
+{
+    std::vector<TEvent> log;
+    static std::vector<std::uint32_t> lowKeys;
+    lowKeys.clear();
+    auto* low = new Panel(0, 0, 10, 10, &log, "low");
+    low->m_OnKey = [](TContainer*, std::uint32_t key) { lowKeys.push_back(key); };
+    PushWindow(low);
+    auto* top = new Panel(0, 0, 10, 10, &log, "top"); // takes no key
+    PushWindow(top);
+    for (std::uint32_t key : {std::uint32_t{'H'}, std::uint32_t{'e'}, std::uint32_t{'l'}, std::uint32_t{'l'},
+                              std::uint32_t{'o'}, std::uint32_t{0x1F600}, std::uint32_t{27}})
+        QueueWindowKey(key);
+    WindowsHandleInput();
+    EXPECT_EQ(lowKeys, (std::vector<std::uint32_t>{'H', 'e', 'l', 'l', 'o', 0x1F600, 27}));
+    EXPECT_TRUE(PendingWindowKeys().empty());
+    EXPECT_FALSE(TakeUnclaimedEscape()) << "the low window took the Escape";
+
+    // Nobody takes it: the game's.
+    low->m_OnKey = nullptr;
+    QueueWindowKey(27);
+    WindowsHandleInput();
+    EXPECT_TRUE(TakeUnclaimedEscape());
+    EXPECT_FALSE(TakeUnclaimedEscape()) << "once";
+
+    // A modal top keeps the keys from the windows below it.
+    low->m_OnKey = [](TContainer*, std::uint32_t key) { lowKeys.push_back(key); };
+    top->m_Modal = 1;
+    lowKeys.clear();
+    QueueWindowKey('x');
+    QueueWindowKey(27);
+    WindowsHandleInput();
+    EXPECT_TRUE(lowKeys.empty());
+    EXPECT_TRUE(TakeUnclaimedEscape());
+
+    // With no window that takes input, the characters wait and the Escape is the game's at once.
+    top->m_Visible = 0;
+    low->m_Visible = 0;
+    QueueWindowKey('a');
+    QueueWindowKey(27);
+    WindowsHandleInput();
+    EXPECT_EQ(PendingWindowKeys(), std::deque<std::uint32_t>{'a'});
+    EXPECT_TRUE(TakeUnclaimedEscape());
 }
 
 TEST_F(WindowStack, ClosingAWindowClearsTheScreenPointerToIt)

@@ -330,6 +330,18 @@ std::vector<std::uint8_t> DiplomacyBack()
     for (int q = 0; q < 8; ++q)
         for (int x = 40; x < 680; ++x)
             c.Put(x, 320 + 45 * q, 0x7A6A4A, 0.4f);
+    // A light name card on each row: the names are written in the players' own colours, dark
+    // blue and dark red among them, which the brown field would swallow.
+    for (int q = 0; q < 8; ++q) {
+        const int top = 287 + 45 * q;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 352; ++x) {
+                std::uint32_t p = 0xE4D7B4;
+                Blend(p, 0xC9B88E, HashUnit(x, y + 25 * q, 152) * 0.35f);
+                const bool edge = x == 0 || y == 0 || x == 351 || y == 24;
+                c.Set(48 + x, top + y, edge ? 0x6A5A3A : p);
+            }
+    }
     return c.Bmp();
 }
 

@@ -99,8 +99,8 @@ void TSlider::Draw()
     if (target == nullptr)
         return;
     const std::int32_t sx = ScreenX(), sy = ScreenY();
-    const TWindowPointer& p = g_WindowPointer;
-    if (!(sx <= p.x && p.x < sx + m_W && sy <= p.y && p.y < sy + m_H))
+    // A release the slider never saw (another window took it) ends the drag all the same.
+    if (g_WindowPointer.leftHeld == 0)
         m_Dragging = 0;
     if (m_Picture)
         DrawPictureStretched(target, *m_Picture, sx, sy, m_W, m_H, true);

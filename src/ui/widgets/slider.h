@@ -19,6 +19,8 @@ public:
 
     bool HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t key) override;
     void Draw() override;
+    // While the knob is dragged: the pointer past either end holds it at that end.
+    bool HoldsPointer() const override { return m_Dragging != 0; }
 
     // Replaces the knob picture and clears the change callback; places the knob when the slider
     // has a parent already.

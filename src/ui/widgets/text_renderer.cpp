@@ -38,10 +38,6 @@ std::size_t CharacterUnits(std::u16string_view text, std::size_t k)
     return IsHighSurrogate(text[k]) && k + 1 < text.size() && IsLowSurrogate(text[k + 1]) ? 2 : 1;
 }
 
-// A position far off the screen is drawn as nowhere; bounding it keeps the shadow's offsets in
-// range.
-constexpr std::int32_t kFarOff = 1 << 20;
-
 } // namespace
 
 std::size_t TextLineCut(std::u16string_view text, std::int32_t limit, const plat::Font* font)
@@ -69,6 +65,13 @@ std::size_t TextLineCut(std::u16string_view text, std::int32_t limit, const plat
     if (cut == 0)
         cut = CharacterUnits(text, 0);
     return cut;
+}
+
+std::int32_t TextLineScreenX(std::int32_t x, std::int32_t width, std::int32_t screenWidth)
+{
+    const std::int64_t right = static_cast<std::int64_t>(screenWidth) - TEXT_SCREEN_RIGHT - std::max(width, 0);
+    const std::int64_t placed = std::min<std::int64_t>(x, right);
+    return static_cast<std::int32_t>(std::max<std::int64_t>(placed, TEXT_SCREEN_LEFT));
 }
 
 TTextRenderer::TTextRenderer()
@@ -178,12 +181,15 @@ void TTextRenderer::DrawEntries()
     dc.SelectFont(g_hFont3);
     // The shadowed text leaves its colour in the surface text colour; other texts keep theirs.
     const std::uint32_t surfaceColour = g_TextColor;
+    const std::int32_t lineHeight = LINE_STEP;
     for (int i = 0; i < m_Count;) {
         TEntry& e = m_Entries[i];
         if (e.frames > 0) {
             dc.SetTextColor(e.colour);
-            DrawShadowedText(dc, std::clamp(e.x, -kFarOff, kFarOff), std::clamp(e.y, -kFarOff, kFarOff), e.text,
-                             SHADOW_COLOUR);
+            // Every text stays whole on the screen, clear of the frame's edges.
+            const std::int32_t x = TextLineScreenX(e.x, plat::MeasureTextWidth(g_hFont3, e.text), m_Screen.width);
+            const std::int32_t y = std::clamp(e.y, std::int32_t{0}, std::max(m_Screen.height - lineHeight, 0));
+            DrawShadowedText(dc, x, y, e.text, SHADOW_COLOUR);
             --e.frames;
             ++i;
             continue;

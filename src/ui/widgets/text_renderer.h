@@ -22,6 +22,15 @@ namespace plat {
 class Font;
 }
 
+// The room a text has on the screen: the in-game frame round the map covers the screen's left and
+// right edges this far, and a text drawn there would lose its ends under it.
+constexpr std::int32_t TEXT_SCREEN_LEFT = 36;
+constexpr std::int32_t TEXT_SCREEN_RIGHT = 34;
+// Where a line of that width queued at x is drawn: moved right of the frame's left edge and left of
+// its right edge, so that it stays whole on the screen; a line wider than the room starts at the
+// left edge.
+std::int32_t TextLineScreenX(std::int32_t x, std::int32_t width, std::int32_t screenWidth);
+
 class TTextRenderer {
 public:
     static constexpr int MAX_ENTRIES = 30;

@@ -420,33 +420,63 @@ TEditBox::TEditBox(std::uint16_t pictureId, TPictureEntry entry)
     m_TextAreaH = m_PictureHeight;
 }
 
+namespace {
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+} // namespace
+
 void TEditBox::DeleteLastChar()
 {
-    if (!m_Text.empty())
-        m_Text.pop_back();
+    if (m_Text.empty())
+        return;
+    // A character beyond U+FFFF goes whole.
+    const bool pair = m_Text.size() >= 2 && IsLowSurrogate(m_Text.back()) && IsHighSurrogate(m_Text[m_Text.size() - 2]);
+    m_Text.resize(m_Text.size() - (pair ? 2 : 1));
 }
 
 void TEditBox::SetText(std::u16string_view text)
 {
     m_Text = std::u16string(text.substr(0, EDIT_BOX_CAPACITY));
+    if (!m_Text.empty() && IsHighSurrogate(m_Text.back()))
+        m_Text.pop_back();
 }
 
 bool TEditBox::HandleEvent(std::uint8_t code, std::int32_t, std::int32_t, std::uint32_t key)
 {
     if (code != WE_KEY || m_Text.size() >= EDIT_BOX_CAPACITY)
         return false;
+    bool typed = false;
     if (key == kKeyBackspace) {
         DeleteLastChar();
+        typed = true;
     } else if (key != kKeyEnter && key != kKeyLineFeed && key != kKeyTab && key != kKeyEscape) {
-        if (m_Text.size() >= m_MaxLength)
+        // Typed characters arrive as code points; a half of a surrogate pair is no text, and a
+        // character beyond U+FFFF takes two units, typed whole or not at all.
+        if (key == 0 || key > 0x10FFFF || (key >= 0xD800 && key <= 0xDFFF))
             return false;
-        // Typed characters arrive as UTF-16 units; nothing else is text.
-        if (key == 0 || key > 0xFFFF)
+        const std::size_t units = key > 0xFFFF ? 2 : 1;
+        if (m_Text.size() + units > m_MaxLength || m_Text.size() + units > EDIT_BOX_CAPACITY)
             return false;
-        m_Text.push_back(static_cast<char16_t>(key));
+        if (units == 2) {
+            const std::uint32_t v = key - 0x10000;
+            m_Text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            m_Text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            m_Text.push_back(static_cast<char16_t>(key));
+        }
+        typed = true;
     }
     if (m_OnKey == nullptr)
-        return false;
+        return typed;
     m_OnKey(this, key);
     return true;
 }
@@ -457,7 +487,7 @@ std::u16string_view TEditBox::VisibleText() const
     const std::int32_t room = m_TextAreaW - m_TextX;
     std::u16string_view rest = m_Text;
     while (!rest.empty() && font->TextWidth(rest) >= room)
-        rest.remove_prefix(1);
+        rest.remove_prefix(rest.size() >= 2 && IsHighSurrogate(rest[0]) && IsLowSurrogate(rest[1]) ? 2 : 1);
     return rest;
 }
 

@@ -325,8 +325,21 @@ bool TContainer::LeaveHoveredBelow(int from, std::int32_t x, std::int32_t y, std
     return false;
 }
 
+bool TContainer::HoldsPointer() const
+{
+    for (int i = 0; i < m_ChildCount; ++i)
+        if (Takes(m_Children[i]) && m_Children[i]->HoldsPointer())
+            return true;
+    return false;
+}
+
 bool TContainer::HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t key)
 {
+    // A child in the middle of a drag takes the pointer's events wherever the pointer is.
+    if (code != WE_KEY)
+        for (int i = m_ChildCount - 1; i >= 0; --i)
+            if (i < m_ChildCount && Takes(m_Children[i]) && m_Children[i]->HoldsPointer())
+                return m_Children[i]->HandleEvent(code, x, y, key);
     // The focus child first: an open drop-down reaching past its siblings keeps the pointer.
     if (Takes(m_FocusChild) && InsideChild(*m_FocusChild, x, y)) {
         m_FocusChild->m_Hover = 1;
@@ -396,9 +409,11 @@ bool TContainer::HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, 
         DropFocus();
         return false;
     case WE_KEY:
-        if (m_OnKey)
-            m_OnKey(this, key);
-        return false;
+        // A window with a key handler of its own takes every key it is sent.
+        if (!m_OnKey)
+            return false;
+        m_OnKey(this, key);
+        return true;
     case WE_MOVE:
         if (m_Dragging == 0)
             return false;

@@ -111,6 +111,9 @@ public:
     // itself for a top-level window.
     virtual bool HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t key);
     virtual void Draw();
+    // True while a drag begun on the window goes on: the pointer's events are the window's wherever
+    // the pointer is, until the button is released.
+    virtual bool HoldsPointer() const { return false; }
 
     // The window's top-left corner on the screen (its parent's corner plus its own offset).
     std::int32_t ScreenX() const;
@@ -167,6 +170,8 @@ public:
 
     bool HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t key) override;
     void Draw() override;
+    // A child holds the pointer.
+    bool HoldsPointer() const override;
 
     // false when 100 children are held: the child is not owned and stays the caller's.
     bool AddChildWindow(TWindow* child);

@@ -22,8 +22,6 @@ TContainer* g_WindowTop = nullptr;
 std::uint8_t g_WindowCount = 0;
 std::uint8_t g_InputToGame = 1;
 std::uint8_t g_CursorOverWindow = 0;
-std::uint8_t g_PendingKey = 0;
-std::uint32_t g_PendingKeyCode = 0;
 std::uint8_t g_bTextInput = 0;
 std::uint8_t g_MainMenuShown = 0;
 
@@ -40,6 +38,10 @@ std::vector<TInterfaceRect> g_FrameRects;
 
 // Main thread only.
 std::vector<std::function<void()>> g_DeferredChanges;
+// Main thread only.
+std::deque<std::uint32_t> g_PendingKeys;
+int g_UnclaimedEscapes = 0;
+constexpr std::uint32_t kKeyEscape = 27;
 
 // Global window pointers of the screens. Main thread only.
 std::vector<TContainer**>& TrackedPointers()
@@ -188,7 +190,90 @@ TContainer* KeyReceiver()
     return nullptr;
 }
 
+// A window whose edit box has the focus takes every key, used or not: none falls through to the
+// hot keys of the windows below while a person types.
+bool HoldsKeyboard(const TContainer* w)
+{
+    const TWindow* focus = w->m_FocusChild;
+    return focus != nullptr && focus->m_Kind == WK_EDIT_BOX && focus->m_Focused != 0;
+}
+
+bool InStack(const TContainer* window)
+{
+    for (const TContainer* w = g_WindowTop; w != nullptr; w = w->m_WindowBelow)
+        if (w == window)
+            return true;
+    return false;
+}
+
+// Offers the key to the windows from the top down, not past a modal top window, until one takes
+// it. The candidates are gathered first: a handler may close other windows.
+bool OfferKey(std::uint32_t key)
+{
+    std::vector<TContainer*> candidates;
+    for (TContainer* w = g_WindowTop; w != nullptr; w = w->m_WindowBelow) {
+        if (TakesInput(w))
+            candidates.push_back(w);
+        if (g_WindowTop->m_Modal != 0)
+            break;
+    }
+    for (TContainer* w : candidates) {
+        if (!InStack(w) || !TakesInput(w))
+            continue;
+        if (w->HandleEvent(WE_KEY, 0, 0, key) || HoldsKeyboard(w))
+            return true;
+        if (w->m_Modal != 0)
+            return false;
+    }
+    return false;
+}
+
+// Delivers the queued keys in order; false when none could be (no window takes keys), the queue
+// then waits, except its Escapes, which are the game's.
+bool DeliverPendingKeys()
+{
+    if (KeyReceiver() == nullptr) {
+        const auto escapes = std::erase(g_PendingKeys, kKeyEscape);
+        g_UnclaimedEscapes += static_cast<int>(escapes);
+        return false;
+    }
+    // Bounded by the queue's length: a handler that opens a window empties the queue.
+    for (std::size_t round = 0; round < MAX_PENDING_KEYS && !g_PendingKeys.empty(); ++round) {
+        const std::uint32_t key = g_PendingKeys.front();
+        g_PendingKeys.pop_front();
+        if (!OfferKey(key) && key == kKeyEscape)
+            ++g_UnclaimedEscapes;
+    }
+    return true;
+}
+
 } // namespace
+
+void QueueWindowKey(std::uint32_t key)
+{
+    // A full queue drops what comes after: nobody types 64 characters within one frame.
+    if (g_PendingKeys.size() < MAX_PENDING_KEYS)
+        g_PendingKeys.push_back(key);
+}
+
+const std::deque<std::uint32_t>& PendingWindowKeys()
+{
+    return g_PendingKeys;
+}
+
+void ClearWindowKeys()
+{
+    g_PendingKeys.clear();
+    g_UnclaimedEscapes = 0;
+}
+
+bool TakeUnclaimedEscape()
+{
+    if (g_UnclaimedEscapes == 0)
+        return false;
+    --g_UnclaimedEscapes;
+    return true;
+}
 
 void DeferScreenChange(std::function<void()> change)
 {
@@ -246,7 +331,7 @@ TContainer* PushWindow(TContainer* window)
 {
     if (window == nullptr || g_WindowCount >= MAX_OPEN_WINDOWS)
         return nullptr;
-    g_PendingKey = 0;
+    g_PendingKeys.clear();
     LinkOnTop(window);
     ++g_WindowCount;
     return window;
@@ -384,15 +469,17 @@ int WindowsHandleInput()
     if (mapHolds)
         return 0;
     TContainer* w = FindWindowAt(x, y);
+    // A drag begun in a window (a slider's knob) keeps the pointer when it leaves the window.
+    for (TContainer* holder = g_WindowTop; holder != nullptr; holder = holder->m_WindowBelow)
+        if (TakesInput(holder) && holder->HoldsPointer()) {
+            w = holder;
+            break;
+        }
     g_CursorOverWindow = w != nullptr ? 1 : 0;
 
-    if (g_PendingKey != 0) {
-        if (TContainer* receiver = KeyReceiver()) {
-            g_PendingKey = 0;
-            receiver->HandleEvent(WE_KEY, 0, 0, g_PendingKeyCode);
-            PublishInputRects();
-            return 0;
-        }
+    if (!g_PendingKeys.empty() && DeliverPendingKeys()) {
+        PublishInputRects();
+        return 0;
     }
     bool consumed = false;
     const TMouseEvent event = TakeMouseEvent(w != nullptr);

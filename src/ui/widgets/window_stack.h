@@ -3,7 +3,9 @@
 // (active, receives keys, drawn last), the frame's window input that turns the mouse and key state
 // into one window event and keeps a click a window took from the map, and the drawing of every
 // window. Main thread, except IsCursorOverInterface, which the mouse thread calls too.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <functional>
 
@@ -21,10 +23,16 @@ extern std::uint8_t g_WindowCount;
 extern std::uint8_t g_InputToGame;
 // 1 when a window lies under the pointer this frame. Main thread only.
 extern std::uint8_t g_CursorOverWindow;
-// A character waiting for the interface (27 for Escape), set by the game's key handler and taken
-// by the window input. Main thread only.
-extern std::uint8_t g_PendingKey;
-extern std::uint32_t g_PendingKeyCode;
+// Characters waiting for the interface, oldest first (27 for Escape; a character beyond U+FFFF is
+// one code point, never two halves): queued by the game's and the editor's key handlers and
+// delivered in order by the next window input, to the top window that takes each. Several typed
+// within one frame all arrive. Main thread only.
+constexpr std::size_t MAX_PENDING_KEYS = 64;
+void QueueWindowKey(std::uint32_t key);
+const std::deque<std::uint32_t>& PendingWindowKeys();
+void ClearWindowKeys();
+// True once for each Escape of the queue that no window took: the game's own Escape then acts.
+bool TakeUnclaimedEscape();
 // A text field of a window has the keyboard: the game's key handler ignores its hot keys. Main
 // thread only.
 extern std::uint8_t g_bTextInput;
