@@ -343,17 +343,31 @@ void DrawTintedQuad(plat::Texture* texture, float x, float y, float width, float
         q[k].diffuse = colour;
     }
     TD3DDevice& d = *g_pD3DDevice;
+    // The tint is the colour the preview speaks in (red: not here), so the texture is lit by it
+    // whatever stage the map's last pass left behind (the fog selects the texture's own colour).
     const std::uint32_t colorKey = d.GetRenderState(D3DState::ColorKeyEnable);
+    const std::uint32_t colorOp = d.GetTextureStageState(D3DStageState::ColorOp);
+    const std::uint32_t colorArg1 = d.GetTextureStageState(D3DStageState::ColorArg1);
+    const std::uint32_t colorArg2 = d.GetTextureStageState(D3DStageState::ColorArg2);
     const std::uint32_t alphaOp = d.GetTextureStageState(D3DStageState::AlphaOp);
+    const std::uint32_t alphaArg1 = d.GetTextureStageState(D3DStageState::AlphaArg1);
     const std::uint32_t alphaArg2 = d.GetTextureStageState(D3DStageState::AlphaArg2);
     d.SetRenderState(D3DState::ColorKeyEnable, 1);
+    d.SetTextureStageState(0, D3DStageState::ColorOp, static_cast<std::uint32_t>(plat::TextureOp::Modulate));
+    d.SetTextureStageState(0, D3DStageState::ColorArg1, static_cast<std::uint32_t>(plat::TextureArg::Texture));
+    d.SetTextureStageState(0, D3DStageState::ColorArg2, static_cast<std::uint32_t>(plat::TextureArg::Current));
     d.SetTextureStageState(0, D3DStageState::AlphaOp, static_cast<std::uint32_t>(plat::TextureOp::Modulate));
+    d.SetTextureStageState(0, D3DStageState::AlphaArg1, static_cast<std::uint32_t>(plat::TextureArg::Texture));
     d.SetTextureStageState(0, D3DStageState::AlphaArg2, static_cast<std::uint32_t>(plat::TextureArg::Current));
     d.SetTexture(0, texture);
     d.DrawPrimitive(plat::PrimitiveType::TriangleStrip, q.data(), 4, kDrawWait);
     d.SetTexture(0, nullptr);
     d.SetTextureStageState(0, D3DStageState::AlphaArg2, alphaArg2);
+    d.SetTextureStageState(0, D3DStageState::AlphaArg1, alphaArg1);
     d.SetTextureStageState(0, D3DStageState::AlphaOp, alphaOp);
+    d.SetTextureStageState(0, D3DStageState::ColorArg2, colorArg2);
+    d.SetTextureStageState(0, D3DStageState::ColorArg1, colorArg1);
+    d.SetTextureStageState(0, D3DStageState::ColorOp, colorOp);
     d.SetRenderState(D3DState::ColorKeyEnable, colorKey);
 }
 

@@ -411,8 +411,8 @@ std::vector<LesSource> FrameGroupPictures()
 std::vector<std::u16string> SampleHints()
 {
     return {
-        u"Workers build everything. Select one, open the building page of the command panel and "
-        u"place the building where its outline turns green.",
+        u"Workers build everything. Select one, choose the building on the command panel and place "
+        u"it where the ground turns green; a red outline cannot stand where it is.",
         u"Farms feed your army. When food runs out, no new soldiers can be trained: keep more farms "
         u"than you think you need.",
         u"Infantry in a trench takes far less damage from rifles and shrapnel. Dig trenches on the "
@@ -428,7 +428,7 @@ std::vector<std::u16string> SampleHints()
         u"The thermometer on the right shows your economy: green is a surplus, red means you spend "
         u"more than you earn.",
         u"Ctrl and a number key stores the selected units as a group; the number key alone selects "
-        u"them again, twice moves the view to them.",
+        u"them again, and Space moves the view to them.",
         u"Hide the minimap with the arrow above it when you need to see more of the battlefield; "
         u"the same arrow brings it back.",
     };

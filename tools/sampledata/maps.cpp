@@ -618,6 +618,7 @@ SampleMap MakeHillsMap()
     r.rockLine = 0.68f;
     r.snowLine = 0.76f;
     r.forest = 0.45f;
+    r.farmland = true;
     return Generate(r);
 }
 

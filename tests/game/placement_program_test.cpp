@@ -1,0 +1,184 @@
+// Placing a farm on the single mission Hill 304 in the real program, as a new player does it: the
+// workers framed, the farm chosen on the builder panel, the outline moved over the map. The
+// outline is tinted red where the farm may not stand and keeps the picture's own colours where it
+// may, and a click agrees with it. The start has level ground for the first farms in its view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/loader_thread.h"
+#include "core/settings.h"
+#include "devices/display.h"
+#include "game/game_load.h"
+#include "map/map_device_fixture.h"
+#include "map/map_grid.h"
+#include "map/map_objects.h"
+#include "map/map_view.h"
+#include "platform/paths.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "program_shot.h"
+#include "sample_game.h"
+#include "ui/ingame/command_panel.h"
+#include "units/build_site.h"
+#include "units/house.h"
+#include "units/unit.h"
+
+namespace {
+
+constexpr std::uint16_t kFarm = 15;
+
+struct TSite {
+    std::int32_t x = 0, y = 0; // screen point of the cursor
+    TCellXY cell{};
+};
+
+class FarmPlacement : public MapDeviceTest {
+protected:
+    static constexpr const char* kMission = "Data\\Campaigns\\Missions\\Hills.mis";
+
+    void SetUp() override
+    {
+        MapDeviceTest::SetUp();
+        const std::uint8_t speed = g_GameSpeed;
+        g_GameSpeed = 1;
+        const bool written = testsupport::CopySampleGameFolder(dir.Path());
+        g_GameSpeed = speed;
+        ASSERT_TRUE(written);
+        plat::InvalidatePathCache();
+        SetViewSizeByScreen();
+        g_GameType = 0;
+    }
+    void TearDown() override
+    {
+        FreeGame();
+        g_Loader.WaitUntilIdleFor(10000);
+        MapDeviceTest::TearDown();
+    }
+    int RunProgram(const std::string& env)
+    {
+        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                                                           "' KORVELA_TEST_SEED=3 " + env);
+    }
+    int Farms()
+    {
+        int farms = 0;
+        for (std::uint16_t i = 0; i < NumHouse[0]; ++i)
+            farms += HouseAt(g_pHouse[0], i)->HouseType == kFarm ? 1 : 0;
+        return farms;
+    }
+    // The map's point under a screen point of the opening view, and whether a farm may stand there.
+    TSite At(std::int32_t sx, std::int32_t sy) const
+    {
+        plat::Point c;
+        GetCellFromPoint(static_cast<float>(g_ViewPixelX + sx), static_cast<float>(g_ViewPixelY + sy), c);
+        return {sx, sy, {c.x, c.y}};
+    }
+    bool Allowed(const TSite& s) const { return CanBuildHouseAt(0, s.cell.x, s.cell.y, kFarm, MyStrateg->Nation); }
+};
+
+// Pixels of the outline's box whose red stands far above their green and blue: the tint of a
+// refused place over the grass.
+int RedPixels(const testsupport::TProgramShot& shot, const TSite& s)
+{
+    int red = 0;
+    for (int y = std::max(0, s.y - 120); y < std::min(shot.height, s.y + 40); ++y)
+        for (int x = std::max(0, s.x - 120); x < std::min(shot.width, s.x + 120); ++x) {
+            const std::uint32_t c = shot.At(x, y);
+            const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+            red += r > g + 50 && r > b + 50 ? 1 : 0;
+        }
+    return red;
+}
+
+TEST_F(FarmPlacement, TheOutlineSaysWhatTheClickWillDoAndTheStartHasFarmland)
+{
+    MyPlayer = 0;
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    ASSERT_NE(MyStrateg, nullptr);
+    std::vector<std::pair<std::int32_t, std::int32_t>> workers;
+    for (const TUnit* u = MyStrateg->FirstUnit; u != nullptr; u = u->m_pNext) {
+        float x = 0.0f, y = 0.0f;
+        UnitSeenPoint(*u, x, y);
+        workers.emplace_back(static_cast<std::int32_t>(x) - g_ViewPixelX, static_cast<std::int32_t>(y) - g_ViewPixelY);
+    }
+    ASSERT_FALSE(workers.empty());
+    plat::Point hall;
+    ASSERT_TRUE(LocalPlayerStart(hall));
+    const std::int32_t hallX = (hall.x - g_ViewX) * 96 - ((hall.y & 1) ? 0 : 48) + 48;
+    const std::int32_t hallY = (hall.y - g_ViewY) * 24 - GetHeightFromMap(hall);
+    // Open ground beside the town hall, in the part of the view no window covers, where the farm
+    // and the places round it are allowed: the nearest to the town hall.
+    TSite allowed;
+    double best = 1e18;
+    for (std::int32_t sy = 72; sy < g_ScreenHeight - 260; sy += 24)
+        for (std::int32_t sx = 160; sx < g_ScreenWidth - 100; sx += 48) {
+            bool fits = true;
+            for (std::int32_t dy = -24; dy <= 24 && fits; dy += 24)
+                for (std::int32_t dx = -48; dx <= 48 && fits; dx += 48)
+                    fits = Allowed(At(sx + dx, sy + dy));
+            const double distance = std::hypot(sx - hallX, sy - hallY);
+            if (fits && distance < best)
+                allowed = At(sx, sy), best = distance;
+        }
+    ASSERT_LT(best, 600.0) << "a farm finds level ground in the opening view of Hill 304";
+    const TSite refused = At(hallX, hallY - 30);
+    ASSERT_FALSE(Allowed(refused)) << "a farm may not stand on the town hall";
+    const int farmsBefore = Farms();
+    FreeGame();
+
+    // The workers framed, the farm chosen, the outline brought over the place.
+    std::int32_t l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+    for (const auto& [x, y] : workers)
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    const TConstructionIcon icon = ConstructionIconOf(kFarm);
+    const std::int32_t panelY = g_ScreenHeight - PANEL_BOTTOM_GAP;
+    auto script = [&](const TSite& s, bool click) {
+        std::ostringstream o;
+        o << "20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' ' << (t + b) / 2
+          << "\n26 move " << r + 30 << ' ' << b + 20 << "\n28 release left\n"
+          << "40 move " << PANEL_X + 190 + icon.x + 20 << ' ' << panelY + 7 + icon.y + 20 << "\n42 press left\n44 release left\n"
+          << "50 move " << s.x << ' ' << s.y << "\n";
+        if (click)
+            o << "70 press left\n72 release left\n80 move " << g_ScreenWidth / 2 << ' ' << 40 << "\n90 key F5\n";
+        return o.str();
+    };
+    struct TCase {
+        const char* name;
+        TSite site;
+        bool allowed;
+    };
+    for (const TCase& c : {TCase{"allowed", allowed, true}, TCase{"refused", refused, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        testsupport::WriteText(dir / (name + ".txt"), script(c.site, false));
+        ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=66 KORVELA_TEST_INPUT=" + name + ".txt KORVELA_TEST_SHOT=" + name + ".bmp"), 0)
+            << Log();
+        const testsupport::TProgramShot shot = testsupport::ReadProgramShot(dir / (name + ".bmp"));
+        ASSERT_FALSE(shot.pixels.empty());
+        const int red = RedPixels(shot, c.site);
+        if (c.allowed)
+            EXPECT_LT(red, 300) << "the outline of an allowed place is not tinted red";
+        else
+            EXPECT_GT(red, 3000) << "the outline of a refused place is tinted red";
+
+        testsupport::WriteText(dir / (name + "_click.txt"), script(c.site, true));
+        ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=100 KORVELA_TEST_INPUT=" + name + "_click.txt"), 0) << Log();
+        ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+        EXPECT_EQ(Farms(), farmsBefore + (c.allowed ? 1 : 0)) << "the click at " << c.site.x << "," << c.site.y;
+        FreeGame();
+        std::filesystem::remove(dir / "Save/QuickSave.svg");
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+            std::filesystem::copy_file(dir / (name + ".bmp"), std::filesystem::path(keep) / ("farm_" + name + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
