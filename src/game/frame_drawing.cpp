@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "combat/ground_effects.h"
 #include "core/error_log.h"
@@ -32,6 +34,8 @@
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/group_window.h"
 #include "ui/panel.h"
+#include "ui/frontend/menus.h"
+#include "ui/setup_screen.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
@@ -70,6 +74,12 @@ TFrameServices DefaultFrameServices()
     s.FreeHouseSelTexture = ::FreeHouseSelTexture;
     s.LoadHouseSelTexture = ::LoadHouseSelTexture;
     s.UnitInit = ::UnitInit;
+    s.FreeMiniMapFrame = ::FreeMinimapFrame;
+    s.LoadMiniMapFrame = [] {
+        if (!::LoadMinimapFrame())
+            ReportError("LoadMinimapFrame FAILED");
+    };
+    s.CentreGameMenu = ::CentreInGameMenu;
     s.CloseAllWindows = ::CloseAllWindows;
     s.MakeMainMenu = [] {
         InitWindows();
@@ -89,10 +99,17 @@ TFrameServices& FrameServices()
 
 namespace {
 
-void Call(const std::function<void()>& f)
+// A slot left empty is a seam nobody bound: said once, not passed over in silence.
+void Call(const std::function<void()>& f, const char* name)
 {
-    if (f)
+    if (f) {
         f();
+        return;
+    }
+    // Main thread only, as the frame is.
+    static std::set<std::string> s_Reported;
+    if (s_Reported.insert(name).second)
+        ReportError2("The frame's service is not bound: ", name);
 }
 
 bool MenuOpen()
@@ -168,8 +185,8 @@ void RenderFrame()
         UpdateViewPixels();
         if (!skipped) {
             if (!paused)
-                Call(s.AddHouseFires);
-            Call(s.UpdateExplosions);
+                Call(s.AddHouseFires, "AddHouseFires");
+            Call(s.UpdateExplosions, "UpdateExplosions");
         }
     }
     if (!g_bEditorMode && !menu) {
@@ -180,27 +197,27 @@ void RenderFrame()
                 RenderMapView(0);
             }
             DrawMapScene();
-            Call(s.DrawSelectedHouseRing);
-            Call(s.DrawShipSelectionRings);
+            Call(s.DrawSelectedHouseRing, "DrawSelectedHouseRing");
+            Call(s.DrawShipSelectionRings, "DrawShipSelectionRings");
             DrawPlacementPreview();
         }
         if (!paused) {
             if (!skipped)
-                Call(s.DrawUnitFires);
-            Call(s.DrawSelection);
+                Call(s.DrawUnitFires, "DrawUnitFires");
+            Call(s.DrawSelection, "DrawSelection");
         }
-        Call(s.DrawTextEntries);
+        Call(s.DrawTextEntries, "DrawTextEntries");
         if (!skipped)
-            Call(s.DrawMiniMap);
-        Call(s.DrawButtonBar);
-        Call(s.DrawResourceBar);
+            Call(s.DrawMiniMap, "DrawMiniMap");
+        Call(s.DrawButtonBar, "DrawButtonBar");
+        Call(s.DrawResourceBar, "DrawResourceBar");
     }
     UpdateSounds();
-    Call(s.DrawAllWindows);
+    Call(s.DrawAllWindows, "DrawAllWindows");
     if (g_bDebugPanel)
-        Call(s.DrawDeveloperPanel);
+        Call(s.DrawDeveloperPanel, "DrawDeveloperPanel");
     if (g_bUnitDebug && !menu)
-        Call(s.DrawUnitDebugLines);
+        Call(s.DrawUnitDebugLines, "DrawUnitDebugLines");
     // The copy to the screen goes with the frame's draws, each drawing thread copying its rows.
     PresentFrame();
     plat::EndDrawBatch();
@@ -215,7 +232,7 @@ bool ChangeScreenMode(std::uint8_t mode)
         return true;
     DirectInputFree();
     Direct3DFree();
-    Call(s.FreeMiniMapFrame);
+    Call(s.FreeMiniMapFrame, "FreeMiniMapFrame");
     ReleaseScreenSurfaces();
     bool ok = SetScreenMode(mode) && CreateBackBuffer();
     if (!ok)
@@ -236,14 +253,14 @@ bool ChangeScreenMode(std::uint8_t mode)
     }
     const bool menu = MenuOpen();
     if (!menu) {
-        Call(s.HideShowGroupWindow);
+        Call(s.HideShowGroupWindow, "HideShowGroupWindow");
         SetMiniMapGeometry();
-        Call(s.LoadMiniMapFrame);
+        Call(s.LoadMiniMapFrame, "LoadMiniMapFrame");
         if (g_bEditorMode)
-            Call(s.PlaceEditorToolbar);
+            Call(s.PlaceEditorToolbar, "PlaceEditorToolbar");
         RecreateSuperFog();
     }
-    Call(s.CentreGameMenu);
+    Call(s.CentreGameMenu, "CentreGameMenu");
     if (!menu && d3d)
         RenderMapView(0);
     SetSoundDistances();
@@ -275,8 +292,8 @@ bool RecreateDevices(std::uint8_t presentationMode)
     TFrameServices& s = FrameServices();
     if (s.CloseAllWindows)
         s.CloseAllWindows();
-    Call(s.ParticlesFree);
-    Call(s.FreeHouseSelTexture);
+    Call(s.ParticlesFree, "ParticlesFree");
+    Call(s.FreeHouseSelTexture, "FreeHouseSelTexture");
     DirectInputFree();
     Direct3DFree();
     plat::Window* window = g_pDD ? g_pDD->window : nullptr;
@@ -298,7 +315,7 @@ bool RecreateDevices(std::uint8_t presentationMode)
         ReportError("Direct3DInit() FAILED");
         return false;
     }
-    Call(s.MakeMainMenu);
+    Call(s.MakeMainMenu, "MakeMainMenu");
     if (s.UnitInit && !s.UnitInit()) {
         ReportError("UnitInit() FAILED");
         return false;
@@ -307,7 +324,7 @@ bool RecreateDevices(std::uint8_t presentationMode)
         ReportError("ParticlesInit() FAILED");
         return false;
     }
-    Call(s.LoadHouseSelTexture);
+    Call(s.LoadHouseSelTexture, "LoadHouseSelTexture");
     if (!(s.DirectInputInit ? s.DirectInputInit() : DirectInputInit(window))) {
         ReportError("DirectInputInit() FAILED");
         return false;

@@ -1,3 +1,4 @@
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,25 @@ TEST_F(FrameDrawingTest, ChangeScreenModeKeepsTheSameModeAndTakesModeZeroForABad
     ASSERT_TRUE(ChangeScreenMode(3));
     ASSERT_TRUE(ChangeScreenMode(17));
     EXPECT_EQ(g_ScreenWidth, 1024);
+}
+
+// A mode change in a game lays out the frame as a start in that mode does: the minimap's frame is
+// freed and loaded again for the new screen and the game menu centred on it. A seam left unbound is
+// said in the log, not passed over.
+TEST_F(FrameDrawingTest, AModeChangeLaysOutTheFrameAgainAndNamesASeamLeftUnbound)
+{
+    const TFrameServices bound = DefaultFrameServices();
+    EXPECT_TRUE(bound.FreeMiniMapFrame && bound.LoadMiniMapFrame && bound.CentreGameMenu);
+    std::vector<std::string> calls;
+    TFrameServices& s = FrameServices();
+    s.FreeMiniMapFrame = [&] { calls.push_back("free"); };
+    s.LoadMiniMapFrame = [&] { calls.push_back("load " + std::to_string(g_ScreenWidth)); };
+    s.CentreGameMenu = [&] { calls.push_back("centre " + std::to_string(g_ScreenWidth)); };
+    ASSERT_TRUE(ChangeScreenMode(3));
+    EXPECT_EQ(calls, (std::vector<std::string>{"free", "load 1280", "centre 1280"}));
+    s.CentreGameMenu = nullptr;
+    const std::string log = LoggedBy([] { EXPECT_TRUE(ChangeScreenMode(0)); });
+    EXPECT_NE(log.find("not bound: CentreGameMenu"), std::string::npos) << log;
 }
 
 TEST_F(FrameDrawingTest, ChangeScreenModeReportsADeviceThatDidNotComeBack)

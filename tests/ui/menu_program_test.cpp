@@ -49,7 +49,8 @@ TPoint Centre(const TWindow& w)
 // screen size.
 struct TMenuPoints {
     TPoint options, exit;                          // the front menu
-    TPoint resume, restart, backToMenu;            // the in-game menu
+    TPoint resume, restart, backToMenu, optionsInGame; // the in-game menu
+    TPoint inGameMenuOrigin, inGameMenuSize;       // where the in-game menu stands, and its size
     TPoint yes;                                    // the question box
     TPoint musicHigh, resolutionBox, secondMode, apply; // the options window
     TPoint frontLoad, save, load;                  // the menus' ways to the save and load windows
@@ -138,6 +139,9 @@ protected:
         ASSERT_NE(g_InGameMenuWindow, nullptr);
         at.resume = CentreOf(g_InGameMenuWindow, MenuResume);
         at.restart = CentreOf(g_InGameMenuWindow, MenuRestart);
+        at.optionsInGame = CentreOf(g_InGameMenuWindow, MenuOptionsInGame);
+        at.inGameMenuOrigin = {g_InGameMenuWindow->ScreenX(), g_InGameMenuWindow->ScreenY()};
+        at.inGameMenuSize = {g_InGameMenuWindow->m_W, g_InGameMenuWindow->m_H};
         at.backToMenu = CentreOf(g_InGameMenuWindow, MenuBackToMenu);
         at.save = CentreOf(g_InGameMenuWindow, MenuSaveGame);
         at.load = CentreOf(g_InGameMenuWindow, MenuLoadInGame);
@@ -389,6 +393,62 @@ TEST_F(MenuProgram, RestartAfterALoadRestartsTheLoadedGame)
         for (std::string line; std::getline(units, line);)
             players.insert(std::atoi(line.c_str()));
         EXPECT_EQ(players.size(), c.players) << "the loaded game's players";
+    }
+}
+
+// A screen mode applied in a game lays the frame out as a game started in that mode does: the
+// frame's pictures and the minimap's buttons along the new edges, the game menu in the middle of the
+// new screen. The same mission is shot both ways at the same cycle, and the frame's band at the
+// bottom of the screen must be the same.
+TEST_F(MenuProgram, AModeAppliedInAGameGivesTheFrameOfAGameStartedInIt)
+{
+    const std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) + "' KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=200 ";
+    const TScreenModeInfo& mode = g_ScreenModes[at.secondModeValue];
+    // Escape, Options, the second mode, Apply; the game menu comes back centred on the new screen
+    // and its Resume goes on with the game.
+    const TPoint resume = {(static_cast<std::int32_t>(mode.width) - at.inGameMenuSize.x) / 2 + at.resume.x - at.inGameMenuOrigin.x,
+                           (static_cast<std::int32_t>(mode.height) - at.inGameMenuSize.y) / 2 + at.resume.y - at.inGameMenuOrigin.y};
+    const std::string script = "30 key Escape\n" + Click(40, at.optionsInGame) + "60 move " +
+                               std::to_string(at.resolutionBox.x) + ' ' + std::to_string(at.resolutionBox.y) +
+                               "\n62 press left\n64 move " + std::to_string(at.secondMode.x) + ' ' +
+                               std::to_string(at.secondMode.y) + "\n66 move " + std::to_string(at.secondMode.x + 1) +
+                               ' ' + std::to_string(at.secondMode.y) + "\n68 release left\n" + Click(80, at.apply) +
+                               Click(110, resume) + "190 move 5 5\n";
+    ASSERT_EQ(RunProgram(script, env + "KORVELA_TEST_SHOT=changed.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    // The settings now name the mode: the next start is in it.
+    ASSERT_EQ(RunProgram("190 move 5 5\n", env + "KORVELA_TEST_SHOT=started.bmp"), 0) << Log();
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        for (const char* shot : {"changed.bmp", "started.bmp"})
+            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
+                                       std::filesystem::copy_options::overwrite_existing);
+    const std::string changed = testsupport::ReadText(dir / "changed.bmp");
+    const std::string started = testsupport::ReadText(dir / "started.bmp");
+    ASSERT_GT(started.size(), 54u);
+    ASSERT_EQ(changed.size(), started.size()) << "both pictures are of the new mode";
+    // The frame's pictures along the four edges, and in the lower right corner inside the frame the
+    // minimap's 200-pixel picture with its row of buttons above it. The map between them is left
+    // out: a game started in the mode centres its view for that screen, the changed one keeps its
+    // view.
+    const int w = mode.width, h = mode.height;
+    const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+    const struct {
+        const char* name;
+        int x0, x1, y0, y1;
+    } parts[] = {
+        {"left edge", 0, 30, 0, h},          {"right edge", w - 30, w, 0, h}, {"top edge", 0, w, 0, 20},
+        {"bottom edge", 0, w, h - 12, h},    {"minimap", w - 218, w - 34, h - 245, h - 12},
+    };
+    for (const auto& part : parts) {
+        std::size_t differing = 0, total = 0;
+        for (int y = part.y0; y < part.y1; ++y)
+            for (int x = part.x0; x < part.x1; ++x) {
+                // A BMP stores the bottom row first.
+                const std::size_t at = 54 + static_cast<std::size_t>(h - 1 - y) * row + static_cast<std::size_t>(x) * 3;
+                ++total;
+                differing += changed.compare(at, 3, started, at, 3) != 0 ? 1 : 0;
+            }
+        EXPECT_LT(differing * 50, total) << part.name << ": " << differing << " of " << total << " pixels differ";
     }
 }
 

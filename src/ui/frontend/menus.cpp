@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
+#include "devices/display.h"
 #include "devices/video.h"
 #include "editor/editor_shell.h"
 #include "net/net_events.h"
@@ -236,6 +237,14 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
 void MenuLoadGame(TButton*, std::int32_t, std::int32_t)
 {
     DeferScreenChange([] { CreateLoadGameWindow(); });
+}
+
+void CentreInGameMenu()
+{
+    if (g_InGameMenuWindow == nullptr || g_pDDSBack == nullptr)
+        return;
+    g_InGameMenuWindow->m_X = static_cast<std::int16_t>((g_pDDSBack->Width() - g_InGameMenuWindow->m_W) / 2);
+    g_InGameMenuWindow->m_Y = static_cast<std::int16_t>((g_pDDSBack->Height() - g_InGameMenuWindow->m_H) / 2);
 }
 
 void MenuClose(TButton*, std::int32_t, std::int32_t)

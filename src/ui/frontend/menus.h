@@ -44,6 +44,9 @@ TMenuServices& MenuServices();
 // Builds menu n as a new modal window on top of the stack and stores it in *slot (a window the
 // slot held is closed first). n out of range, or a full stack, logs and leaves the slot empty.
 void MakeMenu(int n, TContainer** slot);
+// Centres the in-game menu, when it is open, on the screen as it now is (after a change of the
+// display's mode).
+void CentreInGameMenu();
 
 // The handlers, in table order.
 void MenuExit(TButton* button, std::int32_t x, std::int32_t y);
