@@ -101,13 +101,26 @@ bool PasteClipboard(TIfStreamMemory& in, const plat::Point& centre)
     }
     const std::int64_t w = static_cast<std::int64_t>(r[2]) - r[0];
     const std::int64_t h = static_cast<std::int64_t>(r[3]) - r[1];
-    if (w < 0 || h < 0 || w >= kMaxSpan || h >= kMaxSpan ||
+    // The corners are cells of the map it was copied from: none lies beyond the largest map.
+    const bool cornersOnAMap = std::all_of(r, r + 4, [](std::int32_t v) { return v >= 0 && v < kMaxSpan; });
+    if (!cornersOnAMap || w < 0 || h < 0 || w >= kMaxSpan || h >= kMaxSpan ||
         (w + 1) * (h + 1) * CLIPBOARD_CELL_BYTES > in.Remaining()) {
         ReportError("PasteMapRect: the clipboard is damaged (its rectangle and its cells do not agree)");
         return false;
     }
     if (g_pHeightMap == nullptr)
         return false;
+    // The outline the frame draws stays on this map, which may be smaller than the copy's: the
+    // rectangle keeps its size where the map allows and moves in from the far edges.
+    const auto fit = [](std::int32_t& lo, std::int32_t& hi, std::int32_t size) {
+        const std::int32_t last = std::max(0, size - 1);
+        if (hi > last) {
+            lo = std::max(0, lo - (hi - last));
+            hi = last;
+        }
+    };
+    fit(r[0], r[2], g_MapWidth);
+    fit(r[1], r[3], g_MapHeight);
     std::copy(r, r + 4, g_EditorClipRect);
     std::int64_t x0 = centre.x - w / 2;
     std::int64_t y0 = centre.y - h / 2;

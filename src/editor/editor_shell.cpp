@@ -548,10 +548,7 @@ bool EditorInit()
     if (!LoadMap(EDITOR_START_MAP, true, nullptr))
         return Fail("MapInit() FAILED");
     TrenchesInit();
-    g_EditorClipRect[0] = 2;
-    g_EditorClipRect[1] = 2;
-    g_EditorClipRect[2] = 3;
-    g_EditorClipRect[3] = 3;
+    ResetEditorClipRect();
     DrawLoadingBar(95);
     // 9: the editor works on odd view rows and columns.
     {
@@ -622,6 +619,47 @@ void EditorFree()
     g_bEditorMode = 0;
 }
 
+void ResetEditorClipRect()
+{
+    g_EditorClipRect[0] = 2;
+    g_EditorClipRect[1] = 2;
+    g_EditorClipRect[2] = 3;
+    g_EditorClipRect[3] = 3;
+}
+
+void ResetEditorMapState()
+{
+    // What the last map held goes with it: its port points, ground pictures, trenches, water.
+    ResetMapContents();
+    ResetEditorClipRect();
+}
+
+bool EditorNewMap()
+{
+    const std::uint16_t w = g_MapWidth, h = g_MapHeight;
+    DestroyMap();
+    g_MapWidth = w;
+    g_MapHeight = h;
+    if (!CreateMap())
+        return false;
+    RedrawMiniMap(nullptr);
+    RenderMapView(0);
+    return true;
+}
+
+bool EditorLoadMap(const std::string& name)
+{
+    // The tool window of the current mode belongs to the map it was opened on.
+    EditorCloseWindow();
+    if (!LoadMapFile(name.c_str(), nullptr))
+        return false;
+    ResetEditorClipRect();
+    LoadMinimapFrame();
+    RenderMapView(0);
+    RedrawMiniMap(nullptr);
+    return true;
+}
+
 void FillFreshMapCells()
 {
     for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
@@ -663,6 +701,7 @@ bool CreateMap()
         ReportError("CreateMap() FAILED");
         return false;
     }
+    ResetEditorMapState();
     FillFreshMapCells();
     if (g_pWater != nullptr)
         g_pWater->ClearWaterGrid();
@@ -700,6 +739,11 @@ bool ToggleEditorToolbar()
             button->m_H = 26;
         }
     bar->MarkPicturesForRelease();
+    // Whoever closes the toolbar (Exit, F1, the whole stack) leaves no pointer to it behind.
+    bar->m_OnDestroy = [](TContainer* w) {
+        if (g_EditorToolbar == w)
+            g_EditorToolbar = nullptr;
+    };
     g_EditorToolbar = bar;
     return true;
 }
@@ -831,16 +875,7 @@ void ExitConfirmed(TButton* button, std::int32_t x, std::int32_t y)
 void NewMapConfirmed(TButton* button, std::int32_t x, std::int32_t y)
 {
     CloseParentWindow(button, x, y);
-    DeferScreenChange([] {
-        const std::uint16_t w = g_MapWidth, h = g_MapHeight;
-        DestroyMap();
-        g_MapWidth = w;
-        g_MapHeight = h;
-        if (!CreateMap())
-            return;
-        RedrawMiniMap(nullptr);
-        RenderMapView(0);
-    });
+    DeferScreenChange([] { EditorNewMap(); });
 }
 
 } // namespace

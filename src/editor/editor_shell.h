@@ -88,6 +88,14 @@ bool EditorInit();
 // A fresh map of g_MapWidth x g_MapHeight: no objects, heights 50..54, base texture 1, no water,
 // passability and shading rebuilt. False (logged "CreateMap() FAILED") when the size is refused.
 bool CreateMap();
+// New map: the map destroyed and a fresh one of its size made, drawn and its minimap redrawn.
+bool EditorNewMap();
+// Load: Maps\name into the editor, the current mode's window closed; false when it cannot be read.
+bool EditorLoadMap(const std::string& name);
+// Everything the previous map owned besides its layers emptied (ResetMapContents) and the
+// clipboard rectangle back to its start.
+void ResetEditorMapState();
+void ResetEditorClipRect();
 // Every cell of the current geometry as a fresh map has it: no object, height 50..54, base texture
 // 1 (CreateMap's cells, and a resize's before the shared part is copied back).
 void FillFreshMapCells();

@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "map/map_grid.h"
 #include "map/minimap.h"
+#include "map/trench_pieces.h"
 #include "map/trenches.h"
 #include "map/water.h"
 #include "players/strateg.h"
@@ -265,6 +266,16 @@ bool DescribeEditorMap(TMapFileData& map, TMapFileTail& tail)
         c.reserved = cell.reserved;
         std::copy(std::begin(cell.overlay), std::end(cell.overlay), c.overlay);
         c.object = MapFileObjectCode(g_pObjectMap[i], g_pCellFlags[i]);
+        // A trench piece is written as 11000 + its kind: its index names a piece of this session
+        // only, and the loader lays the piece again.
+        const std::uint16_t code = g_pObjectMap[i];
+        if (code >= kObjectTrenchPieceFirst && code <= kObjectTrenchPieceLast && g_pTrenchPieces != nullptr &&
+            code - kObjectTrenchPieceFirst < static_cast<int>(g_pTrenchPieces->pieces.size())) {
+            const std::uint8_t kind = g_pTrenchPieces->pieces[code - kObjectTrenchPieceFirst]->kind;
+            if (kind < kTrenchPieceKinds)
+                c.object = static_cast<std::uint16_t>((kObjectTrenchPieceFirst + kind) |
+                                                      (g_pCellFlags[i] == 1 ? MAP_BLOCKED_BIT : 0));
+        }
     }
     const std::uint16_t players = std::min<std::uint16_t>(g_wNumPlayer, MAP_PLAYER_SLOTS);
     for (std::uint16_t p = 0; p < players; ++p) {

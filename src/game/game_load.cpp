@@ -258,9 +258,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     TGameLoadServices& s = GameLoadServices();
     InstallGameLoaderServices();
     MapServices().LoadGameData = LoadGameData;
-    // A game's map gets its pass maps when its objects and buildings stand; the map tools load
-    // maps without them.
-    MapServices().MakeBasicMap = [] { MakeBasicMap(); };
     MapServices().AdvanceLoadingBar = [](int amount) { ::AdvanceLoadingBar(amount); };
     g_bGameLoaded = 1;
     // 1
@@ -749,16 +746,7 @@ void InstallMenuServices()
         FreeGame();
         return false;
     };
-    sl.loadEditorMap = [](const std::string& path) {
-        // The tool window of the current mode belongs to the map it was opened on.
-        EditorCloseWindow();
-        if (!LoadMapFile(path.c_str(), nullptr))
-            return false;
-        LoadMinimapFrame();
-        RenderMapView(0);
-        RedrawMiniMap(nullptr);
-        return true;
-    };
+    sl.loadEditorMap = [](const std::string& path) { return EditorLoadMap(path); };
     sl.afterLoad = [] {
         FullFogPass();
         UpdateInterfacePanel(0);

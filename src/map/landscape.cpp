@@ -5,6 +5,7 @@
 #include <bit>
 #include <random>
 
+#include "core/app_state.h"
 #include "map/trench_pieces.h"
 #include "core/error_log.h"
 #include "devices/d3d_device.h"
@@ -202,7 +203,8 @@ void CollectObject(const TWalk& walk, std::int32_t x, std::int32_t y, std::uint1
                    std::int32_t h, const TTileCorners& corners)
 {
     if (code >= kObjectTrenchPieceFirst && code <= kObjectTrenchPieceLast) {
-        if (g_bTrench && MapDrawServices().BuildTrenchPieces)
+        // The editor, which always has the pieces, shows what its trench tool lays.
+        if ((g_bTrench || g_bEditorMode) && MapDrawServices().BuildTrenchPieces)
             MapDrawServices().BuildTrenchPieces(static_cast<std::uint16_t>(code - kObjectTrenchPieceFirst));
         return;
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "map/map_grid.h"
 #include "map/minimap.h"
 #include "map/site_queries.h"
+#include "map/trench_pieces.h"
 #include "map/terrain.h"
 #include "platform/bytes.h"
 #include "players/strateg.h"
@@ -412,7 +415,18 @@ bool KeepSpecialPoint(std::uint32_t poz, int w, int h)
     return false;
 }
 
-void FillCells(const TMapFileData& map)
+// A trench piece stands in a map file as 11000 + its kind; the loader lays it again.
+bool IsFileTrenchPieceCode(std::uint16_t code)
+{
+    return code >= kObjectTrenchPieceFirst && code < kObjectTrenchPieceFirst + kTrenchPieceKinds;
+}
+
+struct TFilePiece {
+    std::uint32_t poz = 0;
+    std::uint8_t kind = 0;
+};
+
+void FillCells(const TMapFileData& map, std::vector<TFilePiece>& pieces)
 {
     const int w = map.width;
     const int h = map.height;
@@ -429,6 +443,10 @@ void FillCells(const TMapFileData& map)
         if (code & MAP_BLOCKED_BIT) {
             code &= static_cast<std::uint16_t>(~MAP_BLOCKED_BIT);
             g_pCellFlags[poz] = 1;
+        }
+        if (IsFileTrenchPieceCode(code)) {
+            pieces.push_back({poz, static_cast<std::uint8_t>(code - kObjectTrenchPieceFirst)});
+            code = 0;
         }
         // Codes from the file index house and object tables later; only what a map may hold stays.
         if (!IsKeptObjectCode(code)) {
@@ -506,15 +524,36 @@ void PlaceHouses(const TMapFileData& map, const bool (&notPlaying)[MAP_PLAYER_SL
     }
 }
 
+// The facing a unit stored without one gets in the editor: the one the editor gives a unit it
+// places. (A game draws it from the shared random table, the same on every machine; the editor must
+// not, or every save of the same map would differ.)
+constexpr std::uint8_t kEditorUnitFacing = 2;
+
 void PlaceUnits(const TMapFileData& map, const bool (&notPlaying)[MAP_PLAYER_SLOTS])
 {
     TMapServices& svc = MapServices();
     for (std::size_t p = 0; p < map.players.size(); ++p) {
         if (p >= g_wNumPlayer || notPlaying[p] || !svc.CanReceiveUnits(static_cast<int>(p)))
             continue;
-        for (const TMapUnitRecord& u : map.units[p])
+        for (TMapUnitRecord u : map.units[p]) {
+            if (g_bEditorMode && u.orient == 0)
+                u.orient = kEditorUnitFacing + 1;
             svc.CreateMapUnit(static_cast<int>(p), u);
+        }
     }
+}
+
+void LayFilePieces(const std::vector<TFilePiece>& pieces, int width)
+{
+    TMapServices& svc = MapServices();
+    std::uint32_t dropped = 0;
+    for (const TFilePiece& p : pieces)
+        if (!svc.LayTrenchPiece(static_cast<std::uint16_t>(p.poz % width), static_cast<std::uint16_t>(p.poz / width),
+                                p.kind))
+            ++dropped;
+    // Without the trench-piece system (a game without the trench option) the pieces are not shown.
+    if (dropped != 0 && g_bEditorMode)
+        ReportErrorInt("Map trench pieces not laid: ", dropped);
 }
 
 bool MoreToRead(const TIfStreamMemory& in)
@@ -607,8 +646,63 @@ void LoadNeutralObjects(TIfStreamMemory& in)
     in.Seek(in.Pos() + static_cast<std::int32_t>(std::min<std::int64_t>(units, in.Remaining())));
 }
 
+const char* UnboundMapService(const TMapServices& s)
+{
+    const std::pair<bool, const char*> slots[] = {
+        {!s.CreateMapPlayer, "CreateMapPlayer"},
+        {!s.SetNotPlaying, "SetNotPlaying"},
+        {!s.CanReceiveUnits, "CanReceiveUnits"},
+        {!s.SetTeam, "SetTeam"},
+        {!s.SetRelationsFromTeams, "SetRelationsFromTeams"},
+        {!s.AddMapHouse, "AddMapHouse"},
+        {!s.ClearNeutralObjects, "ClearNeutralObjects"},
+        {!s.ReserveNeutralHouses, "ReserveNeutralHouses"},
+        {!s.AddNeutralHouse, "AddNeutralHouse"},
+        {!s.CreateMapUnit, "CreateMapUnit"},
+        {!s.MakeBasicMap, "MakeBasicMap"},
+        {!s.LoadCraters, "LoadCraters"},
+        {!s.LoadWater, "LoadWater"},
+        {!s.LoadTrenchList, "LoadTrenchList"},
+        {!s.ClearTrenchList, "ClearTrenchList"},
+        {!s.ClearGroundPictures, "ClearGroundPictures"},
+        {!s.ClearTrenchPieces, "ClearTrenchPieces"},
+        {!s.ClearWater, "ClearWater"},
+        {!s.LayTrenchPiece, "LayTrenchPiece"},
+        {!s.TrenchEntryExists, "TrenchEntryExists"},
+        {!s.BuildWaterFromMap, "BuildWaterFromMap"},
+        {!s.GetWaterKind, "GetWaterKind"},
+        {!s.ScrollToOrigin, "ScrollToOrigin"},
+        {!s.AdvanceLoadingBar, "AdvanceLoadingBar"},
+    };
+    for (const auto& [missing, name] : slots)
+        if (missing)
+            return name;
+    return nullptr;
+}
+
+void ResetMapContents()
+{
+    TMapServices& svc = MapServices();
+    g_PortPoints.clear();
+    g_SpecialPointCount = 0;
+    g_HouseBarSegments.rects.clear();
+    g_HouseBarSegments.houses.clear();
+    if (svc.ClearGroundPictures)
+        svc.ClearGroundPictures();
+    if (svc.ClearTrenchList)
+        svc.ClearTrenchList();
+    if (svc.ClearTrenchPieces)
+        svc.ClearTrenchPieces();
+    if (svc.ClearWater)
+        svc.ClearWater();
+}
+
 bool LoadMapFile(const char* name, const TMapStartRecord* start)
 {
+    if (const char* missing = UnboundMapService(MapServices())) {
+        ReportError(std::string("LoadMapFile: the map service ") + missing + " is not bound; no map is loaded");
+        return false;
+    }
     std::snprintf(g_MapName, sizeof g_MapName, "%s", name ? name : "");
     g_MapKind = MapKindOfName(g_MapName);
     // The kind is the season: the winter maps (kind 3) refuse barns.
@@ -637,10 +731,9 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
     g_MapCellCount = std::uint32_t{map.width} * map.height;
     if (!SetMapGeometry())
         return false;
-    g_SpecialPointCount = 0;
-    if (MapServices().ClearTrenchList)
-        MapServices().ClearTrenchList();
-    FillCells(map);
+    ResetMapContents();
+    std::vector<TFilePiece> pieces;
+    FillCells(map, pieces);
     ResetTileShading(0, g_MapWidth, 0, g_MapHeight);
     UpdateTileShading(0, g_MapWidth, 0, g_MapHeight);
 
@@ -658,6 +751,7 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
     if (!ReadTail(in))
         return false;
     CheckTrenchCodes(MapServices());
+    LayFilePieces(pieces, map.width);
     RaiseWaterCells();
     MapServices().MakeBasicMap();
     return true;
@@ -740,6 +834,7 @@ void CollectSpecialPoints()
 bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
 {
     TMapServices& svc = MapServices();
+    // A map file's load empties the rest itself; a save restores it.
     g_PortPoints.clear();
     g_HouseBarSegments.rects.clear();
     g_HouseBarSegments.houses.clear();
@@ -790,6 +885,7 @@ void FreeMapResources()
     g_VisibleHouses.clear();
     Release(g_pUnitFlashTexture);
     FreeLandTextures();
+    ResetMapContents();
     DestroyMap();
     Release(g_pSelectTexture);
     for (plat::Texture*& t : g_pBurntStains)

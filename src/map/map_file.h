@@ -190,6 +190,12 @@ struct TMapServices {
     std::function<bool(TIfStreamMemory&)> LoadTrenchList;
     // Empties the trench list: a map without the block must not keep the previous map's pieces.
     std::function<void()> ClearTrenchList;
+    // The rest of what a map owns outside its layers, emptied with it (ResetMapContents).
+    std::function<void()> ClearGroundPictures;
+    std::function<void()> ClearTrenchPieces;
+    std::function<void()> ClearWater;
+    // Lays a trench piece of the kind on the cell; false when the piece system is off or full.
+    std::function<bool(std::uint16_t x, std::uint16_t y, std::uint8_t kind)> LayTrenchPiece;
     std::function<bool(std::uint16_t slot)> TrenchEntryExists;
     std::function<void()> BuildWaterFromMap;
     std::function<std::uint8_t(int x, int y)> GetWaterKind;
@@ -200,6 +206,10 @@ struct TMapServices {
 };
 
 TMapServices& MapServices();
+// The name of the first slot of the table that is not bound, or null when all are. The map loader
+// refuses to load with one missing: a service left out would silently leave its part of the map
+// unbuilt. (LoadGameData is bound by the game only; a map-file load does not call it.)
+const char* UnboundMapService(const TMapServices& services);
 // The table binding the modules that exist (least bodies for the others).
 TMapServices DefaultMapServices();
 
@@ -213,6 +223,11 @@ extern plat::Texture* g_pTintTexture;
 // The map renderer's three quad buffers, filled with the quad template at every map load.
 constexpr std::size_t MAP_QUAD_BUFFER_SIZES[3] = {3000, 18000, 1000};
 extern std::vector<std::array<plat::RasterVertex, 4>> g_MapQuadBuffers[3];
+
+// Empties everything a map owns besides its layers: port points, resource points, ground pictures,
+// the trench list and trench pieces, the water grid, the building bars. Every map load, the editor's
+// new map and the teardown go through it, so no map keeps what the one before it held.
+void ResetMapContents();
 
 // Loads a map from Maps\name (fromMapFile) or a save game, then its resources.
 bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start);

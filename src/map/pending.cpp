@@ -30,6 +30,7 @@
 #include "ui/setup_screen.h"
 #include "map/trench_pieces.h"
 #include "map/trenches.h"
+#include "movement/passability.h"
 
 TMapServices DefaultMapServices()
 {
@@ -51,7 +52,8 @@ TMapServices DefaultMapServices()
     s.ReserveNeutralHouses = ::ReserveNeutralHouses;
     s.AddNeutralHouse = AddNeutralMapHouse;
     s.CreateMapUnit = CreateMapUnitFromRecord;
-    s.MakeBasicMap = [] {};
+    // Every loaded map gets its pass maps: units are placed and paths found on them.
+    s.MakeBasicMap = ::MakeBasicMap;
     s.LoadCraters = ::LoadCraters;
     // Outside a game (the map tools) no water object exists, and the block is passed over.
     s.LoadWater = [](TIfStreamMemory& in) {
@@ -59,6 +61,18 @@ TMapServices DefaultMapServices()
     };
     s.LoadTrenchList = [](TIfStreamMemory& in) { return g_TrenchList.LoadTrenchList(in); };
     s.ClearTrenchList = [] { g_TrenchList.Clear(); };
+    s.ClearGroundPictures = [] {
+        if (g_pCraters != nullptr)
+            g_pCraters->ClearPictures();
+    };
+    s.ClearTrenchPieces = [] { ClearTrenchPieces(g_pTrenchPieces); };
+    s.LayTrenchPiece = [](std::uint16_t x, std::uint16_t y, std::uint8_t kind) {
+        return g_pTrenchPieces != nullptr && AddTrenchPiece(g_pTrenchPieces, x, y, kind);
+    };
+    s.ClearWater = [] {
+        if (g_pWater != nullptr)
+            g_pWater->ClearWaterGrid();
+    };
     s.TrenchEntryExists = [](std::uint16_t slot) { return g_TrenchList.Entry(slot) != nullptr; };
     s.BuildWaterFromMap = [] {
         if (g_pWater)

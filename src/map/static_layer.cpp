@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/app_state.h"
 #include "map/trench_pieces.h"
 #include "core/error_log.h"
 #include "devices/d3d_device.h"
@@ -488,7 +489,7 @@ void RenderMapView(std::uint8_t direction)
         SetState(D3DState::ZWriteEnable, kFalse);
         DrawLandOverlays();
         const TMapDrawServices& s = MapDrawServices();
-        if (g_bTrench && s.DrawTrenches)
+        if ((g_bTrench || g_bEditorMode) && s.DrawTrenches)
             s.DrawTrenches();
         SetState(D3DState::ZWriteEnable, kTrue);
         DrawBlocks();

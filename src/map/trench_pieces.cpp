@@ -241,6 +241,15 @@ void TrenchesFree()
     g_bTrenchDragging = 0;
 }
 
+void ClearTrenchPieces(TTrenchPieces* pieces)
+{
+    if (pieces != nullptr) {
+        pieces->pieces.clear();
+        pieces->queue.clear();
+    }
+    g_bTrenchDragging = 0;
+}
+
 bool AddTrenchPiece(TTrenchPieces* pieces, std::uint16_t x, std::uint16_t y, std::uint8_t kind)
 {
     if (!pieces || pieces->pieces.size() >= kTrenchPieceMaxCount)

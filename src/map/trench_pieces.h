@@ -82,6 +82,8 @@ TTrenchPieceServices DefaultTrenchPieceServices();
 // False when the system exists already.
 bool TrenchesInit();
 void TrenchesFree();
+// Forgets every piece (the map they stood on is gone or empty); the object map is not touched.
+void ClearTrenchPieces(TTrenchPieces* pieces);
 // Lays a piece on the cell (code 11000 + index, no landscape tile under it). False, with nothing
 // laid, for a cell outside the map or when the codes are used up.
 bool AddTrenchPiece(TTrenchPieces* pieces, std::uint16_t x, std::uint16_t y, std::uint8_t kind);

@@ -338,7 +338,22 @@ struct TMouseFrame {
 
 TMouseFrame TakeMouseFrame()
 {
+    std::int32_t mouseX = 0, mouseY = 0;
+    {
+        std::lock_guard lock(g_InputLock);
+        mouseX = g_MouseX;
+        mouseY = g_MouseY;
+    }
+    // The mouse thread may set a press after this frame's window input ran (while the frame draws):
+    // a left press over a window, not on the map, stays for the windows' next turn instead of being
+    // dropped with the map's events.
+    const bool overWindow = FindWindowAt(mouseX, mouseY) != nullptr;
     std::lock_guard lock(g_InputLock);
+    const bool keepPress = overWindow && g_bLButtonDown != 0 && g_bLPressOnMap == 0;
+    const bool keepClick = overWindow && g_bLQuickClick != 0 && g_bLQuickClickOnMap == 0;
+    // So does a release over a window: the window input tells a release of its own press from one
+    // of a press the map took.
+    const bool keepRelease = overWindow && g_bLButtonUp != 0 && g_bLQuickClick == 0;
     TMouseFrame f;
     f.leftDown = g_bLButtonDown != 0;
     f.leftUp = g_bLButtonUp != 0;
@@ -358,6 +373,18 @@ TMouseFrame TakeMouseFrame()
     f.cursorMode = g_CursorMode;
     f.orderFlag = g_OrderFlag;
     DropButtonEvents();
+    if (keepPress) {
+        g_bLButtonDown = 1;
+        f.leftDown = false;
+    }
+    if (keepClick) {
+        g_bLQuickClick = 1;
+        g_bLButtonUp = 1;
+        f.leftClick = false;
+        f.leftUp = false;
+    }
+    if (keepRelease)
+        g_bLButtonUp = 1;
     if (f.leftDown && f.pressOnMap)
         g_bMapDragging = 1;
     return f;

@@ -144,7 +144,8 @@ TEST_F(MapLoadTest, MissingTailsEndTheLoadWithTheirMessages)
         else
             EXPECT_FALSE(Logged("end of file before")) << c.blocks;
         EXPECT_EQ(waterRead, c.water) << c.blocks;
-        EXPECT_EQ(g_PortPoints.size(), c.blocks == 5 ? m.tail.portPoints.size() : 1u) << c.blocks;
+        // A map without the block has no port points: the previous map's are not kept.
+        EXPECT_EQ(g_PortPoints.size(), c.blocks == 5 ? m.tail.portPoints.size() : 0u) << c.blocks;
     }
 }
 
@@ -283,7 +284,8 @@ TEST_F(MapLoadTest, ObjectCodesAMapCannotHoldAreCleared)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(Object(10 + i, 50), expected[i]) << codes[i];
     EXPECT_EQ(g_pCellFlags[50 * g_MapWidth + 18], 1);
-    EXPECT_TRUE(Logged("object codes a map cannot hold, cleared: 3"));
+    // 11000 is a trench piece of kind 0, which the map tools without the piece system leave out.
+    EXPECT_TRUE(Logged("object codes a map cannot hold, cleared: 2"));
     EXPECT_TRUE(Logged("trench entries that do not exist, cleared: 1"));
 }
 
