@@ -564,7 +564,7 @@ void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
                           [kind](const auto& e) { return std::strcmp(e.first, kind) == 0; });
     if (k == peer->kinds.end()) {
         peer->kinds.emplace_back(kind, 1);
-        ReportErrorInt(std::string("TServer: refused (further ones are counted) ") + kind + ", from player",
+        ReportErrorInt(std::string("TServer: refused (further ones are counted) ") + kind + ", from player ",
                        static_cast<long long>(id));
     } else if (k->second < UINT32_MAX) {
         ++k->second;
@@ -579,7 +579,7 @@ void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
     TServerPlayer* p = Find(id);
     if (p != nullptr && p->dropping)
         return;
-    ReportErrorInt("TServer: a flood of refused messages; sent away: player", static_cast<long long>(id));
+    ReportErrorInt("TServer: a flood of refused messages; sent away: player ", static_cast<long long>(id));
     if (p != nullptr)
         p->dropping = true;
     std::vector<std::uint8_t> data;
@@ -593,7 +593,7 @@ void TServer::LogRefusals(const TPeerRefusals& peer) const
     for (const auto& [kind, count] : peer.kinds)
         if (count > 1)
             ReportErrorInt(std::string("TServer: player ") + std::to_string(peer.id) + " was refused " + kind +
-                               ", times",
+                               ", times ",
                            static_cast<long long>(count));
 }
 

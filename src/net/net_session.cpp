@@ -28,7 +28,14 @@ struct TReconnect {
     std::uint8_t expected = 0;
     std::uint8_t savedKind = 0;
     int newHost = -1;
+    // The elected machine's host could not listen yet (the old host's port on this very machine
+    // is still held while it closes): it is tried again until the search gives up.
+    bool hostPending = false;
+    std::uint32_t hostRetryAt = 0;
+    TMigrateInfo migrate{};
+    std::vector<TResumedPlayer> roster;
 };
+constexpr std::uint32_t kHostRetryMs = 500;
 TReconnect s_Reconnect;
 // This hosting machine's player asked to hand the game over: the host sends the block before it
 // closes. Main thread only.
@@ -269,13 +276,15 @@ void ReconnectToNewHost()
     if (MyPlayer == e.newHost) {
         // The new host knows the game's persons from this machine's slots (the leaving host's
         // emptied): it lets them alone back in, each to its own number.
-        if (!StartNetHost(NET_PHASE_RESUMED, &migrate, ResumedRoster(st.slots, st.slotCount))) {
-            FailReconnect("Server IniDP False");
-            return;
+        if (StartNetHost(NET_PHASE_RESUMED, &migrate, ResumedRoster(st.slots, st.slotCount))) {
+            // The old host's goodbye took the game off the master's list; the new host lists it
+            // again, as running, for as long as it hosts.
+            StartListingReport();
+        } else {
+            s_Reconnect.hostPending = true;
+            s_Reconnect.migrate = migrate;
+            s_Reconnect.roster = ResumedRoster(st.slots, st.slotCount);
         }
-        // The old host's goodbye took the game off the master's list; the new host lists it again,
-        // as running, for as long as it hosts.
-        StartListingReport();
     }
     g_NetMode = 4;
     if (!StartNetClient()) {
@@ -298,6 +307,14 @@ void NetReconnectStep(std::uint32_t now)
     if (!s_Reconnect.deadlineSet) {
         s_Reconnect.deadline = now + NET_RECONNECT_SEARCH_MS;
         s_Reconnect.deadlineSet = true;
+    }
+    if (s_Reconnect.hostPending && TimeReached(now, s_Reconnect.hostRetryAt)) {
+        s_Reconnect.hostRetryAt = now + kHostRetryMs;
+        if (StartNetHost(NET_PHASE_RESUMED, &s_Reconnect.migrate, s_Reconnect.roster)) {
+            s_Reconnect.hostPending = false;
+            StartListingReport();
+        }
+        g_NetMode = 4;
     }
     switch (s_Reconnect.phase) {
     case TReconnectPhase::Search:

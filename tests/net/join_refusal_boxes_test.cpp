@@ -3,6 +3,7 @@
 // with Enter, as a person closes it.
 #include <gtest/gtest.h>
 
+#include "core/archive.h"
 #include "core/game_folder_fixture.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -14,6 +15,7 @@
 #include "net/net_session.h"
 #include "sample_game.h"
 #include "session_fixture.h"
+#include "ui/menus.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
@@ -143,4 +145,19 @@ TEST_F(JoinRefusalBoxes, ARefusalInTheLobbyLeavesItForTheJoinScreenFirst)
     EXPECT_EQ(TopText(), GetResString(u"MP_SOO_14"));
     PressEnter();
     EXPECT_EQ(g_WindowTop, NetScreenWindow());
+}
+
+TEST_F(JoinRefusalBoxes, ThePauseWindowOfANetworkGameSaysWhoPaused)
+{
+    CloseLes(INTERFACE_ARCHIVE_SLOT);
+    ASSERT_TRUE(Load_LesHeader(INTERFACE_ARCHIVE_SLOT, INTERFACE_ARCHIVE_PATH));
+    NetGameServices().openPauseWindow(std::u16string(GetResString(u"MP_PAUSED_BY")) + u"B");
+    ASSERT_NE(g_PauseWindow, nullptr);
+    std::u16string text;
+    for (int i = 0; i < g_PauseWindow->m_ChildCount; ++i)
+        if (auto* line = dynamic_cast<TTextButton*>(g_PauseWindow->m_Children[i]))
+            text += line->Caption();
+    EXPECT_EQ(text, u"Paused by B");
+    NetGameServices().closePauseWindow();
+    EXPECT_EQ(g_PauseWindow, nullptr);
 }

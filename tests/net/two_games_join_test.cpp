@@ -1,6 +1,8 @@
 // Two games of one mission on one network, with the same session value (made in the same second):
 // the join screen's rows, and the hosting machine's own client, each reach the game they stand for.
 // In-process over the sample game folder, on loopback, every wait bounded.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "core/game_folder_fixture.h"
@@ -14,6 +16,7 @@
 #include "net/net_screens.h"
 #include "net/net_server.h"
 #include "net/net_session.h"
+#include "platform/window.h"
 #include "sample_game.h"
 #include "session_fixture.h"
 #include "ui/widgets/list_box.h"
@@ -133,6 +136,10 @@ TEST_F(TwoGamesOfOneMission, AGuestJoinsTheGameOfTheRowItChose)
         }
         ASSERT_EQ(MissionColumn()->m_Selected, row);
         ASSERT_EQ(client->Hosts()[static_cast<std::size_t>(row)].answer.instance, chosen);
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && *keep != 0) {
+            DrawAllWindows();
+            plat::WriteSurfaceBmp(*g_pDDSBack, std::string(keep) + "/join_two_games_row" + std::to_string(row) + ".bmp");
+        }
         OnJoinClicked(nullptr, 0, 0);
         RunDeferredScreenChanges();
         EXPECT_EQ(int(g_NetScreen), 4);

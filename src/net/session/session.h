@@ -45,8 +45,10 @@ struct TSessionConfig {
     std::uint32_t enumRetryMs = 1500;
     // How long a closing connection waits for its last bytes to leave and for the peer to close.
     std::uint32_t lingerMs = 2000;
-    // A peer that reads so slowly that this much waits unsent is dropped as dead.
-    std::uint32_t maxBacklogBytes = 32u << 20;
+    // A peer that reads so slowly that this much waits unsent is dropped as dead: far above what a
+    // game queues for a slow peer in its drop limit, and a bound on what a peer that never reads
+    // can make the host hold.
+    std::uint32_t maxBacklogBytes = 4u << 20;
     // The most players, and the most clients still greeting, that a host keeps at once: far above
     // any game, a bound against a flood of connections.
     std::uint32_t maxConnections = 64;

@@ -113,6 +113,10 @@ void TLink::WriteNext()
                       [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
                           self->m_WriteBusy = false;
                           self->m_Writing.clear();
+                          // A burst's buffer is given back once it is written: a flood must not
+                          // leave every link holding the most it ever queued.
+                          if (self->m_Writing.capacity() > kKeptWriteBuffer)
+                              std::vector<std::uint8_t>().swap(self->m_Writing);
                           if (self->m_State == TState::Closed)
                               return;
                           if (ec) {

@@ -24,6 +24,9 @@ std::chrono::milliseconds SessionTickPeriod(const TSessionConfig& config);
 // Parses a numeric address; false for anything else (a host name goes through the resolver).
 bool ParseSessionAddress(const std::string& text, asio::ip::address& address);
 
+// The write buffer a link keeps between writes; a larger one goes back once written.
+constexpr std::size_t kKeptWriteBuffer = 64 * 1024;
+
 class TLink : public std::enable_shared_from_this<TLink> {
 public:
     // Runs for each frame while the link is open, in arrival order.
