@@ -1,7 +1,9 @@
 #include "combat/unit_walk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "combat/battle_services.h"
@@ -495,6 +497,133 @@ std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player)
     return g_WalkOrder[player];
 }
 
+// ---- settling the queued blocks ---------------------------------------------------------------
+//
+// A tank calls MoveUnitToCell every cycle, most often into the cell it already stands in, and each
+// call queues its block's release and setting again: the settling clears the block, rebuilds the
+// pass maps round it, sets it and rebuilds again. The rebuild smooths the land penalty in place,
+// reading the cells round its square, so what it gives depends on the rebuilds before it: the
+// settling is done op by op as it always was, except where it is known to give the cells back as
+// they are. The queued ops fall into clusters whose reaches (the cells their rebuilds read or write)
+// do not touch, so each cluster's outcome is its own whatever the order. A cluster whose ops, settled
+// before, left every cell of its reach as it found it, and whose reach holds the same now, would do
+// so again and is skipped. The reach's contents are compared, not trusted to any writer's marks.
+
+namespace {
+
+struct TSettleOp {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint8_t set = 0; // 0 release, 1 set
+    bool operator==(const TSettleOp&) const = default;
+};
+
+// A cluster's ops as settled last, and its reach as they left it: as they found it.
+struct TSettleMemo {
+    std::vector<TSettleOp> ops;
+    std::vector<std::uint8_t> reach;
+};
+
+// Main thread only, as the queues. A cache, emptied at the game's end (ForgetSettledBlocks) and
+// when it grows past kSettleMemoLimit.
+std::unordered_map<std::uint64_t, TSettleMemo> g_SettleMemos;
+constexpr std::size_t kSettleMemoLimit = 4096;
+
+// The cells a block's settling reads or writes round its centre: the rebuilt square (five cells
+// each way), the objects round it and the penalties its smoothing reads (two rows further).
+constexpr std::int32_t kReachX = 7;
+constexpr std::int32_t kReachY = 8;
+// Bytes a cell of a reach is kept in: flags, both pass maps, penalty, object, height.
+constexpr std::size_t kReachCellBytes = 9;
+
+template <class Visit>
+void ForEachReachCell(const TSettleOp& op, Visit visit)
+{
+    const std::int32_t x0 = std::max(0, op.x - kReachX);
+    const std::int32_t x1 = std::min(static_cast<std::int32_t>(g_MapWidth) - 1, op.x + kReachX);
+    const std::int32_t y0 = std::max(0, op.y - kReachY);
+    const std::int32_t y1 = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, op.y + kReachY);
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * g_MapWidth;
+        for (std::int32_t x = x0; x <= x1; ++x)
+            visit(row + static_cast<std::size_t>(x));
+    }
+}
+
+std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (std::uint32_t i : members) {
+        const TSettleOp& op = ops[i];
+        h = (h ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(op.x)) << 32 | static_cast<std::uint32_t>(op.y)))
+            * 0x100000001B3ull;
+        h = (h ^ op.set) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// What a cluster's reach holds, cell by cell of each of its centres (each centre once). False when a
+// cell holds a trench piece: its rule reads the trench list, which lies outside the reach.
+bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
+{
+    std::vector<TSettleOp> centres;
+    for (std::uint32_t i : members)
+        centres.push_back({ops[i].x, ops[i].y, 0});
+    std::sort(centres.begin(), centres.end(),
+              [](const TSettleOp& a, const TSettleOp& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+    out.resize(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
+    std::uint8_t* o = out.data();
+    bool trench = false;
+    for (const TSettleOp& c : centres)
+        ForEachReachCell(c, [&](std::size_t cell) {
+            const std::uint16_t code = g_pObjectMap[cell];
+            trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
+            const std::uint16_t land = g_pLandPassMap[cell];
+            const std::uint16_t vehicle = g_pVehiclePassMap[cell];
+            o[0] = g_pCellFlags[cell];
+            o[1] = static_cast<std::uint8_t>(land);
+            o[2] = static_cast<std::uint8_t>(land >> 8);
+            o[3] = static_cast<std::uint8_t>(vehicle);
+            o[4] = static_cast<std::uint8_t>(vehicle >> 8);
+            o[5] = g_pLandPenalty[cell];
+            o[6] = static_cast<std::uint8_t>(code);
+            o[7] = static_cast<std::uint8_t>(code >> 8);
+            o[8] = g_pHeightMap[cell];
+            o += kReachCellBytes;
+        });
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return !trench;
+}
+
+struct TSettleCluster {
+    std::vector<std::uint32_t> members; // op indices, in queue order
+    std::uint64_t key = 0;
+    bool skip = false;
+    bool watched = false; // settled now, and remembered if it gives its reach back as it found it
+    std::vector<std::uint8_t> before;
+};
+
+// The blocks FreeAdvancedPath and SetUnpathOnAdvancedPath settle; any other they refuse and log.
+bool SettledBlock(const TSettleOp& op)
+{
+    return op.x >= 2 && op.y >= 3 && op.x <= g_MapWidth - 3 && op.y <= g_MapHeight - 4;
+}
+
+void SettleOp(const TSettleOp& op)
+{
+    (op.set != 0 ? SetUnpathOnAdvancedPath : FreeAdvancedPath)(op.x, op.y, 1);
+}
+
+} // namespace
+
 void SettleAdvancedPaths()
 {
     // Settling a cell may queue again; what it queues waits for the next settling.
@@ -502,10 +631,12 @@ void SettleAdvancedPaths()
     std::vector<TCellPair> unpath;
     release.swap(g_AdvancedPathReleaseQueue);
     unpath.swap(g_AdvancedPathUnpathQueue);
+    std::vector<TSettleOp> ops;
+    ops.reserve(release.size() + unpath.size());
     for (const TCellPair& c : release)
-        FreeAdvancedPath(c.x, c.y, 1);
+        ops.push_back({c.x, c.y, 0});
     for (const TCellPair& c : unpath)
-        SetUnpathOnAdvancedPath(c.x, c.y, 1);
+        ops.push_back({c.x, c.y, 1});
     // The queues keep their room for the next cycle.
     release.clear();
     unpath.clear();
@@ -513,6 +644,73 @@ void SettleAdvancedPaths()
         g_AdvancedPathReleaseQueue.swap(release);
     if (g_AdvancedPathUnpathQueue.empty())
         g_AdvancedPathUnpathQueue.swap(unpath);
+    if (ops.empty())
+        return;
+    // A block at the map's edge is refused and logged by its op: such a settling runs as it comes.
+    const bool kept = PassMapsBuilt() && g_pCellFlags != nullptr && g_pObjectMap != nullptr && g_pHeightMap != nullptr
+                      && static_cast<std::size_t>(g_MapWidth) * g_MapHeight == g_MapCellCount
+                      && std::all_of(ops.begin(), ops.end(), SettledBlock);
+    if (!kept) {
+        for (const TSettleOp& op : ops)
+            SettleOp(op);
+        return;
+    }
+    // Clusters: ops whose reaches overlap, found along the ops sorted by row.
+    const auto n = static_cast<std::uint32_t>(ops.size());
+    std::vector<std::uint32_t> parent(n);
+    std::vector<std::uint32_t> byRow(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        parent[i] = byRow[i] = i;
+    std::sort(byRow.begin(), byRow.end(), [&](std::uint32_t a, std::uint32_t b) { return ops[a].y < ops[b].y; });
+    for (std::uint32_t a = 0; a < n; ++a)
+        for (std::uint32_t b = a + 1; b < n && ops[byRow[b]].y - ops[byRow[a]].y <= 2 * kReachY; ++b)
+            if (std::abs(ops[byRow[b]].x - ops[byRow[a]].x) <= 2 * kReachX)
+                parent[FindRoot(parent, byRow[b])] = FindRoot(parent, byRow[a]);
+    std::vector<TSettleCluster> clusters;
+    std::vector<std::uint32_t> clusterOf(n);
+    std::vector<std::uint32_t> clusterOfRoot(n, 0xFFFFFFFFu);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t root = FindRoot(parent, i);
+        if (clusterOfRoot[root] == 0xFFFFFFFFu) {
+            clusterOfRoot[root] = static_cast<std::uint32_t>(clusters.size());
+            clusters.emplace_back();
+        }
+        clusterOf[i] = clusterOfRoot[root];
+        clusters[clusterOf[i]].members.push_back(i);
+    }
+    for (TSettleCluster& c : clusters) {
+        c.key = OpsKey(ops, c.members);
+        c.watched = TakeReach(ops, c.members, c.before);
+        const auto memo = g_SettleMemos.find(c.key);
+        c.skip = c.watched && memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
+                 && std::equal(c.members.begin(), c.members.end(), memo->second.ops.begin(),
+                               [&](std::uint32_t i, const TSettleOp& op) { return ops[i] == op; })
+                 && memo->second.reach == c.before;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!clusters[clusterOf[i]].skip)
+            SettleOp(ops[i]);
+    if (g_SettleMemos.size() > kSettleMemoLimit)
+        g_SettleMemos.clear();
+    std::vector<std::uint8_t> after;
+    for (TSettleCluster& c : clusters) {
+        if (c.skip)
+            continue;
+        if (!c.watched || !TakeReach(ops, c.members, after) || after != c.before) {
+            g_SettleMemos.erase(c.key);
+            continue;
+        }
+        TSettleMemo& memo = g_SettleMemos[c.key];
+        memo.ops.clear();
+        for (std::uint32_t i : c.members)
+            memo.ops.push_back(ops[i]);
+        memo.reach.swap(c.before);
+    }
+}
+
+void ForgetSettledBlocks()
+{
+    g_SettleMemos.clear();
 }
 
 void WalkPlayerHouses(TStrateg* p)

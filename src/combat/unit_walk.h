@@ -41,7 +41,11 @@ TAlertThrottle AlertThrottle(std::uint32_t unitCount);
 void PlayerUnitsTurn(TStrateg* player);
 // Its three stages, in the order the walk runs them.
 void WalkPlayerUnits(TStrateg* player);
+// Settles the queued vehicle blocks (g_AdvancedPathReleaseQueue, then g_AdvancedPathUnpathQueue),
+// each now, in queue order; a part known to give its cells back as they are is skipped.
 void SettleAdvancedPaths();
+// Forgets what the settling learnt of the blocks it settled (the units' map freed).
+void ForgetSettledBlocks();
 void WalkPlayerHouses(TStrateg* player);
 // The order each player's units were visited in by its last walk, which the next walk reads ahead
 // by (each unit's m_WalkSlot is its place in it). Which units the walk visits, and in which order,

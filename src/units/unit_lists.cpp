@@ -8,6 +8,7 @@
 #include "combat/timed_effects.h"
 #include "combat/unit_behaviour.h"
 #include "combat/unit_events.h"
+#include "combat/unit_walk.h"
 #include "core/error_log.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
@@ -79,6 +80,16 @@ TUnit** CellList(std::int32_t x, std::int32_t y)
     if (g_pUnitsMap == nullptr || !CellPointInMap({x, y}))
         return nullptr;
     return g_pUnitsMap[CellIndex(x, y)];
+}
+
+bool IsLastOfCellList(TUnit* const* list, const TUnit* u)
+{
+    if (list == nullptr)
+        return false;
+    for (int i = 0; i < kCellUnitCapacity && list[i] != nullptr; ++i)
+        if (list[i] == u)
+            return i + 1 == kCellUnitCapacity || list[i + 1] == nullptr;
+    return false;
 }
 
 void EnterCellList(std::int32_t x, std::int32_t y, TUnit* u)
@@ -497,11 +508,15 @@ void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* u)
         FreeAdvancedPath(u->MapX, u->MapY, 0);
         SetUnpathOnAdvancedPath(x, y, 0);
     }
-    if (RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
-        MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
-    u->MapX = static_cast<std::uint16_t>(x);
-    u->MapY = static_cast<std::uint16_t>(y);
-    EnterCellList(x, y, u);
+    // Staying in its cell as the last of its list, the unit would leave the list and join it again
+    // where it was: the list stays as it is, and unmarked.
+    if (x != u->MapX || y != u->MapY || !IsLastOfCellList(CellList(x, y), u)) {
+        if (RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
+            MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
+        u->MapX = static_cast<std::uint16_t>(x);
+        u->MapY = static_cast<std::uint16_t>(y);
+        EnterCellList(x, y, u);
+    }
     // A unit on the ground takes the height of each cell it enters: its grenades leave the hand
     // there, slopes are measured from it and it is drawn on it. An aircraft keeps the ground
     // height it read last, which its altitude is counted from.
@@ -767,4 +782,5 @@ void FreeUnitsMap()
     g_ShipUnits.clear();
     g_AdvancedPathReleaseQueue.clear();
     g_AdvancedPathUnpathQueue.clear();
+    ForgetSettledBlocks();
 }

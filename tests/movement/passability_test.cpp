@@ -8,7 +8,9 @@
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
 #include "map/site_queries.h"
+#include "combat/unit_walk.h"
 #include "support/test_world.h"
+#include "units/unit_lists.h"
 #include "units/unit.h"
 #include "units/unit_types.h"
 
@@ -266,6 +268,73 @@ TEST(PassMaps, InfantryBlockOnReservedCellStopsVehiclesOnlyAfterARefresh)
     MakePartOfBasicMap({kX, kY}, 1);
     EXPECT_FALSE(VehicleFree(kX, kY));
     EXPECT_FALSE(LandFree(kX, kY));
+}
+
+// The vehicles' blocks queued in a cycle are settled with fewer rebuilds of the pass maps, yet the
+// cells come out as settling every queued block op by op leaves them: one run settles as the game
+// does, the other forgets before each settling what it learnt, and both must hold the same flags,
+// pass maps and penalties after every settling. Three vehicles stand (two of them near enough that
+// their rebuilds overlap), one moves a cell now and then, and a tree is put beside a standing one.
+TEST(PassMaps, SettlingTheBlocksRebuildsOnlyWhatChanges)
+{
+    struct TStepCells {
+        std::vector<std::uint8_t> flags;
+        std::vector<std::uint16_t> land, vehicle;
+        std::vector<std::uint8_t> penalty;
+        int rebuilds = 0;
+    };
+    constexpr int kSteps = 18;
+    const auto play = [](bool forget) {
+        TestWorld w(60, 120);
+        BuildMixedScene(w, 11u);
+        w.BuildPassMaps();
+        int rebuilds = 0;
+        UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
+            ++rebuilds;
+            RecalcPassabilityAround(x, y, r);
+        };
+        std::vector<plat::Point> vehicles = {{20, 40}, {23, 44}, {45, 90}, {30, 70}};
+        std::vector<TStepCells> steps;
+        for (int step = 0; step < kSteps; ++step) {
+            g_AdvancedPathReleaseQueue.clear();
+            g_AdvancedPathUnpathQueue.clear();
+            for (std::size_t i = 0; i < vehicles.size(); ++i) {
+                const plat::Point from = vehicles[i];
+                if (i == 3 && step % 3 == 0 && step < 10)
+                    ++vehicles[i].x;
+                g_AdvancedPathReleaseQueue.push_back({from.x, from.y});
+                g_AdvancedPathUnpathQueue.push_back({vehicles[i].x, vehicles[i].y});
+            }
+            if (step == 13)
+                SetObjectMap(plat::Point{46, 91}, 9000);
+            if (forget)
+                ForgetSettledBlocks();
+            rebuilds = 0;
+            SettleAdvancedPaths();
+            steps.push_back({{g_pCellFlags, g_pCellFlags + g_MapCellCount},
+                             {g_pLandPassMap, g_pLandPassMap + g_MapCellCount},
+                             {g_pVehiclePassMap, g_pVehiclePassMap + g_MapCellCount},
+                             {g_pLandPenalty, g_pLandPenalty + g_MapCellCount},
+                             rebuilds});
+        }
+        return steps;
+    };
+    const std::vector<TStepCells> kept = play(false);
+    const std::vector<TStepCells> everyBlock = play(true);
+    ASSERT_EQ(kept.size(), everyBlock.size());
+    int keptRebuilds = 0;
+    for (std::size_t step = 0; step < kept.size(); ++step) {
+        EXPECT_EQ(kept[step].flags, everyBlock[step].flags) << "step " << step;
+        EXPECT_EQ(kept[step].land, everyBlock[step].land) << "step " << step;
+        EXPECT_EQ(kept[step].vehicle, everyBlock[step].vehicle) << "step " << step;
+        EXPECT_EQ(kept[step].penalty, everyBlock[step].penalty) << "step " << step;
+        EXPECT_EQ(everyBlock[step].rebuilds, 8) << "step " << step;
+        keptRebuilds += kept[step].rebuilds;
+    }
+    EXPECT_LT(keptRebuilds, 8 * kSteps / 2);
+    EXPECT_EQ(kept[12].rebuilds, 0) << "nothing moved since the vehicle's last step";
+    EXPECT_EQ(kept[13].rebuilds, 2) << "the tree: the standing vehicle beside it alone";
+    EXPECT_EQ(kept[kSteps - 1].rebuilds, 0);
 }
 
 TEST(PassMaps, MapsFollowTheMapTheyWereMadeFor)
