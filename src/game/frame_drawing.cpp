@@ -201,11 +201,10 @@ void RenderFrame()
             Call(s.DrawShipSelectionRings, "DrawShipSelectionRings");
             DrawPlacementPreview();
         }
-        if (!paused) {
-            if (!skipped)
-                Call(s.DrawUnitFires, "DrawUnitFires");
+        // The units' own fires (tower flashes, muzzle blasts) are drawn with the units and the
+        // explosions; no drawing of its own is left for them here.
+        if (!paused)
             Call(s.DrawSelection, "DrawSelection");
-        }
         Call(s.DrawTextEntries, "DrawTextEntries");
         if (!skipped)
             Call(s.DrawMiniMap, "DrawMiniMap");

@@ -49,7 +49,6 @@ struct TFrameServices {
     // Effects.
     std::function<void()> AddHouseFires;
     std::function<void()> UpdateExplosions;
-    std::function<void()> DrawUnitFires;
     // The local player's selection drag and picked object.
     std::function<void()> DrawSelection;
     // The range ring around the local player's selected firing building.
