@@ -289,7 +289,7 @@ TEST_F(PanelWorld, CostTextNamesCostsInItsOrderTheKeyAndWhatIsMissing)
     const std::u16string cost = GetResString(u"IDS_COST");
     const std::u16string food = GetResString(u"IDS_FOOD"), gold = GetResString(u"IDS_GOLD"),
                          wood = GetResString(u"IDS_WOOD");
-    EXPECT_EQ(BuildingCostText(0, 15), u"House15" + cost + food + u"(100), " + gold + u"(20), " + wood + u"(50)  (F)");
+    EXPECT_EQ(BuildingCostText(0, 15), u"House15" + cost + food + u"(100), " + gold + u"(20), " + wood + u"(50) (F)");
 
     farm.m_RequiredHouses[0] = 9;
     farm.m_RequiredHouses[1] = 12;
@@ -297,7 +297,7 @@ TEST_F(PanelWorld, CostTextNamesCostsInItsOrderTheKeyAndWhatIsMissing)
     g_HouseTypeCount[0][6] = 1; // the town hall stands
     const std::u16string need = GetResString(u"IDS_HOUSE_REQUIRE_FOR_BUILD"), stroke = GetResString(u"IDS_STROKE");
     EXPECT_EQ(BuildingCostText(0, 15), u"House15" + cost + food + u"(100), " + gold + u"(20), " + wood +
-                                           u"(50)  (F). " + need + u"House9" + stroke + u"House12");
+                                           u"(50) (F). " + need + u"House9" + stroke + u"House12");
 
     // Nothing to pay: the key follows the name's cost text at once.
     EXPECT_EQ(BuildingCostText(0, 3), u"House3" + cost + u" (E)");

@@ -376,6 +376,7 @@ void CreateInGameButtonBar()
 
 void LoadInterfaceGraphics()
 {
+    ForgetMissingInterfaceArchives();
     TTextView* log = CreateMissionLog();
     // The thumb comes from the group archive; the interface archive stands in the slot afterwards
     // (the frame's and minimap's pictures are read from it next).

@@ -517,8 +517,9 @@ std::u16string BuildingCostText(std::uint8_t player, std::uint16_t type)
         text += PanelText(kNames[i]) + u"(" + PanelNumber(amount) + u"), ";
         any = true;
     }
+    // The key in brackets brings its own blank: the last ", " goes whole, or the text would show two.
     if (any)
-        text.replace(text.size() - 2, 2, u" ");
+        text.resize(text.size() - 2);
     text += u" (";
     text += static_cast<char16_t>(kCostTextKeys[type]);
     text += u"). ";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/archive.h"
 #include "core/error_log.h"
@@ -470,15 +471,45 @@ void TContainer::Draw()
 
 // ---- TInterfaceArchiveSwap ------------------------------------------------------------------------
 
+namespace {
+
+// The archives found missing since the game (or, outside one, the program) began. Main thread. A
+// panel rebuilt every few frames would otherwise write the same line all game long.
+std::vector<std::string>& MissingArchives()
+{
+    static std::vector<std::string> missing;
+    return missing;
+}
+
+void NoteMissingArchive(const char* path)
+{
+    std::vector<std::string>& missing = MissingArchives();
+    if (std::find(missing.begin(), missing.end(), path) != missing.end())
+        return;
+    missing.emplace_back(path);
+    ReportError2("Load_LesHeader() FAILED: ", path);
+}
+
+} // namespace
+
+void ForgetMissingInterfaceArchives()
+{
+    MissingArchives().clear();
+}
+
 TInterfaceArchiveSwap::TInterfaceArchiveSwap(const char* path)
 {
     CloseLes(INTERFACE_ARCHIVE_SLOT);
     m_Opened = path != nullptr && Load_LesHeader(INTERFACE_ARCHIVE_SLOT, path);
+    // The screen builds without the pictures it cannot find; the player sees empty places, so the
+    // log says which file was missing.
+    if (!m_Opened && path != nullptr)
+        NoteMissingArchive(path);
 }
 
 TInterfaceArchiveSwap::~TInterfaceArchiveSwap()
 {
     CloseLes(INTERFACE_ARCHIVE_SLOT);
     if (!Load_LesHeader(INTERFACE_ARCHIVE_SLOT, INTERFACE_ARCHIVE_PATH))
-        ReportError("Load_LesHeader(Interface.les) FAILED");
+        NoteMissingArchive(INTERFACE_ARCHIVE_PATH);
 }

@@ -220,8 +220,12 @@ private:
     void DropFocus();
 };
 
+// Called when a game begins: the archives it misses are logged afresh.
+void ForgetMissingInterfaceArchives();
+
 // Puts a screen's own archive in the interface slot for as long as the guard lives and the
-// interface archive back on every way out, early returns and failures included.
+// interface archive back on every way out, early returns and failures included. An archive that
+// does not open is logged with its file name, once until ForgetMissingInterfaceArchives.
 class TInterfaceArchiveSwap {
 public:
     // path: the archive to put in the interface slot. Opened() tells whether it opened.

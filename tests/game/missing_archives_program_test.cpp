@@ -1,0 +1,97 @@
+// A game whose interface archives are missing, played in the real program: the panels build
+// without the pictures, and the error log names each missing file once for the game, however often
+// the panel is built again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/loader_thread.h"
+#include "core/settings.h"
+#include "devices/display.h"
+#include "game/game_load.h"
+#include "map/map_device_fixture.h"
+#include "map/map_view.h"
+#include "platform/paths.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "sample_game.h"
+#include "units/unit.h"
+
+namespace {
+
+class MissingArchives : public MapDeviceTest {
+protected:
+    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
+
+    void SetUp() override
+    {
+        MapDeviceTest::SetUp();
+        const std::uint8_t speed = g_GameSpeed;
+        g_GameSpeed = 1;
+        const bool written = testsupport::CopySampleGameFolder(dir.Path());
+        g_GameSpeed = speed;
+        ASSERT_TRUE(written);
+        plat::InvalidatePathCache();
+        SetViewSizeByScreen();
+        g_GameType = 0;
+    }
+    void TearDown() override
+    {
+        FreeGame();
+        g_Loader.WaitUntilIdleFor(10000);
+        MapDeviceTest::TearDown();
+    }
+    int Lines(const std::string& text) const
+    {
+        std::istringstream in(Log());
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(MissingArchives, EachMissingInterfaceArchiveIsLoggedOnceByName)
+{
+    MyPlayer = 0;
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    std::int32_t l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+    for (const TUnit* u = MyStrateg->FirstUnit; u != nullptr; u = u->m_pNext) {
+        float x = 0.0f, y = 0.0f;
+        UnitSeenPoint(*u, x, y);
+        const auto sx = static_cast<std::int32_t>(x) - g_ViewPixelX, sy = static_cast<std::int32_t>(y) - g_ViewPixelY;
+        l = std::min(l, sx), t = std::min(t, sy), r = std::max(r, sx), b = std::max(b, sy);
+    }
+    FreeGame();
+    ASSERT_LT(l, r);
+
+    for (const char* name : {"Data/Interface/Icons/HouseIcons.les", "Data/Interface/Icons/UnitsIcons.les",
+                             "Data/Interface/InterfaceGroup.les"})
+        ASSERT_TRUE(std::filesystem::remove(dir / name)) << name;
+    // The units framed, dropped and framed again: the panel is built over and over.
+    std::ostringstream script;
+    for (int k = 0; k < 3; ++k) {
+        const int f = 20 + 40 * k;
+        script << f << " move " << l - 30 << ' ' << t - 40 << "\n" << f + 2 << " press left\n"
+               << f + 4 << " move " << (l + r) / 2 << ' ' << (t + b) / 2 << "\n"
+               << f + 6 << " move " << r + 30 << ' ' << b + 20 << "\n" << f + 8 << " release left\n"
+               << f + 20 << " move " << g_ScreenWidth / 2 << " 60\n" << f + 22 << " press left\n" << f + 24 << " release left\n";
+    }
+    testsupport::WriteText(dir / "frames.txt", script.str());
+    ASSERT_EQ(testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
+                                                          "' KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=160 KORVELA_TEST_INPUT=frames.txt"),
+              0)
+        << Log();
+    EXPECT_EQ(Lines("HouseIcons.les"), 1) << Log();
+    EXPECT_EQ(Lines("UnitsIcons.les"), 1) << Log();
+    EXPECT_EQ(Lines("InterfaceGroup.les"), 1) << Log();
+    EXPECT_EQ(Lines("Interface.les"), 0) << "the interface archive itself is there";
+}
+
+} // namespace
