@@ -539,6 +539,10 @@ TEST_F(SinglePlayerScreens, TheRandomMapIndexFollowsTheMapsInTheFolder)
     OpenRandomMapScreen();
     EXPECT_EQ(testsupport::ReadText(dir / "Maps/random.ind"), "2\nCopied.dat\n");
     EXPECT_STREQ(g_RandomMapName, "Copied.dat");
+    // The screen names the map it shows.
+    const auto* name = static_cast<const TStaticText*>(Tagged(256));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Text(), u"Copied");
 
     // The same name written again, with another player count, after the index.
     testsupport::WriteText(dir / "Maps/Copied.dat", "no map");
