@@ -287,6 +287,17 @@ TEST_F(SinglePlayerScreens, TheMissionScreenListsTheMissionsAndStartsTheChosenOn
     EXPECT_TRUE(Logged("LoadGame FAILED"));
     EXPECT_EQ(started, 0);
     ASSERT_NE(g_WindowTop, screen) << "a notice over the screen";
+    // Its text is the string table's, as every text of the game.
+    const TTextView* notice = nullptr;
+    for (int i = 0; i < g_WindowTop->m_ChildCount; ++i)
+        if (g_WindowTop->m_Children[i]->m_Kind == WK_TEXT_VIEW)
+            notice = static_cast<const TTextView*>(g_WindowTop->m_Children[i]);
+    ASSERT_NE(notice, nullptr);
+    ASSERT_GT(notice->LineCount(), 0);
+    const std::u16string text = GetResString(u"IDS_GAME_START_FAILED");
+    ASSERT_GT(text.size(), 20u);
+    EXPECT_EQ(notice->Lines()[0].substr(0, 20), text.substr(0, 20));
+    EXPECT_EQ(notice->Lines()[0].find(u"started:"), 22u);
     CloseWindow(g_WindowTop);
 
     loadSucceeds = true;
