@@ -30,7 +30,7 @@ while IFS= read -r mission; do
   games+=("$(printf '%s' "$mission" | tr / '\134')")
 done < <(cd "$work/base" && find Data/Campaigns -name '*.mis' | sort)
 # NewMap.dat is the editor's blank map: it holds no players, so there is no war to watch.
-for map in "$work"/base/Maps/*.dat; do
+for map in "$work"/base/Maps/*.dat "$work"/base/Maps/*.map; do
   [ "$(basename "$map")" = NewMap.dat ] && continue
   games+=("Maps\\$(basename "$map")")
 done

@@ -31,7 +31,7 @@ if [ -n "${4:-}" ]; then
 else
   games=('Data\Campaigns\Sample\Coast.mis')
   # NewMap.dat is the editor's blank map: it holds no players, so there is no game to save.
-  for map in "$work"/base/Maps/*.dat; do
+  for map in "$work"/base/Maps/*.dat "$work"/base/Maps/*.map; do
     [ "$(basename "$map")" = NewMap.dat ] && continue
     games+=("Maps\\$(basename "$map")")
   done

@@ -249,7 +249,21 @@ TAppServices DefaultAppServices()
     s.HandleVideoEvent = ::HandleVideoEvent;
 
     s.UpdateMusic = ::UpdateMusic;
-    s.VideoFrameStep = ::VideoWindowProc;
+    s.VideoFrameStep = [] {
+        // Whether the films ran in the frame before. Main thread only; the program's lifetime.
+        static bool s_FilmsLastFrame = false;
+        const bool filmsBefore = g_VideoPlaying != 0 || g_VideoState != 0;
+        const bool busy = ::VideoWindowProc();
+        // A press or click given while the films run belongs to them: kept, it would reach the
+        // window that stands under the pointer once the menu is back. The frame after the last
+        // film drops what the mouse thread took while it ended.
+        if (filmsBefore || busy || s_FilmsLastFrame) {
+            std::lock_guard lock(g_InputLock);
+            DropButtonEvents();
+        }
+        s_FilmsLastFrame = filmsBefore || busy;
+        return busy;
+    };
     s.PrimarySurfaceLost = [] { return g_pDDSPrimary && g_pDDSPrimary->IsLost(); };
     s.RestoreAllSurfaces = ::RestoreAllSurfaces;
     s.MenuWindowOpen = [] { return g_MainMenuWindow != nullptr; };

@@ -496,7 +496,7 @@ protected:
 
 TEST_F(EditorMapRoundTrip, EverySampleMapLoadsAgainAsTheWorldItWasSavedFrom)
 {
-    for (const char* name : {"Test.dat", "Hills.dat", "Coast.dat", "Battle.dat", "NewMap.dat"}) {
+    for (const char* name : {"Test.dat", "Hills.dat", "Coast.dat", "Battle.map", "NewMap.dat"}) {
         SCOPED_TRACE(name);
         ClearLog();
         ASSERT_TRUE(StartMap(name)) << Log();

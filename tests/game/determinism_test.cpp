@@ -80,9 +80,9 @@ TEST_F(Determinism, EveryPlayerAsTheLocalOneGivesOneTrail)
 // on every sample map, and another seed is another game.
 TEST_F(Determinism, EverySampleMapIsOneGameForOneSeed)
 {
-    for (const char* map : {"Test", "Hills", "Coast", "Fields", "Battle", "NewMap"}) {
+    for (const char* map : {"Test.dat", "Hills.dat", "Coast.dat", "Fields.dat", "Battle.map", "NewMap.dat"}) {
         SCOPED_TRACE(map);
-        const std::string path = std::string("'Maps\\") + map + ".dat' 60 --computer 0,1,2,3,4,5,6,7 ";
+        const std::string path = std::string("'Maps\\") + map + "' 60 --computer 0,1,2,3,4,5,6,7 ";
         ASSERT_EQ(SimRun(path + "--seed 21", "a.txt"), 0) << Read("ReportError.log");
         ASSERT_EQ(SimRun(path + "--seed 21", "b.txt"), 0);
         ASSERT_EQ(SimRun(path + "--seed 22", "c.txt"), 0);

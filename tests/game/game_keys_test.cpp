@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/mouse.h"
+
 #include "game/frame_drawing.h"
 #include "game/game_main.h"
 #include "core/random_table.h"
@@ -303,6 +305,63 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     GameEscapeKey();
     EXPECT_EQ(g_bPaused, 1);
     EXPECT_EQ(actions, (V{"pending 27", "in-game menu"}));
+    FreeDirectMedia();
+    SetVideoPlayerFactory({});
+    g_bPlayVideo = savedPlay;
+}
+
+// A click given while the start-up films run is the films' and reaches no window: the frame that
+// runs a film, and the one in which the sequence ends, drop the buttons' waiting events, so the
+// menu that follows does not take the press as a click under the pointer.
+TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
+{
+    struct Film : TVideoPlayer {
+        bool OpenVideo(const std::u16string&) override { return true; }
+        void SetupVideoWindow(int) override {}
+        void Run() override {}
+        bool GetEvent(plat::VideoEvent&) override { return false; }
+        void CloseVideo() override {}
+        void ShowFrame() override {}
+    };
+    SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
+    SetVideoDisplaySwitch({});
+    const std::uint8_t savedPlay = g_bPlayVideo;
+    g_bPlayVideo = 1;
+    ASSERT_TRUE(IniDirectMedia());
+    g_VideoState = 2;
+    const TAppServices services = DefaultAppServices();
+    const auto press = [] {
+        std::lock_guard lock(g_InputLock);
+        g_bLButtonDown = 1;
+        g_bLQuickClick = 1;
+        g_bRButtonDown = 1;
+    };
+    const auto waiting = [] {
+        std::lock_guard lock(g_InputLock);
+        return g_bLButtonDown != 0 || g_bLQuickClick != 0 || g_bRButtonDown != 0;
+    };
+    // Every frame of the films, and the one after the last (the mouse thread may have taken a
+    // press while the last film ended), drops the press.
+    int frames = 0;
+    for (; (g_VideoPlaying != 0 || g_VideoState != 0) && frames < 10; ++frames) {
+        press();
+        if (services.VideoFrameStep())
+            SkipVideo();
+        EXPECT_FALSE(waiting()) << "frame " << frames;
+    }
+    ASSERT_LT(frames, 10);
+    EXPECT_EQ(g_VideoState, 0) << "the films are over";
+    press();
+    EXPECT_FALSE(services.VideoFrameStep());
+    EXPECT_FALSE(waiting()) << "the frame after the films";
+    // Once they are over a press waits for the windows as ever.
+    press();
+    EXPECT_FALSE(services.VideoFrameStep());
+    EXPECT_TRUE(waiting());
+    {
+        std::lock_guard lock(g_InputLock);
+        DropButtonEvents();
+    }
     FreeDirectMedia();
     SetVideoPlayerFactory({});
     g_bPlayVideo = savedPlay;

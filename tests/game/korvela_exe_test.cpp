@@ -258,7 +258,7 @@ std::size_t CraterPixels(const TShot& shot)
 // in the opening view. The same view before the first volley is the measure.
 TEST_F(Program, ASampleBattleLeavesCratersInItsPicture)
 {
-    const std::string battle = "KORVELA_TEST_MISSION='Maps\\Battle.dat' KORVELA_TEST_SEED=1 ";
+    const std::string battle = "KORVELA_TEST_MISSION='Maps\\Battle.map' KORVELA_TEST_SEED=1 ";
     // The mortars shell the enemy's buildings in reach from the start: the first volley lands a
     // little after frame 60 when their pictures load at once, later on a busy machine, never
     // earlier; 600 frames leave room for several.

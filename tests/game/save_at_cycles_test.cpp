@@ -84,7 +84,7 @@ TEST_P(SaveAtCycles, LoadedGamePlaysOnAsTheSavedOne)
 
 INSTANTIATE_TEST_SUITE_P(SampleGames, SaveAtCycles,
                          ::testing::Values("Data\\Campaigns\\Sample\\Coast.mis", "Maps\\Test.dat", "Maps\\Hills.dat",
-                                           "Maps\\Coast.dat", "Maps\\Fields.dat", "Maps\\Battle.dat"),
+                                           "Maps\\Coast.dat", "Maps\\Fields.dat", "Maps\\Battle.map"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name = name.substr(name.find_last_of('\\') + 1);

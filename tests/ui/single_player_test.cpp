@@ -287,6 +287,17 @@ TEST_F(SinglePlayerScreens, TheMissionScreenListsTheMissionsAndStartsTheChosenOn
     EXPECT_TRUE(Logged("LoadGame FAILED"));
     EXPECT_EQ(started, 0);
     ASSERT_NE(g_WindowTop, screen) << "a notice over the screen";
+    // Its text is the string table's, as every text of the game.
+    const TTextView* notice = nullptr;
+    for (int i = 0; i < g_WindowTop->m_ChildCount; ++i)
+        if (g_WindowTop->m_Children[i]->m_Kind == WK_TEXT_VIEW)
+            notice = static_cast<const TTextView*>(g_WindowTop->m_Children[i]);
+    ASSERT_NE(notice, nullptr);
+    ASSERT_GT(notice->LineCount(), 0);
+    const std::u16string text = GetResString(u"IDS_GAME_START_FAILED");
+    ASSERT_GT(text.size(), 20u);
+    EXPECT_EQ(notice->Lines()[0].substr(0, 20), text.substr(0, 20));
+    EXPECT_EQ(notice->Lines()[0].find(u"started:"), 22u);
     CloseWindow(g_WindowTop);
 
     loadSucceeds = true;
@@ -539,6 +550,10 @@ TEST_F(SinglePlayerScreens, TheRandomMapIndexFollowsTheMapsInTheFolder)
     OpenRandomMapScreen();
     EXPECT_EQ(testsupport::ReadText(dir / "Maps/random.ind"), "2\nCopied.dat\n");
     EXPECT_STREQ(g_RandomMapName, "Copied.dat");
+    // The screen names the map it shows.
+    const auto* name = static_cast<const TStaticText*>(Tagged(256));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Text(), u"Copied");
 
     // The same name written again, with another player count, after the index.
     testsupport::WriteText(dir / "Maps/Copied.dat", "no map");

@@ -827,7 +827,7 @@ bool WriteMaps(const std::string& outDir)
         const char* path;
         std::function<SampleMap()> make;
     } maps[] = {{"Maps/Test.dat", MakeTestMap}, {"Maps/Hills.dat", MakeHillsMap}, {"Maps/Coast.dat", MakeCoastMap}, {"Maps/Fields.dat", MakeFieldsMap},
-                 {"Maps/Battle.dat", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap},
+                 {"Maps/Battle.map", MakeBattleMap}, {"Maps/NewMap.dat", MakeNewMap},
                  {"Maps/Valley.dat", MakeValleyMap}, {"Maps/Plateau.dat", MakePlateauMap}, {"Maps/Bay.dat", MakeBayMap},
                  {"Maps/Forest.dat", MakeForestMap}};
     for (const auto& entry : maps) {

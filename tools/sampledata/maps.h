@@ -28,15 +28,17 @@ struct SampleMap {
     TMapFileTail tail;
 };
 // The sample maps: "Test.dat" (small, 2 players), "Hills.dat" (2 players, hills and forests),
-// "Coast.dat" (8 players, sea, coasts and rivers), "Battle.dat" (below).
+// "Coast.dat" (8 players, sea, coasts and rivers), "Battle.map" (below).
 SampleMap MakeTestMap();
 SampleMap MakeHillsMap();
 SampleMap MakeCoastMap();
 // "Fields.dat": four players on open farmland cut by a river, for the random maps of three and
 // four players.
 SampleMap MakeFieldsMap();
-// "Battle.dat": two players whose mortars stand in each other's reach before the first
-// headquarters, so a game on it opens with shells in flight.
+// "Battle.map": two players whose mortars stand in each other's reach before the first
+// headquarters, so a game on it opens with shells in flight. A battle to fight from the first
+// second, not a skirmish: its name is not one of Maps\*.dat, so the random-map screen never
+// offers it; the campaign's mission and the tests name it.
 SampleMap MakeBattleMap();
 // The network games' maps for three, five, six and seven players.
 SampleMap MakeValleyMap();

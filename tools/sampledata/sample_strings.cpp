@@ -71,6 +71,7 @@ const SampleString kStrings[] = {
     {u"NEUTRAL", "Neutral"},
     // The random-map screen: its labels, the player counts, start resources, computer levels and
     // teams, and the random map's goal.
+    {u"IDS_GAME_START_FAILED", "The game could not be started: ReportError.log says why."},
     {u"IDS_PROFILES_REFUSED", "The profile file cannot be read. Replace it with the profiles shown here? No keeps it as it is."},
     {u"SP_LABEL_KOL_PL", "Players:"},
     {u"SP_LABEL_RESOURCES", "Resources:"},

@@ -58,7 +58,7 @@ const SpMission kCampaignMissions[] = {
     {"Data\\Campaigns\\Western\\Ridge.mis", u"2. The ridge",
      u"The enemy has dug in along the ridge. Take it before the autumn rains.", "Hills.dat", 2},
     {"Data\\Campaigns\\Western\\Guns.mis", u"3. Guns at dawn",
-     u"The batteries stand within range of each other. Silence the enemy's guns first.", "Battle.dat", 2},
+     u"The batteries stand within range of each other. Silence the enemy's guns first.", "Battle.map", 2},
     {"Data\\Campaigns\\Western\\Coast.mis", u"4. The coast road",
      u"With the crossing held the way to the sea is open. Secure the harbours on the coast.", "Coast.dat", 8},
 };

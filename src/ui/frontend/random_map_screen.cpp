@@ -11,6 +11,7 @@
 #include "core/string_table.h"
 #include "map/map_file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "ui/frontend/campaign_screens.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/net_profiles.h"
@@ -45,6 +46,7 @@ constexpr std::uint32_t kTagNext = 252;
 constexpr std::uint32_t kTagPrev = 253;
 constexpr std::uint32_t kTagPreview = 254;
 constexpr std::uint32_t kTagCount = 255;
+constexpr std::uint32_t kTagMapName = 256;
 // Row controls: 300 + 4 x slot + the control (0 level or name, 1 nation, 2 colour, 3 team).
 constexpr std::uint32_t kTagRow = 300;
 enum { kRowLevel = 0, kRowNation = 1, kRowColour = 2, kRowTeam = 3 };
@@ -194,9 +196,23 @@ void BuildSlotRows()
     }
 }
 
+// The name of the map shown over its preview: its file name without the extension; none without a
+// map.
+void ShowMapName(const std::string& file)
+{
+    TWindow* label = ChildTagged(kTagMapName);
+    if (label == nullptr)
+        return;
+    const std::string stem = file.size() > 4 ? file.substr(0, file.size() - 4) : file;
+    const std::u16string text = plat::Cp1251ToUtf16(stem);
+    static_cast<TStaticText*>(label)->SetText(text.empty() ? nullptr : text.c_str(), g_hFont2, kLabelColour,
+                                               TEXT_CENTRED);
+}
+
 void ShowPreview(const std::string& name)
 {
     std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", name.c_str());
+    ShowMapName(name);
     TWindow* preview = ChildTagged(kTagPreview);
     if (preview == nullptr)
         return;
@@ -284,8 +300,10 @@ bool ShowRandomMapPage(int page)
     const TRandomMapEntry* map = RandomMapOfPage(maps, g_RandomMapPlayers, page);
     if (map != nullptr) {
         ShowPreview(map->file);
-    } else if (TWindow* preview = ChildTagged(kTagPreview)) {
-        preview->m_Picture.reset();
+    } else {
+        ShowMapName({});
+        if (TWindow* preview = ChildTagged(kTagPreview))
+            preview->m_Picture.reset();
     }
     SetButton(kTagStart, map != nullptr);
     BuildSlotRows();
@@ -407,6 +425,13 @@ void OpenRandomMapScreen()
         frame->m_Y = 359;
         frame->m_W = 290;
         frame->m_H = 293;
+    }
+    if (auto* name = window->AddOwnedChild(new TStaticText(), "OpenRandomMapScreen")) {
+        name->m_ObjectMode = kTagMapName;
+        name->m_X = 668;
+        name->m_Y = 372;
+        name->m_W = 290;
+        name->m_H = 24;
     }
     if (auto* preview = window->AddOwnedChild(new TPictureWindow(), "OpenRandomMapScreen")) {
         preview->m_ObjectMode = kTagPreview;

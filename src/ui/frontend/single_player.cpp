@@ -577,7 +577,7 @@ bool StartSelectedMission()
         // The screen stays, and says why nothing started.
         ReportError("LoadGame FAILED");
         g_LoadingGauge = nullptr;
-        ShowNoticeBox(u"The game could not be started. The reason is written in ReportError.log.");
+        ShowNoticeBox(GetResString(u"IDS_GAME_START_FAILED"));
         return false;
     }
     if (g_MainMenuWindow != nullptr) {
