@@ -70,11 +70,15 @@ class TWarGame {
 public:
     explicit TWarGame(int cycles) : m_Folder(BenchFolder("korvela-bench-war"))
     {
-        if (!sampledata::WriteGameFolder(m_Folder)) {
+        const std::filesystem::path kept = war_game::SaveFolder() / ("Coast-level3-seed1-" + std::to_string(cycles) + ".svg");
+        std::error_code ec;
+        // The war is played in the whole sample folder, as the runner plays it; a kept save loads
+        // with the world's files alone, written in a fraction of the time.
+        const bool haveKept = std::filesystem::is_regular_file(kept, ec);
+        if (!(haveKept ? sampledata::WriteWorldFiles(m_Folder) : sampledata::WriteGameFolder(m_Folder))) {
             m_Error = "the game folder could not be written";
             return;
         }
-        std::error_code ec;
         std::filesystem::create_directories(m_Folder + "/Save", ec);
         plat::SetGameRoot(m_Folder);
         // As the runner plays: the players' clock stands still and a load draws no frame.
@@ -82,10 +86,13 @@ public:
         m_Services = GameLoadServices();
         GameLoadServices().RenderFrame = [] {};
         SetViewSizeByScreen();
-        const std::filesystem::path kept = war_game::SaveFolder() / ("Coast-level3-seed1-" + std::to_string(cycles) + ".svg");
         const std::string local = m_Folder + "/Save/war.svg";
         if (std::filesystem::copy_file(kept, local, std::filesystem::copy_options::overwrite_existing, ec) && Load())
             return;
+        if (haveKept && !sampledata::WriteGameFolder(m_Folder)) {
+            m_Error = "the game folder could not be written";
+            return;
+        }
         if (!Play(cycles))
             return;
         std::filesystem::create_directories(kept.parent_path(), ec);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 #include "combat/unit_orders.h"
 #include "combat/explosions.h"
@@ -365,64 +367,99 @@ void HashTimedSigns(TSimHash& h)
     h.Value(count);
 }
 
+// Values appended as TSimHash::Value streams them (their sizeof(T) low bytes, little-endian) into
+// room made beforehand: a group's long path goes to the hash in one Bytes call instead of three
+// calls a point, and the hash reads the same stream.
+class TStreamBytes {
+public:
+    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) { m_Bytes.clear(); }
+    void Room(std::size_t bytes)
+    {
+        const std::size_t used = Used();
+        m_Bytes.resize(used + bytes);
+        m_At = m_Bytes.data() + used;
+    }
+    template <typename T>
+    void Value(T value)
+    {
+        static_assert(sizeof(T) <= 8 && std::is_trivially_copyable_v<T>);
+        std::memcpy(m_At, &value, sizeof(T));
+        m_At += sizeof(T);
+    }
+    std::span<const std::uint8_t> Written() const { return {m_Bytes.data(), Used()}; }
+
+private:
+    std::size_t Used() const { return m_At == nullptr ? 0 : static_cast<std::size_t>(m_At - m_Bytes.data()); }
+    std::vector<std::uint8_t>& m_Bytes;
+    std::uint8_t* m_At = nullptr;
+};
+
 // The unit groups: their members by index, slots, path, order and counters.
 // (The alarm's countdown is left out: it paces the local player's announcements only.)
 void HashGroups(TSimHash& h)
 {
+    static std::vector<std::uint8_t> bytes; // main thread only, as the checksum
+    // The fixed fields of a group, orders apart, take fewer bytes than this.
+    constexpr std::size_t kGroupFixedBytes = 128;
+    constexpr std::size_t kOrderBytes = sizeof(TGroupOrderNode::kind) + sizeof(TGroupOrderNode::x) + sizeof(TGroupOrderNode::y)
+                                        + sizeof(TGroupOrderNode::a) + sizeof(TGroupOrderNode::b);
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
         for (const TGroup* g : groups) {
-            h.Value(g->Id);
+            TStreamBytes out(bytes);
+            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * 9 + g->OrderQueue.size() * kOrderBytes);
+            out.Value(g->Id);
             for (std::uint16_t i = 0; i < g->SlotCount; ++i) {
-                h.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
-                h.Value(g->SlotX[i]);
-                h.Value(g->SlotY[i]);
+                out.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
+                out.Value(g->SlotX[i]);
+                out.Value(g->SlotY[i]);
             }
             for (std::size_t i = 0; i < g->PathX.size(); ++i) {
-                h.Value(g->PathX[i]);
-                h.Value(g->PathY[i]);
-                h.Value(g->PathOrient[i]);
+                out.Value(g->PathX[i]);
+                out.Value(g->PathY[i]);
+                out.Value(g->PathOrient[i]);
             }
-            h.Value(g->PathIndex);
-            h.Value(g->Capacity);
-            h.Value(g->LiveCount);
-            h.Value(g->HalfCount);
-            h.Value(g->FormationKind);
-            h.Value(g->SpacingFactor);
-            h.Value(g->Columns);
-            h.Value(g->HeadPoz);
-            h.Value(g->TargetX);
-            h.Value(g->TargetY);
-            h.Value(g->SlowedCounter);
-            h.Value(g->WantedOrient);
-            h.Value(g->FormationWidth);
-            h.Value(g->StepCountdown);
-            h.Value(g->Busy);
-            h.Value(static_cast<std::uint32_t>(g->OrderQueue.size()));
+            out.Value(g->PathIndex);
+            out.Value(g->Capacity);
+            out.Value(g->LiveCount);
+            out.Value(g->HalfCount);
+            out.Value(g->FormationKind);
+            out.Value(g->SpacingFactor);
+            out.Value(g->Columns);
+            out.Value(g->HeadPoz);
+            out.Value(g->TargetX);
+            out.Value(g->TargetY);
+            out.Value(g->SlowedCounter);
+            out.Value(g->WantedOrient);
+            out.Value(g->FormationWidth);
+            out.Value(g->StepCountdown);
+            out.Value(g->Busy);
+            out.Value(static_cast<std::uint32_t>(g->OrderQueue.size()));
             for (const TGroupOrderNode& n : g->OrderQueue) {
-                h.Value(n.kind);
-                h.Value(n.x);
-                h.Value(n.y);
-                h.Value(n.a);
-                h.Value(n.b);
+                out.Value(n.kind);
+                out.Value(n.x);
+                out.Value(n.y);
+                out.Value(n.a);
+                out.Value(n.b);
             }
-            h.Value(g->FormationMode);
-            h.Value(g->AlarmCountdown);
-            h.Value(g->VehicleGroup);
-            h.Value(g->GatherRetries);
-            h.Value(g->ReactionCounter);
-            h.Value(g->OrderKind);
-            h.Value(g->OrderA);
-            h.Value(g->OrderB);
-            h.Value(g->OrderX);
-            h.Value(g->OrderY);
-            h.Value(g->FormationActive);
-            h.Value(g->Counter);
-            h.Value(g->Disbanded);
-            h.Value(g->Speed);
-            h.Value(g->SpeedFactor);
-            h.Value(g->FormationOrient);
+            out.Value(g->FormationMode);
+            out.Value(g->AlarmCountdown);
+            out.Value(g->VehicleGroup);
+            out.Value(g->GatherRetries);
+            out.Value(g->ReactionCounter);
+            out.Value(g->OrderKind);
+            out.Value(g->OrderA);
+            out.Value(g->OrderB);
+            out.Value(g->OrderX);
+            out.Value(g->OrderY);
+            out.Value(g->FormationActive);
+            out.Value(g->Counter);
+            out.Value(g->Disbanded);
+            out.Value(g->Speed);
+            out.Value(g->SpeedFactor);
+            out.Value(g->FormationOrient);
+            h.Bytes(out.Written());
         }
     }
 }

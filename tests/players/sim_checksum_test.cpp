@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
+#include "movement/group.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/sim_checksum.h"
@@ -87,6 +88,88 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
     InitUpgrades();
     g_AdvisorOptions[5][2] ^= 1;
     g_WarAdvisorOptions[6][1] ^= 1;
+}
+
+// Every value of a group the checksum reads changes it, the long path included, in the full
+// checksum and the kept one alike, and two groups' values are told apart by where they stand.
+TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
+{
+    TGroup* first = NewGroup(1);
+    TGroup* g = NewGroup(1);
+    ASSERT_TRUE(first != nullptr && g != nullptr);
+    g->Slots.assign(3, nullptr);
+    g->Slots[1] = g_Strateg[1]->FirstUnit;
+    g->SlotX = {10, 20, 30};
+    g->SlotY = {11, 21, 31};
+    g->SlotBytes.assign(3, 0);
+    g->SlotCount = 3;
+    for (int i = 0; i < 300; ++i) {
+        g->PathX.push_back(100 + i);
+        g->PathY.push_back(200 + 2 * i);
+        g->PathOrient.push_back(static_cast<std::uint8_t>(i % 8));
+    }
+    g->OrderQueue.push_back({1, 2, 3, 4, 5});
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the id", [g] { ++g->Id; }},
+        {"a slot's member", [g] { g->Slots[2] = g_Strateg[1]->FirstUnit; }},
+        {"a slot's x", [g] { ++g->SlotX[0]; }},
+        {"a slot's y", [g] { ++g->SlotY[2]; }},
+        {"the slot count", [g] { g->SlotCount = 2; }},
+        {"a path point's x", [g] { ++g->PathX[150]; }},
+        {"a path point's y", [g] { ++g->PathY[299]; }},
+        {"a path point's orient", [g] { g->PathOrient[0] ^= 1; }},
+        {"a path point more", [g] { g->PathX.push_back(1), g->PathY.push_back(2), g->PathOrient.push_back(3); }},
+        {"the path index", [g] { ++g->PathIndex; }},
+        {"the capacity", [g] { ++g->Capacity; }},
+        {"the live count", [g] { ++g->LiveCount; }},
+        {"the half count", [g] { ++g->HalfCount; }},
+        {"the formation kind", [g] { ++g->FormationKind; }},
+        {"the spacing", [g] { ++g->SpacingFactor; }},
+        {"the columns", [g] { ++g->Columns; }},
+        {"the head", [g] { g->HeadPoz = 1; }},
+        {"the target x", [g] { g->TargetX += 0.5f; }},
+        {"the target y", [g] { g->TargetY -= 0.5f; }},
+        {"the slowed counter", [g] { ++g->SlowedCounter; }},
+        {"the wanted orient", [g] { g->WantedOrient = 3; }},
+        {"the formation width", [g] { g->FormationWidth = 4.0f; }},
+        {"the step countdown", [g] { ++g->StepCountdown; }},
+        {"the busy flag", [g] { g->Busy ^= 1; }},
+        {"a queued order's kind", [g] { ++g->OrderQueue[0].kind; }},
+        {"a queued order's x", [g] { ++g->OrderQueue[0].x; }},
+        {"a queued order's y", [g] { ++g->OrderQueue[0].y; }},
+        {"a queued order's a", [g] { ++g->OrderQueue[0].a; }},
+        {"a queued order's b", [g] { ++g->OrderQueue[0].b; }},
+        {"a queued order more", [g] { g->OrderQueue.push_back({}); }},
+        {"the formation mode", [g] { ++g->FormationMode; }},
+        {"the alarm countdown", [g] { ++g->AlarmCountdown; }},
+        {"the vehicle flag", [g] { g->VehicleGroup ^= 1; }},
+        {"the gather retries", [g] { ++g->GatherRetries; }},
+        {"the reaction counter", [g] { ++g->ReactionCounter; }},
+        {"the order kind", [g] { ++g->OrderKind; }},
+        {"the order's a", [g] { ++g->OrderA; }},
+        {"the order's b", [g] { ++g->OrderB; }},
+        {"the order's x", [g] { ++g->OrderX; }},
+        {"the order's y", [g] { ++g->OrderY; }},
+        {"the formation switch", [g] { g->FormationActive ^= 1; }},
+        {"the counter", [g] { ++g->Counter; }},
+        {"the disbanded flag", [g] { g->Disbanded ^= 1; }},
+        {"the speed", [g] { g->Speed += 1.0f; }},
+        {"the speed factor", [g] { g->SpeedFactor *= 2.0f; }},
+        {"the formation orient", [g] { ++g->FormationOrient; }},
+        {"a group more", [] { NewGroup(1); }},
+        {"the first group's id moved to the second's place", [first, g] { std::swap(first->Id, g->Id); }},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = SimulationChecksum();
+        EXPECT_EQ(CycleChecksum(), before) << c.name;
+        c.change();
+        EXPECT_NE(SimulationChecksum(), before) << c.name;
+        EXPECT_NE(CycleChecksum(), before) << c.name;
+    }
+    FreePlayerGroups(1);
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)
