@@ -127,6 +127,9 @@ bool RunningGate()
         s_State.pause = NET_PAUSE_WINDOW;
         return false;
     }
+    // The pause holds the game: that is no stall, and the host is not out of reach.
+    if (s_State.pause == NET_PAUSE_WINDOW)
+        return false;
     StallGameSpeed();
     if (s_State.grantStalls < UINT32_MAX)
         ++s_State.grantStalls;

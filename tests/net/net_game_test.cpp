@@ -136,6 +136,8 @@ TEST_F(NetGameTest, CycleGateOverModeGrantLeadPauseAndStall)
         {"fifty stalls show nothing", 3, 10, 0, 10, 0, 1, 20, 53, 49, 0, false, 10, 21, 0, 0, 0, false},
         {"the 51st stall shows the text", 3, 10, 0, 10, 0, 1, 20, 53, 50, 0, false, 10, 21, 0, 0, 0, true},
         {"the host never shows it", 3, 10, 0, 10, 0, 1, 20, 53, 50, 1, false, 10, 21, 0, 0, 0, false},
+        // A paused game is held by the pause, not lost: its window says so, not the stall text.
+        {"a paused game shows no stall", 3, 10, 0, 10, 2, 1, 20, 53, 50, 0, false, 10, 20, 0, 0, 2, false},
         {"cycle counter wraps", 3, 0, 0, 0xFFFFFFFFu, 0, 1, 53, 53, 0, 0, true, 0, 53, 0, 0, 0, false},
     };
     for (const TGateCase& c : cases) {

@@ -212,12 +212,13 @@ namespace {
 // Stop. The time-out guards against a program that never ends.
 class TProgram {
 public:
-    TProgram(const std::string& folder, const std::string& env)
+    // limitS guards against a program that never ends.
+    TProgram(const std::string& folder, const std::string& env, const std::string& args = "", int limitS = 330)
     {
         const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 "
                                 "XDG_RUNTIME_DIR='" + folder + "' XDG_CONFIG_HOME='" + folder + "' KORVELA_TEST_LOOPBACK=1 " +
-                                env + " exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) +
-                                "/korvela' +video 0 >/dev/null 2>&1";
+                                env + " exec timeout -k 3 " + std::to_string(limitS) + " '" +
+                                std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 " + args + " >/dev/null 2>&1";
         const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
         if (posix_spawn(&m_Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
             m_Pid = -1;
@@ -387,4 +388,87 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
         EXPECT_NE(lines.find("Guest : Hold the line!\n"), std::string::npos) << chat << ": " << lines;
         EXPECT_EQ(lines.find("Watch the flank"), std::string::npos) << chat;
     }
+}
+
+TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsToldAsALeavingHost)
+{
+    const auto freePort = [] {
+        ListingSocket socket = TcpSocket();
+        ListingAddr local;
+        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
+        CloseSocket(socket);
+        return ok ? local.port : std::uint16_t{0};
+    };
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    MakeMachine("host", u"Host", port);
+    MakeMachine("guest", u"B", port);
+    // The host starts from the command line on its create screen: the eight-player Coast, Create,
+    // then Start until the guest is ready. The guest came by address alone: it is ready once in the
+    // lobby, and chats there.
+    std::string host = Click(40, CreateRow(1)) + Click(60, kCreate);
+    for (int f = 3600; f < 12000; f += 200)
+        host += Click(f, kStart);
+    std::string guest = Click(2400, kChatLine);
+    const std::string line = "Ready when you are";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        guest += std::to_string(2450 + 2 * i) + " text " + line[i] + '\n';
+    guest += "2500 key Return\n" + Click(3000, kStart);
+    // In the game, a line from the send window: Return opens it, "+2" is a prepared message.
+    guest += "6000 key Return\n6010 text +\n6012 text 2\n6020 key Return\n";
+    testsupport::WriteText(dir / "host/script.txt", host);
+    testsupport::WriteText(dir / "guest/script.txt", guest);
+    const std::string ports = " +port " + std::to_string(port);
+    TProgram hostProgram(dir / "host", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+                                       "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000",
+                         "+host 1 +name Host" + ports, 700);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=left.bmp "
+                                         "KORVELA_TEST_FRAMES=400000",
+                          "+join 127.0.0.1 +name B" + ports, 700);
+    // Guards against a hang only: 2,000 turns of 30 ms are a minute on a quiet machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    const auto waitFor = [&](auto done) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return (TrailLines("host/trail.txt") >= kCycles && TrailLines("guest/trail.txt") >= kCycles) ||
+               !hostProgram.Running() || !guestProgram.Running();
+    }));
+    const std::string hostLog = testsupport::ReadText(dir / "host/ReportError.log");
+    ASSERT_GE(TrailLines("host/trail.txt"), kCycles) << hostLog;
+    ASSERT_GE(TrailLines("guest/trail.txt"), kCycles) << testsupport::ReadText(dir / "guest/ReportError.log");
+    // The guest's lobby showed the host's mission, and its line reached the host; so did the line of
+    // its send window in the game, expanded.
+    EXPECT_NE(testsupport::ReadText(dir / "host/chat.txt").find("B : Ready when you are\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadText(dir / "guest/chat.txt").find("B : Hold the line!"), std::string::npos)
+        << testsupport::ReadText(dir / "guest/chat.txt");
+    // The host leaves as a player closes the program; the guest hears of it as a host leaving.
+    hostProgram.Stop();
+    // With the hand-over the guest's game goes on: its trail grows past the host's.
+    const std::size_t hostCycles = TrailLines("host/trail.txt");
+    EXPECT_TRUE(waitFor([&] { return TrailLines("guest/trail.txt") >= hostCycles + 100 || !guestProgram.Running(); }))
+        << testsupport::ReadText(dir / "guest/ReportError.log");
+    guestProgram.Stop();
+    const std::string guestLog = testsupport::ReadText(dir / "guest/ReportError.log");
+    EXPECT_EQ(guestLog.find("Load mission FAILED"), std::string::npos) << guestLog;
+    EXPECT_EQ(guestLog.find("Fatal error"), std::string::npos) << guestLog;
+    EXPECT_GE(TrailLines("guest/trail.txt"), hostCycles + 100) << guestLog;
+    std::istringstream a(testsupport::ReadText(dir / "host/trail.txt"));
+    std::istringstream b(testsupport::ReadText(dir / "guest/trail.txt"));
+    std::string la, lb;
+    for (std::size_t i = 0; i < kCycles; ++i) {
+        ASSERT_TRUE(std::getline(a, la));
+        ASSERT_TRUE(std::getline(b, lb));
+        ASSERT_EQ(la, lb) << "cycle " << i + 1;
+    }
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && *keep != 0)
+        std::filesystem::copy_file(dir / "guest/left.bmp", std::filesystem::path(keep) / "host_left.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
