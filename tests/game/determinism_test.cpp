@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -47,6 +48,20 @@ TEST_F(Determinism, TwoRunnerProcessesPrintTheSameTrail)
     // Another seed is another game.
     ASSERT_EQ(Trail("c.txt", 20, "--seed 8 --computer 0,1,2,3,4,5,6,7"), 0);
     EXPECT_NE(a.substr(0, Read("c.txt").size()), Read("c.txt"));
+}
+
+// A save is a function of the game: two processes that play one game and save it at one cycle
+// write the same bytes, however long each took (the statistics' first snapshot is at cycle 10, the
+// second at 1,010).
+TEST_F(Determinism, TwoProcessesSavingOneGameAtOneCycleWriteOneFile)
+{
+    std::filesystem::create_directories(*game / "Save");
+    const std::string options = "--seed 7 --computer 0,1,2,3,4,5,6,7 --every 100 --save-at 1100 ";
+    ASSERT_EQ(Trail("a.txt", 1100, options + "'Save\\one.svg'"), 0) << Read("ReportError.log");
+    ASSERT_EQ(Trail("b.txt", 1100, options + "'Save\\two.svg'"), 0);
+    const std::string one = Read("Save/one.svg");
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(one == Read("Save/two.svg")) << "the two saves differ";
 }
 
 TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)

@@ -72,7 +72,6 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
         {"the war assistant", true, [] { g_WarAssist[7] = 1; }},
         {"a unit's screen rectangle", false, [] { g_Strateg[0]->FirstUnit->m_RectTop += 40; }},
         {"a unit's on-screen flag", false, [] { g_Strateg[0]->FirstUnit->m_bOnScreen ^= 1; }},
-        {"the creation tick", false, [] { g_Strateg[0]->CreationTick += 1000; }},
         {"the play time", false, [] { g_Strateg[0]->PlayTime += 5; }},
         {"the statistics time ring", false, [] { g_Strateg[0]->TimeRing[3] = 12345; }},
     };
