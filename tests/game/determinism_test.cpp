@@ -76,6 +76,25 @@ TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)
     EXPECT_EQ(drawn, Read("runner.txt").substr(0, drawn.size()));
 }
 
+// A map starts in the program as in the runner (the sample setup, the computer players' way of war
+// for the map): the drawn game's trail is the runner's from its first cycle on every sample map.
+TEST_F(Determinism, OnEverySampleMapTheDrawnGameWritesTheRunnersTrail)
+{
+    // NewMap.dat, the editor's blank map, holds no players: there is no game on it.
+    for (const char* map : {"Test", "Hills", "Coast", "Fields", "Battle"}) {
+        SCOPED_TRACE(map);
+        const std::string path = std::string("Maps\\") + map + ".dat";
+        ASSERT_EQ(SimRun("'" + path + "' 120 --seed 13", "runner.txt"), 0) << Read("ReportError.log");
+        const std::string env = "KORVELA_TEST_MISSION='" + path +
+                                "' KORVELA_TEST_FRAMES=100 KORVELA_TEST_SEED=13 KORVELA_TEST_HASH=drawn.txt XDG_RUNTIME_DIR='" +
+                                game->Path() + "'";
+        ASSERT_EQ(Shell(env + " '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1"), 0);
+        const std::string drawn = Read("drawn.txt");
+        ASSERT_GT(Lines(drawn), 20u) << "the program ran its cycles";
+        EXPECT_EQ(drawn, Read("runner.txt").substr(0, drawn.size()));
+    }
+}
+
 // Every machine of a network game has its own player; the game must not know which. The mission
 // with every slot a computer player, run with each of the eight as the machine's own, is one game.
 TEST_F(Determinism, EveryPlayerAsTheLocalOneGivesOneTrail)
