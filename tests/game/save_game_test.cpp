@@ -551,10 +551,10 @@ TEST_F(SaveWorld, ResourcePointsUnderBuildingsStayListedThroughTheSave)
     EXPECT_EQ(g_SpecialPoints[1].y, 70);
     EXPECT_EQ(SimulationChecksum(), before);
 
-    // A save without the list keeps what the map's cells give; a point off the map is refused.
+    // A save without the list is refused (the map's cells would give another list); so is a point
+    // off the map.
     ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_RESOURCE_POINTS)));
-    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
-    EXPECT_EQ(g_SpecialPointCount, 0);
+    EXPECT_FALSE(LoadGameData("Save\\old.svg"));
     g_SpecialPoints[0] = {40, 30};
     g_SpecialPointCount = 1;
     ASSERT_TRUE(SaveGameData("Save\\off.svg"));
