@@ -31,7 +31,10 @@ struct BenchArchive {
     BenchArchive()
     {
         folder = BenchFolder("korvela-bench-archive");
-        std::filesystem::create_directories(folder);
+        std::error_code made;
+        // Without a folder the path stays empty and the archive does not open.
+        if (folder.empty() || !std::filesystem::create_directories(folder, made))
+            return;
         std::vector<sampledata::LesSource> sources;
         for (int i = 0; i < kEntries; ++i) {
             const int w = 64 + (i % 5) * 16;
@@ -64,7 +67,8 @@ struct BenchArchive {
     ~BenchArchive()
     {
         std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
     }
     BenchArchive(const BenchArchive&) = delete;
     BenchArchive& operator=(const BenchArchive&) = delete;

@@ -47,7 +47,9 @@ class ExplosionScene {
 public:
     ExplosionScene() : m_Dir(BenchFolder("korvela-bench-explo"))
     {
-        m_Ok = m_Display.Ok() && sampledata::WriteEffectsArt(m_Dir);
+        m_Ok = !m_Dir.empty() && m_Display.Ok() && sampledata::WriteEffectsArt(m_Dir);
+        if (!m_Ok)
+            return;
         plat::SetGameRoot(m_Dir);
         ini_explo();
     }

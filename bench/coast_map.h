@@ -25,7 +25,7 @@ inline bool LoadCoastMap(const char* folderName)
     const sampledata::SampleMap map = sampledata::MakeCoastMap();
     const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
     // The map's players read the player names and the computer players' template.
-    if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
+    if (folder.empty() || !sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
         || !sampledata::WritePlayerNames(folder) || !sampledata::WriteTemplates(folder))
         return false;
     plat::SetGameRoot(folder);

@@ -166,7 +166,7 @@ public:
         : m_Folder(BenchFolder(folderName))
     {
         const crowded_coast::TCrowdedCoastMap crowded = crowded_coast::MakeCrowdedCoastMap(total);
-        if (!crowded_coast::WriteCrowdedCoastFolder(m_Folder, crowded)) {
+        if (m_Folder.empty() || !crowded_coast::WriteCrowdedCoastFolder(m_Folder, crowded)) {
             m_Error = "the game folder could not be written";
             return;
         }

@@ -37,7 +37,7 @@ struct FogBenchWorld {
 
     FogBenchWorld()
     {
-        if (!display.Ok() || !sampledata::WriteFogPictures(dir))
+        if (dir.empty() || !display.Ok() || !sampledata::WriteFogPictures(dir))
             return;
         plat::SetGameRoot(dir);
         g_MapWidth = 200;

@@ -21,7 +21,7 @@ void BM_LoadAndFreeCoastMission(benchmark::State& state)
 {
     const std::string folder = BenchFolder("korvela-bench-game");
     BenchDisplay display;
-    if (!sampledata::WriteWorldFiles(folder) || !display.Ok()) {
+    if (folder.empty() || !sampledata::WriteWorldFiles(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");
         return;
     }

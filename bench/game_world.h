@@ -33,7 +33,7 @@ public:
 
     explicit GameFrameWorld(int mode)
     {
-        if (!sampledata::WriteWorldFiles(m_Dir))
+        if (m_Dir.empty() || !sampledata::WriteWorldFiles(m_Dir))
             return;
         plat::SetGameRoot(m_Dir);
         m_Display = std::make_unique<BenchDisplay>(mode);

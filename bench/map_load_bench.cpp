@@ -31,7 +31,7 @@ void BM_LoadCoastMap(benchmark::State& state)
     BenchDisplay display;
     // The map's players read the player names and the computer players' template: without them
     // every load would log its errors inside the timing.
-    if (!sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
+    if (folder.empty() || !sampledata::WriteFileBytes(folder, "Maps/Coast.dat", file.data(), file.size())
         || !sampledata::WritePlayerNames(folder) || !sampledata::WriteTemplates(folder)
         || !sampledata::WriteLandTextures(folder) || !display.Ok()) {
         state.SkipWithError("setup failed");

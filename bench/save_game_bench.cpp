@@ -38,7 +38,9 @@ struct SaveBenchGame {
     SaveBenchGame()
     {
         root = BenchFolder("korvela-save-bench");
-        std::filesystem::create_directories(root + "/Save");
+        std::error_code made;
+        if (root.empty() || !std::filesystem::create_directories(root + "/Save", made))
+            return;
         // The players' computer template, and the shells' pictures a load makes textures of: without
         // them every save's players and every load would log errors.
         ok = display.Ok() && sampledata::WriteTemplates(root) && sampledata::WriteEffectsArt(root);
@@ -146,9 +148,10 @@ struct CoastGame5000 {
     CoastGame5000()
     {
         folder = BenchFolder("korvela-save-bench-coast");
-        if (!display.Ok() || !sampledata::WriteWorldFiles(folder))
+        std::error_code made;
+        if (folder.empty() || !display.Ok() || !sampledata::WriteWorldFiles(folder)
+            || !std::filesystem::create_directories(folder + "/Save", made))
             return;
-        std::filesystem::create_directories(folder + "/Save");
         plat::SetGameRoot(folder);
         SetViewSizeByScreen();
         g_GameType = 0;

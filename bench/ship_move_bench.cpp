@@ -80,7 +80,7 @@ class SeaFiles {
 public:
     SeaFiles() : m_Dir(BenchFolder("korvela-bench-sea"))
     {
-        m_Ok = m_Display.Ok() && sampledata::WriteWaterFiles(m_Dir) && sampledata::WriteAnimations(m_Dir);
+        m_Ok = !m_Dir.empty() && m_Display.Ok() && sampledata::WriteWaterFiles(m_Dir) && sampledata::WriteAnimations(m_Dir);
     }
     void Enter() const { plat::SetGameRoot(m_Dir); }
     ~SeaFiles()

@@ -13,8 +13,11 @@ namespace {
 
 // The film is written once and removed when the process ends.
 struct BenchFilm {
-    BenchFilm() : path(BenchFolder("korvela-bench-film") + ".ogm")
+    BenchFilm() : path(BenchFolder("korvela-bench-film"))
     {
+        if (path.empty())
+            return;
+        path += ".ogm";
         if (!sampledata::WriteFilm(path, sampledata::Film::Intro))
             std::fprintf(stderr, "cannot write the benchmark film\n");
     }

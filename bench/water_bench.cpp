@@ -36,7 +36,7 @@ struct WaterScene {
 
     WaterScene()
     {
-        if (!sampledata::WriteWaterFiles(folder))
+        if (folder.empty() || !sampledata::WriteWaterFiles(folder))
             return;
         plat::SetGameRoot(folder);
         display = std::make_unique<BenchDisplay>();

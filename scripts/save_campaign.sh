@@ -7,7 +7,7 @@
 #
 #   scripts/save_campaign.sh BUILD_DIR [AFTER] [SAVE_CYCLES] [GAMES]
 #
-# Defaults: 20000 cycles after each save, saves at "1000 5000 15000 30000", and GAMES the mission
+# Defaults: 20000 cycles after each save, saves at "1000 5000 15000 30000 60000", and GAMES the mission
 # and every map of the sample folder's Maps\ (a space-separated list of game paths overrides them).
 # Build the runner in a Release tree for speed (README, "Simulation runner"). KORVELA_SAMPLE_DIR
 # names a game folder written before; KORVELA_JOBS the runs side by side (default 2);
@@ -18,7 +18,7 @@ set -u
 build=${1:?usage: save_campaign.sh BUILD_DIR [AFTER] [SAVE_CYCLES] [GAMES]}
 build=$(cd "$build" && pwd)
 after=${2:-20000}
-read -r -a cycles <<<"${3:-1000 5000 15000 30000}"
+read -r -a cycles <<<"${3:-1000 5000 15000 30000 60000}"
 jobs=${KORVELA_JOBS:-2}
 simrun="$build/tools/simrun/korvela-simrun"
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvela-saves.XXXXXX")

@@ -996,7 +996,12 @@ void MakeMoveShip(TUnit* ship)
 
 void ShipListInit()
 {
-    g_ShipUnits.clear();
+    // The list is the game's: the units' reset emptied it, and the ships the mission or the save
+    // made since are in it. A game lists its ships in the order they were made, a save's ships were
+    // made in the save's order; their ids, given as ships are made, put them back in the game's.
+    std::stable_sort(g_ShipUnits.begin(), g_ShipUnits.end(), [](const TUnit* a, const TUnit* b) {
+        return static_cast<std::uint32_t>(a->m_UniqueId) < static_cast<std::uint32_t>(b->m_UniqueId);
+    });
 }
 
 void ShipListFree()

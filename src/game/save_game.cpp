@@ -1372,9 +1372,11 @@ bool HasChunk(const std::vector<TSaveChunk>& chunks, std::uint16_t id)
 // The chunks without which a save would load as another game: the map with the players and their
 // units, the link blocks, the shots, the statistics, the trenches, the cycle's state and the
 // computer players. The information, the minimap picture and the advisor options may be missing.
+// The movement state and the resource points, which every save holds, are needed too: without
+// them the maps and lists would be rebuilt from the loaded map, which is not the saved game's.
 constexpr std::uint16_t kNeededChunks[] = {SAVE_CHUNK_GAME_MAP, SAVE_CHUNK_LINKS, SAVE_CHUNK_EFFECTS,
                                            SAVE_CHUNK_GAME_STAT, SAVE_CHUNK_TRENCHES, SAVE_CHUNK_FRAME,
-                                           SAVE_CHUNK_PLAYERS};
+                                           SAVE_CHUNK_PLAYERS, SAVE_CHUNK_MOVEMENT, SAVE_CHUNK_RESOURCE_POINTS};
 
 // false (each missing chunk logged) when a needed chunk is missing.
 bool HasNeededChunks(const std::vector<TSaveChunk>& chunks)
@@ -1420,9 +1422,29 @@ void EndSaveChunk(TOfStreamMemory& out, std::int32_t lengthPosition)
     out.Insert(lengthPosition, length, 4);
 }
 
+namespace {
+
+// Where a known chunk stands in the order the writer writes them; -1 for an id the game does not
+// know (refused when applied).
+int ChunkRank(std::uint16_t id)
+{
+    constexpr std::uint16_t kOrder[] = {SAVE_CHUNK_INFO,     SAVE_CHUNK_GAME_MAP, SAVE_CHUNK_LINKS,    SAVE_CHUNK_EFFECTS,
+                                        SAVE_CHUNK_GAME_STAT, SAVE_CHUNK_MINIMAP,  SAVE_CHUNK_TRENCHES, SAVE_CHUNK_ADVISORS,
+                                        SAVE_CHUNK_FRAME,    SAVE_CHUNK_PLAYERS,  SAVE_CHUNK_MOVEMENT, SAVE_CHUNK_RESOURCE_POINTS};
+    for (int i = 0; i < static_cast<int>(std::size(kOrder)); ++i)
+        if (kOrder[i] == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 bool SplitSaveChunks(std::span<const std::uint8_t> raw, std::vector<TSaveChunk>& out)
 {
     std::size_t pos = 0;
+    // The chunks are read in the file's order and each builds on those the writer put before it:
+    // a chunk before one the writer writes ahead of it is a damaged file.
+    int lastRank = -1;
     // Every byte belongs to a chunk: a file cut inside a header, even one byte into it, is a file
     // cut short, not padding.
     while (pos < raw.size()) {
@@ -1444,6 +1466,12 @@ bool SplitSaveChunks(std::span<const std::uint8_t> raw, std::vector<TSaveChunk>&
             ReportErrorInt("Load game: a chunk comes twice, chunk ", chunk.id);
             return false;
         }
+        const int rank = ChunkRank(chunk.id);
+        if (rank >= 0 && rank < lastRank) {
+            ReportErrorInt("Load game: a chunk comes out of its order, chunk ", chunk.id);
+            return false;
+        }
+        lastRank = std::max(lastRank, rank);
         chunk.data = raw.subspan(pos, length);
         pos += length;
         out.push_back(chunk);

@@ -14,6 +14,7 @@
 #include "core/error_log.h"
 #include "game/frame_drawing.h"
 #include "game/game_load.h"
+#include "game/mission.h"
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "devices/display.h"
@@ -89,6 +90,19 @@ void PrepareTestGame(const char* path)
     }
 }
 
+bool LoadTestGame(const char* path)
+{
+    const std::string_view named(path);
+    const bool saved = named.size() > 4 && named.substr(named.size() - 4) == ".svg";
+    if (!saved)
+        PrepareTestGame(path);
+    if (!LoadGame(path, saved, nullptr))
+        return false;
+    if (!saved && g_GameType == GAME_TYPE_RANDOM_MAP)
+        SetRandomMapWarTemplates();
+    return true;
+}
+
 namespace {
 // KORVELA_TEST_CHAT: the file the chat lines shown here are appended to (UTF-8, one a line).
 // Main thread only.
@@ -132,18 +146,13 @@ void StartTestGame()
     if (g_MainMenuWindow != nullptr)
         CloseWindow(g_MainMenuWindow);
     g_MainMenuShown = 0;
-    // A saved game (".svg") loads as the load screen loads it.
-    const std::string_view named(path);
-    const bool saved = named.size() > 4 && named.substr(named.size() - 4) == ".svg";
-    if (!saved)
-        PrepareTestGame(path);
     if (const char* seed = std::getenv("KORVELA_TEST_SEED"); seed != nullptr && *seed != 0)
         g_RandSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
     // The menus switch the display to the game's mode before a load; the view takes its size
     // from it.
     ChangeScreenMode(g_ScreenMode);
     SetViewSizeByScreen();
-    if (!LoadGame(path, saved, nullptr))
+    if (!LoadTestGame(path))
         ReportError("LoadGame FAILED");
 }
 

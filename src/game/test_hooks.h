@@ -15,6 +15,11 @@ void StartTestGame();
 // What the menus would set before loading the mission or map at path: the game type, the mission
 // path and, for a map under Maps\, the sample setup.
 void PrepareTestGame(const char* path);
+// Starts the game at path the one way the program's test start and the simulation runner share: a
+// saved game (".svg") as the load screen loads it, a map under Maps\ as the random-map screen
+// starts it (the sample setup, then the computer players' way of war for the map), a mission as
+// the mission list does. The seed is the caller's. false (logged by the load) when it failed.
+bool LoadTestGame(const char* path);
 // Appends the cycle's line of the checksum trail to KORVELA_TEST_HASH; nothing without it.
 void WriteTestHashLine();
 // Writes the front image as a 24-bit BMP to KORVELA_TEST_SHOT; nothing without it.

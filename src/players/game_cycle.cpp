@@ -388,7 +388,7 @@ void StrategTurn(TStrateg* p)
     g_ActingPlayer = me;
     if (g_FrameCounter % 1000 == 10) {
         const std::uint16_t i = p->StatIndex;
-        p->TimeRing[i] = plat::GetTickCountMs() - p->CreationTick;
+        p->TimeRing[i] = g_FrameCounter * STRATEG_STAT_MS_PER_CYCLE;
         for (int k = 0; k < STRATEG_RESOURCE_PAIRS; ++k)
             p->History[k][i] = p->Res[k].recorded;
         p->HistoryMarked = true;

@@ -311,6 +311,15 @@ void HashTargetGrid(TSimHash& h)
             h.Value(v);
 }
 
+// The ships in the order the ship searches visit them: which ship a shot hits, a hull runs into or
+// a transport boards is the first found, and a ship left out is a ship no yard waits for.
+void HashShipList(TSimHash& h)
+{
+    h.Value(static_cast<std::uint32_t>(g_ShipUnits.size()));
+    for (const TUnit* ship : g_ShipUnits)
+        h.Value(ship->m_UniqueId);
+}
+
 void HashShots(TSimHash& h)
 {
     std::uint32_t count = 0;
@@ -787,6 +796,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     h.Value(g_NeutralUnitCount);
     HashUnitList(h, g_NeutralUnitList, pass, g_UnitMemos[8]);
     h.Value(g_UnitIdCounter);
+    HashShipList(h);
     // The advanced-path cells the unit walk settles, and what still waits for it.
     for (const auto* queue : {&g_AdvancedPathReleaseQueue, &g_AdvancedPathUnpathQueue}) {
         h.Value(static_cast<std::uint32_t>(queue->size()));

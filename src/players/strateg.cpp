@@ -77,7 +77,6 @@ void TTurnList::Free()
 TStrateg::TStrateg()
 {
     Scratch.owner = this;
-    CreationTick = plat::GetTickCountMs();
     ClockBase = CalendarSeconds();
 }
 

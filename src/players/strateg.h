@@ -42,6 +42,9 @@ constexpr std::uint16_t UNIT_TABLE_FULL = 65535;
 
 // The statistics rings.
 constexpr std::uint16_t STRATEG_STAT_RING = 1000;
+// A cycle's length at the standard game speed (the default frame budget): the statistics reckon
+// the game's time from its cycles with it.
+constexpr std::uint32_t STRATEG_STAT_MS_PER_CYCLE = 53;
 // The target-search grid's cell size in map pixels, and the value every caller marks with.
 constexpr std::int32_t STRATEG_GRID_CELL = 300;
 constexpr std::uint8_t STRATEG_GRID_MARK = 30;
@@ -126,11 +129,11 @@ public:
     std::uint32_t HeapCount = 0;
     // 2.
     TTurnList Scratch;
-    // 3, 4, 5. Clock values: never part of the simulation.
+    // 3, 4, 5. The statistics rings' next place (simulation), then the play-time clock values
+    // (never part of the simulation).
     std::uint16_t StatIndex = 0;
     std::uint32_t ClockBase = 0;
     std::uint32_t PlayTime = 0;
-    std::uint32_t CreationTick = 0;
     // 6, 7. The unit table; freed indexes are reused oldest first.
     std::deque<std::uint16_t> FreeIndexes;
     TUnit** Pages[UNIT_TABLE_PAGES] = {};
@@ -170,7 +173,9 @@ public:
     // 17. Saved and loaded whole; nothing here reads them.
     std::uint8_t BlockA[40] = {};
     std::uint8_t BlockB[40] = {};
-    // 18. Milliseconds since creation at each snapshot: clock values, never simulation.
+    // 18. The game's time at each snapshot, in milliseconds of cycles at the standard pace
+    // (STRATEG_STAT_MS_PER_CYCLE): the game's own clock, so the same game saves the same ring on
+    // every machine. Nothing in the simulation reads it.
     std::uint8_t StatFlag = 0;
     std::uint32_t TimeRing[STRATEG_STAT_RING] = {};
     std::uint32_t TimeRingExtra = 0;

@@ -737,19 +737,19 @@ protected:
         ResetMouseState();
     }
 
-    // Waits (generously: sanitizer builds on a loaded machine are slow) for the thread to move
-    // the cursor to x.
+    // Waits until the mouse thread has taken every record queued so far, then tells whether the
+    // cursor stands at x. A batch drains the device under g_InputLock: an empty queue seen under the
+    // lock means every record before it was handled, however slowly the thread was scheduled.
     bool WaitForMouseX(std::int32_t x)
     {
-        for (int i = 0; i < 2000; ++i) {
+        for (;;) {
             {
                 std::lock_guard lock(g_InputLock);
-                if (g_MouseX == x)
-                    return true;
+                if (g_pMouseDevice == nullptr || g_pMouseDevice->Queued() == 0)
+                    return g_MouseX == x;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::yield();
         }
-        return false;
     }
 
     testsupport::TempDir dir;
@@ -826,23 +826,34 @@ TEST_F(MouseDeviceLifecycle, TheThreadFollowsInjectedRecordsAcrossRestarts)
 {
     // A display change runs Free then Init; meanwhile another thread keeps feeding the mouse the
     // way the event pump does.
+    // The feeder's records of a round stay below the device's buffer (each start makes an empty
+    // one): a full buffer drops its oldest record, and how many a slow thread let pile up would
+    // decide whether the motion survives.
+    constexpr int kRecordsPerRound = 40;
+    static_assert(kRecordsPerRound + 1 < 64);
     std::atomic<bool> stop{false};
+    std::atomic<int> budget{0};
     std::thread feeder([&] {
         std::uint32_t t = 0;
         while (!stop.load()) {
-            plat::InjectMouseButton(2, (t & 1) != 0, t);
-            ++t;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            int left = budget.load();
+            if (left > 0 && budget.compare_exchange_weak(left, left - 1)) {
+                plat::InjectMouseButton(2, (t & 1) != 0, t);
+                ++t;
+            }
+            std::this_thread::yield();
         }
     });
     for (int round = 0; round < 12; ++round) {
         ASSERT_TRUE(DirectInputInit(nullptr)) << round;
+        budget = kRecordsPerRound;
         {
             std::lock_guard lock(g_InputLock);
             EXPECT_EQ(g_MouseX, 512) << "a restart puts the cursor back in the middle";
         }
         ASSERT_TRUE(plat::InjectMouseMotion(5 + round, 0, 0));
         EXPECT_TRUE(WaitForMouseX(517 + round)) << round;
+        budget = 0;
         DirectInputFree();
         EXPECT_FALSE(plat::InjectMouseMotion(1, 0, 0)) << "no device after Free";
     }
@@ -854,10 +865,10 @@ TEST_F(MouseDeviceLifecycle, LostInputIsReacquiredOnlyWhileTheApplicationIsActiv
 {
     ASSERT_TRUE(DirectInputInit(nullptr));
     ASSERT_TRUE(plat::InjectMouseFocusLost());
-    // The thread wakes on the loss and acquires again.
-    for (int i = 0; i < 2000 && !g_pMouseDevice->IsAcquired(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(g_pMouseDevice->IsAcquired());
+    // The thread wakes on the loss and acquires again (a thread that never does leaves the test
+    // to the test command's time limit).
+    while (!g_pMouseDevice->IsAcquired())
+        std::this_thread::yield();
 
     g_bAppActive = 0;
     EXPECT_FALSE(AcquireMouse());

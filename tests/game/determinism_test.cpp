@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -49,6 +50,20 @@ TEST_F(Determinism, TwoRunnerProcessesPrintTheSameTrail)
     EXPECT_NE(a.substr(0, Read("c.txt").size()), Read("c.txt"));
 }
 
+// A save is a function of the game: two processes that play one game and save it at one cycle
+// write the same bytes, however long each took (the statistics' first snapshot is at cycle 10, the
+// second at 1,010).
+TEST_F(Determinism, TwoProcessesSavingOneGameAtOneCycleWriteOneFile)
+{
+    std::filesystem::create_directories(*game / "Save");
+    const std::string options = "--seed 7 --computer 0,1,2,3,4,5,6,7 --every 100 --save-at 1100 ";
+    ASSERT_EQ(Trail("a.txt", 1100, options + "'Save\\one.svg'"), 0) << Read("ReportError.log");
+    ASSERT_EQ(Trail("b.txt", 1100, options + "'Save\\two.svg'"), 0);
+    const std::string one = Read("Save/one.svg");
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(one == Read("Save/two.svg")) << "the two saves differ";
+}
+
 TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)
 {
     ASSERT_EQ(Trail("runner.txt", 200, "--seed 11"), 0);
@@ -59,6 +74,25 @@ TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)
     const std::string drawn = Read("drawn.txt");
     ASSERT_GT(Lines(drawn), 50u) << "the program ran its cycles";
     EXPECT_EQ(drawn, Read("runner.txt").substr(0, drawn.size()));
+}
+
+// A map starts in the program as in the runner (the sample setup, the computer players' way of war
+// for the map): the drawn game's trail is the runner's from its first cycle on every sample map.
+TEST_F(Determinism, OnEverySampleMapTheDrawnGameWritesTheRunnersTrail)
+{
+    // NewMap.dat, the editor's blank map, holds no players: there is no game on it.
+    for (const char* map : {"Test", "Hills", "Coast", "Fields", "Battle"}) {
+        SCOPED_TRACE(map);
+        const std::string path = std::string("Maps\\") + map + ".dat";
+        ASSERT_EQ(SimRun("'" + path + "' 120 --seed 13", "runner.txt"), 0) << Read("ReportError.log");
+        const std::string env = "KORVELA_TEST_MISSION='" + path +
+                                "' KORVELA_TEST_FRAMES=100 KORVELA_TEST_SEED=13 KORVELA_TEST_HASH=drawn.txt XDG_RUNTIME_DIR='" +
+                                game->Path() + "'";
+        ASSERT_EQ(Shell(env + " '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1"), 0);
+        const std::string drawn = Read("drawn.txt");
+        ASSERT_GT(Lines(drawn), 20u) << "the program ran its cycles";
+        EXPECT_EQ(drawn, Read("runner.txt").substr(0, drawn.size()));
+    }
 }
 
 // Every machine of a network game has its own player; the game must not know which. The mission

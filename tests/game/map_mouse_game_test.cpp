@@ -92,19 +92,18 @@ protected:
         y = static_cast<std::int32_t>(fy);
     }
 
-    // Waits (generously: sanitizer builds on a loaded machine are slow) until the mouse thread has
-    // made the state true.
+    // Waits until the mouse thread has made the state true, however slowly it is scheduled (a
+    // thread that never does leaves the test to the test command's time limit).
     static bool WaitFor(const std::function<bool()>& ready)
     {
-        for (int i = 0; i < 2000; ++i) {
+        for (;;) {
             {
                 std::lock_guard lock(g_InputLock);
                 if (ready())
                     return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::yield();
         }
-        return false;
     }
     // Moves the cursor to a map point by a relative motion event, as the window system reports it.
     void MoveTo(std::int32_t mapX, std::int32_t mapY)

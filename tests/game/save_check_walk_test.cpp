@@ -509,10 +509,9 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
                              chunkBytes(c, raw);
                          },
                          true, 0, c.id == SAVE_CHUNK_GAME_MAP});
-        // A save without the movement state or the resource points is one written before they were
-        // kept: it loads.
-        const bool optional = c.id == SAVE_CHUNK_INFO || c.id == SAVE_CHUNK_MINIMAP || c.id == SAVE_CHUNK_ADVISORS
-            || c.id == SAVE_CHUNK_MOVEMENT || c.id == SAVE_CHUNK_RESOURCE_POINTS;
+        // Only the save list reads the information and the minimap, and a save without the advisors'
+        // options loads with every option on.
+        const bool optional = c.id == SAVE_CHUNK_INFO || c.id == SAVE_CHUNK_MINIMAP || c.id == SAVE_CHUNK_ADVISORS;
         if (!optional)
             cases.push_back({"chunk " + id + " dropped",
                              [&chunks, chunkBytes, c](auto& raw) {
@@ -534,8 +533,11 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
     cases.push_back({"the trench list before the map", reordered({0, 6, 1, 3, 2, 4, 5, 7, 8, 9})});
     cases.push_back({"the movement state before the map", reordered({0, 10, 1, 3, 2, 4, 5, 6, 7, 8, 9})});
     cases.push_back({"the resource points before the map", reordered({0, 11, 1, 3, 2, 4, 5, 6, 7, 8, 9}), true});
-    // The same game in another order, without the chunks only the save list and the advisors read.
-    cases.push_back({"the optional chunks dropped, the others reordered", reordered({1, 0, 3, 4, 2, 6, 9, 8}), false});
+    cases.push_back({"the information and the computer players swapped", reordered({9, 1, 3, 2, 4, 5, 6, 7, 8, 0, 10, 11})});
+    cases.push_back({"the cycle state after the movement state", reordered({0, 1, 3, 2, 4, 5, 6, 7, 10, 8, 9, 11})});
+    cases.push_back({"the file cut before the movement state", reordered({0, 1, 3, 2, 4, 5, 6, 7, 8, 9})});
+    // The same game without the chunks only the save list and the advisors read.
+    cases.push_back({"the optional chunks dropped", reordered({1, 3, 2, 4, 6, 8, 9, 10, 11}), false});
 
     // 4. A few hundred single fields, sampled alike on every run: each record kind's fields in
     // turn, over its records in turn, each set to a value in turn -- values no field of its width

@@ -551,10 +551,10 @@ TEST_F(SaveWorld, ResourcePointsUnderBuildingsStayListedThroughTheSave)
     EXPECT_EQ(g_SpecialPoints[1].y, 70);
     EXPECT_EQ(SimulationChecksum(), before);
 
-    // A save without the list keeps what the map's cells give; a point off the map is refused.
+    // A save without the list is refused (the map's cells would give another list); so is a point
+    // off the map.
     ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_RESOURCE_POINTS)));
-    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
-    EXPECT_EQ(g_SpecialPointCount, 0);
+    EXPECT_FALSE(LoadGameData("Save\\old.svg"));
     g_SpecialPoints[0] = {40, 30};
     g_SpecialPointCount = 1;
     ASSERT_TRUE(SaveGameData("Save\\off.svg"));
@@ -564,37 +564,15 @@ TEST_F(SaveWorld, ResourcePointsUnderBuildingsStayListedThroughTheSave)
     g_SpecialPointCount = 0;
 }
 
-// A save written before the movement state was kept still loads: every unit is listed in its cell
-// (the pass maps are built from the loaded map by the game's load) and nothing waits for the unit
-// walk.
-TEST_F(SaveWorld, MissingMovementChunkRebuildsTheMapsAndLists)
-{
-    ASSERT_TRUE(WriteRawSave("Save\\old.svg", WithoutChunk(Image(), SAVE_CHUNK_MOVEMENT)));
-    EXPECT_TRUE(LoadGameData("Save\\old.svg"));
-    EXPECT_TRUE(g_AdvancedPathReleaseQueue.empty());
-    EXPECT_TRUE(g_AdvancedPathUnpathQueue.empty());
-    std::size_t listed = 0;
-    for (std::size_t c = 0; c < g_MapCellCount; ++c)
-        for (int i = 0; g_pUnitsMap[c] != nullptr && i < kCellUnitCapacity && g_pUnitsMap[c][i] != nullptr; ++i)
-            ++listed;
-    std::size_t units = 0;
-    for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
-        for (const TUnit* u = g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr; u = u->m_pNext)
-            ++units;
-    EXPECT_EQ(listed, units);
-    EXPECT_EQ(g_FrameCounter, 1234u);
-}
-
 TEST_F(SaveWorld, UnknownChunkFailsTheLoadWhileTheOthersAreApplied)
 {
-    std::vector<std::uint8_t> raw = WithoutChunk(Image(), SAVE_CHUNK_FRAME);
+    std::vector<std::uint8_t> raw = Image();
     raw.insert(raw.end(), {12, 0, 2, 0, 0, 0, 0xAB, 0xCD});
-    raw.insert(raw.end(), {SAVE_CHUNK_FRAME, 0, 4, 0, 0, 0, 0x39, 0x30, 0, 0});
     maptest::LogWatch log;
     Scramble();
     EXPECT_FALSE(ApplySaveImage(raw));
     EXPECT_EQ(log.Count("Load game: unknown chunk 12"), 1);
-    EXPECT_EQ(g_FrameCounter, 12345u);
+    EXPECT_EQ(g_FrameCounter, 1234u);
     EXPECT_EQ(g_ViewX, 5);
     EXPECT_EQ(MyPlayer, 1);
 }
@@ -643,6 +621,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "the save lacks a chunk the game needs, chunk 3"},
         Corruption{"CycleStateMissing", [](std::vector<std::uint8_t>& raw) { raw = WithoutChunk(raw, 8); },
                    "the save lacks a chunk the game needs, chunk 8"},
+        // Every save holds the movement state and the resource points: without them the load
+        // would build the pass maps, the cell lists and the points from the map, another game.
+        Corruption{"MovementStateMissing",
+                   [](std::vector<std::uint8_t>& raw) { raw = WithoutChunk(raw, SAVE_CHUNK_MOVEMENT); },
+                   "the save lacks a chunk the game needs, chunk 10"},
+        Corruption{"ResourcePointsMissing",
+                   [](std::vector<std::uint8_t>& raw) { raw = WithoutChunk(raw, SAVE_CHUNK_RESOURCE_POINTS); },
+                   "the save lacks a chunk the game needs, chunk 11"},
+        Corruption{"CutBeforeTheMovementState", [](std::vector<std::uint8_t>& raw) { raw.resize(Spans(raw)[10].at); },
+                   "the save lacks a chunk the game needs, chunk 10"},
+        Corruption{"CutBeforeTheResourcePoints", [](std::vector<std::uint8_t>& raw) { raw.resize(Spans(raw)[11].at); },
+                   "the save lacks a chunk the game needs, chunk 11"},
+        Corruption{"InformationAndComputerPlayersSwapped",
+                   [](std::vector<std::uint8_t>& raw) {
+                       const std::vector<ChunkSpan> spans = Spans(raw);
+                       auto bytes = [&raw](const ChunkSpan& c) {
+                           return std::vector<std::uint8_t>(raw.begin() + static_cast<std::ptrdiff_t>(c.at),
+                                                            raw.begin() + static_cast<std::ptrdiff_t>(c.at + 6 + c.length));
+                       };
+                       std::vector<std::uint8_t> out = bytes(spans[9]);
+                       for (std::size_t i = 1; i < spans.size(); ++i) {
+                           const std::vector<std::uint8_t> chunk = bytes(i == 9 ? spans[0] : spans[i]);
+                           out.insert(out.end(), chunk.begin(), chunk.end());
+                       }
+                       raw = out;
+                   },
+                   "a chunk comes out of its order"},
+        Corruption{"MovementStateBeforeTheCycleState",
+                   [](std::vector<std::uint8_t>& raw) {
+                       const std::vector<ChunkSpan> spans = Spans(raw);
+                       const ChunkSpan moved = spans[10];
+                       std::vector<std::uint8_t> chunk(raw.begin() + static_cast<std::ptrdiff_t>(moved.at),
+                                                       raw.begin() + static_cast<std::ptrdiff_t>(moved.at + 6 + moved.length));
+                       raw = WithoutChunk(raw, SAVE_CHUNK_MOVEMENT);
+                       raw.insert(raw.begin() + static_cast<std::ptrdiff_t>(spans[8].at), chunk.begin(), chunk.end());
+                   },
+                   "a chunk comes out of its order, chunk 8"},
         Corruption{"FrameCounterPastItsWrap",
                    [](std::vector<std::uint8_t>& raw) { plat::WriteU32LE(&raw[Spans(raw)[8].at + 6], 0xFFFFFFFFu); },
                    "Frame counter: a count no game reaches"},

@@ -71,12 +71,14 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
         {"a war advisor option row", true, [] { g_WarAdvisorOptions[6][1] ^= 1; }},
         {"the economy assistant", true, [] { g_CompAssist[1] = 1; }},
         {"the war assistant", true, [] { g_WarAssist[7] = 1; }},
+        {"the ships' order", true, [] { g_ShipUnits = {g_Strateg[1]->FirstUnit, g_Strateg[0]->FirstUnit}; }},
+        {"a ship left off the list", true, [] { g_ShipUnits.pop_back(); }},
         {"a unit's screen rectangle", false, [] { g_Strateg[0]->FirstUnit->m_RectTop += 40; }},
         {"a unit's on-screen flag", false, [] { g_Strateg[0]->FirstUnit->m_bOnScreen ^= 1; }},
-        {"the creation tick", false, [] { g_Strateg[0]->CreationTick += 1000; }},
         {"the play time", false, [] { g_Strateg[0]->PlayTime += 5; }},
         {"the statistics time ring", false, [] { g_Strateg[0]->TimeRing[3] = 12345; }},
     };
+    g_ShipUnits = {g_Strateg[0]->FirstUnit, g_Strateg[1]->FirstUnit};
     for (const auto& c : cases) {
         const std::uint64_t before = SimulationChecksum();
         EXPECT_EQ(SimulationChecksum(), before) << "the checksum only reads";
@@ -84,6 +86,7 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
         EXPECT_EQ(SimulationChecksum() != before, c.changes) << c.name;
     }
     g_PointFireDevice[1] = 0;
+    g_ShipUnits.clear();
     g_AdvancedPathUnpathQueue.clear();
     InitUpgrades();
     g_AdvisorOptions[5][2] ^= 1;

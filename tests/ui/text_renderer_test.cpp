@@ -358,13 +358,13 @@ TEST_F(TextRendererTest, AnotherThreadQueuesWhileTheMainThreadDraws)
             if (i % 97 == 0)
                 r.FreeEntries();
         }
-        // The end marker lasts until the main thread has seen it; bounded, as a guard only.
-        for (int k = 0; k < 20000 && !seen.load(); ++k) {
+        // The end marker lasts until the main thread has seen it, however slowly either runs.
+        while (!seen.load()) {
             r.QueueText(600, 600, u"network done", 0xFFFF, 0x00FF00, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
         }
     });
-    for (int frame = 0; frame < 200000 && !seen.load(); ++frame) {
+    for (int frame = 0; !seen.load(); ++frame) {
         r.QueueText(20, 20 + (frame % 30) * 11, u"main", 1, 0xFFFFFF, 0);
         r.DrawEntries();
         for (const auto& e : r.Entries())

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/game_state.h"
 #include "core/random_table.h"
 #include "map/map_file.h"
 #include "map/map_fixture.h"
@@ -285,6 +286,28 @@ TEST(UnitListsTest, DeletionClearsEveryReferenceToTheUnit)
     EXPECT_EQ(tower.TargetUnit, nullptr);
     EXPECT_EQ(tower.TargetPlayer, UNIT_NO_PLAYER);
     EXPECT_TRUE(g_ShipUnits.empty());
+}
+
+// A load makes a save's units player by player, each ship joining the list as it is made; the
+// game's list holds its ships in the order they were made, which their ids keep. The load's
+// ship-list step must keep every ship it made and give the list the game's order back: a ship
+// missing from it is a ship no yard waits for and no shell hits.
+TEST(UnitListsTest, TheShipListKeepsTheShipsALoadMadeInTheOrderOfTheirIds)
+{
+    UnitWorld world;
+    TUnit* made0 = world.Add(0, kShip, 20, 41);
+    TUnit* made1 = world.Add(1, kShip, 30, 41);
+    TUnit* made2 = world.Add(1, kShip, 40, 41);
+    ASSERT_EQ(g_ShipUnits, (std::vector<TUnit*>{made0, made1, made2}));
+    // The ids the save gives them: the second player's ships were made first in the saved game.
+    made0->m_UniqueId = 900;
+    made1->m_UniqueId = 12;
+    made2->m_UniqueId = 400;
+    ShipListInit();
+    EXPECT_EQ(g_ShipUnits, (std::vector<TUnit*>{made1, made2, made0}));
+    // A game's own list is already in that order and stays so.
+    ShipListInit();
+    EXPECT_EQ(g_ShipUnits, (std::vector<TUnit*>{made1, made2, made0}));
 }
 
 TEST(UnitListsTest, FreeingAPlayersBuildingsClearsEveryPointerIntoThem)

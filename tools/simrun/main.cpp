@@ -908,6 +908,7 @@ void PrintGoals(std::uint32_t decidedAt)
     }
 }
 
+
 int main(int argc, char** argv)
 {
     if (argc < 4)
@@ -999,11 +1000,10 @@ int main(int argc, char** argv)
     }
     SetViewSizeByScreen();
     g_RandSeed = static_cast<std::uint32_t>(seed);
-    if (loadPath == nullptr)
-        PrepareTestGame(argv[2]);
     int status = 0;
     char line[40];
-    const bool loaded = loadPath != nullptr ? LoadGame(loadPath, true, nullptr) : LoadGame(argv[2], false, nullptr);
+    // The game starts as the program's test start starts it (a map as the random-map screen does).
+    const bool loaded = loadPath != nullptr ? LoadGame(loadPath, true, nullptr) : LoadTestGame(argv[2]);
     if (!loaded) {
         std::fprintf(stderr, "korvela-simrun: the game did not load, see ReportError.log\n");
         status = 1;
@@ -1014,9 +1014,6 @@ int main(int argc, char** argv)
                 if (levelGiven && g_Strateg[slot]->GroupManager)
                     g_Strateg[slot]->GroupManager->HardLevel = static_cast<std::uint8_t>(level);
             }
-        // A map is started as the random-map screen starts it.
-        if (loadPath == nullptr && g_GameType == GAME_TYPE_RANDOM_MAP)
-            SetRandomMapWarTemplates();
         // The machine's own player: every machine of a network game has another one in the same
         // game, set up alike (which slots are people is the game's, not the machine's), and each
         // must play that game.
