@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_table.h"
 #include "combat/craters.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
@@ -228,7 +229,7 @@ void KeyDown(std::uint32_t key)
         if (blocked)
             return;
         if (Shift())
-            QueueCount(u"Число домов на карте:", HouseTotal());
+            QueueCount(GetResString(u"IDS_EDITOR_HOUSE_COUNT"), HouseTotal());
         else if (g_EditorKeyA && g_EditorKeyB)
             DestroyAllHouses();
         return;
@@ -277,7 +278,7 @@ void KeyDown(std::uint32_t key)
         if (Shift()) {
             if (g_EditorKeyA && g_EditorKeyB)
                 EditorDeleteAllUnits();
-            QueueCount(u"Число юнитов на карте:", UnitTotal());
+            QueueCount(GetResString(u"IDS_EDITOR_UNIT_COUNT"), UnitTotal());
         } else if (Ctrl()) {
             ToggleViewMode();
         }
