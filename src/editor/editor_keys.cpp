@@ -17,6 +17,7 @@
 #include "editor/editor_tools.h"
 #include "editor/map_writer.h"
 #include "map/map_file.h"
+#include "map/landscape.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
@@ -291,6 +292,7 @@ void KeyDown(std::uint32_t key)
             if (g_pWater != nullptr)
                 g_pWater->m_bWaterHidden = g_pWater->m_bWaterHidden ? 0 : 1;
         } else {
+            g_bWireframe = g_bWireframe ? 0 : 1;
             g_bEditorRedraw = 1;
         }
         return;

@@ -775,6 +775,9 @@ void EditorCloseWindow()
 void EnterEditMode(std::uint8_t mode)
 {
     if (mode == EDIT_MODE_DEFAULT || mode == EDIT_MODE_TRENCH || mode > EDIT_MODE_TRENCH) {
+        // The brush of the mode left goes with its window: no outline follows the cursor.
+        g_bTextureBrushOn = 0;
+        g_bHeightsBrushOn = 0;
         EditorCloseWindow();
         SetMode(mode > EDIT_MODE_TRENCH ? EDIT_MODE_DEFAULT : mode);
         return;

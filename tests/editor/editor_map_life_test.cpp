@@ -25,6 +25,8 @@
 #include "ui/widgets/text_renderer.h"
 #include "editor/map_writer.h"
 #include "editor_sample_fixture.h"
+#include "platform/events.h"
+#include "map/landscape.h"
 #include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
@@ -335,6 +337,31 @@ TEST_F(EditorMapLife, AToolbarClickTheMouseGivesWhileTheFrameDrawsReachesItsButt
     WindowsHandleInput();
     ProcessMapMouse();
     EXPECT_EQ(g_EditMode, EDIT_MODE_HEIGHTS);
+}
+
+// ---- the keys ------------------------------------------------------------------------------------------
+
+TEST_F(EditorMapLife, TrenchModeAndCtrlQLeaveNoBrushOutlineAndCtrlWInvertsTheWireframe)
+{
+    for (const std::uint32_t key : {std::uint32_t{'T'}, std::uint32_t{'Q'}}) {
+        // Ctrl+Q is refused in heights mode: it leaves texture mode here.
+        EnterEditMode(key == 'Q' ? EDIT_MODE_TEXTURE : EDIT_MODE_HEIGHTS);
+        ASSERT_EQ(g_bHeightsBrushOn + g_bTextureBrushOn, 1);
+        g_CtrlDown[MyPlayer] = key == 'Q' ? 1 : 0;
+        EditorHandleMessage(plat::MSG_KEYDOWN, key, 0);
+        EditorHandleMessage(plat::MSG_KEYUP, key, 0);
+        EXPECT_EQ(g_bHeightsBrushOn, 0) << key;
+        EXPECT_EQ(g_bTextureBrushOn, 0) << key;
+        g_CtrlDown[MyPlayer] = 0;
+        g_bAdvancedPathEdit = 0;
+    }
+    const std::uint8_t before = g_bWireframe;
+    g_CtrlDown[MyPlayer] = 1;
+    EditorHandleMessage(plat::MSG_KEYDOWN, 'W', 0);
+    EXPECT_NE(g_bWireframe, before);
+    EditorHandleMessage(plat::MSG_KEYDOWN, 'W', 0);
+    EXPECT_EQ(g_bWireframe, before);
+    g_CtrlDown[MyPlayer] = 0;
 }
 
 // ---- the texts ---------------------------------------------------------------------------------------
