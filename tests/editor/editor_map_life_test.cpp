@@ -14,6 +14,7 @@
 #include "core/app_state.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
+#include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
 #include "editor/clipboard.h"
@@ -381,6 +382,8 @@ std::vector<std::u16string> ChoiceItems(TContainer* window, int which)
 
 TEST_F(EditorMapLife, TheEditorsTextsComeFromTheStringTableAndHousesSayTheyNeedAPlayer)
 {
+    // The game's string table, as the program reads it at its start.
+    ASSERT_GT(LoadResStrings(), 0u);
     TogglePlayersWindow();
     ASSERT_NE(g_EditorPlayersWindow, nullptr);
     const std::vector<std::u16string> nations = ChoiceItems(g_EditorPlayersWindow, 0);
