@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_table.h"
 #include "combat/craters.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
@@ -16,6 +17,7 @@
 #include "editor/editor_tools.h"
 #include "editor/map_writer.h"
 #include "map/map_file.h"
+#include "map/landscape.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
@@ -228,7 +230,7 @@ void KeyDown(std::uint32_t key)
         if (blocked)
             return;
         if (Shift())
-            QueueCount(u"Число домов на карте:", HouseTotal());
+            QueueCount(GetResString(u"IDS_EDITOR_HOUSE_COUNT"), HouseTotal());
         else if (g_EditorKeyA && g_EditorKeyB)
             DestroyAllHouses();
         return;
@@ -277,7 +279,7 @@ void KeyDown(std::uint32_t key)
         if (Shift()) {
             if (g_EditorKeyA && g_EditorKeyB)
                 EditorDeleteAllUnits();
-            QueueCount(u"Число юнитов на карте:", UnitTotal());
+            QueueCount(GetResString(u"IDS_EDITOR_UNIT_COUNT"), UnitTotal());
         } else if (Ctrl()) {
             ToggleViewMode();
         }
@@ -290,6 +292,7 @@ void KeyDown(std::uint32_t key)
             if (g_pWater != nullptr)
                 g_pWater->m_bWaterHidden = g_pWater->m_bWaterHidden ? 0 : 1;
         } else {
+            g_bWireframe = g_bWireframe ? 0 : 1;
             g_bEditorRedraw = 1;
         }
         return;

@@ -70,9 +70,10 @@ constexpr std::int32_t kGroundCell = 32;
 constexpr std::int32_t kGroundIcon = 30;
 constexpr std::int32_t kGroundPerRow = 12;
 
+// String-table ids.
 const char16_t* const kPhaseNames[OBJECTS_PHASE_CHOICES] = {
-    u"Строительство 1", u"Строительство 2", u"Строительство 3", u"Строительство 4",
-    u"Основная",        u"Разрушение 1",    u"Разрушение 2"};
+    u"IDS_EDITOR_PHASE_BUILD1", u"IDS_EDITOR_PHASE_BUILD2", u"IDS_EDITOR_PHASE_BUILD3", u"IDS_EDITOR_PHASE_BUILD4",
+    u"IDS_EDITOR_PHASE_STANDING", u"IDS_EDITOR_PHASE_RUIN1", u"IDS_EDITOR_PHASE_RUIN2"};
 const char16_t* const kNationIds[6] = {u"MPS_RUSSIA_0",  u"MPS_ENGLAND_1", u"MPS_FRANCE_2",
                                        u"MPS_GERMANY_3", u"MPS_AUSTRIA_4", u"NEUTRAL"};
 
@@ -254,7 +255,12 @@ void SetKind(std::uint8_t kind)
 
 void OnHousesTool(TButton*, std::int32_t, std::int32_t)
 {
-    if (g_wNumPlayer == 0 || g_ObjectsKind == OBJECTS_KIND_HOUSES)
+    // A building belongs to a player: without one the button says so.
+    if (g_wNumPlayer == 0) {
+        QueueEditorNotice(u"IDS_EDITOR_HOUSES_NEED_PLAYER", 320, 200);
+        return;
+    }
+    if (g_ObjectsKind == OBJECTS_KIND_HOUSES)
         return;
     SetKind(OBJECTS_KIND_HOUSES);
 }
@@ -360,15 +366,16 @@ void DrawObjectsWindow(TContainer* window)
                 dc.TextOut(x + 2, wy + kStripTop + 2, plat::Utf8ToUtf16(std::to_string(g_ObjectsOffset + i)));
         }
     }
-    dc.TextOut(wx + 105, wy + 90, u"Выбранный дом:");
-    dc.TextOut(wx + 220, wy + 110, u"Нация:");
-    dc.TextOut(wx + 380, wy + 110, u"Игрок:");
-    dc.TextOut(wx + 536, wy + 110, u"Фаза:");
+    const std::u16string chosen = GetResString(u"IDS_EDITOR_CHOSEN_HOUSE");
+    dc.TextOut(wx + 105, wy + 90, chosen);
+    dc.TextOut(wx + 220, wy + 110, GetResString(u"IDS_EDITOR_NATION"));
+    dc.TextOut(wx + 380, wy + 110, GetResString(u"IDS_EDITOR_PLAYER"));
+    dc.TextOut(wx + 536, wy + 110, GetResString(u"IDS_EDITOR_PHASE"));
     dc.TextOut(wx + 235, wy + 130, SideNationName(g_EditorSelectedPlayer));
     if (g_ObjectsHouseIcon != EDITOR_NO_HOUSE_TYPE && g_ObjectsHouseIcon < HOUSE_TYPES_PER_SIDE) {
         // The name keeps clear of its label whatever the font's width.
         int labelWidth = 0, labelHeight = 0;
-        dc.GetTextExtent(u"Выбранный дом:", labelWidth, labelHeight);
+        dc.GetTextExtent(chosen, labelWidth, labelHeight);
         dc.SetTextColor(kRed);
         dc.TextOut(std::max(wx + 235, wx + 105 + labelWidth + 6), wy + 90,
                    HouseType(EditorSideNation(g_EditorSelectedPlayer), g_ObjectsHouseIcon).m_Name);
@@ -731,7 +738,7 @@ TContainer* OpenObjectsWindow()
         g_PhaseBox = AddChoice(window, 536, 127, 150, 175);
         if (g_PhaseBox != nullptr) {
             for (const char16_t* name : kPhaseNames)
-                g_PhaseBox->AddItem(name);
+                g_PhaseBox->AddItem(GetResString(name));
             g_ObjectsPhaseChoice = OBJECTS_PHASE_FINISHED_CHOICE;
             g_PhaseBox->SetSelected(OBJECTS_PHASE_FINISHED_CHOICE);
             g_PhaseBox->m_OnChange = OnObjectsPhaseChanged;

@@ -47,10 +47,12 @@ struct TMapSize {
     std::uint16_t width;
     std::uint16_t height;
 };
-constexpr TMapSize kMapSizes[3] = {{u"Small", 100, 200}, {u"Medium", 200, 400}, {u"Large", 300, 600}};
+// The texts are string-table ids: the editor speaks the game's language.
+constexpr TMapSize kMapSizes[3] = {
+    {u"IDS_EDITOR_SIZE_SMALL", 100, 200}, {u"IDS_EDITOR_SIZE_MEDIUM", 200, 400}, {u"IDS_EDITOR_SIZE_LARGE", 300, 600}};
 
-const char16_t* const kNationEntries[6] = {u"-Disabled-", u"Russia",  u"Greate Britain",
-                                           u"France",     u"Germany", u"Austro-Hungary"};
+const char16_t* const kNationEntries[6] = {u"IDS_EDITOR_NO_NATION", u"MPS_RUSSIA_0",  u"MPS_ENGLAND_1",
+                                           u"MPS_FRANCE_2",         u"MPS_GERMANY_3", u"MPS_AUSTRIA_4"};
 const char16_t* const kNationTextIds[5] = {u"MPS_RUSSIA_0", u"MPS_ENGLAND_1", u"MPS_FRANCE_2", u"MPS_GERMANY_3",
                                            u"MPS_AUSTRIA_4"};
 
@@ -345,7 +347,7 @@ void TogglePlayersWindow()
     }
     if (TChoiceBox* nation = AddChoice(window, 183, 286, 150, 150)) {
         for (const char16_t* text : kNationEntries)
-            nation->AddItem(text);
+            nation->AddItem(GetResString(text));
         nation->SetSelected(0);
         g_NationBox = nation;
     }
@@ -353,7 +355,7 @@ void TogglePlayersWindow()
     AddButton(window, "EdIntPMWDeleteBtn.bmp", 101, 323, DeleteClicked);
     if (TChoiceBox* size = AddChoice(window, 181, 352, 150, 75)) {
         for (const TMapSize& s : kMapSizes)
-            size->AddItem(s.text);
+            size->AddItem(GetResString(s.text));
         const std::uint8_t current = MapSizeIndexOfWidth(g_MapWidth);
         if (current != MAP_SIZE_NONE)
             size->SetSelected(current);

@@ -775,6 +775,9 @@ void EditorCloseWindow()
 void EnterEditMode(std::uint8_t mode)
 {
     if (mode == EDIT_MODE_DEFAULT || mode == EDIT_MODE_TRENCH || mode > EDIT_MODE_TRENCH) {
+        // The brush of the mode left goes with its window: no outline follows the cursor.
+        g_bTextureBrushOn = 0;
+        g_bHeightsBrushOn = 0;
         EditorCloseWindow();
         SetMode(mode > EDIT_MODE_TRENCH ? EDIT_MODE_DEFAULT : mode);
         return;
@@ -882,12 +885,12 @@ void NewMapConfirmed(TButton* button, std::int32_t x, std::int32_t y)
 
 void OnEditorExit(TButton*, std::int32_t, std::int32_t)
 {
-    ShowConfirmBox(-1, -1, u"Вы уверены?", ExitConfirmed, CloseParentWindow);
+    ShowConfirmBox(-1, -1, GetResString(u"IDS_EDITOR_SURE"), ExitConfirmed, CloseParentWindow);
 }
 
 void OnEditorNewMap(TButton*, std::int32_t, std::int32_t)
 {
-    ShowConfirmBox(-1, -1, u"Вы уверены?", NewMapConfirmed, CloseParentWindow);
+    ShowConfirmBox(-1, -1, GetResString(u"IDS_EDITOR_SURE"), NewMapConfirmed, CloseParentWindow);
 }
 
 void OnEditorLoad(TButton*, std::int32_t, std::int32_t)
@@ -978,11 +981,11 @@ void EditorFrame()
         ModeMouseWork(leftPress, leftRelease, rightClick);
         // 7
         if (g_EditorKeyB) {
-            g_TextRenderer.QueueText(30, 290, u"Анимаций на экране:", 1, kWhite, 0);
+            g_TextRenderer.QueueText(30, 290, GetResString(u"IDS_EDITOR_PICTURES_ON_SCREEN"), 1, kWhite, 0);
             const std::u16string n = plat::Utf8ToUtf16(std::to_string(g_pCraters ? g_pCraters->CountVisible() : 0));
             g_TextRenderer.QueueText(150, 290, n.c_str(), 1, kWhite, 0);
         } else if (g_EditorKeyC) {
-            g_TextRenderer.QueueText(30, 290, u"Анимаций на Карте:", 1, kWhite, 0);
+            g_TextRenderer.QueueText(30, 290, GetResString(u"IDS_EDITOR_PICTURES_ON_MAP"), 1, kWhite, 0);
             const std::u16string n = plat::Utf8ToUtf16(std::to_string(MapPictureCount()));
             g_TextRenderer.QueueText(150, 290, n.c_str(), 1, kWhite, 0);
         }

@@ -1,5 +1,6 @@
 #include "editor/editor_water.h"
 
+#include "core/string_table.h"
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::uint32_t kChoiceColour = 65535;
 constexpr std::uint8_t kSpotSelection = 2;
-const char16_t* const kKinds[2] = {u"Море", u"Река"};
+const char16_t* const kKinds[2] = {u"IDS_EDITOR_SEA", u"IDS_EDITOR_RIVER"};
 const char16_t* const kFlows[8] = {u"L", u"LU", u"U", u"RU", u"R", u"RD", u"D", u"LD"};
 
 TChoiceBox* g_KindBox = nullptr;
@@ -130,8 +131,8 @@ TContainer* EditorOpenWaterWindow()
             b->m_H = 26;
         }
     if ((g_KindBox = AddChoice(window, 20, 55, 150, 50)) != nullptr) {
-        for (const char16_t* text : kKinds)
-            g_KindBox->AddItem(text);
+        for (const char16_t* id : kKinds)
+            g_KindBox->AddItem(GetResString(id));
         g_KindBox->SetSelected(0);
         g_KindBox->m_OnChange = KindChanged;
     }

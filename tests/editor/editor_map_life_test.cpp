@@ -14,13 +14,20 @@
 #include "core/app_state.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
+#include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
 #include "editor/clipboard.h"
 #include "editor/editor.h"
+#include "editor/editor_objects.h"
 #include "editor/editor_shell.h"
+#include "editor/editor_tools.h"
+#include "ui/widgets/drop_downs.h"
+#include "ui/widgets/text_renderer.h"
 #include "editor/map_writer.h"
 #include "editor_sample_fixture.h"
+#include "platform/events.h"
+#include "map/landscape.h"
 #include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
@@ -331,6 +338,76 @@ TEST_F(EditorMapLife, AToolbarClickTheMouseGivesWhileTheFrameDrawsReachesItsButt
     WindowsHandleInput();
     ProcessMapMouse();
     EXPECT_EQ(g_EditMode, EDIT_MODE_HEIGHTS);
+}
+
+// ---- the keys ------------------------------------------------------------------------------------------
+
+TEST_F(EditorMapLife, TrenchModeAndCtrlQLeaveNoBrushOutlineAndCtrlWInvertsTheWireframe)
+{
+    for (const std::uint32_t key : {std::uint32_t{'T'}, std::uint32_t{'Q'}}) {
+        // Ctrl+Q is refused in heights mode: it leaves texture mode here.
+        EnterEditMode(key == 'Q' ? EDIT_MODE_TEXTURE : EDIT_MODE_HEIGHTS);
+        ASSERT_EQ(g_bHeightsBrushOn + g_bTextureBrushOn, 1);
+        g_CtrlDown[MyPlayer] = key == 'Q' ? 1 : 0;
+        EditorHandleMessage(plat::MSG_KEYDOWN, key, 0);
+        EditorHandleMessage(plat::MSG_KEYUP, key, 0);
+        EXPECT_EQ(g_bHeightsBrushOn, 0) << key;
+        EXPECT_EQ(g_bTextureBrushOn, 0) << key;
+        g_CtrlDown[MyPlayer] = 0;
+        g_bAdvancedPathEdit = 0;
+    }
+    const std::uint8_t before = g_bWireframe;
+    g_CtrlDown[MyPlayer] = 1;
+    EditorHandleMessage(plat::MSG_KEYDOWN, 'W', 0);
+    EXPECT_NE(g_bWireframe, before);
+    EditorHandleMessage(plat::MSG_KEYDOWN, 'W', 0);
+    EXPECT_EQ(g_bWireframe, before);
+    g_CtrlDown[MyPlayer] = 0;
+}
+
+// ---- the texts ---------------------------------------------------------------------------------------
+
+std::vector<std::u16string> ChoiceItems(TContainer* window, int which)
+{
+    std::vector<std::u16string> items;
+    int seen = 0;
+    for (int i = 0; window != nullptr && i < window->m_ChildCount; ++i)
+        if (window->m_Children[i]->m_Kind == WK_CHOICE_BOX && seen++ == which) {
+            const auto* box = static_cast<const TChoiceBox*>(window->m_Children[i]);
+            for (std::size_t k = 0; k < box->ItemCount(); ++k)
+                items.push_back(box->Item(k));
+        }
+    return items;
+}
+
+TEST_F(EditorMapLife, TheEditorsTextsComeFromTheStringTableAndHousesSayTheyNeedAPlayer)
+{
+    // The game's string table, as the program reads it at its start.
+    ASSERT_GT(LoadResStrings(), 0u);
+    TogglePlayersWindow();
+    ASSERT_NE(g_EditorPlayersWindow, nullptr);
+    const std::vector<std::u16string> nations = ChoiceItems(g_EditorPlayersWindow, 0);
+    ASSERT_EQ(nations.size(), 6u);
+    EXPECT_EQ(nations[2], u"Great Britain");
+    EXPECT_EQ(nations[5], u"Austria-Hungary");
+    EXPECT_EQ(ChoiceItems(g_EditorPlayersWindow, 1).front(), u"Small");
+    TogglePlayersWindow();
+    TContainer* objects = OpenObjectsWindow();
+    ASSERT_NE(objects, nullptr);
+    const std::vector<std::u16string> phases = ChoiceItems(objects, 1);
+    ASSERT_EQ(phases.size(), 7u);
+    EXPECT_EQ(phases[4], u"Standing");
+    // The start map has no players: the Houses button says why it does nothing.
+    ASSERT_EQ(g_wNumPlayer, 0);
+    for (int i = 0; i < objects->m_ChildCount; ++i)
+        if (objects->m_Children[i]->m_ObjectMode == 284) {
+            auto* houses = static_cast<TButton*>(objects->m_Children[i]);
+            houses->m_OnClick(houses, 0, 0);
+        }
+    bool told = false;
+    for (const TTextRenderer::TEntry& e : g_TextRenderer.Entries())
+        told = told || e.text.find(u"add one under Properties") != std::u16string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST_F(EditorMapLife, TheToolbarLeavesNoPointerBehindWhenTheStackCloses)

@@ -31,7 +31,9 @@
 #include "ui/frontend/menus.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/widgets/button.h"
+#include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/drop_downs.h"
+#include "ui/widgets/list_box.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 #include "units/house_types.h"
@@ -82,6 +84,15 @@ public:
         m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
                << m_Frame + 2 << " press left\n"
                << m_Frame + 4 << " release left\n";
+        m_Frame += 10;
+        return *this;
+    }
+    // A press and its release in one frame, as a touchpad tap gives.
+    TScript& Tap(TPoint p)
+    {
+        m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
+               << m_Frame + 2 << " press left\n"
+               << m_Frame + 2 << " release left\n";
         m_Frame += 10;
         return *this;
     }
@@ -156,7 +167,25 @@ protected:
             {&properties, OnEditorProperties}, {&objects, OnObjectsMode}, {&units, OnUnitsMode}};
         for (const auto& [point, handler] : toolbar)
             *point = ButtonOf(g_EditorToolbar, handler);
+        load = ButtonOf(g_EditorToolbar, OnEditorLoad);
         g_bEditorMode = 1;
+        // The load window as the editor opens it: its Load button (Enter's) and the rows of the maps.
+        {
+            const std::vector<std::u16string> names = ListSaveNames(true);
+            TContainer* window = CreateLoadGameWindow();
+            ASSERT_NE(window, nullptr);
+            for (TWindow* child : ChildrenOf(window, WK_BUTTON))
+                if (child->m_Hotkey == 13)
+                    loadButton = Centre(*child);
+            for (TWindow* child : ChildrenOf(window, WK_LIST_BOX)) {
+                const auto* list = static_cast<const TListBox*>(child);
+                listX = list->ScreenX() + 40;
+                listY = list->ScreenY() + list->m_TextY + list->m_RowHeight / 2;
+                rowHeight = list->m_RowHeight;
+            }
+            CloseWindow(window);
+            g_MainMenuWindow = nullptr;
+        }
         // The players window: the nation choice, the name box, Add and OK.
         TogglePlayersWindow();
         ASSERT_NE(g_EditorPlayersWindow, nullptr);
@@ -318,6 +347,17 @@ protected:
     }
 
     TPoint editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
+    TPoint load, loadButton;
+    std::int32_t listX = 0, listY = 0, rowHeight = 0;
+    // The row of a map in the editor's load window as it would list the maps now.
+    TPoint MapRow(const std::u16string& name) const
+    {
+        const std::vector<std::u16string> names = ListSaveNames(true);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return {listX, listY + static_cast<std::int32_t>(i) * rowHeight};
+        return {};
+    }
     TPoint objects, units, houses, trees, stones, strip[3], hallIcon, workerIcon;
     const TPoint hallFirst{260, 500}, hallSecond{620, 560};
     std::int32_t nationX = 0, nationY = 0, toolX = 0, toolY = 0, paletteX = 0, paletteY = 0;
@@ -477,6 +517,114 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
                                             "KORVELA_TEST_SHOT=played.bmp");
     Keep("played.bmp");
     EXPECT_TRUE(std::filesystem::exists(dir / "played.bmp"));
+}
+
+} // namespace
+
+namespace {
+
+int TrenchPieceCells(const char* path)
+{
+    std::uint32_t size = 0;
+    std::uint8_t* raw = LoadCompressedFile(path, &size);
+    if (raw == nullptr)
+        return -1;
+    const std::vector<std::uint8_t> bytes(raw, raw + size);
+    FreeCompressedFile(raw);
+    const int w = plat::ReadU16LE(&bytes[4]), h = plat::ReadU16LE(&bytes[6]);
+    int n = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const std::uint16_t code = plat::ReadU16LE(&bytes[8 + 25 * static_cast<std::size_t>(i) + 23]) & 0x7FFF;
+        n += code >= kObjectTrenchPieceFirst && code <= kObjectTrenchPieceLast ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(EditorToolsProgram, TheSampleMapTestWithAPlayerAddedIsEditedSavedAndLoadsAgainInTheEditorAndInAGame)
+{
+    // Straight from the editor's start, no New map: the sample map Test loaded; a third player,
+    // Foch of Great Britain, added; a hill, a texture, a lake, a town hall of Foch's, three of his
+    // workers and a trench; saved as "Marne", the editor left and the program ended.
+    TScript s(20);
+    s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
+    s.Click(load).Wait(60).Click(MapRow(u"Test")).Click(loadButton).Wait(20);
+    // Away from the map's edges, where nothing may be built.
+    s.Key("Right", 4).Key("Down", 10).Wait(6);
+    s.Click(properties).Click(nameBox).Type("Foch").Choose(nationX, nationY, 2).Click(add);
+    shotFrames.push_back({s.Frame(), "test_players.bmp"});
+    s.Click(ok).Wait(10);
+    const TPoint hill{300, 260}, earth{420, 380}, lake{160, 420}, hall{450, 600};
+    s.Click(heights).Click(hill).Click(hill).Click(hill);
+    shotFrames.push_back({s.Frame(), "test_heights.bmp"});
+    s.Click(textures).Click(Icon(9, 0)).Click(earth).Click({earth.x + 40, earth.y + 10});
+    shotFrames.push_back({s.Frame(), "test_textures.bmp"});
+    s.Click(water).Click(lake).Click({lake.x + 40, lake.y + 20}).Wait(10);
+    shotFrames.push_back({s.Frame(), "test_water.bmp"});
+    s.Click(objects).Click(houses).Choose(sideX, sideY, 2).Click(hallIcon).Click(hall);
+    shotFrames.push_back({s.Frame(), "test_objects.bmp"});
+    s.Click(units).Choose(unitSideX, unitSideY, 2).Click(workerIcon);
+    for (int i = 0; i < 3; ++i)
+        s.Click({hall.x - 100 + 100 * i, hall.y + 110});
+    shotFrames.push_back({s.Frame(), "test_units.bmp"});
+    // Trench mode: a line dragged from one point to another.
+    s.Click(units).Key("T").Line("move 420 120").Line("press left");
+    for (int i = 1; i <= 6; ++i)
+        s.Line("move " + std::to_string(420 + 50 * i) + " " + std::to_string(120 + 10 * i));
+    s.Line("release left").Wait(10);
+    shotFrames.push_back({s.Frame(), "test_trench.bmp"});
+    if (std::getenv("KORVELA_EDITOR_SHOTS") != nullptr)
+        for (const auto& [frames, shot] : shotFrames)
+            ASSERT_EQ(RunProgram(s.Str(), frames, shot), 0) << Log();
+    s.Click(save).Wait(20).Key("Backspace", 16).Type("Marne").Key("Return").Wait(20);
+    s.Click(exit).Wait(10).Click(yes).Wait(30).Click(frontExit);
+    std::filesystem::remove(dir / "ReportError.log");
+    ASSERT_EQ(RunProgram(s.Str(), 100000, "menu.bmp"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("no pass map"), std::string::npos) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Marne.dat")) << Log();
+
+    TSavedMap map;
+    ASSERT_TRUE(ReadSavedMap("Maps\\Marne.dat", map));
+    ASSERT_EQ(map.players, 3);
+    EXPECT_EQ(map.names[2], u"Foch");
+    EXPECT_EQ(map.nations[2], 1) << "Great Britain";
+    EXPECT_EQ(map.halls[2], 1);
+    EXPECT_EQ(map.workers[2], 3);
+    EXPECT_GT(map.lakeCells, 0);
+    EXPECT_GT(map.earthCells, 0);
+    EXPECT_GT(map.highest, 100) << "the hill";
+    const int trench = TrenchPieceCells("Maps\\Marne.dat");
+    EXPECT_GT(trench, 3) << "the trench";
+
+    // Loaded in the editor and saved again under another name: every item is there again.
+    TScript again(20);
+    again.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
+    again.Click(load).Wait(60).Click(MapRow(u"Marne")).Click(loadButton).Wait(20);
+    again.Click(save).Wait(20).Key("Backspace", 16).Type("Marne2").Key("Return").Wait(20);
+    again.Click(exit).Wait(10).Click(yes).Wait(30).Click(frontExit);
+    ASSERT_EQ(RunProgram(again.Str(), 100000, "menu2.bmp"), 0) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Marne2.dat")) << Log();
+    TSavedMap reloaded;
+    ASSERT_TRUE(ReadSavedMap("Maps\\Marne2.dat", reloaded));
+    EXPECT_EQ(reloaded.players, map.players);
+    for (int p = 0; p < 8; ++p) {
+        EXPECT_EQ(reloaded.names[p], map.names[p]) << p;
+        EXPECT_EQ(reloaded.houses[p], map.houses[p]) << p;
+        EXPECT_EQ(reloaded.halls[p], map.halls[p]) << p;
+        EXPECT_EQ(reloaded.units[p], map.units[p]) << p;
+    }
+    EXPECT_EQ(reloaded.highest, map.highest);
+    EXPECT_EQ(reloaded.lakeCells, map.lakeCells);
+    EXPECT_EQ(reloaded.earthCells, map.earthCells);
+    EXPECT_EQ(reloaded.treeCells, map.treeCells);
+    EXPECT_EQ(TrenchPieceCells("Maps\\Marne2.dat"), trench);
+
+    // In a game: every player with its buildings and units.
+    const std::string runner = "cd '" + dir.Path() + "' && timeout 600 '" + std::string(KORVELA_BINARY_DIR) +
+                               "/tools/simrun/korvela-simrun' . 'Maps\\Marne.dat' ";
+    ASSERT_EQ(std::system((runner + "1 --computer 0,1,2 --army > army.txt 2>/dev/null").c_str()), 0) << Log();
+    const std::string army = testsupport::ReadText(dir / "army.txt");
+    EXPECT_NE(army.find("player 2"), std::string::npos) << army;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/string_table.h"
+
 #include "core/app_state.h"
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
@@ -70,7 +72,8 @@ TEST_F(EditorWater, TheWindowOpensOnceWithEntry0InBothBoxesWithoutWritingThem)
     const std::vector<TChoiceBox*> boxes = Boxes(w);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0]->ItemCount(), 2);
-    EXPECT_EQ(boxes[0]->Item(1), u"Река");
+    // The kinds' names come from the string table.
+    EXPECT_EQ(boxes[0]->Item(1), std::u16string(GetResString(u"IDS_EDITOR_RIVER")));
     EXPECT_EQ(boxes[1]->ItemCount(), 8);
     EXPECT_EQ(boxes[1]->Item(7), u"LD");
     EXPECT_EQ(boxes[0]->GetSelected(), 0);
