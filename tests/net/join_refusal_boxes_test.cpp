@@ -74,8 +74,7 @@ protected:
     }
     static void PressEnter()
     {
-        g_PendingKey = 1;
-        g_PendingKeyCode = 13;
+        QueueWindowKey(13);
         WindowsHandleInput();
         DrawAllWindows();
         RunDeferredScreenChanges();
