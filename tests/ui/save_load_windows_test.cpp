@@ -399,23 +399,22 @@ TEST_F(SaveLoadWindows, AnEmptyNameIsRefused)
 
 TEST_F(SaveLoadWindows, ASaveIntoAFolderThatCannotBeWrittenIsReportedAndTheOldFileStays)
 {
-    // As root a folder's mode does not stop a write: the save folder is then a file, which no save
-    // can be written into either.
+    // As root a folder's mode does not stop a write: the new file's temporary name is then taken
+    // by a folder, which no user can open as a file, so the write fails beside the old file alike.
+    const std::filesystem::path folder = std::filesystem::path(dir.Path()) / "Save";
+    Touch("Save/Marne1.svg", "old");
     const bool root = geteuid() == 0;
-    if (root) {
-        Touch("Save", "a file where the folder should be");
-    } else {
-        Touch("Save/Marne1.svg", "old");
-        ASSERT_EQ(chmod((std::filesystem::path(dir.Path()) / "Save").c_str(), 0555), 0);
-    }
+    if (root)
+        std::filesystem::create_directory(folder / ("Marne1.svg.tmp" + std::to_string(getpid())));
+    else
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     ASSERT_NE(MakeSaveGameMenu(), nullptr);
     TContainer* window = g_MainMenuWindow;
     NameBox()->SetText(u"Marne1");
     EXPECT_FALSE(SaveGameToFile());
-    if (!root) {
-        chmod((std::filesystem::path(dir.Path()) / "Save").c_str(), 0755);
-        EXPECT_EQ(testsupport::ReadText(dir / "Save/Marne1.svg"), "old");
-    }
+    if (!root)
+        chmod(folder.c_str(), 0755);
+    EXPECT_EQ(testsupport::ReadText(dir / "Save/Marne1.svg"), "old");
     EXPECT_EQ(calls, std::vector<std::string>{"save Save\\Marne1.svg"});
     EXPECT_TRUE(Logged("Save game: the file could not be written: Save\\Marne1.svg"));
     EXPECT_EQ(g_MainMenuWindow, window) << "the window stays open";
