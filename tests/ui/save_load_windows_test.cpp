@@ -271,12 +271,15 @@ TEST_F(SaveLoadWindows, TheSaveInfoOfASaveHoldingOnlyItsHeaderChunks)
     ASSERT_TRUE(preview->m_Picture != nullptr) << "the preview of the save's minimap";
     EXPECT_EQ(preview->m_Picture->Width(), 200);
 
-    // A save whose information cannot be read keeps the three info lines; no row, no preview.
+    // A save whose information cannot be read shows its date and empty lines, never the player
+    // and titles of the save shown before; no row, no preview.
     Touch("Save/bad.svg", "not a save");
     list->AddString(u"bad");
     list->m_Selected = 1;
     ShowSaveGameInfo(list);
-    EXPECT_EQ(InfoLine(2), u"Anna");
+    EXPECT_NE(InfoLine(0), u"05.03.2004");
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(InfoLine(i), u"") << "line " << i;
     list->m_Selected = -1;
     ShowSaveGameInfo(list);
     EXPECT_TRUE(preview->m_Picture == nullptr);

@@ -418,6 +418,9 @@ void ShowSaveGameInfo(TListBox* list, std::int32_t, std::int32_t)
         if (TWindow* w = ChildTagged(window, kTagInfoLine + static_cast<std::uint32_t>(i)))
             static_cast<TTextButton*>(w)->SetText(text.c_str());
     };
+    // Lines left from the save shown before would be read as this one's.
+    for (int i = 0; i < 5; ++i)
+        setLine(i, std::u16string());
     struct stat st {};
     if (stat(plat::ResolvePath(path).c_str(), &st) != 0) {
         ReportError2("ShowSaveGameInfo: cannot open ", path);
