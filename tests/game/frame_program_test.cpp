@@ -16,44 +16,19 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_device_fixture.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "platform/paths.h"
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 
 namespace {
 
-class FrameGame : public MapDeviceTest {
+class FrameGame : public SampleProgramTest {
 protected:
-    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
 
-    void SetUp() override
-    {
-        MapDeviceTest::SetUp();
-        const std::uint8_t speed = g_GameSpeed;
-        g_GameSpeed = 1;
-        const bool written = testsupport::CopySampleGameFolder(dir.Path());
-        g_GameSpeed = speed;
-        ASSERT_TRUE(written);
-        plat::InvalidatePathCache();
-        SetViewSizeByScreen();
-        g_GameType = 0;
-    }
-    void TearDown() override
-    {
-        FreeGame();
-        g_Loader.WaitUntilIdleFor(10000);
-        MapDeviceTest::TearDown();
-    }
-
-    int RunProgram(const std::string& env)
-    {
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                           "' KORVELA_TEST_SEED=3 " + env);
-    }
 
     static std::string Click(int frame, std::int32_t x, std::int32_t y)
     {

@@ -14,41 +14,16 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_device_fixture.h"
 #include "map/map_view.h"
 #include "platform/paths.h"
 #include "program_shot.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 
 namespace {
 
-class ScrollGame : public MapDeviceTest {
+class ScrollGame : public SampleProgramTest {
 protected:
-    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
-
-    void SetUp() override
-    {
-        MapDeviceTest::SetUp();
-        const std::uint8_t speed = g_GameSpeed;
-        g_GameSpeed = 1;
-        const bool written = testsupport::CopySampleGameFolder(dir.Path());
-        g_GameSpeed = speed;
-        ASSERT_TRUE(written);
-        plat::InvalidatePathCache();
-        SetViewSizeByScreen();
-        g_GameType = 0;
-    }
-    void TearDown() override
-    {
-        FreeGame();
-        g_Loader.WaitUntilIdleFor(10000);
-        MapDeviceTest::TearDown();
-    }
-    int RunProgram(const std::string& env)
-    {
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                           "' KORVELA_TEST_SEED=3 " + env);
-    }
 };
 
 TEST_F(ScrollGame, TheViewScrolledAwayAndBackShowsWhatItShowedBefore)

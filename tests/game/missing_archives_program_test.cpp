@@ -15,38 +15,18 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_device_fixture.h"
 #include "map/map_view.h"
 #include "platform/paths.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 #include "units/unit.h"
 
 namespace {
 
-class MissingArchives : public MapDeviceTest {
+class MissingArchives : public SampleProgramTest {
 protected:
-    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
-
-    void SetUp() override
-    {
-        MapDeviceTest::SetUp();
-        const std::uint8_t speed = g_GameSpeed;
-        g_GameSpeed = 1;
-        const bool written = testsupport::CopySampleGameFolder(dir.Path());
-        g_GameSpeed = speed;
-        ASSERT_TRUE(written);
-        plat::InvalidatePathCache();
-        SetViewSizeByScreen();
-        g_GameType = 0;
-    }
-    void TearDown() override
-    {
-        FreeGame();
-        g_Loader.WaitUntilIdleFor(10000);
-        MapDeviceTest::TearDown();
-    }
     int Lines(const std::string& text) const
     {
         std::istringstream in(Log());

@@ -17,7 +17,6 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_device_fixture.h"
 #include "map/map_grid.h"
 #include "map/map_objects.h"
 #include "map/map_view.h"
@@ -26,6 +25,7 @@
 #include "players/strateg.h"
 #include "program_shot.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 #include "ui/ingame/command_panel.h"
 #include "units/build_site.h"
 #include "units/house.h"
@@ -40,33 +40,10 @@ struct TSite {
     TCellXY cell{};
 };
 
-class FarmPlacement : public MapDeviceTest {
+class FarmPlacement : public SampleProgramTest {
 protected:
-    static constexpr const char* kMission = "Data\\Campaigns\\Missions\\Hills.mis";
+    FarmPlacement() : SampleProgramTest("Data\\Campaigns\\Missions\\Hills.mis") {}
 
-    void SetUp() override
-    {
-        MapDeviceTest::SetUp();
-        const std::uint8_t speed = g_GameSpeed;
-        g_GameSpeed = 1;
-        const bool written = testsupport::CopySampleGameFolder(dir.Path());
-        g_GameSpeed = speed;
-        ASSERT_TRUE(written);
-        plat::InvalidatePathCache();
-        SetViewSizeByScreen();
-        g_GameType = 0;
-    }
-    void TearDown() override
-    {
-        FreeGame();
-        g_Loader.WaitUntilIdleFor(10000);
-        MapDeviceTest::TearDown();
-    }
-    int RunProgram(const std::string& env)
-    {
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                           "' KORVELA_TEST_SEED=3 " + env);
-    }
     int Farms()
     {
         int farms = 0;
