@@ -24,6 +24,7 @@
 #include "map/water.h"
 #include "combat/explosions.h"
 #include "map/map_grid.h"
+#include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "players/game_cycle.h"
 #include "players/market.h"
@@ -167,6 +168,8 @@ protected:
         MyPlayer = 1;
         g_AdvisorOptions[1][4] = 0;
         g_WarAdvisorOptions[0][2] = 0;
+        // A game has its pass maps, and a load makes them again from the map.
+        MakeBasicMap();
     }
 
     std::vector<std::uint8_t> Image()
