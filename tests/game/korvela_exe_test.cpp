@@ -254,11 +254,12 @@ std::size_t CraterPixels(const TShot& shot)
 
 } // namespace
 
-// Two batteries of mortars in reach of each other: the shells they trade burst and leave craters
+// Two batteries of mortars in reach of each other (the battle map's own mission): the shells they
+// trade burst and leave craters
 // in the opening view. The same view before the first volley is the measure.
 TEST_F(Program, ASampleBattleLeavesCratersInItsPicture)
 {
-    const std::string battle = "KORVELA_TEST_MISSION='Maps\\Battle.map' KORVELA_TEST_SEED=1 ";
+    const std::string battle = "KORVELA_TEST_MISSION='Data\\Campaigns\\Western\\Guns.mis' KORVELA_TEST_SEED=1 ";
     // The mortars shell the enemy's buildings in reach from the start: the first volley lands a
     // little after frame 60 when their pictures load at once, later on a busy machine, never
     // earlier; 600 frames leave room for several.
