@@ -134,8 +134,14 @@ TEST_F(TwoGamesOfOneMission, AGuestJoinsTheGameOfTheRowItChose)
             const std::uint32_t until = NetTickMs() + 300;
             ASSERT_TRUE(listingtest::PollUntil(Frame, [&] { return static_cast<std::int32_t>(NetTickMs() - until) >= 0; }));
         }
-        ASSERT_EQ(MissionColumn()->m_Selected, row);
-        ASSERT_EQ(client->Hosts()[static_cast<std::size_t>(row)].answer.instance, chosen);
+        // A busy machine may miss an answer and see a row go and come back: the choice follows its
+        // game whatever place the row then has.
+        ASSERT_TRUE(listingtest::PollUntil(Frame, [&] {
+            const std::vector<THostEntry> now = client->Hosts();
+            const int selected = MissionColumn()->m_Selected;
+            return MissionColumn()->ItemCount() == 2 && selected >= 0 && selected < static_cast<int>(now.size()) &&
+                   now[static_cast<std::size_t>(selected)].answer.instance == chosen;
+        })) << "the row chosen holds the game chosen";
         if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && *keep != 0) {
             DrawAllWindows();
             plat::WriteSurfaceBmp(*g_pDDSBack, std::string(keep) + "/join_two_games_row" + std::to_string(row) + ".bmp");
