@@ -358,9 +358,13 @@ bool CharacterKey(std::uint32_t code)
     const bool single = !s.isNetGame();
     // Escape too goes to the windows first: the dialogs close on it, and the game's own Escape
     // acts only when no window takes it (GameEscapeKey).
-    s.setPendingKey(code);
-    if (code == plat::VK_RETURN && !single && !g_bTextInput && !g_bPaused)
+    // The Return that opens the send window is not also its first key: the window would send an
+    // empty line and close at once.
+    if (code == plat::VK_RETURN && !single && !g_bTextInput && !g_bPaused) {
         s.toggleChat();
+        return true;
+    }
+    s.setPendingKey(code);
     return true;
 }
 
