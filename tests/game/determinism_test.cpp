@@ -81,9 +81,9 @@ TEST_F(Determinism, TheDrawnGameWritesTheRunnersTrail)
 TEST_F(Determinism, OnEverySampleMapTheDrawnGameWritesTheRunnersTrail)
 {
     // NewMap.dat, the editor's blank map, holds no players: there is no game on it.
-    for (const char* map : {"Test", "Hills", "Coast", "Fields", "Battle"}) {
+    for (const char* map : {"Test.dat", "Hills.dat", "Coast.dat", "Fields.dat", "Battle.map"}) {
         SCOPED_TRACE(map);
-        const std::string path = std::string("Maps\\") + map + ".dat";
+        const std::string path = std::string("Maps\\") + map;
         ASSERT_EQ(SimRun("'" + path + "' 120 --seed 13", "runner.txt"), 0) << Read("ReportError.log");
         const std::string env = "KORVELA_TEST_MISSION='" + path +
                                 "' KORVELA_TEST_FRAMES=100 KORVELA_TEST_SEED=13 KORVELA_TEST_HASH=drawn.txt XDG_RUNTIME_DIR='" +
