@@ -213,8 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeWithAFrontMenuIsAPendingKey", kChar, plat::VK_ESCAPE, false, false, false, false, false, true,
                 V{"pending 27"}},
         KeyCase{"CharacterIsAPendingKey", kChar, 'x', false, false, false, false, false, false, V{"pending 120"}},
+        // The Return that opens the send window is not also its first key.
         KeyCase{"EnterInANetworkGameOpensTheChat", kChar, plat::VK_RETURN, false, false, true, false, false, false,
-                V{"pending 13", "chat"}},
+                V{"chat"}},
+        KeyCase{"EnterInASinglePlayerGameIsAPendingKey", kChar, plat::VK_RETURN, false, false, false, false, false,
+                false, V{"pending 13"}},
         KeyCase{"ArrowUpScrollsOneStepAndRunsNoFrame", kDown, plat::VK_UP, false, false, false, false, false, false,
                 V{"scroll 0 -1"}},
         KeyCase{"ArrowWhilePausedDoesNothing", kDown, plat::VK_LEFT, false, false, false, true, false, false, V{}},
