@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "game/wiring.h"
+
 namespace {
 
 struct OwnWorkingFolder {
@@ -26,5 +30,13 @@ struct OwnWorkingFolder {
             std::filesystem::remove_all(path, ec);
     }
 } g_OwnWorkingFolder;
+
+// Every test program starts as the game does: every service table bound. A test that wants a
+// stand-in puts it in itself.
+struct WiredServices : ::testing::Environment {
+    void SetUp() override { WireServices(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_WiredServices =
+    ::testing::AddGlobalTestEnvironment(new WiredServices);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "game/game_main.h"
+#include "game/wiring.h"
 
 #include <mutex>
 #include <string>
@@ -191,6 +192,9 @@ int StartUp(const char* commandLine)
 
 int KorvelaMain(const char* commandLine)
 {
+    // Every seam is bound before anything calls through it; an empty one is named in the log.
+    WireServices();
+    ReportUnboundServices();
     // The game folder is known by now; the key mapping applies to every key message from here on.
     LoadKeyMapping();
     int code = StartUp(commandLine);
