@@ -40,3 +40,9 @@ std::size_t ReportUnboundSlots(const char* tableName, Table& table)
         ReportError(std::string(tableName) + ": the service " + name + " is not bound");
     return names.size();
 }
+
+// For a call site that may meet an empty slot (a test's partial stand-in table): true when the slot
+// is bound; an empty one is logged once per slot name ("<slot>: the service is not bound, the call
+// is skipped"), never skipped silently. Safe from any thread.
+bool ServiceBound(const char* slot, bool bound);
+#define KORVELA_BOUND(table, slot) ServiceBound(#slot, static_cast<bool>((table).slot))
