@@ -91,27 +91,71 @@ TEST_F(ListBoxTest, APressChoosesTheRowUnderItsText)
 TEST_F(ListBoxTest, TheButtonsScrollWithinTheirLimits)
 {
     Fill(12);
-    ASSERT_EQ(list->LargestFirst(), 12 - 9 + 3);
+    ASSERT_EQ(list->LargestFirst(), 12 - 9) << "nine rows are drawn";
     Press(220, 10);
     EXPECT_EQ(list->m_FirstVisible, 0);
     EXPECT_EQ(s_Ups, 1) << "the up button's own callback still runs";
     for (int i = 0; i < 10; ++i)
         Press(220, 205);
-    EXPECT_EQ(list->m_FirstVisible, 5);
+    EXPECT_EQ(list->m_FirstVisible, 3);
     EXPECT_EQ(s_Downs, 10);
     EXPECT_EQ(clicks, 11);
     Press(220, 10);
-    EXPECT_EQ(list->m_FirstVisible, 4);
+    EXPECT_EQ(list->m_FirstVisible, 2);
+}
+
+// Scrolled as far as it goes, by the down button, by the track's bottom or by its owner, a list
+// shows its last item in its last row, with no empty rows below it.
+TEST_F(ListBoxTest, ScrolledToTheEndTheLastItemFillsTheLastRow)
+{
+    struct Case {
+        const char* name;
+        int items;
+        std::int16_t height;
+        int drawn; // rows the list's height draws
+    } cases[] = {
+        {"more items than rows", 12, 220, 9},
+        {"a short list box", 7, 100, 4},
+        {"items that just fit", 9, 220, 9},
+        {"fewer items than rows", 3, 220, 9},
+    };
+    list->m_NewItemColor = 0x00FF00;
+    const std::uint16_t green = Colour(0x00FF00);
+    const int sx = screen->m_X + list->m_X, sy = screen->m_Y + list->m_Y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Clear();
+        list->m_H = c.height;
+        list->Place(216, 4, 236, static_cast<std::uint16_t>(c.height - 4));
+        Fill(c.items);
+        ASSERT_EQ(list->DrawnRows(), c.drawn);
+        const int end = std::max(c.items - c.drawn, 0);
+        for (int i = 0; i < 20; ++i)
+            Press(220, c.height - 10);
+        EXPECT_EQ(list->m_FirstVisible, end) << "the down button";
+        list->m_FirstVisible = 0;
+        Press(220, list->m_Track->m_H - list->m_UpButton->m_H);
+        EXPECT_EQ(list->m_FirstVisible, end) << "the track's bottom";
+        list->m_FirstVisible = 40;
+        screen->Draw();
+        EXPECT_EQ(list->m_FirstVisible, end) << "the owner's scroll";
+        const int lastRow = std::min(c.items, c.drawn) - 1;
+        EXPECT_GT(CountColour(sx, sy + 8 + lastRow * 22, 200, 22, green), 10) << "the last item is drawn";
+        list->m_Selected = static_cast<std::int16_t>(c.items - 1);
+        list->UpdateScroll();
+        EXPECT_EQ(list->m_FirstVisible, end) << "the selection brought into view";
+        list->m_Selected = -1;
+    }
 }
 
 TEST_F(ListBoxTest, TheTrackPointsIntoTheList)
 {
     Fill(12);
-    Press(220, 99);
-    EXPECT_EQ(list->m_FirstVisible, (99 - 20) * 6 / (212 - 40));
+    Press(220, 150);
+    EXPECT_EQ(list->m_FirstVisible, (150 - 20) * 3 / (212 - 40));
     EXPECT_EQ(s_Tracks, 1);
-    Press(220, 190);
-    EXPECT_EQ(list->m_FirstVisible, 5);
+    Press(220, 195);
+    EXPECT_EQ(list->m_FirstVisible, 3);
 }
 
 TEST_F(ListBoxTest, ATrackNoTallerThanItsButtonsStandsForTheTop)

@@ -16,8 +16,6 @@ namespace {
 
 // Text stops this far before the down button.
 constexpr std::int32_t kTextGapBeforeButton = 10;
-// The largest first row leaves this many rows of room below the last item.
-constexpr std::int32_t kRowsBeyondEnd = 3;
 
 bool InsideWindow(const TWindow* w, std::int32_t x, std::int32_t y)
 {
@@ -117,7 +115,7 @@ void TListBox::UpdateScroll()
     }
     const std::int32_t pitch = m_RowHeight + m_TextY;
     const std::int32_t rows = pitch > 0 ? m_H / pitch : 0;
-    m_FirstVisible = static_cast<std::uint16_t>(m_Selected > rows ? m_Selected - rows : 0);
+    m_FirstVisible = static_cast<std::uint16_t>(std::min(m_Selected > rows ? m_Selected - rows : 0, LargestFirst()));
 }
 
 void TListBox::Place(std::uint16_t trackX, std::uint16_t top, std::uint16_t right, std::uint16_t bottom)
@@ -153,9 +151,16 @@ std::int32_t TListBox::TrackRows() const
     return m_RowHeight > 0 ? TrackHeight() / m_RowHeight : 0;
 }
 
+std::int32_t TListBox::DrawnRows() const
+{
+    // Row k is drawn while its bottom, text y offset + (k + 1) x row height, stays above h.
+    return m_RowHeight > 0 ? std::max<std::int32_t>((m_H - m_TextY - 1) / m_RowHeight, 0) : 0;
+}
+
 std::int32_t TListBox::LargestFirst() const
 {
-    return std::max<std::int32_t>(ItemCount() - TrackRows() + kRowsBeyondEnd, 0);
+    // Scrolled to the end, the last item stands in the last drawn row and no empty row follows it.
+    return std::max<std::int32_t>(ItemCount() - DrawnRows(), 0);
 }
 
 bool TListBox::HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, std::uint32_t)
@@ -171,7 +176,7 @@ bool TListBox::HandleEvent(std::uint8_t code, std::int32_t x, std::int32_t y, st
             lx < m_UpButton->m_X + m_UpButton->m_W && m_UpButton->m_Y <= ly &&
             ly < m_DownButton->m_Y + m_DownButton->m_H;
     if (InsideWindow(m_DownButton, lx, ly)) {
-        if (m_FirstVisible + 1 < largest)
+        if (m_FirstVisible < largest)
             ++m_FirstVisible;
         PlayClickSound();
         if (m_DownButton->m_OnClick != nullptr)
@@ -212,16 +217,18 @@ void TListBox::Draw()
         return;
     if (m_Selected >= ItemCount())
         m_Selected = static_cast<std::int16_t>(ItemCount() - 1);
+    // A list that lost items, or was scrolled by its owner, still ends at its last row.
+    const std::int32_t largest = LargestFirst();
+    if (m_FirstVisible > largest)
+        m_FirstVisible = static_cast<std::uint16_t>(largest);
     const std::int32_t sx = ScreenX(), sy = ScreenY();
     const std::int32_t count = ItemCount();
     const std::int32_t upH = m_UpButton != nullptr ? m_UpButton->m_H : 0;
     if (m_Thumb != nullptr) {
         const std::int32_t trackY = m_Track != nullptr ? m_Track->m_Y : (m_UpButton != nullptr ? m_UpButton->m_Y : 0);
         const std::int32_t travel = m_H - 2 * upH - m_Thumb->m_H;
-        // Scrolled past the end (the list leaves room below its last item), the thumb rests at
-        // the bottom.
-        const std::int32_t first = std::min<std::int32_t>(m_FirstVisible, count);
-        const std::int32_t y = count > 0 ? trackY + upH + travel * first / count : trackY + upH;
+        // Scrolled to the end, the thumb rests at the bottom.
+        const std::int32_t y = largest > 0 ? trackY + upH + travel * m_FirstVisible / largest : trackY + upH;
         m_Thumb->m_Y = static_cast<std::int16_t>(std::max(y, 0));
     }
     DrawPiece(m_Background, sx, sy);

@@ -45,8 +45,9 @@ public:
     std::int16_t ItemCount() const { return static_cast<std::int16_t>(m_Items.size()); }
     const std::u16string& Item(std::size_t i) const { return m_Items[i]; }
     std::uint32_t ItemColor(std::size_t i) const { return m_Colors[i]; }
-    // Rows the track has room for, and the largest first visible row.
+    // Rows the track has room for, rows the list draws, and the largest first visible row.
     std::int32_t TrackRows() const;
+    std::int32_t DrawnRows() const;
     std::int32_t LargestFirst() const;
 
     std::int16_t m_Selected = -1;
