@@ -532,20 +532,22 @@ void SelectUnitsFromGroup(std::uint8_t player, std::uint8_t g)
         }
         return;
     }
-    if (g_ShiftDown[player] == 0)
-        ClearSelection(player);
-    std::uint32_t units = 0;
-    std::uint32_t alreadySelected = 0;
     // Selecting may deselect and reselect through the units' formations; a copy stays valid.
     const std::vector<TStoredGroupEntry> entries = group;
+    // The key pressed again on a group that is selected whole brings the view to it; the count is
+    // taken before the selection is cleared, or the second press could never tell.
+    std::uint32_t units = 0;
+    std::uint32_t alreadySelected = 0;
+    for (const TStoredGroupEntry& e : entries)
+        if (const auto* u = static_cast<const TUnit*>(e.object); e.kind == GROUP_ENTRY_UNIT && u != nullptr) {
+            ++units;
+            alreadySelected += u->Selected != 0 ? 1 : 0;
+        }
+    if (g_ShiftDown[player] == 0)
+        ClearSelection(player);
     for (const TStoredGroupEntry& e : entries) {
         auto* u = static_cast<TUnit*>(e.object);
-        if (e.kind != GROUP_ENTRY_UNIT || u == nullptr)
-            continue;
-        ++units;
-        if (u->Selected != 0)
-            ++alreadySelected;
-        else if (IsUnitSelectable(*u))
+        if (e.kind == GROUP_ENTRY_UNIT && u != nullptr && u->Selected == 0 && IsUnitSelectable(*u))
             AddUnitToSelection(player, u);
     }
     // The view is the local player's own: another player's key never moves it.

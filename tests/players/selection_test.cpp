@@ -201,22 +201,32 @@ TEST_F(SelectionTest, StoredGroupsFollowTheirKeys)
     EXPECT_EQ(GroupUnits(3), (std::vector<TUnit*>{b, a}));
     EXPECT_EQ(a->m_StoredGroup, 3);
 
-    // Without Shift the key reselects the group without centring.
+    // Without Shift the key reselects the group without centring; pressed again on the group,
+    // now selected whole, it centres the view on it, with or without Shift.
     ClearSelection(0);
     SelectUnitsFromGroup(0, 3);
     EXPECT_EQ(P0().NumSelectedUnits, 2);
     EXPECT_TRUE(centred.empty());
-    // With Shift on a group that is already whole: the view centres, nothing else changes.
+    SelectUnitsFromGroup(0, 3);
+    EXPECT_EQ(P0().NumSelectedUnits, 2);
+    EXPECT_EQ(centred.size(), 1u) << "the second press";
     g_ShiftDown[0] = 1;
     SelectUnitsFromGroup(0, 3);
     EXPECT_EQ(P0().NumSelectedUnits, 2);
-    EXPECT_EQ(centred.size(), 1u);
+    EXPECT_EQ(centred.size(), 2u) << "Shift on a group already whole";
     g_ShiftDown[0] = 0;
+    // Half the group selected is no second press.
+    ClearSelection(0);
+    AddUnitToSelection(0, a);
+    SelectUnitsFromGroup(0, 3);
+    EXPECT_EQ(P0().NumSelectedUnits, 2);
+    EXPECT_EQ(centred.size(), 2u);
     // Another player's key never moves this machine's view.
     MyPlayer = 1;
+    SelectUnitsFromGroup(0, 3);
     g_ShiftDown[0] = 1;
     SelectUnitsFromGroup(0, 3);
-    EXPECT_EQ(centred.size(), 1u);
+    EXPECT_EQ(centred.size(), 2u);
     g_ShiftDown[0] = 0;
     MyPlayer = 0;
     SelectUnitsFromGroup(0, 10); // logged, nothing happens
