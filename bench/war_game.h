@@ -81,8 +81,7 @@ public:
         }
         std::filesystem::create_directories(m_Folder + "/Save", ec);
         plat::SetGameRoot(m_Folder);
-        // As the runner plays: the players' clock stands still and a load draws no frame.
-        SetPlayClock([]() -> std::int64_t { return 0; });
+        // As the runner plays: a load draws no frame.
         m_Services = GameLoadServices();
         GameLoadServices().RenderFrame = [] {};
         SetViewSizeByScreen();

@@ -407,7 +407,6 @@ bool LoadStrategAI(std::uint8_t n, TIfStreamMemory& in)
     THouseCounters houses;
     if (!ReadStrategBlock(n, in, p, houses))
         return false;
-    p->ClockBase = PlayClockSeconds();
     g_HouseCounters[n] = houses;
     if (g_Strateg[n] != nullptr && g_Strateg[n] == MyStrateg) {
         // The mouse thread reads the local record; the load takes it again once every chunk is in.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/text_file.h"
 #include "devices/cursor_state.h"
@@ -12,7 +13,6 @@
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/selection.h"
-#include "platform/clock.h"
 #include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
@@ -26,15 +26,6 @@ std::uint8_t g_AllTeamsDifferent = 1;
 std::uint8_t g_bTearingDown = 0;
 
 namespace {
-
-// The play time's clock; tests and the simulation runner fix it so that saves compare. Main thread
-// only.
-std::int64_t (*g_PlayClock)() = &plat::GetCalendarTime;
-
-std::uint32_t CalendarSeconds()
-{
-    return static_cast<std::uint32_t>(g_PlayClock());
-}
 
 void SetMyStrateg(TStrateg* player)
 {
@@ -58,16 +49,6 @@ void ReleasePlayerObjectCodes(std::uint8_t p)
 
 } // namespace
 
-void SetPlayClock(std::int64_t (*clock)())
-{
-    g_PlayClock = clock != nullptr ? clock : &plat::GetCalendarTime;
-}
-
-std::uint32_t PlayClockSeconds()
-{
-    return CalendarSeconds();
-}
-
 void TTurnList::Free()
 {
     FreeHeapList(head);
@@ -77,7 +58,6 @@ void TTurnList::Free()
 TStrateg::TStrateg()
 {
     Scratch.owner = this;
-    ClockBase = CalendarSeconds();
 }
 
 TStrateg::~TStrateg()
@@ -215,9 +195,7 @@ void TStrateg::SetName(const std::u16string& name)
 
 void TStrateg::UpdatePlayTime()
 {
-    const std::uint32_t now = CalendarSeconds();
-    PlayTime += now - ClockBase;
-    ClockBase = now;
+    PlayTime = static_cast<std::uint32_t>(std::uint64_t{g_FrameCounter} * STRATEG_STAT_MS_PER_CYCLE / 1000);
 }
 
 void TStrateg::Clear()

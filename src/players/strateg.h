@@ -115,7 +115,9 @@ public:
     void SendMyHousesToPLayer(std::uint8_t q, bool keep);
     // Every unit goes to player q (a live player other than this one) with its orders reset.
     void SendMyUnitsToPLayer(std::uint8_t q);
-    // Adds the whole seconds since the clock base to the play time.
+    // The play time of a player still in the game: the game's time, its cycles at the standard pace.
+    // It counts the cycles rather than the calendar, so every player's time agrees with the game's
+    // and with the others', paused or not, loaded or not, on every machine.
     void UpdatePlayTime();
     // Frees everything the record owns but its name and scratch list.
     void Clear();
@@ -129,10 +131,10 @@ public:
     std::uint32_t HeapCount = 0;
     // 2.
     TTurnList Scratch;
-    // 3, 4, 5. The statistics rings' next place (simulation), then the play-time clock values
-    // (never part of the simulation).
+    // 3, 5. The statistics rings' next place (simulation), then the play time in seconds, brought
+    // up to date at a save, at the player's end and for the statistics; nothing in the simulation
+    // reads it.
     std::uint16_t StatIndex = 0;
-    std::uint32_t ClockBase = 0;
     std::uint32_t PlayTime = 0;
     // 6, 7. The unit table; freed indexes are reused oldest first.
     std::deque<std::uint16_t> FreeIndexes;
@@ -242,12 +244,6 @@ bool CanPlayerReceiveUnits(int player);
 bool IsPlayerInGame(std::uint8_t player);
 // The player's name; empty when the player does not exist.
 std::u16string GetPlayerName(std::uint8_t player);
-
-// The calendar clock of the players' play time (seconds); null restores the system's. Tests and the
-// simulation runner fix it so that a save, loaded and saved again, gives the same bytes. Main
-// thread only.
-void SetPlayClock(std::int64_t (*clock)());
-std::uint32_t PlayClockSeconds();
 
 // The game cycle, run once a frame while a game runs (game_cycle.h has the rest).
 void NetworkFrame();

@@ -322,11 +322,6 @@ bool AddAnyTrench()
 
 TEST_F(GameWorldTest, EverySampleMissionSavedLoadedAndSavedAgainGivesTheSameFile)
 {
-    // The players' play time follows the calendar clock: it stands still here.
-    SetPlayClock([]() -> std::int64_t { return 1'000'000; });
-    struct RestoreClock {
-        ~RestoreClock() { SetPlayClock(nullptr); }
-    } restore;
     std::filesystem::create_directories(Game("Save"));
     int withTrenches = 0;
     for (const std::string& mission : sampledata::SampleMissionPaths()) {

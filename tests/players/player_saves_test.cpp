@@ -53,13 +53,6 @@ Bytes UnitsBlock(std::uint8_t p)
     return Take(out);
 }
 
-// The play time of a live player follows the calendar clock: it is left out of comparisons.
-Bytes WithoutPlayTime(Bytes state)
-{
-    std::fill(state.end() - 93, state.end() - 89, std::uint8_t{0});
-    return state;
-}
-
 Bytes FloatBytes(float v)
 {
     Bytes b(4);
@@ -160,7 +153,7 @@ TEST_F(PlayerSaves, StateBlockComesBackFieldByFieldAndSavesTheSameBytes)
     EXPECT_EQ(g_HouseCounters[1].placed, 5u);
     EXPECT_NE(g_pHouse[1], nullptr);
     EXPECT_EQ(q.Houses, g_pHouse[1]);
-    EXPECT_EQ(WithoutPlayTime(StateBlock(1)), WithoutPlayTime(first));
+    EXPECT_EQ(StateBlock(1), first);
 }
 
 TEST_F(PlayerSaves, StateBlockEdgeCases)
@@ -341,7 +334,7 @@ TEST_F(PlayerSaves, UnitsGroupsAndQueueComeBackRelinked)
 
     const TSavedGame second = SaveBoth();
     for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(WithoutPlayTime(second.state[p]), WithoutPlayTime(first.state[p])) << p;
+        EXPECT_EQ(second.state[p], first.state[p]) << p;
         EXPECT_EQ(second.units[p], first.units[p]) << p;
         EXPECT_EQ(second.links[p], first.links[p]) << p;
     }

@@ -205,10 +205,14 @@ TEST_F(MarketScreens, StatisticsTogglesFillTwoRowsAndFollowTheSelection)
     MakePlayers(7);
     g_Strateg[3]->OutOfGame = 1;
     g_Strateg[4]->Dead = 1;
+    g_Strateg[4]->PlayTime = 1800; // its time stopped when it fell
     g_Strateg[5]->UnitsKilled = 6;
     g_Strateg[5]->LiveUnits = 10;
     g_Strateg[5]->UnitsLost = 2;
-    g_Strateg[5]->PlayTime = 3725;
+    g_Strateg[5]->PlayTime = 17; // a save's stale time: the game's own clock decides
+    // The game's time: 70,284 cycles of 53 ms.
+    const std::uint32_t cycles = g_FrameCounter;
+    g_FrameCounter = 70284;
     g_HouseCounters[5] = {7, 1, 3};
     g_Market[5].bought[GOOD_FOOD] = 500.0f;
     g_Market[5].sold[GOOD_GOLD] = 40.0f;
@@ -250,11 +254,16 @@ TEST_F(MarketScreens, StatisticsTogglesFillTwoRowsAndFollowTheSelection)
     EXPECT_EQ(w->m_Counts[1][0]->Caption(), u"7");
     EXPECT_EQ(w->m_Counts[1][2]->Caption(), u"3");
     EXPECT_EQ(w->m_Nation->Caption(), u"Russia");
-    // The window counts the seconds played up to its opening: the test may cross a second.
-    EXPECT_GE(g_Strateg[5]->PlayTime, 3725u);
-    EXPECT_LE(g_Strateg[5]->PlayTime, 3725u + 30u);
-    EXPECT_EQ(w->m_Duration->Caption(), FormatPlayTime(g_Strateg[5]->PlayTime));
+    // Every player still in the game has played the game's time, whatever the calendar says; the
+    // fallen one the time up to its fall.
+    EXPECT_EQ(w->m_Duration->Caption(), u"01:02:05");
+    for (const int p : {0, 1, 2, 5, 6})
+        EXPECT_EQ(g_Strateg[p]->PlayTime, 3725u) << p;
     EXPECT_EQ(w->m_Points->Caption(), u"800");
+    ASSERT_TRUE(w->m_Toggles[3]->HandleEvent(WE_LEFT_PRESS, 1, 1, 0));
+    DrawAllWindows();
+    EXPECT_EQ(w->m_Duration->Caption(), u"00:30:00");
+    g_FrameCounter = cycles;
 
     // Close: the window goes at the next drawing and the front-menu slot is free.
     for (int i = 0; i < w->m_ChildCount; ++i)
