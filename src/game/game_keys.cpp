@@ -27,6 +27,7 @@
 #include "players/hot_keys.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "ui/ingame/command_panel.h"
 #include "ui/menus.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/window_stack.h"
@@ -642,7 +643,7 @@ TGameKeyServices TGameKeyServices::Default()
     s.isPlacingHouse = [] { return g_PlacingHouseType >= 0; };
     s.cancelPlacement = [] { g_PlacingHouseType = -1; };
     s.miniMapShown = [] { return g_bMiniMapShown != 0; };
-    s.localPanelFlag = [] { return MyStrateg != nullptr && MyStrateg->SelectedHouseFlag != 0; };
+    s.localPanelFlag = PanelHoldsKeys;
     s.giveEveryPlayer = [](double amount) {
         for (TStrateg* p : g_Strateg) {
             if (p == nullptr || p->OutOfGame)

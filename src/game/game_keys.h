@@ -92,7 +92,8 @@ struct TGameKeyServices {
     std::function<bool()> isPlacingHouse;
     std::function<void()> cancelPlacement;
     std::function<bool()> miniMapShown;
-    // The local player's panel flag: with it set, an open panel window keeps the minimap key.
+    // The local player's panel flag: with it set, an open panel window keeps the minimap key (a
+    // building's page, or the builders' icons whose M is the market).
     std::function<bool()> localPanelFlag;
     // Each of the five resources of every player in the game grows by the amount.
     std::function<void(double amount)> giveEveryPlayer;

@@ -20,6 +20,7 @@
 #include "map/map_grid.h"
 #include "map/map_objects.h"
 #include "map/map_view.h"
+#include "map/minimap.h"
 #include "platform/paths.h"
 #include "players/selection.h"
 #include "players/strateg.h"
@@ -29,6 +30,7 @@
 #include "ui/ingame/command_panel.h"
 #include "units/build_site.h"
 #include "units/house.h"
+#include "units/house_types.h"
 #include "units/unit.h"
 
 namespace {
@@ -119,7 +121,8 @@ TEST_F(FarmPlacement, TheOutlineSaysWhatTheClickWillDoAndTheStartHasFarmland)
     const std::int32_t panelY = g_ScreenHeight - PANEL_BOTTOM_GAP;
     auto script = [&](const TSite& s, bool click) {
         std::ostringstream o;
-        o << "20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' ' << (t + b) / 2
+        // The mission's orders open with the game; Enter closes them.
+        o << "5 key Return\n20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' ' << (t + b) / 2
           << "\n26 move " << r + 30 << ' ' << b + 20 << "\n28 release left\n"
           << "40 move " << PANEL_X + 190 + icon.x + 20 << ' ' << panelY + 7 + icon.y + 20 << "\n42 press left\n44 release left\n"
           << "50 move " << s.x << ' ' << s.y << "\n";
@@ -155,6 +158,96 @@ TEST_F(FarmPlacement, TheOutlineSaysWhatTheClickWillDoAndTheStartHasFarmland)
         if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
             std::filesystem::copy_file(dir / (name + ".bmp"), std::filesystem::path(keep) / ("farm_" + name + ".bmp"),
                                        std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// M is the market's key on the builders' panel and the minimap's key everywhere else: with the
+// workers framed it chooses the market, whose click puts up a market site, and the minimap stays;
+// with nothing selected it hides the minimap.
+TEST_F(FarmPlacement, MChoosesTheMarketOnTheBuildersPanelAndOtherwiseHidesTheMinimap)
+{
+    MyPlayer = 0;
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr)) << Log();
+    std::int32_t l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+    for (const TUnit* u = MyStrateg->FirstUnit; u != nullptr; u = u->m_pNext) {
+        float x = 0.0f, y = 0.0f;
+        UnitSeenPoint(*u, x, y);
+        const std::int32_t sx = static_cast<std::int32_t>(x) - g_ViewPixelX, sy = static_cast<std::int32_t>(y) - g_ViewPixelY;
+        l = std::min(l, sx), t = std::min(t, sy), r = std::max(r, sx), b = std::max(b, sy);
+    }
+    // Open ground for a market, clear of the workers.
+    TSite site;
+    for (std::int32_t sy = 96; sy < g_ScreenHeight - 280 && site.x == 0; sy += 24)
+        for (std::int32_t sx = 160; sx < g_ScreenWidth - 260 && site.x == 0; sx += 48) {
+            bool fits = sx + 150 < l || sx - 150 > r || sy + 150 < t || sy - 150 > b;
+            for (std::int32_t dy = -48; dy <= 48 && fits; dy += 24)
+                for (std::int32_t dx = -96; dx <= 96 && fits; dx += 48) {
+                    const TSite s = At(sx + dx, sy + dy);
+                    fits = CanBuildHouseAt(0, s.cell.x, s.cell.y, HOUSE_MARKET, MyStrateg->Nation);
+                }
+            if (fits)
+                site = At(sx, sy);
+        }
+    ASSERT_NE(site.x, 0) << "open ground for a market";
+    int markets = 0;
+    for (std::uint16_t i = 0; i < NumHouse[0]; ++i)
+        markets += HouseAt(g_pHouse[0], i)->HouseType == HOUSE_MARKET ? 1 : 0;
+    FreeGame();
+
+    std::ostringstream frame;
+    frame << "5 key Return\n20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' '
+          << (t + b) / 2 << "\n26 move " << r + 30 << ' ' << b + 20 << "\n28 release left\n";
+    std::ostringstream place;
+    place << "50 move " << site.x << ' ' << site.y << "\n56 press left\n58 release left\n62 move " << g_ScreenWidth / 2
+          << " 40\n";
+    struct TCase {
+        const char* name;
+        std::string script;
+        bool minimap;
+    } cases[] = {
+        {"workers framed, nothing pressed", frame.str() + "62 move 500 40\n", true},
+        {"workers framed, M", frame.str() + "40 key M\n" + place.str() + "90 key F5\n", true},
+        {"nothing selected, M", "5 key Return\n40 key M\n62 move 500 40\n", false},
+    };
+    // The assistant and option buttons of the bar above the minimap, where the minimap shows.
+    const int barX = g_ScreenWidth - MINIMAP_MARGIN + 24, barY = g_ScreenHeight - MINIMAP_MARGIN - 34;
+    testsupport::TProgramShot shown;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "Save/QuickSave.svg");
+        testsupport::WriteText(dir / "m.txt", c.script);
+        ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=100 KORVELA_TEST_INPUT=m.txt KORVELA_TEST_SHOT=m.bmp"), 0) << Log();
+        const testsupport::TProgramShot shot = testsupport::ReadProgramShot(dir / "m.bmp");
+        ASSERT_FALSE(shot.pixels.empty());
+        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+            std::filesystem::copy_file(dir / "m.bmp", std::filesystem::path(keep) / (std::string("m_") + c.name + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (shown.pixels.empty()) {
+            shown = shot;
+            continue;
+        }
+        int same = 0;
+        for (int y = barY; y < barY + 20; ++y)
+            for (int x = barX; x < barX + 140; ++x)
+                same += shot.At(x, y) == shown.At(x, y) ? 1 : 0;
+        if (c.minimap)
+            EXPECT_GT(same, 140 * 20 * 9 / 10) << "the minimap and its bar stay";
+        else
+            EXPECT_LT(same, 140 * 20 / 2) << "the minimap and its bar are hidden";
+        if (std::filesystem::exists(dir / "Save/QuickSave.svg")) {
+            ASSERT_TRUE(LoadGame("Save\\QuickSave.svg", true, nullptr)) << Log();
+            int now = 0;
+            for (std::uint16_t i = 0; i < NumHouse[0]; ++i)
+                now += HouseAt(g_pHouse[0], i)->HouseType == HOUSE_MARKET ? 1 : 0;
+            EXPECT_EQ(now, markets + 1) << "M chose the market and the click put up its site";
+            FreeGame();
+        } else {
+            EXPECT_FALSE(c.minimap) << "the save was written";
+        }
     }
 }
 

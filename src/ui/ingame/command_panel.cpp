@@ -48,6 +48,9 @@ std::uint8_t g_PanelRebuildWanted = 0;
 // Set while one of the panel's own callbacks runs: a rebuild asked for then only marks the panel,
 // so the button whose callback runs is never destroyed under it.
 int g_PanelCallbackDepth = 0;
+// Set while the panel shows the builders' construction icons, whose letters are their keys; the
+// panel that sets it clears it when it closes. Main thread only.
+std::uint8_t g_PanelOffersBuildings = 0;
 
 struct TCallbackGuard {
     TCallbackGuard() { ++g_PanelCallbackDepth; }
@@ -420,6 +423,7 @@ void BuildUnitPanel(TContainer* panel, const TStrateg& s)
     if (sums.count == 0)
         return;
     const bool builders = sums.types.size() == 1 && sums.typeRecords[0]->m_Kind == kKindBuilder;
+    g_PanelOffersBuildings = builders ? 1 : 0;
     if (builders)
         AddConstructionIcons(panel, s);
     else
@@ -432,6 +436,7 @@ void BuildUnitPanel(TContainer* panel, const TStrateg& s)
 
 void ClosePanel()
 {
+    g_PanelOffersBuildings = 0;
     if (g_PanelWindow != nullptr) {
         TContainer* panel = g_PanelWindow;
         g_PanelWindow = nullptr;
@@ -575,6 +580,12 @@ void UpdateInterfacePanel(std::uint8_t rebuild)
     if (house == nullptr)
         return;
     g_PanelWindow = OpenHousePanel(house);
+}
+
+bool PanelHoldsKeys()
+{
+    const TStrateg* s = MyStrateg;
+    return g_PanelWindow != nullptr && s != nullptr && (s->SelectedHouseFlag != 0 || g_PanelOffersBuildings != 0);
 }
 
 bool PanelWantsUpdate()

@@ -78,6 +78,9 @@ TConstructionIcon ConstructionIconOf(std::uint16_t type);
 // lacks.
 std::u16string BuildingCostText(std::uint8_t player, std::uint16_t type);
 
+// Whether the panel is open on something whose page takes letter keys of its own: a building, or
+// the builders' construction icons (M is the market there, not the minimap).
+bool PanelHoldsKeys();
 // Whether the frame should rebuild the panel now (it was marked dirty).
 bool PanelWantsUpdate();
 // Closes the panel and drops what it marked (game end, the editor).
