@@ -210,8 +210,9 @@ protected:
 
 TEST_F(SinglePlayerProgram, ANewProfileStartsTheCoastMission)
 {
-    // The coast is the first of the single missions and comes selected.
-    const std::string script = ToGameType("Marta") + Click(110, at.missions) + Click(180, at.load);
+    // The coast is the first of the single missions and comes selected; its orders, shown as the
+    // game starts, are closed with Enter.
+    const std::string script = ToGameType("Marta") + Click(110, at.missions) + Click(180, at.load) + "220 key Return\n";
     ASSERT_EQ(Run(script, "KORVELA_TEST_SEED=3 KORVELA_TEST_HASH=hash.txt KORVELA_TEST_UNITS=units.txt "
                           "KORVELA_TEST_SHOT=shot.bmp KORVELA_TEST_FRAMES=320"),
               0)

@@ -57,4 +57,21 @@ void AddCampaignGoals(const std::string& path, MissionRecord& mission)
     goals.push_back(std::move(hall));
 }
 
+void AddSingleMissionGoals(MissionRecord& mission)
+{
+    // The briefing opens with the game and stays in the mission window for the player to read again.
+    std::vector<std::vector<std::uint8_t>>& goals = mission.conditions[0];
+    std::vector<std::uint8_t> last = Goal(1, GOAL_KIND_LAST_STANDING, 0, 0);
+    TGoalRecord l(last.data());
+    l.SetU8(GOAL_VICTORY, 1);
+    l.SetText(GOAL_START_TEXT, u"Orders: " + mission.briefing + u" Press F1 to read your orders again.");
+    l.SetText(GOAL_REACHED_TEXT, u"Every enemy flag is down and the field is yours. Victory!");
+    goals.push_back(std::move(last));
+    std::vector<std::uint8_t> hall = Goal(2, GOAL_KIND_PLAYER_LACKS_HOUSE, 0, kTownHall);
+    TGoalRecord h(hall.data());
+    h.SetU8(GOAL_DEFEAT, 1);
+    h.SetText(GOAL_REACHED_TEXT, u"Our town hall has fallen. The mission has failed.");
+    goals.push_back(std::move(hall));
+}
+
 } // namespace sampledata

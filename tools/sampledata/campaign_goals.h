@@ -12,5 +12,8 @@ namespace sampledata {
 constexpr std::uint32_t kCrossingHoldPeriods = 40;
 
 void AddCampaignGoals(const std::string& path, MissionRecord& mission);
+// The single missions: the briefing shown at the start, won by beating every enemy, lost with the
+// town hall.
+void AddSingleMissionGoals(MissionRecord& mission);
 
 } // namespace sampledata

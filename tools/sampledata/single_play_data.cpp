@@ -1,6 +1,7 @@
 #include "single_play_data.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "campaign_goals.h"
 #include "missions.h"
@@ -74,6 +75,8 @@ MissionRecord MakeRecord(const SpMission& m)
     mission.mapName = m.map;
     mission.players = SampleMissionPlayers(m.map, m.players, kCampaignResources);
     AddCampaignGoals(m.path, mission);
+    if (std::string_view(m.path).find("Missions\\") != std::string_view::npos)
+        AddSingleMissionGoals(mission);
     return mission;
 }
 
