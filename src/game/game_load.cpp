@@ -701,6 +701,11 @@ void InstallMenuServices()
     s.currentMissionPath = [] { return g_MissionPath; };
     s.isRandomMapGame = [] { return g_GameType == 6; };
     s.afterModeChange = FullFogPass;
+    s.freeEditor = [] {
+        ClearSelection(MyPlayer);
+        UpdateInterfacePanel(0);
+        EditorFree();
+    };
 
     TSinglePlayerServices& sp = SinglePlayerServices();
     sp.loadGame = [](const std::string& path, TSpGameKind kind, const std::string& campaign) {

@@ -25,6 +25,9 @@
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/text_renderer.h"
 #include "editor/map_writer.h"
+#include "game/game_load.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/menus.h"
 #include "editor_sample_fixture.h"
 #include "platform/events.h"
 #include "map/landscape.h"
@@ -420,6 +423,43 @@ TEST_F(EditorMapLife, TheToolbarLeavesNoPointerBehindWhenTheStackCloses)
     // Opened again afterwards, as another test would.
     ASSERT_TRUE(ToggleEditorToolbar());
     CloseAllWindows();
+}
+
+TEST_F(EditorMapLife, TheMenusQuitButtonFreesTheEditorAndTheNextStartKeepsNothingOfIt)
+{
+    // The menu services as the program binds them at start-up, but for the display and the way
+    // out of the game, which a test cannot take.
+    InstallMenuServices();
+    MenuServices().changeScreenMode = [](std::uint8_t) { return true; };
+    MenuServices().exitToMenu = [] { ADD_FAILURE() << "the quit button goes to the menu itself"; };
+    ReadMenuTxt();
+    const std::vector<std::uint8_t> fresh = Image();
+    FillMapContents();
+    OnObjectsMode(nullptr, 0, 0);
+    ASSERT_NE(g_EditorObjectsWindow, nullptr);
+
+    g_MenuHandlers[8](nullptr, 0, 0);
+    RunDeferredScreenChanges();
+    EXPECT_EQ(g_bEditorMode, 0);
+    EXPECT_EQ(g_EditorToolbar, nullptr);
+    EXPECT_EQ(g_EditorObjectsWindow, nullptr);
+    EXPECT_EQ(g_pWater, nullptr);
+    EXPECT_EQ(g_pCraters, nullptr);
+    ASSERT_NE(g_MainMenuWindow, nullptr);
+    EXPECT_EQ(g_WindowCount, 1) << "the front menu alone";
+
+    StartEditor();
+    ASSERT_EQ(g_bEditorMode, 1);
+    EXPECT_EQ(g_MainMenuWindow, nullptr);
+    EXPECT_NE(g_EditorToolbar, nullptr);
+    EXPECT_EQ(g_EditorObjectsWindow, nullptr);
+    EXPECT_EQ(g_EditMode, EDIT_MODE_DEFAULT);
+    EXPECT_EQ(Image(), fresh);
+    EXPECT_TRUE(g_PortPoints.empty());
+    ASSERT_NE(g_pCraters, nullptr);
+    EXPECT_EQ(g_pCraters->PictureCount(), 0u);
+    EXPECT_TRUE(g_pTrenchPieces->pieces.empty());
+    FreeMenuTxt();
 }
 
 } // namespace

@@ -335,6 +335,39 @@ TEST_F(HousePanelWorld, SciencePageButtonsDisabledWhileTheAcademyRuns)
     EXPECT_EQ(running[0]->m_X, SciencePlace(8).x);
 }
 
+// The research that adds a special shell shows its owner's stock on its button, offered or running;
+// no other research button has a caption.
+TEST_F(HousePanelWorld, TheSpecialShellResearchShowsItsOwnersStock)
+{
+    THouse* academy = House(HOUSE_SCIENCE_ACADEMY);
+    SetResources(1e9);
+    g_ScienceDone[0][12] = 1;
+    g_SpecialShells[1] = 77;
+    const struct {
+        std::uint32_t stock;
+        bool running;
+        const char16_t* caption;
+    } cases[] = {{0, false, u"0"}, {3, false, u"3"}, {4000000000u, false, u"4000000000"}, {12, true, u"12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock);
+        g_SpecialShells[0] = c.stock;
+        if (c.running)
+            ASSERT_TRUE(StartPaidUpgrade(academy, UPGRADE_ID_FIRST + 13));
+        TContainer* panel = Open(academy);
+        const std::vector<TButton*> shown = Buttons(panel, c.running ? UpgradeButtonCancel : UpgradeButtonClick);
+        int withStock = 0;
+        for (const TButton* b : shown) {
+            if (b->m_ObjectMode == 13u) {
+                ++withStock;
+                EXPECT_EQ(b->Caption(), c.caption);
+            } else {
+                EXPECT_EQ(b->Caption(), u"") << "research " << b->m_ObjectMode;
+            }
+        }
+        EXPECT_EQ(withStock, 1);
+    }
+}
+
 TEST_F(HousePanelWorld, HangarShowsOnlyItsAircraft)
 {
     THouse* hangar = House(HOUSE_AIR_HANGAR);

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "menu_pictures.h"
 #include "platform/paths.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "save_load_pictures.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -425,6 +427,88 @@ TEST_F(SaveLoadWindows, ASaveIntoAFolderThatCannotBeWrittenIsReportedAndTheOldFi
     EXPECT_EQ(g_WindowCount, 2) << "a message says it";
     EXPECT_EQ(g_bTextEntryOpen, 1);
     EXPECT_EQ(g_bPaused, 1);
+}
+
+// Every notice of the two windows is its string table text, the file's name in place of "%s":
+// the sample table holds each, and a table that says otherwise is what the player reads.
+TEST_F(SaveLoadWindows, EveryNoticeIsTheStringTablesTextWithTheFilesName)
+{
+    const auto noticeShown = [] {
+        const TTextView* view = g_WindowTop != nullptr ? Child<TTextView>(g_WindowTop, WK_TEXT_VIEW) : nullptr;
+        std::u16string text;
+        for (std::size_t i = 0; view != nullptr && i < view->Lines().size(); ++i)
+            text += view->Lines()[i];
+        return text;
+    };
+    const auto loadReason = [](const std::string& path) {
+        std::u16string reason;
+        EXPECT_FALSE(LoadGameFile(path, &reason));
+        return reason;
+    };
+    const struct {
+        const char16_t* id;
+        const char16_t* name; // what stands for "%s", or null for a text without it
+        std::function<std::u16string()> fail;
+    } cases[] = {
+        {u"IDS_LOAD_NOT_OPENED", u"Save\\none.svg", [&] { return loadReason("Save\\none.svg"); }},
+        {u"IDS_LOAD_DAMAGED", u"Save\\broken.svg",
+         [&] {
+             Touch("Save/broken.svg", "definitely not a save");
+             return loadReason("Save\\broken.svg");
+         }},
+        {u"IDS_LOAD_SCREEN_MODE", nullptr,
+         [&] {
+             WriteHeaderOnlySave("Save\\hdr.svg");
+             g_ScreenMode = 7;
+             const std::u16string reason = loadReason("Save\\hdr.svg");
+             g_ScreenMode = savedMode;
+             return reason;
+         }},
+        {u"IDS_LOAD_FAILED", u"Save\\hdr.svg",
+         [&] {
+             WriteHeaderOnlySave("Save\\hdr.svg");
+             SaveLoadServices().checkSave = [](const std::string&) { return true; };
+             SaveLoadServices().loadSave = [](const std::string&) { return false; };
+             return loadReason("Save\\hdr.svg");
+         }},
+        {u"IDS_LOAD_MAP_FAILED", u"Bad.dat",
+         [&] {
+             Touch("Maps/Bad.dat");
+             SaveLoadServices().loadEditorMap = [](const std::string&) { return false; };
+             g_bEditorMode = 1;
+             const std::u16string reason = loadReason("Bad.dat");
+             g_bEditorMode = 0;
+             return reason;
+         }},
+        {u"IDS_SAVE_NAME_INVALID", nullptr,
+         [&] {
+             EXPECT_NE(MakeSaveGameMenu(), nullptr);
+             NameBox()->SetText(u"");
+             EXPECT_FALSE(SaveGameToFile());
+             return noticeShown();
+         }},
+        {u"IDS_SAVE_FAILED", u"Save\\Marne1.svg",
+         [&] {
+             EXPECT_NE(MakeSaveGameMenu(), nullptr);
+             NameBox()->SetText(u"Marne1");
+             SaveLoadServices().saveGame = [](const std::string&) { return false; };
+             EXPECT_FALSE(SaveGameToFile());
+             return noticeShown();
+         }},
+    };
+    const TSaveLoadServices stand = SaveLoadServices();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(c.id));
+        EXPECT_GT(std::u16string(GetResString(c.id)).size(), 20u) << "the sample table holds it";
+        const std::u16string own = std::u16string(c.id) + (c.name != nullptr ? u"<%s>" : u"!");
+        g_ResStrings.SetString(c.id, own);
+        const std::u16string expected = std::u16string(c.id) + (c.name != nullptr ? u"<" + std::u16string(c.name) + u">" : u"!");
+        EXPECT_EQ(c.fail(), expected);
+        SaveLoadServices() = stand;
+        CloseAllWindows();
+        g_MainMenuWindow = nullptr;
+    }
+    LoadResStrings();
 }
 
 TEST_F(SaveLoadWindows, TheLoadWindowsBackButtonGoesWhereItCameFrom)

@@ -308,6 +308,50 @@ TEST_F(SinglePlayerScreens, TheMissionScreenListsTheMissionsAndStartsTheChosenOn
     EXPECT_EQ(started, 1);
 }
 
+// The two mission screens show the load screen's title and list label, taken by their names from
+// the single-player archive, each at its place.
+TEST_F(SinglePlayerScreens, TheMissionScreensShowTheLoadScreensTitleAndListLabel)
+{
+    ASSERT_TRUE(LoadNetProfiles());
+    ASSERT_TRUE(CommitNetProfiles());
+    const struct {
+        const char* screen;
+        void (*open)();
+    } screens[] = {
+        {"load", [] { CreateLoadGameWindow(); }},
+        {"missions", [] { OpenMissionScreen(); }},
+        {"campaign missions",
+         [] {
+             OpenCampaignScreen();
+             CampaignApplyButton(nullptr, 0, 0);
+             RunDeferredScreenChanges();
+         }},
+    };
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        screen.open();
+        ASSERT_NE(g_MainMenuWindow, nullptr);
+        for (const auto& place : {std::pair<int, int>{439, 27}, std::pair<int, int>{663, 336}}) {
+            const TWindow* label = nullptr;
+            for (int i = 0; i < g_MainMenuWindow->m_ChildCount; ++i) {
+                const TWindow* w = g_MainMenuWindow->m_Children[i];
+                if (w->m_Kind == WK_STATIC_TEXT && w->m_X == place.first && w->m_Y == place.second)
+                    label = w;
+            }
+            ASSERT_NE(label, nullptr) << place.first << ", " << place.second;
+            EXPECT_NE(label->m_Picture, nullptr);
+            sizes.emplace_back(label->m_W, label->m_H);
+        }
+        CloseAllWindows();
+        RunDeferredScreenChanges();
+    }
+    // The same two pictures on every screen.
+    ASSERT_EQ(sizes.size(), 6u);
+    for (std::size_t i = 2; i < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], sizes[i % 2]) << i;
+}
+
 TEST_F(SinglePlayerScreens, StartingWithNothingSelectedLeavesTheScreen)
 {
     std::filesystem::remove_all(dir / "Data/Campaigns/Missions");

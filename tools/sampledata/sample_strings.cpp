@@ -100,6 +100,14 @@ const SampleString kStrings[] = {
     {u"IDS_ADVANCEDPATHEDIT_CANT", "Passability cannot be edited in heights mode"},
     // The random-map screen: its labels, the player counts, start resources, computer levels and
     // teams, and the random map's goal.
+    // The save and load windows' notices; "%s" is the file's name.
+    {u"IDS_SAVE_NAME_INVALID", "A save name is 1 to 15 letters, digits or underscores."},
+    {u"IDS_SAVE_FAILED", "The game could not be saved as %s. The previous file of that name is unchanged."},
+    {u"IDS_LOAD_NOT_OPENED", "The file %s cannot be opened."},
+    {u"IDS_LOAD_MAP_FAILED", "The map %s could not be loaded."},
+    {u"IDS_LOAD_SCREEN_MODE", "The screen mode of the settings is unknown; the game is not loaded."},
+    {u"IDS_LOAD_DAMAGED", "The save %s is damaged or is not a save of this game; it cannot be loaded."},
+    {u"IDS_LOAD_FAILED", "The save %s could not be loaded."},
     {u"IDS_GAME_START_FAILED", "The game could not be started: ReportError.log says why."},
     {u"IDS_PROFILES_REFUSED", "The profile file cannot be read. Replace it with the profiles shown here? No keeps it as it is."},
     {u"SP_LABEL_KOL_PL", "Players:"},

@@ -3,7 +3,6 @@
 // titles, a filing cabinet whose two leaves slide apart to show the list of saves, the square
 // buttons with their icons, the loading gauge and the name field.
 #include "save_load_pictures.h"
-#include "mission_screen_titles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,8 +441,9 @@ std::vector<LesSource> SaveLoadPictures()
         {"back.bmp", 2, SaveBackground(wall).Bmp()},
         {"save.bmp", 3, Label(u"SAVE GAME", 44)},
         {"game_name.bmp", 4, Label(u"Name of the save", 20)},
-        {"loadmission.bmp", 5, Label(u"LOAD GAME", 44)},
-        {"miss_name.bmp", 6, Label(u"Saved games", 20)},
+        // The load screen and the two mission screens share their title and their list's label.
+        {"loadmission.bmp", 5, Label(u"LOAD MISSION", 44)},
+        {"miss_name.bmp", 6, Label(u"Choose one", 20)},
         {"butload.bmp", 7, SquareButton(u"Load", LoadIcon, 401)},
         {"butsave.bmp", 8, SquareButton(u"Save", SaveIcon, 402)},
         {"butcancel.bmp", 9, SquareButton(u"Cancel", CancelIcon, 403)},
@@ -469,19 +469,12 @@ std::string CabinetDescription()
            std::to_string(kCabinetHeight) + " 524 348\r\n";
 }
 
-std::vector<std::uint8_t> TitlePlaque(std::u16string_view text, int height)
-{
-    return Label(text, height);
-}
-
 bool WriteSaveLoadFiles(const std::string& outDir)
 {
     const std::string inf = CabinetDescription();
     // The single-player screens share the archive.
     std::vector<LesSource> pictures = SaveLoadPictures();
     for (LesSource& entry : SinglePlayPictures())
-        pictures.push_back(std::move(entry));
-    for (LesSource& entry : MissionScreenTitles())
         pictures.push_back(std::move(entry));
     return WriteLesArchive(outDir, kSinglePlayArchive, pictures) &&
            WriteFileBytes(outDir, std::string("Data/Interface/Menu/") + kCabinetName + ".inf", inf.data(), inf.size());

@@ -21,8 +21,6 @@ constexpr int kCabinetWidth = 372;
 constexpr int kCabinetHeight = 392;
 
 std::vector<LesSource> SaveLoadPictures();
-// A caption engraved on a riveted plaque: the screens' titles and list labels.
-std::vector<std::uint8_t> TitlePlaque(std::u16string_view text, int height);
 std::string CabinetDescription();
 bool WriteSaveLoadFiles(const std::string& outDir);
 

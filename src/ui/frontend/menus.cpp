@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
+#include "core/service_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
@@ -254,7 +255,13 @@ void MenuClose(TButton*, std::int32_t, std::int32_t)
 
 void MenuQuitToMainMenu(TButton*, std::int32_t, std::int32_t)
 {
-    DeferScreenChange([] { MakeMenu(0, &g_MainMenuWindow); });
+    DeferScreenChange([] {
+        g_LoadingGauge = nullptr;
+        // The menu opens over no editor: its map, windows and pictures go first.
+        if (g_bEditorMode != 0 && KORVELA_BOUND(MenuServices(), freeEditor))
+            MenuServices().freeEditor();
+        MakeMenu(0, &g_MainMenuWindow);
+    });
 }
 
 void MenuRestart(TButton*, std::int32_t, std::int32_t)

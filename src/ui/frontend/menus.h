@@ -38,6 +38,8 @@ struct TMenuServices {
     std::function<bool()> isRandomMapGame;
     // After a display mode change in a game: a full fog pass.
     std::function<void()> afterModeChange;
+    // Leaves the running editor: the local selection and the panel cleared, the editor freed.
+    std::function<void()> freeEditor;
 };
 TMenuServices& MenuServices();
 

@@ -11,6 +11,7 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/settings.h"
+#include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "map/map_view.h"
@@ -67,6 +68,16 @@ TSaveLoadServices DefaultSaveLoadServices()
     s.hideGroupWindow = [] {};
     s.showGroupWindow = [] {};
     return s;
+}
+
+// A notice of the string table, the file's name in place of its "%s".
+std::u16string NoticeText(std::u16string_view id, const std::string& path)
+{
+    std::u16string text = GetResString(id);
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, plat::Utf8ToUtf16(path));
+    return text;
 }
 
 // The front-screen pointer changes under the input lock: the mouse thread tests it.
@@ -479,23 +490,22 @@ bool LoadGameFile(const std::string& path, std::u16string* reason)
         return false;
     };
     if (!plat::FileExists(plat::ResolvePath(editor ? EditorMapPath(path) : path)))
-        return refuse(u"The file " + plat::Utf8ToUtf16(path) + u" cannot be opened.");
+        return refuse(NoticeText(u"IDS_LOAD_NOT_OPENED", path));
     if (editor) {
         g_FrameCounter = 0;
         if (!s.loadEditorMap(path)) {
             ReportError("LoadMap() FAILED");
-            return refuse(u"The map " + plat::Utf8ToUtf16(path) + u" could not be loaded.");
+            return refuse(NoticeText(u"IDS_LOAD_MAP_FAILED", path));
         }
     } else {
         // Everything that can refuse the load is asked before the running game goes.
         std::int32_t width = 0, height = 0;
         if (!ScreenSizeOfMode(g_ScreenMode, width, height)) {
             ReportError("Wrong ScreenMode!!!");
-            return refuse(u"The screen mode of the settings is unknown; the game is not loaded.");
+            return refuse(GetResString(u"IDS_LOAD_SCREEN_MODE"));
         }
         if (!s.checkSave(path))
-            return refuse(u"The save " + plat::Utf8ToUtf16(path) +
-                          u" is damaged or is not a save of this game; it cannot be loaded.");
+            return refuse(NoticeText(u"IDS_LOAD_DAMAGED", path));
         g_FrameCounter = 0;
         const std::uint16_t oldWidth = g_ScreenWidth, oldHeight = g_ScreenHeight;
         g_ScreenWidth = static_cast<std::uint16_t>(width);
@@ -505,7 +515,7 @@ bool LoadGameFile(const std::string& path, std::u16string* reason)
             g_ScreenWidth = oldWidth;
             g_ScreenHeight = oldHeight;
             ReportError("LoadGame FAILED");
-            return refuse(u"The save " + plat::Utf8ToUtf16(path) + u" could not be loaded.");
+            return refuse(NoticeText(u"IDS_LOAD_FAILED", path));
         }
     }
     if (g_MainMenuWindow != nullptr) {
@@ -623,7 +633,7 @@ bool SaveGameToFile()
     const std::u16string name = box->Text();
     if (!IsValidSaveName(name)) {
         ReportError2("Save game: a save name is 1 to 15 letters, digits or underscores: ", NarrowName(name));
-        ShowNoticeBox(u"A save name is 1 to 15 letters, digits or underscores.");
+        ShowNoticeBox(GetResString(u"IDS_SAVE_NAME_INVALID"));
         return false;
     }
     const bool editor = g_bEditorMode != 0;
@@ -633,9 +643,7 @@ bool SaveGameToFile()
     const bool ok = editor ? s.saveEditorMap(path) : s.saveGame(path);
     if (!ok) {
         ReportError2("Save game: the file could not be written: ", path);
-        ShowNoticeBox((u"The game could not be saved as " + plat::Utf8ToUtf16(path) +
-                       u". The previous file of that name is unchanged.")
-                          .c_str());
+        ShowNoticeBox(NoticeText(u"IDS_SAVE_FAILED", path).c_str());
         return false;
     }
     CloseAndResume();

@@ -396,11 +396,9 @@ void BuildMissionScreenChildren(TContainer* window, bool campaign)
 {
     AddScreenButton(window, "butload.bmp", 647, 108, kKeyEnter, StartMissionButton);
     AddScreenButton(window, "butcancel.bmp", 747, 108, kKeyEscape, SinglePlayerBack);
-    // The screen's own title, centred over the screen as the load screen's is.
-    if (TStaticText* title = CreateTextButton(0, 27, window, campaign ? "sp_title_campaign.bmp" : "sp_title_missions.bmp",
-                                              PICTURE_PRIVATE, nullptr, nullptr))
-        title->m_X = static_cast<std::int16_t>((window->m_W - title->m_W) / 2);
-    CreateTextButton(663, 336, window, "sp_label_missions.bmp", PICTURE_PRIVATE, nullptr, nullptr);
+    // The same title and list label as the load screen's, from the same archive.
+    CreateTextButton(439, 27, window, "loadmission.bmp", PICTURE_PRIVATE, nullptr, nullptr);
+    CreateTextButton(663, 336, window, "miss_name.bmp", PICTURE_PRIVATE, nullptr, nullptr);
     if (auto* door = window->AddOwnedChild(new TInfPicture("Door_"), "mission screen")) {
         door->m_X = 524;
         door->m_Y = 348;

@@ -47,6 +47,8 @@ constexpr std::uint16_t kSlotSow = 251;
 constexpr std::uint16_t kSlotUnitIcons = 300;
 // The mint's page button: upgrade index 3 of its one-row table.
 constexpr int kMintPageIndex = MINT_PAGE_UPGRADE_ID - UPGRADE_ID_FIRST;
+// The science research that adds a special shell to its owner's stock: its button shows the stock.
+constexpr int kSpecialShellResearch = 13;
 constexpr double kSowPrice = 100.0;
 constexpr float kElectricityShort = 0.1f;
 
@@ -117,10 +119,11 @@ void AddProgressIcon(TContainer* panel, THouse* house, std::int16_t x, std::int1
 
 // One upgrade button. A disabled one has no click; the running one cancels on a right click.
 TButton* AddUpgradeButton(TContainer* panel, THouse* house, TPictureEntry picture, std::uint16_t slot, TPagePlace at,
-                          int index, std::uint16_t duration, bool disabled, bool running)
+                          int index, std::uint16_t duration, bool disabled, bool running,
+                          const char16_t* caption = nullptr)
 {
     const std::u16string tip = UpgradeTooltip(*house, index);
-    TButton* b = CreateIconButton(at.x, at.y, panel, picture, slot, nullptr, tip.c_str(), UpgradeButtonClick);
+    TButton* b = CreateIconButton(at.x, at.y, panel, picture, slot, caption, tip.c_str(), UpgradeButtonClick);
     if (b == nullptr)
         return nullptr;
     b->m_ObjectMode = static_cast<std::uint32_t>(index);
@@ -165,8 +168,10 @@ void AddAcademyPage(TContainer* panel, THouse* house, bool science)
         const TUpgradeRow& row = science ? g_ScienceUpgrades[static_cast<std::size_t>(index)]
                                          : g_WarUpgrades[static_cast<std::size_t>(index)];
         const auto slot = static_cast<std::uint16_t>((science ? kSlotScience : kSlotWar) + index);
+        const std::u16string stock =
+            science && index == kSpecialShellResearch && p < 8 ? PanelNumber(g_SpecialShells[p]) : std::u16string();
         AddUpgradeButton(panel, house, TPictureEntry::Id(static_cast<std::uint16_t>(index + 1)), slot, at, index,
-                         row.duration, disabled, running);
+                         row.duration, disabled, running, stock.empty() ? nullptr : stock.c_str());
     };
     const int limit = science ? static_cast<int>(kScienceX.size()) : static_cast<int>(kWarX.size());
     const int runningIndex = Running(*house) ? house->UpgradeInProgress - UPGRADE_ID_FIRST : -1;
