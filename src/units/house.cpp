@@ -411,9 +411,17 @@ void DeleteHouseArray(THouse* houses)
     const std::uint32_t capacity = ArrayCapacity(houses);
     // The frame's list of drawn buildings is read again before the scene rebuilds it (the fire
     // pass, the reflections): it lets go of every building of the array first.
-    std::erase_if(g_VisibleHouses, [houses, capacity](const TVisibleHouse& v) {
-        return std::less_equal<const THouse*>()(houses, v.house) && std::less<const THouse*>()(v.house, houses + capacity);
-    });
+    auto in = [houses, capacity](const THouse* h) {
+        return std::less_equal<const THouse*>()(houses, h) && std::less<const THouse*>()(h, houses + capacity);
+    };
+    std::erase_if(g_VisibleHouses, [&in](const TVisibleHouse& v) { return in(v.house); });
+    // So is the view's list of building bars, drawn every frame until the view is rebuilt.
+    THouseBarSegments& bars = g_HouseBarSegments;
+    for (std::size_t i = std::min(bars.rects.size(), bars.houses.size()); i-- > 0;)
+        if (in(bars.houses[i])) {
+            bars.houses.erase(bars.houses.begin() + static_cast<std::ptrdiff_t>(i));
+            bars.rects.erase(bars.rects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     for (std::uint32_t i = 0; i < capacity; ++i)
         houses[i].ReleaseAllPhases();
     ArrayCapacities().erase(houses);
@@ -1266,6 +1274,8 @@ void FreePlayerHouses(std::uint8_t player)
         RefreshTargetGridHouses();
     DeleteHouseArray(g_pHouse[player]);
     g_pHouse[player] = nullptr;
+    if (player < 8 && g_Strateg[player] != nullptr)
+        g_Strateg[player]->Houses = nullptr;
     if (player < 8)
         NumHouse[player] = 0;
     else

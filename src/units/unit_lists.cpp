@@ -295,6 +295,7 @@ TUnitServices TUnitServices::Default()
     s.refreshTargetGridUnits = [] { ClearTargetGridUnits(); };
     s.refreshPanel = [] { UpdateInterfacePanel(0); };
     s.forgetInInterface = [](TUnit* u) { ForgetPanelUnit(u); };
+    s.forgetHousesInInterface = [](const THouse* h, std::uint32_t n) { ForgetPanelHouses(h, n); };
     return s;
 }
 
@@ -633,6 +634,8 @@ void ClearHouseReferences(const THouse* houses, std::uint32_t count)
         if (g_Strateg[p] != nullptr)
             ClearHouseReferencesOfList(g_Strateg[p]->FirstUnit, houses, houses + count);
     ClearHouseReferencesOfList(g_NeutralUnitList, houses, houses + count);
+    // The panel's bars read the building at every draw, and a modal dialog holds its rebuild back.
+    UnitServices().forgetHousesInInterface(houses, count);
 }
 
 void UnregisterShip(TUnit* u)

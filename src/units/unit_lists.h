@@ -89,7 +89,8 @@ void DeleteUnit(TUnit** unit);
 // Subsystems that keep further references add them here.
 void ClearUnitReferences(TUnit* unit);
 // The same for an array of count buildings that is about to be freed: units lose them as their
-// building, their building target (their order is cancelled) and their order object.
+// building, their building target (their order is cancelled) and their order object, and the
+// panel lets go of their bars and buttons.
 void ClearHouseReferences(const THouse* houses, std::uint32_t count);
 void FreeDeadUnitFromHouse(THouse* house, TUnit* unit);
 
@@ -132,6 +133,8 @@ struct TUnitServices {
     // Interface.
     std::function<void()> refreshPanel;
     std::function<void(TUnit*)> forgetInInterface; // the panel's bars and icons let go of it
+    // The same for count buildings of an array about to be freed.
+    std::function<void(const THouse* houses, std::uint32_t count)> forgetHousesInInterface;
 
     static TUnitServices Default();
 };

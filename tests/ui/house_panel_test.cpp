@@ -454,6 +454,40 @@ TEST_F(HousePanelWorld, AGarrisonedUnitThatDiesLeavesItsIconAndBar)
     CloseWindow(menu);
 }
 
+// The local player's buildings are freed while the game runs on (its defeat in a network game)
+// with a dialog over the panel: the panel's bars and buttons must not read the freed array.
+TEST_F(HousePanelWorld, ABuildingFreedUnderADialogIsNotReadByThePanel)
+{
+    UnitServices().forgetHousesInInterface = TUnitServices::Default().forgetHousesInInterface;
+    THouse* barracks = House(HOUSE_BARRACKS);
+    House(HOUSE_BARRACKS, 1);
+    barracks->Selected = 1;
+    TContainer* panel = Open(barracks);
+    ASSERT_NE(panel, nullptr);
+    int bars = 0;
+    for (int i = 0; i < panel->m_ChildCount; ++i)
+        bars += panel->m_Children[i]->m_House == barracks ? 1 : 0;
+    ASSERT_GT(bars, 0) << "the life bar and the buttons name the building";
+    TContainer* menu = OpenWindow(PICTURE_NONE, {});
+    ASSERT_NE(menu, nullptr);
+    menu->m_Modal = 1;
+
+    // Another player's buildings are none of the panel's business.
+    FreePlayerHouses(1);
+    EXPECT_FALSE(PanelWantsUpdate());
+    EXPECT_EQ(panel->m_House, barracks);
+
+    FreePlayerHouses(0);
+    EXPECT_EQ(g_PanelWindow, panel) << "the rebuild waits for the dialog";
+    EXPECT_EQ(panel->m_House, nullptr);
+    for (int i = 0; i < panel->m_ChildCount; ++i)
+        EXPECT_EQ(panel->m_Children[i]->m_House, nullptr);
+    EXPECT_TRUE(PanelWantsUpdate());
+    // Under AddressSanitizer a read of the freed building stops the test here.
+    DrawAllWindows();
+    CloseWindow(menu);
+}
+
 TEST_F(HousePanelWorld, CheckStructureCellsOnBothRowParities)
 {
     THouse* barn = House(HOUSE_BARN);

@@ -1,6 +1,7 @@
 #include "ui/ingame/command_panel.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -625,6 +626,39 @@ void ForgetPanelUnit(TUnit* unit)
             }
             held = true;
         }
+    }
+    if (held)
+        g_PanelRebuildWanted = 1;
+}
+
+void ForgetPanelHouses(const THouse* houses, std::uint32_t count)
+{
+    if (houses == nullptr || count == 0 || g_PanelWindow == nullptr)
+        return;
+    // As for a unit: the building panel's bars and buttons read their building at every draw and
+    // click until the rebuild, which waits while a modal dialog is up.
+    auto in = [houses, count](const THouse* h) {
+        return h != nullptr && std::less_equal<const THouse*>()(houses, h) && std::less<const THouse*>()(h, houses + count);
+    };
+    bool held = false;
+    if (in(g_PanelWindow->m_House)) {
+        g_PanelWindow->m_House = nullptr;
+        held = true;
+    }
+    for (int i = 0; i < g_PanelWindow->m_ChildCount; ++i) {
+        TWindow* child = g_PanelWindow->m_Children[i];
+        if (child == nullptr || !in(child->m_House))
+            continue;
+        child->m_House = nullptr;
+        child->m_Unit = nullptr;
+        child->m_Visible = 0;
+        child->m_Enabled = 0;
+        if (auto* b = dynamic_cast<TButton*>(child)) {
+            b->m_InfoKind = INFO_NONE;
+            b->m_OnClick = nullptr;
+            b->m_OnRightClick = nullptr;
+        }
+        held = true;
     }
     if (held)
         g_PanelRebuildWanted = 1;
