@@ -1,7 +1,8 @@
 // The frame around the map: gun-metal bevels with rivets and a brass inner rim, a glass
 // thermometer with its scale, and small riveted buttons whose symbols say what they do (a gear
 // wheel and coin for the economy assistant, crossed sabres for the war assistant, a question mark,
-// a spanner, an arrow that points the way the minimap will move, a rolled order with a red seal).
+// a spanner, an arrow that points the way the minimap will move, a rolled order with a red seal);
+// the top bevel carries the signs of the resource bar's stores.
 #include "frame_pictures.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ std::uint32_t Scale(std::uint32_t c, float k)
 
 // A long bevel: a riveted plate with a brass line on the side that faces the map.
 enum class Side { Top, Bottom, Left, Right };
-std::vector<std::uint8_t> MapBevel(int w, int h, Side side, std::uint32_t seed)
+Pic MapBevelPic(int w, int h, Side side, std::uint32_t seed)
 {
     Pic p(w, h);
     p.px = Plate(w, h, 2, seed);
@@ -112,6 +113,82 @@ std::vector<std::uint8_t> MapBevel(int w, int h, Side side, std::uint32_t seed)
             else
                 p.At(k, seam) = Steel(0.45f, 0.5f), p.At(k, std::min(seam + 1, h - 1)) = Steel(1.3f, 0.5f);
         }
+    }
+    return p;
+}
+
+std::vector<std::uint8_t> MapBevel(int w, int h, Side side, std::uint32_t seed)
+{
+    return MapBevelPic(w, h, side, seed).Bmp();
+}
+
+// The top bevel carries the resource bar: the game writes the local player's gold, food, wood,
+// iron, oil and population at these x (for a screen 1024 wide, the picture's own width) and y 5;
+// each number gets its sign on a dark recess just left of it.
+constexpr int kStoreNumberX[6] = {109, 242, 384, 670, 807, 940};
+
+void StoreSign(Pic& p, int store, float cx, float cy)
+{
+    constexpr std::uint32_t kOutline = 0x141008;
+    switch (store) {
+    case 0: // gold: a coin with a milled rim and a shine
+        p.Disc(cx, cy, 6.5f, kOutline);
+        p.Disc(cx, cy, 5.6f, 0xB8861C);
+        p.Disc(cx, cy, 4.2f, 0xF2CC48);
+        p.Line(cx - 1.5f, cy - 2.5f, cx + 1.5f, cy + 2.5f, 1.2f, 0xB8861C);
+        p.Disc(cx - 2.0f, cy - 2.2f, 1.0f, 0xFFF4C0);
+        break;
+    case 1: // food: a sheaf of wheat tied in the middle
+        for (int k = -2; k <= 2; ++k) {
+            p.Line(cx, cy + 6.0f, cx + 2.2f * static_cast<float>(k), cy - 4.0f, 1.6f, 0xC89A38);
+            p.Disc(cx + 2.2f * static_cast<float>(k), cy - 4.5f, 1.5f, 0xF0D070);
+        }
+        p.Line(cx - 3.0f, cy + 1.0f, cx + 3.0f, cy + 1.0f, 1.6f, 0x7A4A18);
+        break;
+    case 2: // wood: two logs, their cut ends toward the viewer
+        for (const float dy : {-2.5f, 3.0f}) {
+            p.Line(cx - 5.0f, cy + dy, cx + 4.0f, cy + dy, 5.2f, 0x6A3E1C);
+            p.Line(cx - 5.0f, cy + dy - 1.5f, cx + 4.0f, cy + dy - 1.5f, 1.0f, 0x8E5A2C);
+            p.Disc(cx + 4.5f, cy + dy, 2.7f, 0x4A2A10);
+            p.Disc(cx + 4.5f, cy + dy, 2.0f, 0xD8AC70);
+            p.Disc(cx + 4.5f, cy + dy, 0.7f, 0x8E5A2C);
+        }
+        break;
+    case 3: // iron: a bar, bright on its top face
+        for (int y = -3; y <= 4; ++y)
+            for (int x = -6 + (y < 0 ? -y : 0) / 2; x <= 6 - (y < 0 ? -y : 0) / 2; ++x)
+                p.Put(static_cast<int>(cx) + x, static_cast<int>(cy) + y,
+                      y == -3 || x == -6 || x == 6 || y == 4 ? kOutline : (y < 0 ? 0xC4CACE : 0x7C8288));
+        break;
+    case 4: // oil: a black drop with a gleam
+        p.Disc(cx, cy + 2.0f, 5.0f, kOutline);
+        p.Line(cx, cy - 6.5f, cx, cy, 2.2f, kOutline);
+        p.Line(cx, cy - 5.0f, cx, cy + 1.0f, 1.0f, 0x302820);
+        p.Disc(cx, cy + 2.0f, 4.0f, 0x302820);
+        p.Disc(cx - 1.6f, cy + 1.0f, 1.0f, 0xA8A090);
+        break;
+    default: // population: a soldier's head and shoulders in field grey
+        p.Disc(cx, cy - 3.0f, 3.4f, kOutline);
+        p.Disc(cx, cy - 3.0f, 2.6f, 0xE0B890);
+        p.Line(cx - 3.0f, cy - 5.4f, cx + 3.0f, cy - 5.4f, 1.6f, 0x5A6040);
+        p.Disc(cx, cy + 6.0f, 6.0f, kOutline);
+        p.Disc(cx, cy + 6.0f, 5.2f, 0x6E7450);
+        break;
+    }
+}
+
+std::vector<std::uint8_t> TopBevel()
+{
+    Pic p = MapBevelPic(1024, 23, Side::Top, 201);
+    for (int i = 0; i < 6; ++i) {
+        const int x0 = kStoreNumberX[i] - 22;
+        // The recess: darker steel with a lit lower edge, clear of the brass rim.
+        for (int y = 2; y < 19; ++y)
+            for (int x = x0; x < x0 + 18; ++x)
+                p.At(x, y) = y == 18 || x == x0 + 17 ? Steel(1.25f, 0.5f)
+                             : y == 2 || x == x0     ? Steel(0.35f, 0.5f)
+                                                     : Steel(0.6f, 0.5f);
+        StoreSign(p, i, static_cast<float>(x0) + 9.0f, 10.5f);
     }
     return p.Bmp();
 }
@@ -467,7 +544,7 @@ bool WriteFrameFiles(const std::string& outDir)
         return false;
     const std::vector<std::uint8_t> hints = MakeHintsFile(SampleHints());
     return WriteLesArchive(outDir, "Data/Interface/MapBevels.les",
-                           {{"mapbevelup.bmp", 1, MapBevel(1024, 23, Side::Top, 201)},
+                           {{"mapbevelup.bmp", 1, TopBevel()},
                             {"mapbeveldown.bmp", 2, MapBevel(1024, 15, Side::Bottom, 202)},
                             {"mapbevelleft.bmp", 3, MapBevel(34, 768, Side::Left, 203)},
                             {"mapbevelright.bmp", 4, MapBevel(34, 768, Side::Right, 204)}}) &&
