@@ -725,6 +725,12 @@ void InstallMenuServices()
     };
     sp.afterStart = [] {
         ChangeScreenMode(g_ScreenMode);
+        // The load put the view on the local player's start while the menu window still stood,
+        // and the map neither scrolls nor draws under it: the view is drawn whole where it stands
+        // now that the window is gone, or the first picture of the game shows another place.
+        g_ScrollFlag = 10;
+        g_bMapViewDirty = 1;
+        ScrollMap(0, 0);
         if (g_ViewX == 3 && g_ViewY == 3 && MyStrateg != nullptr && MyStrateg->FirstUnit != nullptr)
             CenterViewOnUnit(MyStrateg->FirstUnit);
         FullFogPass();

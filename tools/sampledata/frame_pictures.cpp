@@ -185,7 +185,9 @@ std::vector<std::uint8_t> TopBevel()
         // The recess: darker steel with a lit lower edge, clear of the brass rim.
         for (int y = 2; y < 19; ++y)
             for (int x = x0; x < x0 + 18; ++x)
-                p.At(x, y) = y == 18 || x == x0 + 17 ? Steel(1.25f, 0.5f) : (y == 2 || x == x0 ? Steel(0.35f, 0.5f) : Steel(0.6f, 0.5f));
+                p.At(x, y) = y == 18 || x == x0 + 17 ? Steel(1.25f, 0.5f)
+                             : y == 2 || x == x0     ? Steel(0.35f, 0.5f)
+                                                     : Steel(0.6f, 0.5f);
         StoreSign(p, i, static_cast<float>(x0) + 9.0f, 10.5f);
     }
     return p.Bmp();
