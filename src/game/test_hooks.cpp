@@ -367,6 +367,8 @@ bool StartNetMission()
     g_MainMenuShown = 0;
     if (!LoadGame(g_NetGame.missionPath.c_str(), false, &setup)) {
         ReportError("LoadGame FAILED");
+        // Nothing half built stays behind a failed load.
+        FreeGame();
         return false;
     }
     return true;

@@ -188,6 +188,8 @@ TNetGameServices TNetGameServices::Default()
     s.leaveLobby = [] { ShutdownNetSession(); };
     s.showChat = [](const std::vector<std::uint8_t>&) {};
     s.leaveGame = [] { plat::PostAppMessage(plat::MSG_CLOSE); };
+    // Without the screens there is no lobby to go back to: the game is left.
+    s.startFailed = [] { NetGameServices().leaveGame(); };
     return s;
 }
 

@@ -88,6 +88,9 @@ struct TNetGameServices {
     std::function<void(const std::vector<std::uint8_t>& block)> showChat;
     // The game is left (a failed reconnect).
     std::function<void()> leaveGame;
+    // The mission chosen in the lobby did not load at the start: the session is closed already;
+    // this machine leaves the lobby and says why.
+    std::function<void()> startFailed;
 
     static TNetGameServices Default();
 };

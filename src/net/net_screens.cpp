@@ -808,6 +808,12 @@ void InstallNetScreenServices()
             ShutdownNetSession();
     };
     s.showChat = ShowChatMessage;
+    // The lobby's window went with the start; its state goes now, and the join screen comes back
+    // under the reason.
+    s.startFailed = [] {
+        LeaveLobby();
+        ShowNetMessageBox(u"MPS_START_FAILED");
+    };
 }
 
 void NetScreensFrameTurn(std::uint32_t now)

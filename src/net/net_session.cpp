@@ -429,7 +429,7 @@ void OnNetGameStart()
     if (!s.startSelectedMission()) {
         ReportError("OnNetGameStart: the mission did not load; the network game ends");
         CloseNetwork();
-        s.leaveGame();
+        s.startFailed();
         return;
     }
     s.sendToHost(NET_GAME_LOADED, {});

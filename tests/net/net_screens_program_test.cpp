@@ -472,3 +472,50 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
         std::filesystem::copy_file(dir / "guest/left.bmp", std::filesystem::path(keep) / "host_left.bmp",
                                    std::filesystem::copy_options::overwrite_existing);
 }
+
+// A guest that came by address has the host's mission but not its map. The Pause key in either
+// lobby changes nothing there; at the start the guest cannot load the mission: it says why over its
+// join screen and stays (the program is not closed), outliving the host, which plays on.
+TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenAndStays)
+{
+    const auto freePort = [] {
+        ListingSocket socket = TcpSocket();
+        ListingAddr local;
+        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
+        CloseSocket(socket);
+        return ok ? local.port : std::uint16_t{0};
+    };
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    MakeMachine("host", u"Host", port);
+    MakeMachine("guest", u"B", port);
+    ASSERT_TRUE(std::filesystem::remove(dir / "guest/Maps/Coast.dat"));
+    std::string host = Click(40, CreateRow(1)) + Click(60, kCreate) + "1500 key Pause\n";
+    for (int f = 3600; f < 5000; f += 200)
+        host += Click(f, kStart);
+    const std::string guest = "2000 key Pause\n" + Click(3000, kStart);
+    testsupport::WriteText(dir / "host/script.txt", host);
+    testsupport::WriteText(dir / "guest/script.txt", guest);
+    const std::string ports = " +port " + std::to_string(port);
+    TProgram hostProgram(dir / "host", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=7000",
+                         "+host 1 +name Host" + ports, 600);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports, 600);
+    // Guards against a hang only.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(580);
+    const auto waitFor = [&](auto done) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return !hostProgram.Running(); }));
+    // Both lobbies survived their Pause: the host started the game and played it.
+    EXPECT_GT(TrailLines("host/trail.txt"), 0u) << testsupport::ReadText(dir / "host/ReportError.log");
+    const std::string guestLog = testsupport::ReadText(dir / "guest/ReportError.log");
+    EXPECT_NE(guestLog.find("OnNetGameStart: the mission did not load"), std::string::npos) << guestLog;
+    EXPECT_TRUE(guestProgram.Running()) << "the guest closed: " << guestLog;
+    guestProgram.Stop();
+}

@@ -217,6 +217,7 @@ const SampleString kStrings[] = {
     {u"MP_PAUSED_BY", "Paused by "},
     {u"IDS_MPSOO_20", "The new game did not answer. Try again."},
     {u"MPS_STRING5", "This mission is not on your machine."},
+    {u"MPS_START_FAILED", "The mission could not be loaded on your machine; you have left the game."},
     {u"MPS_STRING6", "Left the game: "},
     {u"MPS_STRING7", "Running "},
     {u"MPS_STRING8", "Waiting "},
