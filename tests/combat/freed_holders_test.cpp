@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/memory_stream.h"
+#include "map/landscape.h"
 #include "map/map_view.h"
 #include "orders_world.h"
 #include "players/player_saves.h"
+#include "units/anim_slots.h"
 #include "units/house.h"
 #include "units/house_links.h"
 #include "units/unit.h"
@@ -89,9 +91,10 @@ TEST(FreedHolders, AUnitFreedWhileACarrierListsItLeavesTheList)
     }
 }
 
-// The view's bars name the buildings they were drawn for and are drawn every frame until the view
-// is rebuilt: a building array freed in between (a defeated player's) leaves them.
-TEST(FreedHolders, AFreedBuildingArrayLeavesTheViewsBars)
+// The view's bars and animation nodes name the buildings they were made for and are drawn every
+// frame until the view is rebuilt: a building array freed in between (a defeated player's) leaves
+// them.
+TEST(FreedHolders, AFreedBuildingArrayLeavesTheViewsBarsAndAnimations)
 {
     OrdersWorld w;
     THouse* theirs = w.AddHouse(1, 10, 20);
@@ -99,18 +102,35 @@ TEST(FreedHolders, AFreedBuildingArrayLeavesTheViewsBars)
     g_HouseBarSegments = {};
     g_HouseBarSegments.rects = {{100, 100, 140, 110}, {300, 100, 340, 110}};
     g_HouseBarSegments.houses = {theirs, ours};
+    // Each building's animation, stepped by the frame through the view's node.
+    std::vector<TMapAnimNode*> nodes;
+    for (THouse* h : {theirs, ours}) {
+        h->Animations = new THouseAnimation[1];
+        h->AnimationCount = 1;
+        auto* node = new TMapAnimNode;
+        node->ownSource.slot = &g_Animations[0];
+        node->source = &node->ownSource;
+        node->houseSlot = &h->Animations[0];
+        InsertMapAnimNode(g_MapAnimList, node);
+        nodes.push_back(node);
+    }
     TMapViewServices& s = MapViewServices();
     const TMapViewServices saved = s;
     s.DrawQuad = [](const TScreenQuad&, plat::Texture*) { return true; };
 
     FreePlayerHouses(1);
-    // The frame's drawing reads every building its bars name.
+    // The frame's drawing reads every building its bars name and steps every animation node.
     DrawHouseBars();
+    for (TMapAnimNode* node : nodes)
+        AdvanceMapAnimFrame(*node);
+    EXPECT_EQ(nodes[0]->houseSlot, nullptr);
+    EXPECT_EQ(nodes[1]->houseSlot, &ours->Animations[0]);
     EXPECT_EQ(g_HouseBarSegments.houses, std::vector<THouse*>{ours});
     ASSERT_EQ(g_HouseBarSegments.rects.size(), 1u);
     EXPECT_EQ(g_HouseBarSegments.rects[0].x1, 300);
     s = saved;
     g_HouseBarSegments = {};
+    FreeMapAnimList(g_MapAnimList);
 }
 
 } // namespace
