@@ -422,6 +422,14 @@ void DeleteHouseArray(THouse* houses)
             bars.houses.erase(bars.houses.begin() + static_cast<std::ptrdiff_t>(i));
             bars.rects.erase(bars.rects.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    // And the view's animation nodes, which step the frame kept in their building's slot.
+    for (TMapAnimNode* node = g_MapAnimList; node != nullptr; node = node->next)
+        for (std::uint32_t i = 0; node->houseSlot != nullptr && i < capacity; ++i) {
+            const THouse& h = houses[i];
+            if (h.Animations != nullptr && std::less_equal<const THouseAnimation*>()(h.Animations, node->houseSlot) &&
+                std::less<const THouseAnimation*>()(node->houseSlot, h.Animations + h.AnimationCount))
+                node->houseSlot = nullptr;
+        }
     for (std::uint32_t i = 0; i < capacity; ++i)
         houses[i].ReleaseAllPhases();
     ArrayCapacities().erase(houses);

@@ -261,6 +261,56 @@ void ClearReferencesOfHouses(THouse* houses, std::uint32_t count, TUnit* gone)
     }
 }
 
+// A unit freed while a transport or a building still lists it (its way out failed, or its work
+// no longer says where it is) leaves those lists as well: the ship moves its riders, the panel
+// draws the garrison and the save writes both from them.
+void DropFromPassengerLists(TUnit* head, const TUnit* gone)
+{
+    for (TUnit* un = head; un != nullptr; un = un->m_pNext) {
+        if (un->m_pPassengers == nullptr || un->m_PassengerCount == 0)
+            continue;
+        const std::uint16_t capacity = un->PassengerCapacity();
+        for (std::uint16_t i = 0; i < un->m_PassengerCount && i < capacity;) {
+            if (un->m_pPassengers[i] != gone) {
+                ++i;
+                continue;
+            }
+            std::copy(un->m_pPassengers + i + 1, un->m_pPassengers + capacity, un->m_pPassengers + i);
+            un->m_pPassengers[capacity - 1] = nullptr;
+            --un->m_PassengerCount;
+        }
+    }
+}
+
+void DropFromHouseLists(THouse* houses, std::uint32_t count, const TUnit* gone)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        THouse* h = HouseAt(houses, i);
+        if (h == nullptr)
+            return;
+        if (h->Inside == nullptr || std::find(h->Inside, h->Inside + h->InsideCount, gone) == h->Inside + h->InsideCount)
+            continue;
+        TUnit** end = std::remove(h->Inside, h->Inside + h->InsideCount, gone);
+        h->InsideCount = static_cast<std::uint16_t>(end - h->Inside);
+        if (h->InsideCount == 0) {
+            delete[] h->Inside;
+            h->Inside = nullptr;
+        }
+    }
+}
+
+void DropFromCarriers(const TUnit* gone)
+{
+    for (std::uint8_t p = 0; p < UNIT_PLAYERS; ++p) {
+        if (g_Strateg[p] == nullptr)
+            continue;
+        DropFromPassengerLists(g_Strateg[p]->FirstUnit, gone);
+        DropFromHouseLists(g_pHouse[p], NumHouse[p], gone);
+    }
+    DropFromPassengerLists(g_NeutralUnitList, gone);
+    DropFromHouseLists(g_pHouse[kNeutralHouseSlot], g_NeutralHouseCount, gone);
+}
+
 } // namespace
 
 // ---- services ---------------------------------------------------------------------------------
@@ -687,6 +737,8 @@ void DeleteUnit(TUnit** pu)
     // The reference AddUnitToPlayer or AddNeutralUnit took, given back for every kind of unit.
     if (u->Basic != nullptr)
         u->Basic->Release(NationOf(u));
+    // Whatever its way out left undone: no transport or building lists it any more.
+    DropFromCarriers(u);
     // The player's defeat is decided in its own turn, which also frees what it owns.
 
     TUnit* next = u->m_pNext;
