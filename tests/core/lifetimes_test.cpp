@@ -111,3 +111,21 @@ TEST_F(Lifetimes, TheListingNamesEachModuleOfTheLifetimeBeforeItsLines)
     EXPECT_EQ(LifetimeStateListing(TLifetime::Game), "[fog]\nfog 4\n");
     EXPECT_EQ(std::string(LifetimeName(TLifetime::FrontEnd)), "front end");
 }
+
+// The wiring joins every module once, in the same order however often it runs.
+TEST_F(Lifetimes, TheWiringJoinsTheSameModulesWhenItRunsAgain)
+{
+    WireServices();
+    std::vector<std::vector<std::string>> once;
+    for (int l = 0; l < LIFETIME_COUNT; ++l)
+        once.push_back(LifetimeModules(static_cast<TLifetime>(l)));
+    WireServices();
+    for (int l = 0; l < LIFETIME_COUNT; ++l)
+        EXPECT_EQ(LifetimeModules(static_cast<TLifetime>(l)), once[l]) << LifetimeName(static_cast<TLifetime>(l));
+    for (const char* name : {"chosen game", "campaign screens"})
+        EXPECT_NE(std::find(once[1].begin(), once[1].end(), name), once[1].end()) << name;
+    for (const char* name : {"game", "advisor rows", "view", "fog", "editor"})
+        EXPECT_NE(std::find(once[2].begin(), once[2].end(), name), once[2].end()) << name;
+    for (const char* name : {"port points", "ground pictures", "trench list", "trench pieces", "water grid"})
+        EXPECT_NE(std::find(once[3].begin(), once[3].end(), name), once[3].end()) << name;
+}
