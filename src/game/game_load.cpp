@@ -288,8 +288,11 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     s.InitRandomTable();
     const bool netSetUp = g_NetMode != 0;
     // A new game is a random map only when it was started as one; a save says what it was.
-    if (!fromSave)
+    if (!fromSave) {
         g_bRandomMapGame = !netSetUp && g_GameType == GAME_TYPE_RANDOM_MAP ? 1 : 0;
+        if (!g_bRandomMapGame)
+            ClearRandomMapSetup();
+    }
     // 5
     s.ResetPlayerSlots();
     s.InitSelection();

@@ -77,6 +77,23 @@ void JoinFrontEnd()
             lines.push_back("mission " + g_MissionPath);
             lines.push_back("campaign " + g_CampaignName);
         });
+    Join(
+        "random map setup", TLifetime::FrontEnd,
+        [] {
+            ClearRandomMapSetup();
+            g_StartResources = 1;
+        },
+        [](TLines& lines) {
+            lines.push_back("map " + std::string(g_RandomMapName) + " resources " + Num(g_StartResources) +
+                            " players " + Num(g_SetupPlayerCount));
+            for (const TSetupPlayer& row : g_SetupPlayers) {
+                std::string name;
+                for (const char16_t* c = row.name; *c != 0 && c < row.name + 42; ++c)
+                    name += static_cast<char>(*c);
+                lines.push_back("row " + name + " " + Num(row.nation) + " " + Num(row.colour) + " " + Num(row.team) +
+                                " " + Num(row.level));
+            }
+        });
     Join("campaign screens", TLifetime::FrontEnd, ResetCampaignScreens, [](TLines& lines) {
         lines.push_back("chosen " + CurrentCampaignName());
         lines.push_back("missions " + Num(static_cast<long long>(g_CampaignHeader.missions.size())) + " done " +
