@@ -10,6 +10,7 @@
 #include "combat/shots.h"
 #include "combat/unit_rect.h"
 #include "core/archive.h"
+#include "core/lifetimes.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/loader_thread.h"
@@ -500,19 +501,10 @@ bool EditorInit()
 {
     // 1
     ResumeLoaderThread();
-    g_EditMode = EDIT_MODE_DEFAULT;
-    g_EditStatusText = EditModeStatusText(EDIT_MODE_DEFAULT);
-    g_EditorTextureWindow = g_EditorHeightsWindow = g_EditorObjectsWindow = g_EditorUnitsWindow = nullptr;
-    g_EditorWaterWindow = g_EditorGroundPictureWindow = g_EditorToolbar = g_EditorPlayersWindow = nullptr;
+    // The editor's session is a game's lifetime: everything that lives for one starts afresh.
+    BeginLifetime(TLifetime::Game);
     TrackEditorWindows();
-    g_bTextureBrushOn = g_bHeightsBrushOn = 0;
-    g_bAdvancedPathEdit = 0;
-    g_EditorKeyA = g_EditorKeyB = g_EditorKeyC = g_EditorKeyD = 0;
-    g_EditorTexture = EDITOR_NO_TEXTURE;
-    g_EditorUnitType = EDITOR_NO_UNIT_TYPE;
-    g_EditorHouseType = EDITOR_NO_HOUSE_TYPE;
     CreateCraters();
-    g_EditorSelectedPlayer = 0;
     ResetPlayerSlots();
     // 2
     if (!Load_LesHeader(LES_SLOT_EDITOR, LES_PATH_EDITOR))
@@ -548,7 +540,6 @@ bool EditorInit()
     if (!LoadMap(EDITOR_START_MAP, true, nullptr))
         return Fail("MapInit() FAILED");
     TrenchesInit();
-    ResetEditorClipRect();
     DrawLoadingBar(95);
     // 9: the editor works on odd view rows and columns.
     {
@@ -614,9 +605,47 @@ void EditorFree()
     Load_LesHeader(INTERFACE_ARCHIVE_SLOT, INTERFACE_ARCHIVE_PATH);
     if (!FreeInterfaceSlots())
         ReportError("Проблемы с выгрузкой графики интерфейса!!!");
+    EndLifetime(TLifetime::Game);
+    g_bEditorMode = 0;
+}
+
+void ResetEditorSession()
+{
+    g_EditMode = EDIT_MODE_DEFAULT;
+    g_EditStatusText = EditModeStatusText(EDIT_MODE_DEFAULT);
+    g_EditorTextureWindow = g_EditorHeightsWindow = g_EditorObjectsWindow = g_EditorUnitsWindow = nullptr;
+    g_EditorWaterWindow = g_EditorGroundPictureWindow = g_EditorToolbar = g_EditorPlayersWindow = nullptr;
     g_bTextureBrushOn = g_bHeightsBrushOn = 0;
     g_bAdvancedPathEdit = 0;
-    g_bEditorMode = 0;
+    g_EditorKeyA = g_EditorKeyB = g_EditorKeyC = g_EditorKeyD = 0;
+    g_EditorTexture = EDITOR_NO_TEXTURE;
+    g_EditorUnitType = EDITOR_NO_UNIT_TYPE;
+    g_EditorHouseType = EDITOR_NO_HOUSE_TYPE;
+    g_EditorSelectedPlayer = 0;
+}
+
+void ListEditorSession(std::vector<std::string>& lines)
+{
+    auto open = [](const TContainer* w) { return w != nullptr ? "open" : "closed"; };
+    lines.push_back("mode " + std::to_string(g_EditMode));
+    lines.push_back("windows toolbar " + std::string(open(g_EditorToolbar)) + " textures " + open(g_EditorTextureWindow) +
+                    " heights " + open(g_EditorHeightsWindow) + " objects " + open(g_EditorObjectsWindow) + " units " +
+                    open(g_EditorUnitsWindow) + " water " + open(g_EditorWaterWindow) + " ground " +
+                    open(g_EditorGroundPictureWindow) + " players " + open(g_EditorPlayersWindow));
+    lines.push_back("brushes " + std::to_string(g_bTextureBrushOn) + " " + std::to_string(g_bHeightsBrushOn) +
+                    " path edit " + std::to_string(g_bAdvancedPathEdit));
+    lines.push_back("keys " + std::to_string(g_EditorKeyA) + " " + std::to_string(g_EditorKeyB) + " " +
+                    std::to_string(g_EditorKeyC) + " " + std::to_string(g_EditorKeyD));
+    lines.push_back("chosen texture " + std::to_string(g_EditorTexture) + " unit " + std::to_string(g_EditorUnitType) +
+                    " house " + std::to_string(g_EditorHouseType) + " player " +
+                    std::to_string(g_EditorSelectedPlayer));
+}
+
+void ListEditorMap(std::vector<std::string>& lines)
+{
+    lines.push_back("clipboard rectangle " + std::to_string(g_EditorClipRect[0]) + " " +
+                    std::to_string(g_EditorClipRect[1]) + " " + std::to_string(g_EditorClipRect[2]) + " " +
+                    std::to_string(g_EditorClipRect[3]));
 }
 
 void ResetEditorClipRect()
@@ -629,9 +658,9 @@ void ResetEditorClipRect()
 
 void ResetEditorMapState()
 {
-    // What the last map held goes with it: its port points, ground pictures, trenches, water.
+    // What the last map held goes with it: its port points, ground pictures, trenches, water, the
+    // clipboard's rectangle; the map's lifetime begins.
     ResetMapContents();
-    ResetEditorClipRect();
 }
 
 bool EditorNewMap()
@@ -653,7 +682,6 @@ bool EditorLoadMap(const std::string& name)
     EditorCloseWindow();
     if (!LoadMapFile(name.c_str(), nullptr))
         return false;
-    ResetEditorClipRect();
     LoadMinimapFrame();
     RenderMapView(0);
     RedrawMiniMap(nullptr);

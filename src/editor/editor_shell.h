@@ -92,10 +92,16 @@ bool CreateMap();
 bool EditorNewMap();
 // Load: Maps\name into the editor, the current mode's window closed; false when it cannot be read.
 bool EditorLoadMap(const std::string& name);
-// Everything the previous map owned besides its layers emptied (ResetMapContents) and the
-// clipboard rectangle back to its start.
+// Everything the previous map owned besides its layers emptied and the clipboard rectangle back to
+// its start: the map's lifetime begins (ResetMapContents).
 void ResetEditorMapState();
 void ResetEditorClipRect();
+// The editor's session (a game's lifetime): the mode, the tool windows, the brushes, the keys and
+// the chosen texture, unit, building and player as EditorInit finds them; and their listing.
+void ResetEditorSession();
+void ListEditorSession(std::vector<std::string>& lines);
+// The editor's part of a map's lifetime (the clipboard's rectangle), listed.
+void ListEditorMap(std::vector<std::string>& lines);
 // Every cell of the current geometry as a fresh map has it: no object, height 50..54, base texture
 // 1 (CreateMap's cells, and a resize's before the shared part is copied back).
 void FillFreshMapCells();

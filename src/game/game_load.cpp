@@ -5,6 +5,7 @@
 
 #include "combat/game_state.h"
 #include "core/archive.h"
+#include "core/lifetimes.h"
 #include "game/command_line.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
@@ -263,20 +264,19 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     // 1
     if (s.IsNetGame())
         g_CampaignMode = 0;
-    g_bMiniMapShown = 1;
-    g_bFogOfWar = 1;
-    ClearFogRecord(g_FogRevealPoints);
+    // Everything that lives for a game starts as a fresh game finds it: whatever the game before
+    // this one left (a game played, a save loaded, a restart, the editor) is gone.
+    BeginLifetime(TLifetime::Game);
     {
+        // Where a game's view starts until the load scrolls it to the local player.
         std::lock_guard lock(g_InputLock);
         g_ViewX = 3;
         g_ViewY = 3;
     }
-    g_GameResult = GAME_RESULT_UNDECIDED;
     DefeatServices().setGameResult = [](std::uint32_t result) { g_GameResult = result; };
     MissionWindowServices().title = [] {
         return g_GameType == GAME_TYPE_RANDOM_MAP ? std::u16string(GetResString(u"IDS_RANDOM_MAP")) : g_MissionTitle;
     };
-    g_MissionTime = 0;
     s.ResetInterfaceGameState();
     // 2
     Release(g_pWhite4x4Texture);
@@ -286,11 +286,13 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     // 3, 4
     s.ResumeLoaderThread();
     s.InitRandomTable();
-    g_FrameCounter = 0;
     const bool netSetUp = g_NetMode != 0;
     // A new game is a random map only when it was started as one; a save says what it was.
-    if (!fromSave)
+    if (!fromSave) {
         g_bRandomMapGame = !netSetUp && g_GameType == GAME_TYPE_RANDOM_MAP ? 1 : 0;
+        if (!g_bRandomMapGame)
+            ClearRandomMapSetup();
+    }
     // 5
     s.ResetPlayerSlots();
     s.InitSelection();
@@ -424,9 +426,6 @@ bool FreeGame()
     s.ShotsFree();
     s.FreeSelection();
     s.DoneUnitsAndHouses();
-    // The renderer's list of visible buildings points into the house arrays just freed; a frame
-    // drawn before the next game's first rebuild must not read it.
-    g_VisibleHouses.clear();
     s.FreeGroups();
     s.ClearPanelIcons();
     s.FreeUpgrades();
@@ -455,7 +454,9 @@ bool FreeGame()
         MyPlayer = 0;
         g_bTearingDown = 0;
     }
-    g_FrameCounter = 0;
+    // Whatever lived for the game goes with it, the renderer's list of visible buildings (which
+    // points into the freed house arrays) among it.
+    EndLifetime(TLifetime::Game);
     g_bGameLoaded = 0;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "game/key_mapping.h"
 #include "core/settings.h"
 #include "core/app_state.h"
+#include "core/lifetimes.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "devices/cursor_state.h"
@@ -195,6 +196,8 @@ int KorvelaMain(const char* commandLine)
     // Every seam is bound before anything calls through it; an empty one is named in the log.
     WireServices();
     ReportUnboundServices();
+    BeginLifetime(TLifetime::Program);
+    BeginLifetime(TLifetime::FrontEnd);
     // The game folder is known by now; the key mapping applies to every key message from here on.
     LoadKeyMapping();
     int code = StartUp(commandLine);
@@ -241,6 +244,7 @@ void ShutdownApp()
     auto& s = AppServices();
     if (s.EndRunningGame)
         s.EndRunningGame();
+    EndLifetime(TLifetime::FrontEnd);
     WaitForLoaderIdle();
     s.StopLoader();
     s.FreeHouseSelTexture();
@@ -260,6 +264,7 @@ void ShutdownApp()
     s.FreeLesSlots();
     delete g_pNetStart;
     g_pNetStart = nullptr;
+    EndLifetime(TLifetime::Program);
 }
 
 std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

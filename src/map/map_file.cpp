@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/lifetimes.h"
 #include "core/archive.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
@@ -682,19 +683,7 @@ const char* UnboundMapService(const TMapServices& s)
 
 void ResetMapContents()
 {
-    TMapServices& svc = MapServices();
-    g_PortPoints.clear();
-    g_SpecialPointCount = 0;
-    g_HouseBarSegments.rects.clear();
-    g_HouseBarSegments.houses.clear();
-    if (svc.ClearGroundPictures)
-        svc.ClearGroundPictures();
-    if (svc.ClearTrenchList)
-        svc.ClearTrenchList();
-    if (svc.ClearTrenchPieces)
-        svc.ClearTrenchPieces();
-    if (svc.ClearWater)
-        svc.ClearWater();
+    BeginLifetime(TLifetime::Map);
 }
 
 bool LoadMapFile(const char* name, const TMapStartRecord* start)
@@ -834,10 +823,6 @@ void CollectSpecialPoints()
 bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
 {
     TMapServices& svc = MapServices();
-    // A map file's load empties the rest itself; a save restores it.
-    g_PortPoints.clear();
-    g_HouseBarSegments.rects.clear();
-    g_HouseBarSegments.houses.clear();
     Release(g_pSelectTexture);
     g_pSelectTexture = Load444Texture("Data\\Misc\\Select.444");
     svc.AdvanceLoadingBar(5);
@@ -847,6 +832,9 @@ bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
             return false;
         }
     } else if (!g_bEditorMode) {
+        // A map file's load begins the map's lifetime itself once the file is read; a save's map
+        // begins empty and the save restores what it held.
+        ResetMapContents();
         if (!svc.LoadGameData || !svc.LoadGameData(name)) {
             ReportError("LoadMap () FAILED");
             return false;
@@ -885,7 +873,7 @@ void FreeMapResources()
     g_VisibleHouses.clear();
     Release(g_pUnitFlashTexture);
     FreeLandTextures();
-    ResetMapContents();
+    EndLifetime(TLifetime::Map);
     DestroyMap();
     Release(g_pSelectTexture);
     for (plat::Texture*& t : g_pBurntStains)

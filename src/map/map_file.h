@@ -224,9 +224,11 @@ extern plat::Texture* g_pTintTexture;
 constexpr std::size_t MAP_QUAD_BUFFER_SIZES[3] = {3000, 18000, 1000};
 extern std::vector<std::array<plat::RasterVertex, 4>> g_MapQuadBuffers[3];
 
-// Empties everything a map owns besides its layers: port points, resource points, ground pictures,
-// the trench list and trench pieces, the water grid, the building bars. Every map load, the editor's
-// new map and the teardown go through it, so no map keeps what the one before it held.
+// The map's lifetime begins: everything a map owns besides its layers is emptied (port points,
+// resource points, ground pictures, the trench list and trench pieces, the water grid, the building
+// bars, the editor's clipboard rectangle: the modules of TLifetime::Map). Every map load, the
+// editor's new map and a save's load go through it, and the teardown ends the lifetime, so no map
+// keeps what the one before it held.
 void ResetMapContents();
 
 // Loads a map from Maps\name (fromMapFile) or a save game, then its resources.

@@ -18,6 +18,9 @@ extern TSetupPlayer g_SetupPlayers[8];
 extern std::uint8_t g_SetupPlayerCount;
 // File name of the random map chosen (under Maps\).
 extern char g_RandomMapName[256];
+// No random map chosen: no player rows, no map. A game that is not a random map starts so, and
+// its save carries no setup of a random map played before it.
+void ClearRandomMapSetup();
 // The start resources chosen: 0, 1 or 2.
 extern std::uint8_t g_StartResources;
 // The game's mode chosen on the setup screen (saved in "GameStat"); mode 3 gives extra oil.

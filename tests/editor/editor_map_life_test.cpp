@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "combat/craters.h"
 #include "core/app_state.h"
+#include "core/lifetimes.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "core/string_table.h"
@@ -34,6 +36,7 @@
 #include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
+#include "map/map_view.h"
 #include "map/trench_pieces.h"
 #include "map/water.h"
 #include "movement/passability.h"
@@ -207,6 +210,34 @@ TEST_F(EditorMapLife, ASmallMapLoadedAfterALargeOneSavesWhatItSavesLoadedFirst)
     EXPECT_EQ(Image(), first);
     EXPECT_TRUE(g_PortPoints.empty());
     EXPECT_EQ(g_pCraters->PictureCount(), 0u);
+}
+
+// Every module of the map's lifetime lists after New map or Load over a full map what it lists after
+// the same step over a fresh one: nothing of the full map is kept anywhere.
+TEST_F(EditorMapLife, EveryModuleOfTheMapListsAfterNewMapOrLoadOverAFullMapWhatItListsAtTheStart)
+{
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+    } steps[] = {
+        {"New map",
+         [] {
+             std::srand(11);
+             return EditorNewMap();
+         }},
+        {"Load", [] { return EditorLoadMap("Coast.dat"); }},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(s.run()) << s.step;
+        const std::string fresh = LifetimeStateListing(TLifetime::Map);
+        FillMapContents();
+        g_SpecialPointCount = 3;
+        g_HouseBarSegments.rects.push_back({});
+        g_EditorClipRect[2] = 40;
+        ASSERT_NE(LifetimeStateListing(TLifetime::Map), fresh) << s.step << ": the filling shows in the listing";
+        ASSERT_TRUE(s.run()) << s.step;
+        EXPECT_EQ(LifetimeStateListing(TLifetime::Map), fresh) << s.step;
+    }
 }
 
 // ---- what a save keeps ---------------------------------------------------------------------------------

@@ -111,6 +111,13 @@ void ClearCurrentCampaign()
     g_CampaignHeader = TCampaign{};
 }
 
+void ResetCampaignScreens()
+{
+    s_CampaignFile.clear();
+    g_CampaignHeader = TCampaign{};
+    g_CampaignMissionDone.clear();
+}
+
 int CampaignMusicOfRow(int row)
 {
     return row >= 0 && row < 8 ? kRowMusic[row] : -1;

@@ -18,6 +18,8 @@ extern std::vector<std::uint8_t> g_CampaignMissionDone;
 std::string CurrentCampaignName();
 // No campaign is current: a game started now ends in the front menu.
 void ClearCurrentCampaign();
+// The campaign screens as the front end's start finds them: no campaign chosen, read or done.
+void ResetCampaignScreens();
 
 // The game-type screen's campaign button and the way back from the campaign's missions.
 void OpenCampaignScreen();

@@ -30,6 +30,14 @@ std::uint8_t g_StartResources = 1;
 std::uint8_t g_bRandomMapGame = 0;
 
 TGameSlot g_GameSlots[RANDOM_MAP_SLOTS];
+
+void ClearRandomMapSetup()
+{
+    for (TSetupPlayer& row : g_SetupPlayers)
+        row = {};
+    g_SetupPlayerCount = 0;
+    g_RandomMapName[0] = 0;
+}
 int g_RandomMapPlayers = 2;
 int g_RandomMapPage = 0;
 
