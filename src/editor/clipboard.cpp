@@ -202,12 +202,6 @@ std::uint32_t PasteMapRect()
         MakePartOfBasicMap(middle, static_cast<std::uint16_t>((ye - ys) / 2 + 4));
     }
     g_bEditorRedraw = 1;
-    TMiniMapRect m;
-    m.x0 = std::max(0, c.x - 5);
-    m.x1 = std::min<std::int32_t>(g_MapWidth - 1, c.x + 5);
-    m.y0 = std::max(0, c.y - 10);
-    m.y1 = std::min<std::int32_t>(g_MapHeight - 1, c.y + 10);
-    if (m.x0 <= m.x1 && m.y0 <= m.y1)
-        RedrawMiniMap(&m);
+    RedrawMiniMapAround(c);
     return done;
 }

@@ -93,13 +93,7 @@ void DestroyAllHouses()
         }
         NumHouse[p] = 0;
     }
-    TMiniMapRect r;
-    r.x0 = std::max(0, g_EditorCursorCell.x - 5);
-    r.x1 = std::min<std::int32_t>(g_MapWidth - 1, g_EditorCursorCell.x + 5);
-    r.y0 = std::max(0, g_EditorCursorCell.y - 10);
-    r.y1 = std::min<std::int32_t>(g_MapHeight - 1, g_EditorCursorCell.y + 10);
-    if (r.x0 <= r.x1 && r.y0 <= r.y1)
-        RedrawMiniMap(&r);
+    RedrawMiniMapAround(g_EditorCursorCell);
 }
 
 void ScrollKey(std::uint32_t key)

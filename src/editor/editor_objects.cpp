@@ -163,17 +163,6 @@ void FrameRect(plat::DrawContext& dc, std::int32_t l, std::int32_t t, std::int32
     dc.LineTo(l, t);
 }
 
-void RedrawMiniMapAround(const plat::Point& c)
-{
-    TMiniMapRect r;
-    r.x0 = std::max(0, c.x - 5);
-    r.x1 = std::min<std::int32_t>(g_MapWidth - 1, c.x + 5);
-    r.y0 = std::max(0, c.y - 10);
-    r.y1 = std::min<std::int32_t>(g_MapHeight - 1, c.y + 10);
-    if (r.x0 <= r.x1 && r.y0 <= r.y1)
-        RedrawMiniMap(&r);
-}
-
 void ConsumePress()
 {
     std::lock_guard lock(g_InputLock);

@@ -91,6 +91,17 @@ std::uint8_t g_bEditorRedraw = 0;
 plat::Point g_EditorCursorPoint;
 plat::Point g_EditorCursorCell;
 
+void RedrawMiniMapAround(const plat::Point& cell)
+{
+    TMiniMapRect r;
+    r.x0 = std::max(0, cell.x - 5);
+    r.x1 = std::min<std::int32_t>(g_MapWidth - 1, cell.x + 5);
+    r.y0 = std::max(0, cell.y - 10);
+    r.y1 = std::min<std::int32_t>(g_MapHeight - 1, cell.y + 10);
+    if (r.x0 <= r.x1 && r.y0 <= r.y1)
+        RedrawMiniMap(&r);
+}
+
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -211,18 +222,6 @@ bool CursorCellOnMap()
     return IsTileInMap(g_EditorCursorCell);
 }
 
-// The minimap around the cursor: x -5..+5, y -10..+10 cells.
-void RedrawMiniMapAroundCursor()
-{
-    TMiniMapRect r;
-    r.x0 = std::max(0, g_EditorCursorCell.x - 5);
-    r.x1 = std::min<std::int32_t>(g_MapWidth - 1, g_EditorCursorCell.x + 5);
-    r.y0 = std::max(0, g_EditorCursorCell.y - 10);
-    r.y1 = std::min<std::int32_t>(g_MapHeight - 1, g_EditorCursorCell.y + 10);
-    if (r.x0 <= r.x1 && r.y0 <= r.y1)
-        RedrawMiniMap(&r);
-}
-
 void ForceDefaultMode()
 {
     QueueEditorNotice(u"IDS_CHANGEMODE_CANT", 320, 20);
@@ -318,7 +317,7 @@ void WaterWork(bool leftPress, bool leftRelease)
             MakePartOfBasicMap(c, 20);
     }
     if (leftRelease && EditorWaterTool() == 0) {
-        RedrawMiniMapAroundCursor();
+        RedrawMiniMapAround(g_EditorCursorCell);
         g_bEditorRedraw = 1;
     }
 }
@@ -343,13 +342,13 @@ void ModeMouseWork(bool leftPress, bool leftRelease, bool rightClick)
             g_bEditorRedraw = 1;
         }
         if (leftRelease)
-            RedrawMiniMapAroundCursor();
+            RedrawMiniMapAround(g_EditorCursorCell);
         break;
     case EDIT_MODE_HEIGHTS:
         g_bHeightsBrushOn = g_bHeightsBrushOn ? 0 : 1;
         if (free && leftRelease) {
             ApplyHeightsTool();
-            RedrawMiniMapAroundCursor();
+            RedrawMiniMapAround(g_EditorCursorCell);
         }
         break;
     case EDIT_MODE_OBJECTS:

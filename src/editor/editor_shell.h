@@ -69,6 +69,8 @@ extern std::uint8_t g_bEditorRedraw;
 // The cursor this frame: its map pixel point (the view origin added) and the cell there.
 extern plat::Point g_EditorCursorPoint;
 extern plat::Point g_EditorCursorCell;
+// Redraws the minimap over the cells round one the tools changed: x -5..+5, y -10..+10.
+void RedrawMiniMapAround(const plat::Point& cell);
 
 // ---- life -----------------------------------------------------------------------------------------
 

@@ -327,6 +327,10 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         return Fail("Load_SNARIAD_problems");
     if (!s.CreateTimedSignList())
         return Fail("GasInit() FAILED");
+    // 16 before 15: the pieces of the second trench system a map holds are laid by the map's load,
+    // so the system must exist by then, or the load drops them.
+    if (g_bTrench)
+        s.TrenchesInit();
     // 15
     if (fromSave) {
         if (!s.LoadSavedGame(path))
@@ -338,9 +342,7 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     } else if (!s.LoadMission(path, netSetup)) {
         return Fail("Load mission FAILED");
     }
-    // 16, 17
-    if (g_bTrench)
-        s.TrenchesInit();
+    // 17
     s.ResetGlobalRecordGrid();
     if (!s.MiniMapInit())
         return Fail("MiniMapInit() FAILED");

@@ -352,12 +352,82 @@ void TStrategAI::FillShortfalls()
     Think();
 }
 
+namespace {
+
+// The workers on their way to a site of the player's or labouring on it, and those a walk off a
+// footprint took away from it for a while.
+int SiteBuilders(std::uint8_t player, std::uint16_t index)
+{
+    const std::uint16_t code = PlayerHouseCode(player, index);
+    // On its way a worker names the site by its map code, labouring by its index.
+    const auto names = [&](std::uint16_t object) { return object == code || object == index; };
+    int n = 0;
+    for (const TUnit* u = Record(player)->FirstUnit; u != nullptr; u = u->m_pNext) {
+        if (u->Dead != 0 || u->Basic == nullptr || u->Basic->m_Kind != UNIT_KIND_WORKER)
+            continue;
+        if (u->Work == WORK_GO_TO_OBJECT && names(u->WorkObject))
+            ++n;
+        else if (u->Work != UNIT_NO_WORK && u->HasSavedOrder != 0 && u->SavedWork == WORK_GO_TO_OBJECT &&
+                 names(u->SavedWorkObject))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void TStrategAI::TendSites()
+{
+    const std::uint8_t p = PlayerIndex();
+    const bool hall = HasFinished(p, kTownHall);
+    bool anyHall = hall;
+    // The first site nobody builds gets the idle workers nearest to it: a site is ordered once and
+    // counts as standing, so one whose builders were drawn into a fight or fell would wait for
+    // good, and so would a site the map gave. Without a finished town hall nothing else can be built
+    // or trained before it stands, so its site gets a few.
+    std::uint16_t site = HOUSE_NONE;
+    int wanted = 0;
+    ForEachHouse(p, [&](THouse& h, std::uint16_t i) {
+        anyHall = anyHall || h.HouseType == kTownHall;
+        if (h.IsFinished() || (site != HOUSE_NONE && (hall || h.HouseType != kTownHall)))
+            return true;
+        const int builders = SiteBuilders(p, i);
+        const int want = !hall && h.HouseType == kTownHall ? 4 : 1;
+        if (builders < want) {
+            site = i;
+            wanted = want - builders;
+        }
+        return true;
+    });
+    if (!anyHall) {
+        // None at all: with a worker to put it up, the wants have one before anything else (the
+        // shortfalls try it first). An army without workers is left to its war.
+        for (const TUnit* u = Record(p)->FirstUnit; u != nullptr; u = u->m_pNext)
+            if (u->Dead == 0 && u->Basic != nullptr && u->Basic->m_Kind == UNIT_KIND_WORKER) {
+                WantedHouses[kTownHall] = std::max<std::uint16_t>(WantedHouses[kTownHall], 1);
+                break;
+            }
+    }
+    if (site == HOUSE_NONE)
+        return;
+    const THouse& h = g_pHouse[p][site];
+    for (; wanted > 0; --wanted) {
+        TUnit* worker = FindNearestWorker(h.X, h.Y, p);
+        if (worker == nullptr || worker->Work != UNIT_NO_WORK)
+            return;
+        OrderWorkerToBuild(worker, site);
+        if (worker->Work == UNIT_NO_WORK)
+            return;
+    }
+}
+
 void TStrategAI::AIStep()
 {
     const std::uint8_t p = PlayerIndex();
     const TStrateg* record = Record(p);
     if (record == nullptr)
         return;
+    TendSites();
     if (record->GroupManager && record->GroupManager->WarTemplate == 5) {
         const std::uint32_t ports = Houses(p, 22);
         if ((RandomDraw() % 10 == 1 || ports == 0) && ports < 3)

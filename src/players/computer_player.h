@@ -70,6 +70,10 @@ public:
 
     // One economic step, on the player's period.
     void AIStep();
+    // The sites nobody builds, and a town hall for a player without one: the template starts from
+    // the finished town hall every sample map gives its players, where a map may give only its
+    // site, or none.
+    void TendSites();
     void WorkCurrentLevel();
     bool TryAdvanceLevel();
     void AccumulateLevelNeeds();

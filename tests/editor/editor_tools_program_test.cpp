@@ -582,6 +582,9 @@ TEST_F(EditorToolsProgram, TheSampleMapTestWithAPlayerAddedIsEditedSavedAndLoads
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("no pass map"), std::string::npos) << Log();
     ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Marne.dat")) << Log();
+    if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"))
+        std::filesystem::copy_file(dir / "Maps/Marne.dat", std::filesystem::path(keep) / "Marne.dat",
+                                   std::filesystem::copy_options::overwrite_existing);
 
     TSavedMap map;
     ASSERT_TRUE(ReadSavedMap("Maps\\Marne.dat", map));
@@ -625,6 +628,51 @@ TEST_F(EditorToolsProgram, TheSampleMapTestWithAPlayerAddedIsEditedSavedAndLoads
     ASSERT_EQ(std::system((runner + "1 --computer 0,1,2 --army > army.txt 2>/dev/null").c_str()), 0) << Log();
     const std::string army = testsupport::ReadText(dir / "army.txt");
     EXPECT_NE(army.find("player 2"), std::string::npos) << army;
+}
+
+// The eight-player sample map loaded in the editor and saved as it is: the saved map is played by
+// eight computer players, each of whom builds, and nothing is logged on the way.
+TEST_F(EditorToolsProgram, TheEightPlayerMapSavedByTheEditorIsPlayedByEightComputerPlayersWithoutALogLine)
+{
+    TScript s(20);
+    s.Line("keydown Ctrl").Click(editorEntry).Line("keyup Ctrl").Wait(10);
+    s.Click(load).Wait(60).Click(MapRow(u"Coast")).Click(loadButton).Wait(30);
+    s.Click(save).Wait(20).Key("Backspace", 16).Type("Coast8").Key("Return").Wait(20);
+    s.Click(exit).Wait(10).Click(yes).Wait(30).Click(frontExit);
+    std::filesystem::remove(dir / "ReportError.log");
+    ASSERT_EQ(RunProgram(s.Str(), 100000, "coast8.bmp"), 0) << Log();
+    EXPECT_EQ(Log(), "");
+    ASSERT_TRUE(std::filesystem::exists(dir / "Maps/Coast8.dat")) << Log();
+    if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"))
+        std::filesystem::copy_file(dir / "Maps/Coast8.dat", std::filesystem::path(keep) / "Coast8.dat",
+                                   std::filesystem::copy_options::overwrite_existing);
+    TSavedMap map;
+    ASSERT_TRUE(ReadSavedMap("Maps\\Coast8.dat", map));
+    ASSERT_EQ(map.players, 8);
+    for (int p = 0; p < 8; ++p) {
+        EXPECT_EQ(map.halls[p], 1) << p;
+        EXPECT_GT(map.workers[p], 0) << p;
+    }
+
+    // A release build of the runner plays it 20,000 cycles in seconds; under the sanitizers the
+    // test goes as far as every player's first buildings.
+    const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
+                               "/tools/simrun/korvela-simrun' . 'Maps\\Coast8.dat' ";
+    ASSERT_EQ(std::system((runner + "1500 --computer 0,1,2,3,4,5,6,7 --counts > counts.txt 2>/dev/null").c_str()), 0)
+        << Log();
+    EXPECT_EQ(Log(), "");
+    const std::string counts = testsupport::ReadText(dir / "counts.txt");
+    std::istringstream lines(counts);
+    int playersSeen = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int p = -1, farms = 0, extractors = 0, barracks = 0, military = 0, workers = 0, soldiers = 0;
+        if (std::sscanf(line.c_str(), "player %d most: farms %d extractors %d barracks %d military %d workers %d soldiers %d",
+                        &p, &farms, &extractors, &barracks, &military, &workers, &soldiers) != 7)
+            continue;
+        ++playersSeen;
+        EXPECT_GT(farms, 0) << line;
+    }
+    EXPECT_EQ(playersSeen, 8) << counts;
 }
 
 } // namespace

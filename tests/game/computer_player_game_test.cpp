@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/simrun_fixture.h"
+#include "maps.h"
+#include "units/house_types.h"
 
 namespace {
 
@@ -110,6 +112,44 @@ TEST_P(EverySampleMission, EveryComputerPlayerBuildsItsEconomyArmyAndResearch)
     EXPECT_LE(withoutExtractors, slots / 8);
     EXPECT_GT(military, 0);
     EXPECT_GT(research + academies, 0);
+}
+
+// A map another writer made need not give each player the finished town hall the template starts
+// from: the plain form gives every building as a site with all its work to do, and a map may give
+// workers without any town hall. On the sample test map made so, every computer player builds its
+// town hall, then what makes resources and a barracks, and trains workers.
+TEST_F(ComputerPlayerGame, WithoutAFinishedTownHallEveryComputerPlayerPutsOneUpAndBuildsOn)
+{
+    const struct {
+        const char* name;
+        bool plainForm; // every building a site
+        bool halls;     // the town halls are given at all
+    } cases[] = {{"Sites.dat", true, true}, {"Workers.dat", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sampledata::SampleMap map = sampledata::MakeTestMap();
+        for (std::size_t p = 0; p < map.data.players.size(); ++p) {
+            std::size_t halls = 0;
+            for (const TMapHouseRecord& h : map.data.houses[p])
+                halls += h.type == HOUSE_WORKER_BUILDING ? 1 : 0;
+            ASSERT_GT(halls, 0u) << "the sample map gives each player a town hall";
+            ASSERT_GT(map.data.units[p].size(), 0u);
+            if (!c.halls)
+                map.data.houses[p].clear();
+        }
+        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, !c.plainForm);
+        ASSERT_FALSE(file.empty());
+        testsupport::WriteText(*game / (std::string("Maps/") + c.name), std::string(file.begin(), file.end()));
+        const std::vector<TCounts> players = Run(std::string("Maps\\") + c.name, 6000);
+        ASSERT_EQ(players.size(), map.data.players.size());
+        for (std::size_t p = 0; p < players.size(); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_GT(players[p].finishedHouses, 0);
+            EXPECT_GT(players[p].mostExtractors + players[p].mostFarms, 0);
+            EXPECT_GT(players[p].mostBarracks, 0);
+            EXPECT_GT(players[p].mostWorkers, static_cast<int>(map.data.units[p].size())) << "workers trained";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Missions, EverySampleMission,

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/trench_pieces.h"
 #include "players/computer_player.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
@@ -140,6 +141,34 @@ TEST_F(GameLoadTest, SourceOfTheMapFollowsTheKindOfGame)
     ASSERT_TRUE(LoadGame(nullptr, false, nullptr));
     EXPECT_TRUE(Called("LoadRandomMap"));
     EXPECT_FALSE(Called("LoadMission"));
+}
+
+TEST_F(GameLoadTest, WithTheTrenchOptionTheTrenchPiecesExistBeforeTheMapLaysItsOwn)
+{
+    const std::uint8_t savedTrench = g_bTrench;
+    struct TCase {
+        const char* path;
+        bool fromSave;
+        std::uint8_t gameType;
+        const char* load;
+    };
+    for (const TCase& c : {TCase{"m.mis", false, 0, "LoadMission"}, TCase{nullptr, false, GAME_TYPE_RANDOM_MAP, "LoadRandomMap"},
+                           TCase{"s.sav", true, 0, "LoadSavedGame"}}) {
+        for (const std::uint8_t trench : {0, 1}) {
+            calls.clear();
+            g_GameType = c.gameType;
+            g_bTrench = trench;
+            ASSERT_TRUE(LoadGame(c.path, c.fromSave, nullptr)) << c.load;
+            ASSERT_TRUE(Called(c.load));
+            if (trench == 0) {
+                EXPECT_FALSE(Called("TrenchesInit")) << c.load;
+                continue;
+            }
+            EXPECT_LT(IndexOf("TrenchesInit"), IndexOf(c.load)) << c.load;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "TrenchesInit"), 1) << c.load;
+        }
+    }
+    g_bTrench = savedTrench;
 }
 
 TEST_F(GameLoadTest, EachFailureEndsTheLoadWithItsMessage)

@@ -495,14 +495,20 @@ TEST(Placement, PortsStandOnlyOnTheMapsBerths)
 }
 
 // A building site waits for the worker it was given: the planner's step sends no other worker to
-// it, however near an idle one stands.
-TEST(Placement, TheStepSendsNoWorkerToAWaitingSite)
+// it, however near an idle one stands. A site nobody comes to (its builder was drawn into a fight
+// and never took the errand up again, or fell, or the map gave the site) gets the nearest idle
+// worker: the template counts it as standing and would never order it again.
+TEST(Placement, TheStepSendsAWorkerOnlyToASiteNobodyComesTo)
 {
     FrameGuard guard;
     const struct {
         const char* label;
         std::int32_t dx;
-    } cases[] = {{"a worker beside the site", 3}, {"a worker a little way off", 8}};
+        bool builder; // a worker was given the site
+    } cases[] = {{"a worker beside a site being built", 3, true},
+                 {"a worker a little way off a site being built", 8, true},
+                 {"a worker beside a site nobody comes to", 3, false},
+                 {"a worker a little way off a site nobody comes to", 8, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestWorld w(80, 160);
@@ -515,13 +521,24 @@ TEST(Placement, TheStepSendsNoWorkerToAWaitingSite)
         const std::uint16_t index = PlaceHouse(0, site.x, site.y, HOUSE_POWER_PLANT);
         ASSERT_NE(index, 65535);
         HouseAt(g_pHouse[0], index)->BuildWork = 100; // a site with work left
+        if (c.builder) {
+            TUnit* builder = w.AddUnit(0, testworld::kWorker, site.x, site.y + 12);
+            ASSERT_NE(builder, nullptr);
+            OrderWorkerToBuild(builder, index);
+            ASSERT_EQ(builder->Work, WORK_GO_TO_OBJECT);
+        }
         TUnit* worker = w.AddUnit(0, testworld::kWorker, site.x - c.dx, site.y);
         ASSERT_NE(worker, nullptr);
         worker->Work = UNIT_NO_WORK;
         for (int step = 0; step < 3; ++step)
             ai.AIStep();
-        EXPECT_EQ(worker->Work, UNIT_NO_WORK);
-        EXPECT_NE(worker->WorkObject, PlayerHouseCode(0, index));
+        if (c.builder) {
+            EXPECT_EQ(worker->Work, UNIT_NO_WORK);
+            EXPECT_NE(worker->WorkObject, PlayerHouseCode(0, index));
+        } else {
+            EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
+            EXPECT_TRUE(worker->WorkObject == PlayerHouseCode(0, index) || worker->WorkObject == index);
+        }
     }
 }
 
