@@ -311,6 +311,37 @@ bool TCraters::DeleteNearest(float x, float y)
     return true;
 }
 
+namespace {
+
+bool Within(const TGroundPicture& p, float x, float y, float reach)
+{
+    return std::fabs(p.m_X - x) <= reach && std::fabs(p.m_Y - y) <= reach;
+}
+
+} // namespace
+
+std::vector<const TGroundPicture*> TCraters::PicturesNear(float x, float y, float reach) const
+{
+    std::vector<const TGroundPicture*> out;
+    for (const TGroundPicture* p : m_Pictures)
+        if (Within(*p, x, y, reach))
+            out.push_back(p);
+    return out;
+}
+
+int TCraters::DeleteNear(float x, float y, float reach)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < m_Pictures.size();)
+        if (Within(*m_Pictures[i], x, y, reach)) {
+            DeletePicture(i);
+            ++n;
+        } else {
+            ++i;
+        }
+    return n;
+}
+
 void TCraters::RemoveInvisible()
 {
     for (std::size_t i = 0; i < m_Pictures.size();)

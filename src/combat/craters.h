@@ -55,6 +55,10 @@ public:
     bool LoadPictures(TIfStreamMemory& in, const plat::Point& origin);
     // Editor helpers.
     bool DeleteNearest(float x, float y);
+    // The pictures whose point lies within reach pixels of (x, y) on both axes, in the order they lie.
+    std::vector<const TGroundPicture*> PicturesNear(float x, float y, float reach) const;
+    // Takes those pictures off the map; the number taken.
+    int DeleteNear(float x, float y, float reach);
     void RemoveInvisible();
     std::uint16_t CountVisible() const;
 

@@ -250,6 +250,39 @@ void GroundPictureWork(bool leftPress)
     QueueEditorNotice(u"IDS_ANIMATIONEDIT_ENABLE", 300, 1);
 }
 
+// With the ground-picture window open and Ctrl held, the pictures within reach of the cursor are
+// framed, and while the left button is held they are taken up.
+void GroundPictureCtrlWork()
+{
+    constexpr float kReach = 30.0f;
+    if (g_EditorGroundPictureWindow == nullptr || g_pCraters == nullptr || g_CtrlDown[MyPlayer] == 0)
+        return;
+    const float x = static_cast<float>(g_EditorCursorPoint.x), y = static_cast<float>(g_EditorCursorPoint.y);
+    if (g_pDDSBack != nullptr) {
+        plat::DrawContext dc(g_pDDSBack);
+        if (dc) {
+            dc.SelectPen({plat::kPenSolid, 1, 0xFF00FF});
+            for (const TGroundPicture* p : g_pCraters->PicturesNear(x, y, kReach)) {
+                const std::int32_t l = static_cast<std::int32_t>(p->m_X - kReach) - g_ViewPixelX;
+                const std::int32_t t = static_cast<std::int32_t>(p->m_Y - kReach) - g_ViewPixelY;
+                const std::int32_t r = l + 2 * static_cast<std::int32_t>(kReach), b = t + 2 * static_cast<std::int32_t>(kReach);
+                dc.MoveTo(l, t);
+                dc.LineTo(r, t);
+                dc.LineTo(r, b);
+                dc.LineTo(l, b);
+                dc.LineTo(l, t);
+            }
+        }
+    }
+    bool held = false;
+    {
+        std::lock_guard lock(g_InputLock);
+        held = g_bLButtonHeld != 0;
+    }
+    if (held)
+        g_pCraters->DeleteNear(x, y, kReach);
+}
+
 void AdvancedPathWork()
 {
     if (!g_bAdvancedPathEdit)
@@ -1016,6 +1049,8 @@ void EditorFrame()
             const std::u16string n = plat::Utf8ToUtf16(std::to_string(MapPictureCount()));
             g_TextRenderer.QueueText(150, 290, n.c_str(), 1, kWhite, 0);
         }
+        // 8
+        GroundPictureCtrlWork();
         // 9
         DrawMiniMap();
         CreateInGameButtonBar();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/memory_stream.h"
@@ -96,6 +99,34 @@ TEST_F(CraterTest, TheEditorHoldsThreeHundredPicturesAndTheGameAny)
     for (int i = 0; i <= CRATER_EDITOR_LIMIT; ++i)
         ASSERT_NE(game.AddPicture(200 + i, 100, 0), nullptr) << i;
     EXPECT_EQ(texts.size(), 1u);
+}
+
+// The editor's Ctrl work on the pictures near the cursor: those within 30 pixels on both axes are
+// framed and a held press takes them up, the others stay.
+TEST_F(CraterTest, ThePicturesNearTheCursorAreFoundAndTakenUpTheOthersStay)
+{
+    TCraters c;
+    const struct {
+        std::uint32_t x, y;
+        bool near; // to (600, 400) within 30
+    } pictures[] = {{600, 400, true}, {630, 370, true}, {570, 430, true}, {631, 400, false},
+                    {600, 369, false}, {700, 500, false}};
+    for (const auto& p : pictures)
+        ASSERT_NE(c.AddPicture(p.x, p.y, 1), nullptr) << p.x << "," << p.y;
+    std::size_t nearCount = 0;
+    for (const auto& p : pictures)
+        nearCount += p.near ? 1 : 0;
+    const std::vector<const TGroundPicture*> found = c.PicturesNear(600.0f, 400.0f, 30.0f);
+    EXPECT_EQ(found.size(), nearCount);
+    for (const TGroundPicture* p : found)
+        EXPECT_TRUE(std::fabs(p->m_X - 600.0f) <= 30.0f && std::fabs(p->m_Y - 400.0f) <= 30.0f);
+    EXPECT_EQ(c.DeleteNear(600.0f, 400.0f, 30.0f), static_cast<int>(nearCount));
+    ASSERT_EQ(c.PictureCount(), std::size(pictures) - nearCount);
+    for (int i = 0; i < c.PictureCount(); ++i) {
+        const TGroundPicture* p = c.Picture(i);
+        EXPECT_FALSE(std::fabs(p->m_X - 600.0f) <= 30.0f && std::fabs(p->m_Y - 400.0f) <= 30.0f);
+    }
+    EXPECT_EQ(c.DeleteNear(600.0f, 400.0f, 30.0f), 0);
 }
 
 TEST_F(CraterTest, TheBlockRoundTripsByteForByteAndRefusesUnknownSets)

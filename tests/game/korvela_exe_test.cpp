@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "maps.h"
 #include "missions.h"
 #include "platform/single_instance.h"
 #include "sample_data.h"
@@ -290,4 +291,53 @@ TEST_F(Program, TheUnitsFileListsWhereThePlayersUnitsStand)
     EXPECT_EQ(player, 0u);
     EXPECT_GT(x, 0.0);
     EXPECT_GT(y, 0.0);
+}
+
+// A map that holds pieces of the second trench system, played with the trench option: the pieces
+// the map lays stand in the game's picture. The same map without them, from the same seed and the
+// same frame, is the measure; a row of crossings below the first town hall, where the opening view
+// looks.
+TEST_F(Program, TheTrenchPiecesAMapHoldsStandInAGameWithTheTrenchOption)
+{
+    sampledata::SampleMap map = sampledata::MakeTestMap();
+    const sampledata::SampleMap bare = map;
+    ASSERT_FALSE(map.data.houses[0].empty());
+    const TMapHouseRecord& hall = map.data.houses[0][0];
+    constexpr std::uint16_t kCross = 11000 + 14;
+    int laid = 0;
+    for (int dy = 6; dy <= 7; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const int x = hall.x + dx, y = hall.y + dy;
+            if (x < 2 || y < 2 || x >= map.data.width - 2 || y >= map.data.height - 2)
+                continue;
+            TMapFileCell& c = map.data.cells[static_cast<std::size_t>(y) * map.data.width + x];
+            if (c.object == 0) {
+                c.object = kCross;
+                ++laid;
+            }
+        }
+    ASSERT_GT(laid, 6);
+    for (const auto& [name, m] : {std::pair<const char*, const sampledata::SampleMap*>{"Dug.dat", &map}, std::pair<const char*, const sampledata::SampleMap*>{"Bare.dat", &bare}}) {
+        const std::vector<std::uint8_t> file = sampledata::BuildMapFile(m->data, m->tail, true);
+        ASSERT_FALSE(file.empty());
+        testsupport::WriteText(game / (std::string("Maps/") + name), std::string(file.begin(), file.end()));
+    }
+    const std::string common = "KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=40 ";
+    ASSERT_EQ(Run("+video 0 +trench 1", common + "KORVELA_TEST_MISSION='Maps\\Dug.dat' KORVELA_TEST_SHOT=dug.bmp"), 0)
+        << Log();
+    ASSERT_EQ(Run("+video 0 +trench 1", common + "KORVELA_TEST_MISSION='Maps\\Bare.dat' KORVELA_TEST_SHOT=bare.bmp"), 0)
+        << Log();
+    EXPECT_EQ(Log().find("trench"), std::string::npos) << Log();
+    if (const char* keep = std::getenv("KORVELA_TRENCH_SHOTS"))
+        for (const char* shot : {"dug.bmp", "bare.bmp"})
+            std::system(("cp '" + (game / shot) + "' '" + keep + "/'").c_str());
+    TShot dug, plain;
+    ASSERT_TRUE(ReadShot(testsupport::ReadAll(game / "dug.bmp"), dug));
+    ASSERT_TRUE(ReadShot(testsupport::ReadAll(game / "bare.bmp"), plain));
+    ASSERT_EQ(dug.pixels.size(), plain.pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < dug.pixels.size(); ++i)
+        differ += dug.pixels[i] != plain.pixels[i] ? 1 : 0;
+    // A piece's sandbag rim and channel cover some hundreds of pixels.
+    EXPECT_GT(differ, static_cast<std::size_t>(laid) * 200) << differ << " pixels differ";
 }
