@@ -115,7 +115,8 @@ bool NextMessage(plat::Message& msg, bool wait)
 
 TAppServices& AppServices()
 {
-    static TAppServices services = DefaultAppServices();
+    // Bound by the game's wiring at start-up.
+    static TAppServices services;
     return services;
 }
 
@@ -180,7 +181,7 @@ int StartUp(const char* commandLine)
         }
     } else {
         s.MakeMainMenu();
-        if (s.StartTestGame)
+        if (KORVELA_BOUND(s, StartTestGame))
             s.StartTestGame();
     }
     if (gotFirst && first.message == plat::MSG_QUIT)
@@ -239,7 +240,7 @@ int RunMainLoop()
 void ShutdownApp()
 {
     auto& s = AppServices();
-    if (s.EndRunningGame)
+    if (KORVELA_BOUND(s, EndRunningGame))
         s.EndRunningGame();
     WaitForLoaderIdle();
     s.StopLoader();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
+
 class TButton;
 class TContainer;
 
@@ -38,7 +40,22 @@ struct TMenuServices {
     std::function<bool()> isRandomMapGame;
     // After a display mode change in a game: a full fog pass.
     std::function<void()> afterModeChange;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("loadGame", loadGame);
+        visit("freeGame", freeGame);
+        visit("exitToMenu", exitToMenu);
+        visit("changeScreenMode", changeScreenMode);
+        visit("restartRandomMap", restartRandomMap);
+        visit("afterRestart", afterRestart);
+        visit("currentMissionPath", currentMissionPath);
+        visit("isRandomMapGame", isRandomMapGame);
+        visit("afterModeChange", afterModeChange);
+    }
 };
+KORVELA_SLOT_COUNT(TMenuServices, 9);
 TMenuServices& MenuServices();
 
 // Builds menu n as a new modal window on top of the stack and stores it in *slot (a window the

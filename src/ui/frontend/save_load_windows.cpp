@@ -51,24 +51,6 @@ constexpr std::uint32_t kInfoColour = 0x99F7FF;
 constexpr std::uint32_t kNameColour = 0xFF00;
 constexpr char16_t kNoName[] = u"No_name";
 
-TSaveLoadServices DefaultSaveLoadServices()
-{
-    TSaveLoadServices s;
-    s.gameLoaded = [] { return false; };
-    s.checkSave = [](const std::string&) { return false; };
-    s.loadSave = [](const std::string&) { return false; };
-    s.loadEditorMap = [](const std::string&) { return false; };
-    s.afterLoad = [] {};
-    s.saveGame = [](const std::string&) { return false; };
-    s.saveEditorMap = [](const std::string&) { return false; };
-    s.readSaveInfo = [](const std::string&, std::u16string&, std::u16string&, std::u16string&) { return false; };
-    s.savePreview = [](const std::string&) -> plat::Texture* { return nullptr; };
-    s.mapPreview = [](const std::string&) -> plat::Texture* { return nullptr; };
-    s.hideGroupWindow = [] {};
-    s.showGroupWindow = [] {};
-    return s;
-}
-
 // The front-screen pointer changes under the input lock: the mouse thread tests it.
 void SetMainMenuWindow(TContainer* window)
 {
@@ -207,7 +189,8 @@ std::string EditorMapPath(const std::string& path)
 
 TSaveLoadServices& SaveLoadServices()
 {
-    static TSaveLoadServices services = DefaultSaveLoadServices();
+    // Bound by the game's wiring at start-up.
+    static TSaveLoadServices services;
     return services;
 }
 
