@@ -193,8 +193,8 @@ int StartUp(const char* commandLine)
 
 int KorvelaMain(const char* commandLine)
 {
-    // Every seam is bound before anything calls through it; an empty one is named in the log.
-    WireServices();
+    // The program's entry bound every seam before this (tests put their stand-ins in after the
+    // wiring); an empty one is named in the log before anything calls through it.
     ReportUnboundServices();
     // The game folder is known by now; the key mapping applies to every key message from here on.
     LoadKeyMapping();
