@@ -1,6 +1,7 @@
 #include <string>
 
 #include "game/game_main.h"
+#include "game/wiring.h"
 
 // The command line reaches the game as one text, the arguments joined by blanks.
 int main(int argc, char** argv)
@@ -11,5 +12,7 @@ int main(int argc, char** argv)
             line += ' ';
         line += argv[i];
     }
+    // Every seam is bound before anything calls through it.
+    WireServices();
     return KorvelaMain(line.c_str());
 }

@@ -135,7 +135,7 @@ void CountTestFrames()
 
 } // namespace
 
-TAppServices DefaultAppServices()
+TAppServices WiredAppServices()
 {
     TAppServices s;
 
@@ -156,10 +156,7 @@ TAppServices DefaultAppServices()
         return ::IniDirectMedia();
     };
     s.InitRandomTable = ::InitRandomTable;
-    s.InitWindows = [] {
-        InstallMenuServices();
-        ::InitWindows();
-    };
+    s.InitWindows = ::InitWindows;
     s.ReadMenuTxt = ::ReadMenuTxt;
     s.UnitInit = ::UnitInit;
     s.ParticlesInit = ::ParticlesInit;
@@ -169,21 +166,13 @@ TAppServices DefaultAppServices()
         return ::DirectInputInit(plat::MainWindow());
     };
     s.HostGameFromCommandLine = [](const std::u16string& name, std::uint16_t port) {
-        NetGameServices().startSelectedMission = StartNetMission;
         return ::HostGameFromCommandLine(name, port, 2);
     };
     s.JoinGameFromCommandLine = [](const std::u16string& name, const std::u16string& address, std::uint16_t port) {
-        NetGameServices().startSelectedMission = StartNetMission;
         return ::JoinGameFromCommandLine(name, address, port, 1);
     };
-    s.MakeMainMenu = [] {
-        // The network screens start their games the way the test start does.
-        NetGameServices().startSelectedMission = StartNetMission;
-        InstallNetScreenServices();
-        ::MakeMenu(0, &g_MainMenuWindow);
-    };
+    s.MakeMainMenu = [] { ::MakeMenu(0, &g_MainMenuWindow); };
     s.StartTestGame = [] {
-        NetGameServices().startSelectedMission = StartNetMission;
         if (std::getenv("KORVELA_TEST_NET") != nullptr) {
             if (!StartTestNetGame())
                 plat::PostAppMessage(plat::MSG_CLOSE);

@@ -50,7 +50,7 @@ std::uint8_t g_bDebugPanel = 0;
 std::uint8_t g_bUnitDebug = 0;
 
 // The modules that exist are bound; what is left empty draws nothing until its subsystem is built.
-TFrameServices DefaultFrameServices()
+TFrameServices WiredFrameServices()
 {
     TFrameServices s;
     s.UpdateInterfacePanel = ::UpdateInterfacePanel;
@@ -80,6 +80,9 @@ TFrameServices DefaultFrameServices()
             ReportError("LoadMinimapFrame FAILED");
     };
     s.CentreGameMenu = ::CentreInGameMenu;
+    s.Direct3DInit = ::Direct3DInit;
+    // The mouse comes back on the window the display was made for.
+    s.DirectInputInit = [] { return ::DirectInputInit(g_pDD ? g_pDD->window : nullptr); };
     s.CloseAllWindows = ::CloseAllWindows;
     s.MakeMainMenu = [] {
         InitWindows();
@@ -93,7 +96,8 @@ TFrameServices DefaultFrameServices()
 
 TFrameServices& FrameServices()
 {
-    static TFrameServices services = DefaultFrameServices();
+    // Bound by the game's wiring at start-up.
+    static TFrameServices services;
     return services;
 }
 
@@ -179,8 +183,8 @@ void RenderFrame()
     // something reads the surfaces or at the latest when the frame is shown.
     plat::BeginDrawBatch();
     if (!menu) {
-        if ((s.PanelWantsUpdate && s.PanelWantsUpdate()) || g_FrameCounter % 20 == 5)
-            if (s.UpdateInterfacePanel)
+        if ((KORVELA_BOUND(s, PanelWantsUpdate) && s.PanelWantsUpdate()) || g_FrameCounter % 20 == 5)
+            if (KORVELA_BOUND(s, UpdateInterfacePanel))
                 s.UpdateInterfacePanel(1);
         UpdateViewPixels();
         if (!skipped) {
@@ -240,12 +244,12 @@ bool ChangeScreenMode(std::uint8_t mode)
     if (g_pWater)
         g_pWater->SetWaterScreenParams();
     // Both devices are checked: a frame drawn without either would crash or ignore the mouse.
-    const bool d3d = s.Direct3DInit ? s.Direct3DInit() : Direct3DInit();
+    const bool d3d = KORVELA_BOUND(s, Direct3DInit) && s.Direct3DInit();
     if (!d3d) {
         ReportError("Direct3DInit() FAILED");
         ok = false;
     }
-    const bool input = s.DirectInputInit ? s.DirectInputInit() : DirectInputInit(g_pDD ? g_pDD->window : nullptr);
+    const bool input = KORVELA_BOUND(s, DirectInputInit) && s.DirectInputInit();
     if (!input) {
         ReportError("DirectInputInit() FAILED");
         ok = false;
@@ -289,7 +293,7 @@ bool RestoreAllSurfaces()
 bool RecreateDevices(std::uint8_t presentationMode)
 {
     TFrameServices& s = FrameServices();
-    if (s.CloseAllWindows)
+    if (KORVELA_BOUND(s, CloseAllWindows))
         s.CloseAllWindows();
     Call(s.ParticlesFree, "ParticlesFree");
     Call(s.FreeHouseSelTexture, "FreeHouseSelTexture");
@@ -310,21 +314,21 @@ bool RecreateDevices(std::uint8_t presentationMode)
     }
     if (shown && g_pDDSBack && shown->Width() == g_pDDSBack->Width() && shown->Height() == g_pDDSBack->Height())
         g_pDDSBack->BltFast(0, 0, *shown, nullptr, false);
-    if (!(s.Direct3DInit ? s.Direct3DInit() : Direct3DInit())) {
+    if (!(KORVELA_BOUND(s, Direct3DInit) && s.Direct3DInit())) {
         ReportError("Direct3DInit() FAILED");
         return false;
     }
     Call(s.MakeMainMenu, "MakeMainMenu");
-    if (s.UnitInit && !s.UnitInit()) {
+    if (KORVELA_BOUND(s, UnitInit) && !s.UnitInit()) {
         ReportError("UnitInit() FAILED");
         return false;
     }
-    if (s.ParticlesInit && !s.ParticlesInit()) {
+    if (KORVELA_BOUND(s, ParticlesInit) && !s.ParticlesInit()) {
         ReportError("ParticlesInit() FAILED");
         return false;
     }
     Call(s.LoadHouseSelTexture, "LoadHouseSelTexture");
-    if (!(s.DirectInputInit ? s.DirectInputInit() : DirectInputInit(window))) {
+    if (!(KORVELA_BOUND(s, DirectInputInit) && s.DirectInputInit())) {
         ReportError("DirectInputInit() FAILED");
         return false;
     }

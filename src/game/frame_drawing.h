@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
+
 // Draws and presents one frame of the game screen.
 void RenderFrame();
 // Switches to a usable display mode (an unusable index means mode 0) and rebuilds what depends on
@@ -29,8 +31,8 @@ extern std::uint16_t g_MouseCellY;
 extern std::uint8_t g_bDebugPanel;
 extern std::uint8_t g_bUnitDebug;
 
-// What the frame calls in subsystems built elsewhere. The default table binds the modules that
-// exist; tests put recording stand-ins here.
+// What the frame calls in subsystems built elsewhere. The game's wiring binds the modules that
+// serve it; tests put recording stand-ins here.
 struct TFrameServices {
     // Interface.
     std::function<bool()> PanelWantsUpdate;
@@ -67,9 +69,42 @@ struct TFrameServices {
     std::function<bool()> CloseAllWindows;
     std::function<bool()> Direct3DInit;
     std::function<bool()> DirectInputInit;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("PanelWantsUpdate", PanelWantsUpdate);
+        visit("UpdateInterfacePanel", UpdateInterfacePanel);
+        visit("DrawTextEntries", DrawTextEntries);
+        visit("DrawButtonBar", DrawButtonBar);
+        visit("DrawResourceBar", DrawResourceBar);
+        visit("DrawAllWindows", DrawAllWindows);
+        visit("HideShowGroupWindow", HideShowGroupWindow);
+        visit("CentreGameMenu", CentreGameMenu);
+        visit("PlaceEditorToolbar", PlaceEditorToolbar);
+        visit("DrawMiniMap", DrawMiniMap);
+        visit("FreeMiniMapFrame", FreeMiniMapFrame);
+        visit("LoadMiniMapFrame", LoadMiniMapFrame);
+        visit("AddHouseFires", AddHouseFires);
+        visit("UpdateExplosions", UpdateExplosions);
+        visit("DrawSelection", DrawSelection);
+        visit("DrawSelectedHouseRing", DrawSelectedHouseRing);
+        visit("DrawShipSelectionRings", DrawShipSelectionRings);
+        visit("DrawDeveloperPanel", DrawDeveloperPanel);
+        visit("DrawUnitDebugLines", DrawUnitDebugLines);
+        visit("ParticlesFree", ParticlesFree);
+        visit("ParticlesInit", ParticlesInit);
+        visit("FreeHouseSelTexture", FreeHouseSelTexture);
+        visit("LoadHouseSelTexture", LoadHouseSelTexture);
+        visit("UnitInit", UnitInit);
+        visit("MakeMainMenu", MakeMainMenu);
+        visit("CloseAllWindows", CloseAllWindows);
+        visit("Direct3DInit", Direct3DInit);
+        visit("DirectInputInit", DirectInputInit);
+    }
 };
+KORVELA_SLOT_COUNT(TFrameServices, 28);
 TFrameServices& FrameServices();
-TFrameServices DefaultFrameServices();
 
 // The stall rule of one frame: counts a raised flag and clears it on the fifth frame; outside a
 // network game both stay 0. Returns whether this frame skips the world.

@@ -599,7 +599,7 @@ std::uint8_t FirstEnemyPlayer()
     return me;
 }
 
-TGameKeyServices TGameKeyServices::Default()
+TGameKeyServices WiredGameKeyServices()
 {
     TGameKeyServices s;
     s.isNetGame = IsNetGame;
@@ -676,28 +676,7 @@ TGameKeyServices TGameKeyServices::Default()
 
 TGameKeyServices& GameKeyServices()
 {
-    static TGameKeyServices services = TGameKeyServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TGameKeyServices services;
     return services;
 }
-
-void InstallGameCommandHandlers()
-{
-    TDispatcherServices& d = DispatcherServices();
-    d.advisorBuildAndSelect = AdvisorPlaceHouse;
-    d.selectHouseByKey = SelectHouseByKey;
-    d.cycleUnitGroup = CycleUnitGroup;
-    d.centreViewOnGroup = [](TGroup* group) {
-        std::int32_t column = 0;
-        std::int32_t row = 0;
-        if (GetGroupCell(group, column, row))
-            CenterViewOnCell(column, row);
-    };
-    d.activateMainWindow = [] { WindowProc(plat::MSG_ACTIVATE, 1, 0); };
-    HotKeyServices().textInput = [] { return g_bTextInput != 0; };
-}
-
-namespace {
-// Installed at static initialisation, so every program that links the game's keys runs the game's
-// own handlers from its first command on.
-[[maybe_unused]] const bool s_CommandHandlersInstalled = (InstallGameCommandHandlers(), true);
-} // namespace

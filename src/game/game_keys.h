@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
 #include "ui/widgets/window_stack.h"
 
 class THouse;
@@ -63,7 +64,7 @@ std::uint8_t FirstEnemyPlayer();
 // (else 2), then made odd.
 void CenteredViewOrigin(std::int32_t column, std::int32_t row, std::int32_t& x, std::int32_t& y);
 
-// What the keys call in subsystems built elsewhere. The default table binds their functions;
+// What the keys call in subsystems built elsewhere. The game's wiring binds their functions;
 // tests put recording stand-ins in its place.
 struct TGameKeyServices {
     std::function<bool()> isNetGame;
@@ -111,10 +112,46 @@ struct TGameKeyServices {
     std::function<std::uint16_t(float x, float y, std::uint8_t player, std::uint16_t type, int flag)> createUnitAt;
     std::function<void(float x, float y)> addExplosion;
 
-    static TGameKeyServices Default();
-};
-TGameKeyServices& GameKeyServices();
 
-// Binds the commands that run the game's own actions (the advisor's building, the building keys,
-// cycling, centring the view, the window's activation) and the text-field test of the hot keys.
-void InstallGameCommandHandlers();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isNetGame", isNetGame);
+        visit("netMode", netMode);
+        visit("frontMenuOpen", frontMenuOpen);
+        visit("inGameMenuOpen", inGameMenuOpen);
+        visit("panelWindowOpen", panelWindowOpen);
+        visit("postHotKey", postHotKey);
+        visit("sendCommand", sendCommand);
+        visit("scrollMap", scrollMap);
+        visit("clearPanelFlags", clearPanelFlags);
+        visit("showMissionInfo", showMissionInfo);
+        visit("showMessageLine", showMessageLine);
+        visit("confirmQuickLoad", confirmQuickLoad);
+        visit("loadGameFile", loadGameFile);
+        visit("saveGame", saveGame);
+        visit("pauseGame", pauseGame);
+        visit("closePauseWindow", closePauseWindow);
+        visit("netPause", netPause);
+        visit("openInGameMenu", openInGameMenu);
+        visit("setPendingKey", setPendingKey);
+        visit("toggleChat", toggleChat);
+        visit("isPlacingHouse", isPlacingHouse);
+        visit("cancelPlacement", cancelPlacement);
+        visit("miniMapShown", miniMapShown);
+        visit("localPanelFlag", localPanelFlag);
+        visit("giveEveryPlayer", giveEveryPlayer);
+        visit("showMiniMap", showMiniMap);
+        visit("resetMarketPanel", resetMarketPanel);
+        visit("localOrNetPlayerAction", localOrNetPlayerAction);
+        visit("toggleViewMode", toggleViewMode);
+        visit("clearSelection", clearSelection);
+        visit("playerUnitsUpdate", playerUnitsUpdate);
+        visit("advisorBuildHouse", advisorBuildHouse);
+        visit("listedUnit", listedUnit);
+        visit("createUnitAt", createUnitAt);
+        visit("addExplosion", addExplosion);
+    }
+};
+KORVELA_SLOT_COUNT(TGameKeyServices, 35);
+TGameKeyServices& GameKeyServices();

@@ -12,7 +12,7 @@
 #include "game/frame_drawing.h"
 #include "game/game_keys.h"
 #include "game/game_main.h"
-#include "game/loader_services.h"
+#include "game/wiring_interface.h"
 #include "game/save_game.h"
 #include "ui/frontend/save_load_windows.h"
 #include "core/loader_thread.h"
@@ -56,6 +56,7 @@
 #include "ui/frontend/menus.h"
 #include "ui/frontend/random_map_screen.h"
 #include "ui/frontend/single_player.h"
+#include "ui/ingame/group_window.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/picture_windows.h"
 #include "ui/widgets/text_renderer.h"
@@ -257,7 +258,6 @@ void AdoptSavedGameKind()
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
 {
     TGameLoadServices& s = GameLoadServices();
-    InstallGameLoaderServices();
     MapServices().LoadGameData = LoadGameData;
     MapServices().AdvanceLoadingBar = [](int amount) { ::AdvanceLoadingBar(amount); };
     g_bGameLoaded = 1;
@@ -273,10 +273,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         g_ViewX = 3;
         g_ViewY = 3;
     }
-    DefeatServices().setGameResult = [](std::uint32_t result) { g_GameResult = result; };
-    MissionWindowServices().title = [] {
-        return g_GameType == GAME_TYPE_RANDOM_MAP ? std::u16string(GetResString(u"IDS_RANDOM_MAP")) : g_MissionTitle;
-    };
     s.ResetInterfaceGameState();
     // 2
     Release(g_pWhite4x4Texture);
@@ -512,11 +508,12 @@ bool ExitToMenu()
 
 TGameLoadServices& GameLoadServices()
 {
-    static TGameLoadServices services = DefaultGameLoadServices();
+    // Bound by the game's wiring at start-up.
+    static TGameLoadServices services;
     return services;
 }
 
-TGameLoadServices DefaultGameLoadServices()
+TGameLoadServices WiredGameLoadServices()
 {
     TGameLoadServices s;
     s.IsNetGame = ::IsNetGame;
@@ -524,11 +521,7 @@ TGameLoadServices DefaultGameLoadServices()
     s.ResumeLoaderThread = ::ResumeLoaderThread;
     s.InitRandomTable = ::InitRandomTable;
     s.ResetPlayerSlots = ::ResetPlayerSlots;
-    s.InitSelection = [] {
-        // Centring on a stored group is the game's view, above the selection's floor.
-        SelectionServices().centerViewOnUnit = CenterViewOnUnit;
-        ::InitSelection();
-    };
+    s.InitSelection = ::InitSelection;
     s.InitUnitsAndHouses = ::InitUnitsAndHouses;
     s.InitGroups = ::InitGroups;
     s.CreateCraters = ::CreateCraters;
@@ -680,9 +673,9 @@ void FullFogPass()
 
 } // namespace
 
-void InstallMenuServices()
+TMenuServices WiredMenuServices()
 {
-    TMenuServices& s = MenuServices();
+    TMenuServices s;
     s.loadGame = [](const std::string& path) {
         if (LoadGame(path.c_str(), false, nullptr))
             return true;
@@ -709,8 +702,12 @@ void InstallMenuServices()
         UpdateInterfacePanel(0);
         EditorFree();
     };
+    return s;
+}
 
-    TSinglePlayerServices& sp = SinglePlayerServices();
+TSinglePlayerServices WiredSinglePlayerServices()
+{
+    TSinglePlayerServices sp;
     sp.loadGame = [](const std::string& path, TSpGameKind kind, const std::string& campaign) {
         g_GameType = kind == TSpGameKind::RandomMap ? GAME_TYPE_RANDOM_MAP : 0;
         g_MissionPath = kind == TSpGameKind::RandomMap ? std::string() : path;
@@ -746,8 +743,12 @@ void InstallMenuServices()
     };
     sp.currentCampaign = [] { return g_CampaignName; };
     sp.gameLoaded = [] { return g_bGameLoaded != 0; };
+    return sp;
+}
 
-    TSaveLoadServices& sl = SaveLoadServices();
+TSaveLoadServices WiredSaveLoadServices()
+{
+    TSaveLoadServices sl;
     sl.gameLoaded = [] { return g_bGameLoaded != 0; };
     sl.checkSave = [](const std::string& path) { return CheckSaveGameFile(path.c_str()); };
     sl.loadSave = [](const std::string& path) {
@@ -791,6 +792,7 @@ void InstallMenuServices()
         FreeCompressedFile(raw);
         return texture;
     };
-    sl.hideGroupWindow = [] {};
+    sl.hideGroupWindow = HideGroupWindow;
     sl.showGroupWindow = ShowGroupWindow;
+    return sl;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
 #include "platform/types.h"
 
 #include "core/game_setup.h"
@@ -65,16 +66,13 @@ void AdoptSavedGameKind();
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup);
 bool FreeGame();
 bool ExitToMenu();
-// Gives the menus their services of the game's life (loading, freeing, leaving a game).
-void InstallMenuServices();
 
 // The longest wait for the loader thread to go idle before the load gives up (or the teardown goes
 // on without it).
 constexpr std::uint32_t LOADER_IDLE_LIMIT_MS = 60000;
 
 // Every service of another module that the load, the teardown and the exit call, in their order.
-// The default table binds the real modules (least bodies where a module is not built yet); tests
-// put recording stand-ins in its place.
+// The game's wiring binds the real modules; tests put recording stand-ins in its place.
 struct TGameLoadServices {
     // Load.
     std::function<bool()> IsNetGame;
@@ -168,6 +166,98 @@ struct TGameLoadServices {
     std::function<void()> LoadCampaignList;
     std::function<void()> MakeMainMenu;
     std::function<bool(std::uint8_t mode)> ChangeScreenMode;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("IsNetGame", IsNetGame);
+        visit("ResetInterfaceGameState", ResetInterfaceGameState);
+        visit("ResumeLoaderThread", ResumeLoaderThread);
+        visit("InitRandomTable", InitRandomTable);
+        visit("ResetPlayerSlots", ResetPlayerSlots);
+        visit("InitSelection", InitSelection);
+        visit("InitUnitsAndHouses", InitUnitsAndHouses);
+        visit("InitGroups", InitGroups);
+        visit("CreateCraters", CreateCraters);
+        visit("LoadObjects", LoadObjects);
+        visit("LoadInterfaceGraphics", LoadInterfaceGraphics);
+        visit("InitUpgrades", InitUpgrades);
+        visit("InitResourceMultipliers", InitResourceMultipliers);
+        visit("ResetDiplomacyMatrix", ResetDiplomacyMatrix);
+        visit("LoadBasicParametrs", LoadBasicParametrs);
+        visit("LoadGameTextures", LoadGameTextures);
+        visit("LoadAnimationList", LoadAnimationList);
+        visit("InitPathFinding", InitPathFinding);
+        visit("CreateWater", CreateWater);
+        visit("ShotsInit", ShotsInit);
+        visit("CreateTimedSignList", CreateTimedSignList);
+        visit("LoadSavedGame", LoadSavedGame);
+        visit("LoadRandomMap", LoadRandomMap);
+        visit("LoadMission", LoadMission);
+        visit("TrenchesInit", TrenchesInit);
+        visit("ResetGlobalRecordGrid", ResetGlobalRecordGrid);
+        visit("MiniMapInit", MiniMapInit);
+        visit("InitSuperFog", InitSuperFog);
+        visit("ShipListInit", ShipListInit);
+        visit("MakeShipTable", MakeShipTable);
+        visit("SetViewPixelLimits", SetViewPixelLimits);
+        visit("LoadColors", LoadColors);
+        visit("ResetNetPlayerList", ResetNetPlayerList);
+        visit("LoadMinimapFrame", LoadMinimapFrame);
+        visit("RenderMapView", RenderMapView);
+        visit("RedrawMiniMap", RedrawMiniMap);
+        visit("BuildWaterFromMap", BuildWaterFromMap);
+        visit("ShowGroupWindow", ShowGroupWindow);
+        visit("LoadDigitsTexture", LoadDigitsTexture);
+        visit("WaitLoaderIdle", WaitLoaderIdle);
+        visit("ScrollToOrigin", ScrollToOrigin);
+        visit("RenderFrame", RenderFrame);
+        visit("DrawLoadingBar", DrawLoadingBar);
+        visit("ReleaseDigitsTexture", ReleaseDigitsTexture);
+        visit("TrenchesFree", TrenchesFree);
+        visit("FreeShipTables", FreeShipTables);
+        visit("ReleaseWhiteTexture", ReleaseWhiteTexture);
+        visit("StopAllSounds", StopAllSounds);
+        visit("StopLoader", StopLoader);
+        visit("SaveGameInfo", SaveGameInfo);
+        visit("FreeCraters", FreeCraters);
+        visit("ShipListFree", ShipListFree);
+        visit("FreeMinimapFrame", FreeMinimapFrame);
+        visit("FreeMiniMap", FreeMiniMap);
+        visit("FreeSpecialPoints", FreeSpecialPoints);
+        visit("DestroyTimedSignList", DestroyTimedSignList);
+        visit("ShotsFree", ShotsFree);
+        visit("FreeSelection", FreeSelection);
+        visit("DoneUnitsAndHouses", DoneUnitsAndHouses);
+        visit("FreeGroups", FreeGroups);
+        visit("ClearPanelIcons", ClearPanelIcons);
+        visit("FreeUpgrades", FreeUpgrades);
+        visit("FreeObjects", FreeObjects);
+        visit("FreeFogTexture", FreeFogTexture);
+        visit("DeleteWater", DeleteWater);
+        visit("FreeAnimations", FreeAnimations);
+        visit("ReleaseGameTextures", ReleaseGameTextures);
+        visit("FreeHousesAndUnitsMap", FreeHousesAndUnitsMap);
+        visit("FreeUnitAndHouseTypes", FreeUnitAndHouseTypes);
+        visit("FreeMapResources", FreeMapResources);
+        visit("FreeMessageQueue", FreeMessageQueue);
+        visit("ResetGlobalRecordLists", ResetGlobalRecordLists);
+        visit("FreeTimedEffects", FreeTimedEffects);
+        visit("FreePathBuffers", FreePathBuffers);
+        visit("FreeInterfaceSlots", FreeInterfaceSlots);
+        visit("CloseNetwork", CloseNetwork);
+        visit("PlayMusic", PlayMusic);
+        visit("NetCheckEnoughPlayers", NetCheckEnoughPlayers);
+        visit("SaveCampaignProgress", SaveCampaignProgress);
+        visit("LocalPlayerName", LocalPlayerName);
+        visit("CloseGameWindows", CloseGameWindows);
+        visit("OpenInterfaceArchive", OpenInterfaceArchive);
+        visit("EditorFree", EditorFree);
+        visit("FreeTextRendererEntries", FreeTextRendererEntries);
+        visit("LoadCampaignList", LoadCampaignList);
+        visit("MakeMainMenu", MakeMainMenu);
+        visit("ChangeScreenMode", ChangeScreenMode);
+    }
 };
+KORVELA_SLOT_COUNT(TGameLoadServices, 87);
 TGameLoadServices& GameLoadServices();
-TGameLoadServices DefaultGameLoadServices();

@@ -116,7 +116,8 @@ bool NextMessage(plat::Message& msg, bool wait)
 
 TAppServices& AppServices()
 {
-    static TAppServices services = DefaultAppServices();
+    // Bound by the game's wiring at start-up.
+    static TAppServices services;
     return services;
 }
 
@@ -181,7 +182,7 @@ int StartUp(const char* commandLine)
         }
     } else {
         s.MakeMainMenu();
-        if (s.StartTestGame)
+        if (KORVELA_BOUND(s, StartTestGame))
             s.StartTestGame();
     }
     if (gotFirst && first.message == plat::MSG_QUIT)
@@ -193,8 +194,8 @@ int StartUp(const char* commandLine)
 
 int KorvelaMain(const char* commandLine)
 {
-    // Every seam is bound before anything calls through it; an empty one is named in the log.
-    WireServices();
+    // The program's entry bound every seam before this (tests put their stand-ins in after the
+    // wiring); an empty one is named in the log before anything calls through it.
     ReportUnboundServices();
     BeginLifetime(TLifetime::Program);
     BeginLifetime(TLifetime::FrontEnd);
@@ -242,7 +243,7 @@ int RunMainLoop()
 void ShutdownApp()
 {
     auto& s = AppServices();
-    if (s.EndRunningGame)
+    if (KORVELA_BOUND(s, EndRunningGame))
         s.EndRunningGame();
     EndLifetime(TLifetime::FrontEnd);
     WaitForLoaderIdle();

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "core/service_table.h"
 #include "platform/surface.h"
 
 extern std::uint32_t g_LastFrameTick;
 
 // Every service of another module that start-up, the loop, the window procedure and the frame
-// call. The default table binds the real modules; tests put recording stand-ins in its place.
+// call. The game's wiring binds the real modules; tests put recording stand-ins in its place.
 struct TAppServices {
     // Start-up, in order.
     std::function<bool(const char*)> ParseCommandLine;
@@ -103,11 +104,88 @@ struct TAppServices {
 
     // The local player, the index of g_ShiftDown and g_CtrlDown.
     std::function<int()> LocalPlayer;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("ParseCommandLine", ParseCommandLine);
+        visit("IsAnotherCopyRunning", IsAnotherCopyRunning);
+        visit("InitApp", InitApp);
+        visit("ini_unpack", ini_unpack);
+        visit("LoadGameInfo", LoadGameInfo);
+        visit("DirectDrawInit", DirectDrawInit);
+        visit("Direct3DInit", Direct3DInit);
+        visit("IniDirectSound", IniDirectSound);
+        visit("IniDirectMedia", IniDirectMedia);
+        visit("InitRandomTable", InitRandomTable);
+        visit("InitWindows", InitWindows);
+        visit("ReadMenuTxt", ReadMenuTxt);
+        visit("UnitInit", UnitInit);
+        visit("ParticlesInit", ParticlesInit);
+        visit("LoadHouseSelTexture", LoadHouseSelTexture);
+        visit("DirectInputInit", DirectInputInit);
+        visit("HostGameFromCommandLine", HostGameFromCommandLine);
+        visit("JoinGameFromCommandLine", JoinGameFromCommandLine);
+        visit("MakeMainMenu", MakeMainMenu);
+        visit("StartTestGame", StartTestGame);
+        visit("ShowMessageBox", ShowMessageBox);
+        visit("EndRunningGame", EndRunningGame);
+        visit("IsLoaderIdle", IsLoaderIdle);
+        visit("StopLoader", StopLoader);
+        visit("FreeHouseSelTexture", FreeHouseSelTexture);
+        visit("ParticlesFree", ParticlesFree);
+        visit("UnitDone", UnitDone);
+        visit("CloseMainMenuWindow", CloseMainMenuWindow);
+        visit("DirectInputFree", DirectInputFree);
+        visit("FreeMenuTxt", FreeMenuTxt);
+        visit("CloseAllWindows", CloseAllWindows);
+        visit("FreeDirectMedia", FreeDirectMedia);
+        visit("RestoreWaveVolume", RestoreWaveVolume);
+        visit("Direct3DFree", Direct3DFree);
+        visit("DirectDrawFree", DirectDrawFree);
+        visit("FreeFonts", FreeFonts);
+        visit("FreeLesSlots", FreeLesSlots);
+        visit("AcquireMouse", AcquireMouse);
+        visit("ResumeMusic", ResumeMusic);
+        visit("StopMusic", StopMusic);
+        visit("VideoMessageStep", VideoMessageStep);
+        visit("IsNetGame", IsNetGame);
+        visit("PostHotKeyCommand", PostHotKeyCommand);
+        visit("MapKey", MapKey);
+        visit("EditorHandleMessage", EditorHandleMessage);
+        visit("GameKeyHandler", GameKeyHandler);
+        visit("NetCheckEnoughPlayers", NetCheckEnoughPlayers);
+        visit("NetSendPlayerValue", NetSendPlayerValue);
+        visit("HandleNetMessage", HandleNetMessage);
+        visit("VideoPlayerExists", VideoPlayerExists);
+        visit("HandleVideoEvent", HandleVideoEvent);
+        visit("UpdateMusic", UpdateMusic);
+        visit("VideoFrameStep", VideoFrameStep);
+        visit("PrimarySurfaceLost", PrimarySurfaceLost);
+        visit("RestoreAllSurfaces", RestoreAllSurfaces);
+        visit("MenuWindowOpen", MenuWindowOpen);
+        visit("MousePosition", MousePosition);
+        visit("ScreenSize", ScreenSize);
+        visit("ScrollLimits", ScrollLimits);
+        visit("ScrollMap", ScrollMap);
+        visit("IsPointInMiniMap", IsPointInMiniMap);
+        visit("ProcessMiniMap", ProcessMiniMap);
+        visit("WindowsHandleInput", WindowsHandleInput);
+        visit("EditorBuildUnitDrawLists", EditorBuildUnitDrawLists);
+        visit("NetworkFrame", NetworkFrame);
+        visit("EditorFrame", EditorFrame);
+        visit("RenderFrame", RenderFrame);
+        visit("UpdateCursorMode", UpdateCursorMode);
+        visit("ProcessMapMouse", ProcessMapMouse);
+        visit("LoopTurn", LoopTurn);
+        visit("GetTickCount", GetTickCount);
+        visit("Sleep", Sleep);
+        visit("LocalPlayer", LocalPlayer);
+    }
 };
+KORVELA_SLOT_COUNT(TAppServices, 73);
 
 TAppServices& AppServices();
-// The table that binds the real modules.
-TAppServices DefaultAppServices();
 
 // The program's entry: returns the exit code (0 normal end or failed start-up, 1 another copy
 // runs, 2 bad command line, 3 the network start failed).

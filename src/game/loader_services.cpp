@@ -1,18 +1,16 @@
 // What the loader runs in the game: the graphics loaders of units, buildings and ships bound to
 // the request kinds. The loader itself lives in the core, below the modules it loads for, so the
-// game installs this binding.
-#include "game/loader_services.h"
+// game's wiring installs this binding.
 
 #include "combat/ship_graphics.h"
 #include "core/loader_thread.h"
+#include "game/wiring_interface.h"
 #include "map/map_view.h"
 #include "platform/clock.h"
 #include "units/building_graphics.h"
 #include "units/unit_types.h"
 
-namespace {
-
-TLoaderServices GameLoaderServices()
+TLoaderServices WiredLoaderServices()
 {
     TLoaderServices services;
     services.loadUnitPhases = [](TBasicUnit* type, std::uint32_t work) { return LoadUnitPhases(type, work); };
@@ -33,15 +31,4 @@ TLoaderServices GameLoaderServices()
             ShipPartDropped(ship->ship, ship->part, ship->second);
     };
     return services;
-}
-
-// Installed at static initialisation too, so that any program that links the game's load has
-// the binding before its first request.
-[[maybe_unused]] const bool s_Installed = (InstallGameLoaderServices(), true);
-
-} // namespace
-
-void InstallGameLoaderServices()
-{
-    SetDefaultLoaderServices(&GameLoaderServices);
 }

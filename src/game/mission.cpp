@@ -375,11 +375,12 @@ bool LoadRandomMap()
 
 TMissionServices& MissionServices()
 {
-    static TMissionServices services = DefaultMissionServices();
+    // Bound by the game's wiring at start-up.
+    static TMissionServices services;
     return services;
 }
 
-TMissionServices DefaultMissionServices()
+TMissionServices WiredMissionServices()
 {
     TMissionServices s;
     s.LoadMap = [](const char* name, const TMapStartRecord* start) { return ::LoadMap(name, true, start); };

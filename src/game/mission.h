@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/game_setup.h"
+#include "core/service_table.h"
 
 struct TMapStartRecord;
 
@@ -95,6 +96,16 @@ struct TMissionServices {
     std::function<void(TGameSetup&)> PrepareMissionPath;
     std::function<std::u16string()> ProfileName;
     std::function<std::uint32_t()> CalendarSeconds;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("LoadMap", LoadMap);
+        visit("ShowBriefing", ShowBriefing);
+        visit("PrepareMissionPath", PrepareMissionPath);
+        visit("ProfileName", ProfileName);
+        visit("CalendarSeconds", CalendarSeconds);
+    }
 };
+KORVELA_SLOT_COUNT(TMissionServices, 5);
 TMissionServices& MissionServices();
-TMissionServices DefaultMissionServices();

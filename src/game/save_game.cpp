@@ -1764,7 +1764,7 @@ plat::Texture* LoadSaveMiniMap(const char* path)
 
 // ---- services ------------------------------------------------------------------------------------
 
-TSaveServices TSaveServices::Default()
+TSaveServices WiredSaveServices()
 {
     TSaveServices s;
     s.playerName = GetPlayerName;
@@ -1833,6 +1833,7 @@ TSaveServices TSaveServices::Default()
 
 TSaveServices& SaveServices()
 {
-    static TSaveServices services = TSaveServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TSaveServices services;
     return services;
 }

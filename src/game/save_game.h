@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/service_table.h"
+
 class TIfStreamMemory;
 class TOfStreamMemory;
 class TUnit;
@@ -88,7 +90,7 @@ bool ReadSaveGameInfo(const char* path, char16_t* name, std::int32_t capacity, c
 // The save's 200 x 200 minimap picture; null when the save holds none.
 plat::Texture* LoadSaveMiniMap(const char* path);
 
-// What the save calls in subsystems built elsewhere. The default table binds their functions;
+// What the save calls in subsystems built elsewhere. The game's wiring binds their functions;
 // tests put recording stand-ins in its place.
 struct TSaveServices {
     // Players: the local player's name, the state block of every slot, the units block (units,
@@ -127,6 +129,32 @@ struct TSaveServices {
     std::function<bool()> waitLoaderIdle;
     std::function<void(std::uint8_t)> updateInterfacePanel;
 
-    static TSaveServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("playerName", playerName);
+        visit("isPlayerInGame", isPlayerInGame);
+        visit("saveStrateg", saveStrateg);
+        visit("loadStrateg", loadStrateg);
+        visit("saveStrategUnits", saveStrategUnits);
+        visit("loadStrategUnits", loadStrategUnits);
+        visit("checkStrateg", checkStrateg);
+        visit("checkStrategUnits", checkStrategUnits);
+        visit("findUnit", findUnit);
+        visit("saveCraters", saveCraters);
+        visit("loadCraters", loadCraters);
+        visit("saveEditorHouses", saveEditorHouses);
+        visit("writeMiniMapImage", writeMiniMapImage);
+        visit("createMiniMap", createMiniMap);
+        visit("saveEffects", saveEffects);
+        visit("loadEffects", loadEffects);
+        visit("checkEffects", checkEffects);
+        visit("saveTrenchList", saveTrenchList);
+        visit("loadTrenchList", loadTrenchList);
+        visit("waitLoaderIdle", waitLoaderIdle);
+        visit("updateInterfacePanel", updateInterfacePanel);
+    }
 };
+KORVELA_SLOT_COUNT(TSaveServices, 21);
 TSaveServices& SaveServices();

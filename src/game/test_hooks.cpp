@@ -438,7 +438,6 @@ bool StartTestNetGame()
     g_NetGame.missionPath = mission;
     g_NetGame.turnIntervalMs = t.interval;
     g_NetGame.turnStep = t.step;
-    NetGameServices().startSelectedMission = StartNetMission;
     NetGameServices().leaveGame = [] { EndTestNet(nullptr); };
     // The opening film is skipped; the session starts once it is gone, since its end makes the
     // front menu again.

@@ -12,11 +12,8 @@
 #include "core/string_table.h"
 #include "net/net_messages.h"
 #include "net/net_session.h"
-#include "platform/events.h"
 #include "platform/messages.h"
-#include "players/defeat.h"
 #include "players/strateg.h"
-#include "ui/widgets/text_renderer.h"
 #include "units/parameter_files.h"
 
 std::atomic<std::uint8_t> g_NetMode{0};
@@ -140,62 +137,22 @@ bool RunningGate()
     return false;
 }
 
+} // namespace
+
 bool PlayerAlive(std::uint8_t slot)
 {
     return slot < g_wNumPlayer && slot < 8 && g_Strateg[slot] != nullptr && g_Strateg[slot]->Dead == 0;
 }
-
-} // namespace
 
 TNetGameState& NetGameState()
 {
     return s_State;
 }
 
-TNetGameServices TNetGameServices::Default()
-{
-    TNetGameServices s;
-    s.sendToHost = [](std::uint8_t type, std::span<const std::uint8_t> payload) {
-        Cl_Client* client = g_pClient.load();
-        return client != nullptr && client->SendGameMessage(type, payload);
-    };
-    s.sendOrder = [](const TNetData& order) {
-        Cl_Client* client = g_pClient.load();
-        return client != nullptr && client->SendCommandMessage(order);
-    };
-    s.showText = [](const std::u16string& text, int x, int y, int frames, std::uint32_t colour) {
-        QueueText(x, y, text.c_str(), frames, colour, 0);
-    };
-    s.clearTexts = ::FreeTextRendererEntries;
-    // The pause window belongs to the screens; without them the gate's pause alone holds the game.
-    s.openPauseWindow = [](const std::u16string&) {};
-    s.closePauseWindow = [] {};
-    s.playerLeaves = [](std::uint8_t slot, std::uint32_t cycle) { PostPlayerLeft(slot, cycle); };
-    s.localPlayerOut = [](std::uint8_t slot) {
-        if (PlayerAlive(slot))
-            StrategDead(g_Strateg[slot]);
-    };
-    s.playerAlive = PlayerAlive;
-    s.colourOf = [](std::uint8_t colour) { return g_PlayerColorsGdi[colour % PLAYER_COLORS]; };
-    s.startSelectedMission = [] {
-        ReportError("StartSelectedMission: no mission start is installed");
-        return false;
-    };
-    s.lobbyUpdate = [](std::uint32_t, std::uint32_t) {};
-    s.lobbyRowRemoved = [](TLobbyRowWindow*) {};
-    s.showJoinRefusal = [](std::uint32_t) {};
-    s.hostLeft = [] {};
-    s.leaveLobby = [] { ShutdownNetSession(); };
-    s.showChat = [](const std::vector<std::uint8_t>&) {};
-    s.leaveGame = [] { plat::PostAppMessage(plat::MSG_CLOSE); };
-    // Without the screens there is no lobby to go back to: the game is left.
-    s.startFailed = [] { NetGameServices().leaveGame(); };
-    return s;
-}
-
 TNetGameServices& NetGameServices()
 {
-    static TNetGameServices services = TNetGameServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TNetGameServices services;
     return services;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/service_table.h"
 #include "net/net_client.h"
 #include "net/net_events.h"
 #include "net/net_posts.h"
@@ -58,8 +59,8 @@ struct TNetGameState {
 };
 TNetGameState& NetGameState();
 
-// What the main thread's network side calls in its neighbours. The default table binds the
-// modules that exist; the screens install theirs; tests put recording stand-ins here.
+// What the main thread's network side calls in its neighbours. The game's wiring binds the
+// modules that serve it, the screens among them; tests put recording stand-ins here.
 struct TNetGameServices {
     // A game message to the host (false when no client is open).
     std::function<bool(std::uint8_t type, std::span<const std::uint8_t> payload)> sendToHost;
@@ -92,9 +93,34 @@ struct TNetGameServices {
     // this machine leaves the lobby and says why.
     std::function<void()> startFailed;
 
-    static TNetGameServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("sendToHost", sendToHost);
+        visit("sendOrder", sendOrder);
+        visit("showText", showText);
+        visit("clearTexts", clearTexts);
+        visit("openPauseWindow", openPauseWindow);
+        visit("closePauseWindow", closePauseWindow);
+        visit("playerLeaves", playerLeaves);
+        visit("localPlayerOut", localPlayerOut);
+        visit("playerAlive", playerAlive);
+        visit("colourOf", colourOf);
+        visit("startSelectedMission", startSelectedMission);
+        visit("lobbyUpdate", lobbyUpdate);
+        visit("lobbyRowRemoved", lobbyRowRemoved);
+        visit("showJoinRefusal", showJoinRefusal);
+        visit("hostLeft", hostLeft);
+        visit("leaveLobby", leaveLobby);
+        visit("showChat", showChat);
+        visit("leaveGame", leaveGame);
+        visit("startFailed", startFailed);
+    }
 };
+KORVELA_SLOT_COUNT(TNetGameServices, 19);
 TNetGameServices& NetGameServices();
+// Whether the game's player of the slot is there and not out.
+bool PlayerAlive(std::uint8_t slot);
 
 // Handles one record the client posted; owns it.
 void HandleNetPost(TNetPost post);

@@ -23,7 +23,6 @@
 #include "platform/text.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
-#include "ui/ingame/message_dialogs.h"
 #include "ui/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
@@ -636,7 +635,6 @@ bool JoinGameFromCommandLine(const std::u16string& name, const std::u16string& a
     g_NetGame.profile.name = name.substr(0, NET_NAME_UNITS - 1);
     g_NetGame.profile.connectionKind = static_cast<std::uint8_t>(connection);
     g_NetGame.profile.port = port;
-    InstallNetScreenServices();
     ShowJoinScreen();
     if (!StartClientForScreens(false))
         return false;
@@ -658,7 +656,6 @@ bool HostGameFromCommandLine(const std::u16string& name, std::uint16_t port, int
     g_NetGame.profile.address.clear();
     g_NetGame.profile.port = port;
     g_NetGame.profile.connectionKind = static_cast<std::uint8_t>(connection);
-    InstallNetScreenServices();
     if (!StartClientForScreens(true))
         return false;
     ShowCreateScreen();
@@ -754,67 +751,6 @@ void CreateScreenReturn()
 }
 
 // ---- the services the network game calls -----------------------------------------------------------
-
-void InstallNetScreenServices()
-{
-    TNetGameServices& s = NetGameServices();
-    s.lobbyUpdate = [](std::uint32_t code, std::uint32_t value) {
-        switch (code) {
-        case NET_POST_PLAYER_JOINED:
-            // A guest that came by address alone learns the host's mission from the host.
-            if (!TakeAnnouncedMission()) {
-                if (NetScreenWindow() != nullptr && g_NetScreen == 4)
-                    LeaveLobby();
-                ShowNetMessageBox(u"MPS_STRING5");
-                return;
-            }
-            OnLobbyPlayerAdded(value);
-            RefreshLobby();
-            return;
-        case NET_POST_COMPUTER_ADDED:
-            OnLobbyPlayerAdded(value);
-            RefreshLobby();
-            return;
-        case NET_POST_LAG:
-            ShowLobbyLatency(value);
-            return;
-        case NET_POST_LOBBY_ROW:
-            RefreshLobby();
-            return;
-        case NET_POST_START:
-            // The game takes the screen: the lobby's controls go with its window.
-            ForgetLobbyControls();
-            CloseSendMessageWindow();
-            return;
-        default:
-            return;
-        }
-    };
-    s.lobbyRowRemoved = [](TLobbyRowWindow* row) { OnLobbyPlayerRemoved(row); };
-    s.showJoinRefusal = ShowJoinRefusal;
-    // The game's own windows: the pause window says who paused; the host's end is a message whose
-    // closing ends the game, as a defeat's does, without one.
-    s.openPauseWindow = [](const std::u16string& text) { ShowPauseWindow(false, text.empty() ? nullptr : text.c_str()); };
-    s.closePauseWindow = [] {
-        if (g_PauseWindow != nullptr)
-            CloseWindow(g_PauseWindow);
-        g_PauseWindow = nullptr;
-    };
-    s.hostLeft = [] { DrawCenteredText(GetResString(u"MP_SOO_14"), 1); };
-    s.leaveLobby = [] {
-        if (g_NetScreen == 4)
-            LeaveLobby();
-        else
-            ShutdownNetSession();
-    };
-    s.showChat = ShowChatMessage;
-    // The lobby's window went with the start; its state goes now, and the join screen comes back
-    // under the reason.
-    s.startFailed = [] {
-        LeaveLobby();
-        ShowNetMessageBox(u"MPS_START_FAILED");
-    };
-}
 
 void NetScreensFrameTurn(std::uint32_t now)
 {

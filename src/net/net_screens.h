@@ -65,8 +65,5 @@ void ShowCreateScreen();
 void OnMissionSelected(TListBox* list, std::int32_t x, std::int32_t y);
 void OnCreateClicked(TButton* button, std::int32_t x, std::int32_t y);
 void CreateScreenReturn();
-
-// The screens' parts of the network game's services (lobby rows, refusals, chat, leaving).
-void InstallNetScreenServices();
 // The screens' turn of the main loop.
 void NetScreensFrameTurn(std::uint32_t now);

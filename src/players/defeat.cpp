@@ -4,19 +4,16 @@
 #include <algorithm>
 #include <mutex>
 
-#include "combat/cycle_updates.h"
 #include "combat/house_events.h"
 #include "combat/unit_events.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "core/loader_thread.h"
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
-#include "map/minimap.h"
 #include "movement/group.h"
 #include "movement/passability.h"
 #include "net/network.h"
@@ -26,7 +23,6 @@
 #include "players/house_orders.h"
 #include "players/selection.h"
 #include "players/strateg.h"
-#include "ui/panel.h"
 #include "ui/player_services.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
@@ -44,13 +40,6 @@ constexpr std::uint8_t kSoundVictory = 1;
 constexpr float kDefeatHitPoints = -10010.0f;
 // Hit points of a building while it leaves its owner in a hand-over.
 constexpr float kHandOverHitPoints = -1000001.0f;
-
-void CloseNetGameAfterDefeat()
-{
-    plat::SleepMs(DEFEAT_NET_CLOSE_PAUSE_MS);
-    if (NetCheckEnoughPlayers() == 0)
-        CloseNetwork();
-}
 
 bool IsLivePlayer(std::uint8_t player)
 {
@@ -149,6 +138,13 @@ void RemoveFromStoredGroups(TStrateg& p, const void* object)
 }
 
 } // namespace
+
+void CloseNetGameAfterDefeat()
+{
+    plat::SleepMs(DEFEAT_NET_CLOSE_PAUSE_MS);
+    if (NetCheckEnoughPlayers() == 0)
+        CloseNetwork();
+}
 
 void StrategDead(TStrateg* p)
 {
@@ -341,28 +337,9 @@ bool RunPlayerLeftRecord(const THeapItem& item)
 
 // ---- services -----------------------------------------------------------------------------------
 
-TDefeatServices TDefeatServices::Default()
-{
-    TDefeatServices s;
-    s.waitLoaderIdle = [](std::uint32_t limitMs) { return g_Loader.WaitUntilIdleFor(limitMs); };
-    s.isNetGame = ::IsNetGame;
-    s.closeNetGame = CloseNetGameAfterDefeat;
-    s.showCenteredText = [](const char16_t* text) { DrawCenteredText(text, 1); };
-    s.playSound = [](std::uint8_t event) { PlaySoundEvent(event, nullptr, 0, 0); };
-    s.setGameResult = [](std::uint32_t) {};
-    s.refreshPanel = [] { UpdateInterfacePanel(0); };
-    s.refreshTargetUnits = ::RefreshTargetGridUnits;
-    s.refreshTargetHouses = ::RefreshTargetGridHouses;
-    s.redrawMiniMap = [] { RedrawMiniMap(); };
-    s.rebuildPassability = ::MakeBasicMap;
-    s.redrawMapView = [] { g_bMapViewDirty = 1; };
-    s.leaveFormationGroup = ::LeaveGroup;
-    s.resetOrders = ::CancelOrderAndStop;
-    return s;
-}
-
 TDefeatServices& DefeatServices()
 {
-    static TDefeatServices services = TDefeatServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TDefeatServices services;
     return services;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
+
 class TStrateg;
 class TUnit;
 struct THeapItem;
@@ -32,8 +34,8 @@ void PostPlayerLeft(std::uint8_t player, std::uint32_t cycle);
 // Runs a departure record (StrategDead of a player still alive); false for any other record.
 bool RunPlayerLeftRecord(const THeapItem& item);
 
-// What the defeat calls in subsystems built elsewhere. The default table binds the modules that
-// exist; tests put recording stand-ins here.
+// What the defeat calls in subsystems built elsewhere. The game's wiring binds the modules that
+// serve it; tests put recording stand-ins here.
 struct TDefeatServices {
     // The loader thread went idle within the time (false: it did not).
     std::function<bool(std::uint32_t timeoutMs)> waitLoaderIdle;
@@ -55,6 +57,28 @@ struct TDefeatServices {
     std::function<void(TUnit*)> leaveFormationGroup;
     std::function<void(TUnit*)> resetOrders;
 
-    static TDefeatServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("waitLoaderIdle", waitLoaderIdle);
+        visit("isNetGame", isNetGame);
+        visit("closeNetGame", closeNetGame);
+        visit("showCenteredText", showCenteredText);
+        visit("playSound", playSound);
+        visit("setGameResult", setGameResult);
+        visit("refreshPanel", refreshPanel);
+        visit("refreshTargetUnits", refreshTargetUnits);
+        visit("refreshTargetHouses", refreshTargetHouses);
+        visit("redrawMiniMap", redrawMiniMap);
+        visit("rebuildPassability", rebuildPassability);
+        visit("redrawMapView", redrawMapView);
+        visit("leaveFormationGroup", leaveFormationGroup);
+        visit("resetOrders", resetOrders);
+    }
 };
+KORVELA_SLOT_COUNT(TDefeatServices, 14);
 TDefeatServices& DefeatServices();
+// A network game the local player lost: after a pause that lets the last orders leave, the
+// network closes unless enough players remain.
+void CloseNetGameAfterDefeat();

@@ -5,41 +5,31 @@
 #include <limits>
 #include <mutex>
 
-#include "combat/effects.h"
 #include "combat/unit_events.h"
 #include "combat/unit_orders.h"
 #include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/settings.h"
-#include "devices/cursor_state.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
 #include "map/map_view.h"
-#include "map/minimap.h"
 #include "map/trenches.h"
 #include "movement/group_orders.h"
 #include "movement/group_selection.h"
 #include "movement/path_follow.h"
 #include "movement/path_search.h"
-#include "platform/events.h"
-#include "platform/messages.h"
 #include "players/command.h"
 #include "players/computer_player.h"
 #include "players/defeat.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"
-#include "players/hot_keys.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/mission_goals.h"
-#include "ui/panel.h"
-#include "ui/widgets/text_renderer.h"
-#include "ui/windows.h"
 #include "units/build_site.h"
 #include "units/building_graphics.h"
 #include "units/house.h"
@@ -51,7 +41,6 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint8_t kSoundRefusal = 1;
 constexpr std::uint8_t kAnimTurning = 5;
 
@@ -701,117 +690,9 @@ void RelinkPendingPathMoves()
     }
 }
 
-TDispatcherServices TDispatcherServices::Default()
-{
-    TDispatcherServices s;
-    s.selectedUnitsCommandD = SelectedUnitsCommandD;
-    s.selectedUnitsStop = SelectedUnitsStop;
-    s.selectedUnitsForbidFire = SelectedUnitsForbidFire;
-    s.selectedUnitsAllowFire = SelectedUnitsAllowFire;
-    s.forSelectedUnits = ForSelectedUnits;
-    s.selectedUnitsCommandF = SelectedUnitsCommandF;
-    s.setPlayerOption = SetPlayerOption;
-    // Types beyond a u16 name no unit type, so they match nothing.
-    s.deselectByKind = [](std::uint8_t p, std::int32_t type) {
-        if (type >= 0 && type <= 0xFFFF)
-            DeselectByKind(p, static_cast<std::uint16_t>(type));
-    };
-    s.filterSelectionByType = [](std::uint8_t p, std::int32_t type) {
-        if (type >= 0 && type <= 0xFFFF)
-            FilterSelectionByType(p, static_cast<std::uint16_t>(type));
-    };
-    s.replayGroupForming = ReplayGroupForming;
-    s.giveGroupOrder = GiveGroupOrderFromRecord;
-    s.selectedUnitsFormGroup = SelectedUnitsFormGroup;
-    s.selectedUnitsDisbandGroup = SelectedUnitsDisbandGroup;
-    s.selectedUnitsUnload = SelectedUnitsUnload;
-    s.setSelectedUnitsOption = SetSelectedUnitsOption;
-    s.sendUnitToCell = SendUnitToCell;
-    s.setMoveWork = SetMoveWork;
-    s.stopUnit = StopUnit;
-    s.addHouseToPointFull = AddHouseToPointFull;
-    s.acquirePhaseGraphic = [](THouse* house) { house->AcquirePhaseGraphic(1, 0); };
-    s.dropCursorBuilding = [] {
-        std::int16_t type = -1;
-        {
-            std::lock_guard lock(g_InputLock);
-            type = g_PlacingHouseType;
-            g_PlacingHouseType = -1;
-        }
-        if (type >= 0)
-            ReleaseHousePhaseGraphic(static_cast<std::uint16_t>(type));
-    };
-    s.clearPlacingChoice = [] {
-        std::lock_guard lock(g_InputLock);
-        g_PlacingHouseType = -1;
-    };
-    s.setHousePoint = SetHousePoint;
-    s.groupCommandOn = GroupCommandOn;
-    s.groupCommandOff = GroupCommandOff;
-    s.createUnitsInHouse = CreateUnitsInHouse;
-    s.addUnitsToQueue = AddUnitsToQueue;
-    s.houseCommandA = HouseCommandA;
-    s.houseCommandB = HouseCommandB;
-    s.applyUpgrade = THouse::ApplyUpgrade;
-    s.addResourceAmount = AddResourceAmount;
-    s.startScienceUpgrade = StartScienceUpgrade;
-    s.startPaidUpgrade = StartPaidUpgrade;
-    s.startWarUpgrade = StartWarUpgrade;
-    s.setHouseTimer = SetHouseTimer;
-    s.academyFinishWarUpgrade = AcademyFinishWarUpgrade;
-    s.academyFinishScienceUpgrade = AcademyFinishScienceUpgrade;
-    s.houseTransferResources = HouseTransferResources;
-    s.finishHouseUpgrade = FinishHouseUpgrade;
-    s.selectIdleWorkers = SelectIdleWorkers;
-    s.digTrenchLine = [](std::uint8_t p, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
-        g_TrenchList.DigTrenchLine(p, static_cast<float>(a), static_cast<float>(b), c, d);
-    };
-    s.setHouseOption = SetHouseOption;
-    s.toggleHouseFireMode = ToggleHouseFireMode;
-    s.placeStructureAndPay = PlaceStructureAndPay;
-    s.advisorBuildAndSelect = AdvisorBuildHouse;
-    s.addRefHousePhaseGraphic = AddRefHousePhaseGraphic;
-    // The game's own actions: InstallGameCommandHandlers (game_keys.h) binds them; a program without
-    // the game's keys has no building keys, cycling or view to centre.
-    s.selectHouseByKey = [](std::uint8_t, std::uint32_t) {};
-    s.strategDead = StrategDead;
-    s.reloadInterface = ReloadInterface;
-    s.executeHotKey = ExecuteHotKeyCommand;
-    s.marketSell = MarketSell;
-    s.marketExchange = MarketExchange;
-    s.cycleUnitGroup = [](std::uint8_t) {};
-    s.playerUnitsUpdate = PlayerUnitsUpdate;
-    s.setDiplomacy = SetDiplomacy;
-    s.answerMissionDialog = [](std::uint8_t p, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer) {
-        AnswerMissionDialog(p, goal, dialog, answer);
-    };
-    s.clearSelection = ClearSelection;
-    s.findManagedGroup = FindManagedGroup;
-    s.isGroupSelected = IsGroupShownSelected;
-    s.selectGroupUnits = SelectGroupUnits;
-    s.centreViewOnGroup = [](TGroup*) {};
-    s.refreshPanel = [] { UpdateInterfacePanel(0); };
-    s.activateMainWindow = [] { plat::PostAppMessage(plat::MSG_ACTIVATE, 1, 0); };
-    s.isEnemy = IsEnemy;
-    s.addMapSignal = [](std::int32_t column, std::int32_t row, std::uint16_t frames) {
-        AddMiniMapIndicator(0, column, row, frames);
-    };
-    s.showMessageLine = [](const char16_t* text) { ShowMessageLine(text, kWhite); };
-    s.playSound = [](std::uint8_t category) { PlaySoundEvent(category, nullptr, 0, 0); };
-    s.selectAtPointOrFrame = SelectAtPointOrFrame;
-    s.orderSelectionToPoint = OrderSelectionToPoint;
-    s.mousePressAtPoint = MousePressAtPoint;
-    s.dragEnd = MouseDragEnd;
-    s.orientSelection = OrientSelection;
-    s.selectSameTypeOnScreen = [](std::uint8_t p, std::int32_t x, std::int32_t y, const std::uint32_t* rect) {
-        const TMapRect view = MapRectFromParams(rect);
-        SelectSameTypeOnScreen(p, x, y, view);
-    };
-    return s;
-}
-
 TDispatcherServices& DispatcherServices()
 {
-    static TDispatcherServices services = TDispatcherServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TDispatcherServices services;
     return services;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
+
 struct THeapItem;
 class TGroup;
 class THouse;
@@ -47,10 +49,9 @@ bool ExecuteCommand(THeapItem* item);
 // end of the current one).
 void RelinkPendingPathMoves();
 
-// What the dispatcher calls in the subsystems that own the handlers. The default table binds the
-// owners' functions (least bodies in their pending.cpp until they are built); the handlers of the
-// game's own keys (advisor building, building keys, cycling, the view, the window) are installed by
-// the game. Tests put recording stand-ins here.
+// What the dispatcher calls in the subsystems that own the handlers. The game's wiring binds the
+// owners' functions, the game's own keys (advisor building, building keys, cycling, the view, the
+// window) among them. Tests put recording stand-ins here.
 struct TDispatcherServices {
     // Class 1: orders to the selection.
     std::function<void(std::uint8_t p)> selectedUnitsCommandD;
@@ -139,6 +140,84 @@ struct TDispatcherServices {
     std::function<void(std::uint8_t p, std::uint8_t orient, float distance)> orientSelection;
     std::function<void(std::uint8_t p, std::int32_t x, std::int32_t y, const std::uint32_t* rect)> selectSameTypeOnScreen;
 
-    static TDispatcherServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("selectedUnitsCommandD", selectedUnitsCommandD);
+        visit("selectedUnitsStop", selectedUnitsStop);
+        visit("selectedUnitsForbidFire", selectedUnitsForbidFire);
+        visit("selectedUnitsAllowFire", selectedUnitsAllowFire);
+        visit("forSelectedUnits", forSelectedUnits);
+        visit("selectedUnitsCommandF", selectedUnitsCommandF);
+        visit("setPlayerOption", setPlayerOption);
+        visit("deselectByKind", deselectByKind);
+        visit("filterSelectionByType", filterSelectionByType);
+        visit("replayGroupForming", replayGroupForming);
+        visit("giveGroupOrder", giveGroupOrder);
+        visit("selectedUnitsFormGroup", selectedUnitsFormGroup);
+        visit("selectedUnitsDisbandGroup", selectedUnitsDisbandGroup);
+        visit("selectedUnitsUnload", selectedUnitsUnload);
+        visit("setSelectedUnitsOption", setSelectedUnitsOption);
+        visit("sendUnitToCell", sendUnitToCell);
+        visit("setMoveWork", setMoveWork);
+        visit("stopUnit", stopUnit);
+        visit("addHouseToPointFull", addHouseToPointFull);
+        visit("acquirePhaseGraphic", acquirePhaseGraphic);
+        visit("dropCursorBuilding", dropCursorBuilding);
+        visit("clearPlacingChoice", clearPlacingChoice);
+        visit("setHousePoint", setHousePoint);
+        visit("groupCommandOn", groupCommandOn);
+        visit("groupCommandOff", groupCommandOff);
+        visit("createUnitsInHouse", createUnitsInHouse);
+        visit("addUnitsToQueue", addUnitsToQueue);
+        visit("houseCommandA", houseCommandA);
+        visit("houseCommandB", houseCommandB);
+        visit("applyUpgrade", applyUpgrade);
+        visit("addResourceAmount", addResourceAmount);
+        visit("startScienceUpgrade", startScienceUpgrade);
+        visit("startWarUpgrade", startWarUpgrade);
+        visit("setHouseTimer", setHouseTimer);
+        visit("startPaidUpgrade", startPaidUpgrade);
+        visit("academyFinishWarUpgrade", academyFinishWarUpgrade);
+        visit("academyFinishScienceUpgrade", academyFinishScienceUpgrade);
+        visit("houseTransferResources", houseTransferResources);
+        visit("finishHouseUpgrade", finishHouseUpgrade);
+        visit("selectIdleWorkers", selectIdleWorkers);
+        visit("digTrenchLine", digTrenchLine);
+        visit("setHouseOption", setHouseOption);
+        visit("toggleHouseFireMode", toggleHouseFireMode);
+        visit("placeStructureAndPay", placeStructureAndPay);
+        visit("advisorBuildAndSelect", advisorBuildAndSelect);
+        visit("addRefHousePhaseGraphic", addRefHousePhaseGraphic);
+        visit("selectHouseByKey", selectHouseByKey);
+        visit("strategDead", strategDead);
+        visit("reloadInterface", reloadInterface);
+        visit("executeHotKey", executeHotKey);
+        visit("marketSell", marketSell);
+        visit("marketExchange", marketExchange);
+        visit("cycleUnitGroup", cycleUnitGroup);
+        visit("playerUnitsUpdate", playerUnitsUpdate);
+        visit("setDiplomacy", setDiplomacy);
+        visit("answerMissionDialog", answerMissionDialog);
+        visit("clearSelection", clearSelection);
+        visit("findManagedGroup", findManagedGroup);
+        visit("isGroupSelected", isGroupSelected);
+        visit("selectGroupUnits", selectGroupUnits);
+        visit("centreViewOnGroup", centreViewOnGroup);
+        visit("refreshPanel", refreshPanel);
+        visit("activateMainWindow", activateMainWindow);
+        visit("isEnemy", isEnemy);
+        visit("addMapSignal", addMapSignal);
+        visit("showMessageLine", showMessageLine);
+        visit("playSound", playSound);
+        visit("selectAtPointOrFrame", selectAtPointOrFrame);
+        visit("orderSelectionToPoint", orderSelectionToPoint);
+        visit("mousePressAtPoint", mousePressAtPoint);
+        visit("dragEnd", dragEnd);
+        visit("orientSelection", orientSelection);
+        visit("selectSameTypeOnScreen", selectSameTypeOnScreen);
+    }
 };
+KORVELA_SLOT_COUNT(TDispatcherServices, 73);
 TDispatcherServices& DispatcherServices();

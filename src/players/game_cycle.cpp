@@ -14,7 +14,6 @@
 #include "map/map_grid.h"
 #include "map/map_scene.h"
 #include "map/ship_grid.h"
-#include "movement/path_cache.h"
 #include "movement/path_search.h"
 #include "net/network.h"
 #include "players/command.h"
@@ -25,7 +24,6 @@
 #include "players/hot_keys.h"
 #include "players/map_mouse.h"
 #include "players/strateg.h"
-#include "ui/menus.h"
 #include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
@@ -461,41 +459,9 @@ void NetworkFrame()
 
 // ---- the services ------------------------------------------------------------------------------
 
-TGameCycleServices TGameCycleServices::Default()
-{
-    TGameCycleServices s;
-    s.isNetGame = ::IsNetGame;
-    s.isNetConnected = ::IsNetConnected;
-    s.netCycleGate = ::NetCycleGate;
-    s.netSendCommand = ::NetSendCommand;
-    s.takeReceivedMessages = ::TakeReceivedMessages;
-    // The heap carries no network record but departures; its numbers are never taken for a record.
-    s.handleNetMessage = [](THeapItem& item) {
-        ReportErrorInt("GlobalHeapExecute: a network record of an unknown type:", item.params[0]);
-    };
-    s.sendBlocked = [] { return g_bPaused != 0 || g_MainMenuWindow != nullptr; };
-    s.executeCommand = ::ExecuteCommand;
-    s.strategDead = ::StrategDead;
-    s.groupManagerUpdate = ::GroupManagerUpdate;
-    s.computerStep = ::ComputerPlayerStep;
-    s.missionOver = ::MissionTimerDialog;
-    s.marketTick = ::MarketTick;
-    s.cycleUpdates = [] {
-        UpdateTimedEffects();
-        UpdateShots();
-        RefreshPathCacheTick();
-        UpdateTimedSigns();
-        // The ships' grid tags are simulation state: refreshed once per cycle, drawn or not.
-        RefreshShipTags();
-    };
-    s.refreshTargetUnits = ::RefreshTargetGridUnits;
-    s.refreshTargetHouses = ::RefreshTargetGridHouses;
-    s.unitWalk = ::UnitWalk;
-    return s;
-}
-
 TGameCycleServices& GameCycleServices()
 {
-    static TGameCycleServices services = TGameCycleServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TGameCycleServices services;
     return services;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
+
 struct THeapItem;
 struct TNetData;
 class TStrateg;
@@ -66,8 +68,8 @@ std::uint32_t GlobalHeapCount();
 // Visits the global heap's records in order, under g_HeapLock.
 void ForEachGlobalHeapItem(const std::function<void(const THeapItem&)>& visit);
 
-// What the cycle calls in subsystems built elsewhere. The default table binds the modules that
-// exist; tests put recording stand-ins here.
+// What the cycle calls in subsystems built elsewhere. The game's wiring binds the modules that
+// serve it; tests put recording stand-ins here.
 struct TGameCycleServices {
     // Network play.
     std::function<bool()> isNetGame;
@@ -91,6 +93,28 @@ struct TGameCycleServices {
     std::function<void()> refreshTargetHouses;
     std::function<void(TTurnList&)> unitWalk;
 
-    static TGameCycleServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isNetGame", isNetGame);
+        visit("isNetConnected", isNetConnected);
+        visit("netCycleGate", netCycleGate);
+        visit("netSendCommand", netSendCommand);
+        visit("takeReceivedMessages", takeReceivedMessages);
+        visit("handleNetMessage", handleNetMessage);
+        visit("sendBlocked", sendBlocked);
+        visit("executeCommand", executeCommand);
+        visit("strategDead", strategDead);
+        visit("groupManagerUpdate", groupManagerUpdate);
+        visit("computerStep", computerStep);
+        visit("missionOver", missionOver);
+        visit("marketTick", marketTick);
+        visit("cycleUpdates", cycleUpdates);
+        visit("refreshTargetUnits", refreshTargetUnits);
+        visit("refreshTargetHouses", refreshTargetHouses);
+        visit("unitWalk", unitWalk);
+    }
 };
+KORVELA_SLOT_COUNT(TGameCycleServices, 17);
 TGameCycleServices& GameCycleServices();

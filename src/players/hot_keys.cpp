@@ -7,7 +7,6 @@
 
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "devices/cursor_state.h"
 #include "map/map_view.h"
 #include "net/net_events.h"
 #include "platform/paths.h"
@@ -15,7 +14,6 @@
 #include "players/game_cycle.h"
 #include "players/selection.h"
 #include "players/strateg.h"
-#include "ui/menus.h"
 #include "units/house.h"
 
 namespace {
@@ -143,43 +141,9 @@ void WriteDebugData()
     }
 }
 
-THotKeyServices THotKeyServices::Default()
-{
-    THotKeyServices s;
-    s.isNetGame = IsNetGame;
-    s.blocked = [] {
-        std::lock_guard lock(g_InputLock);
-        return g_bPaused != 0 || g_MainMenuWindow != nullptr || g_bTearingDown != 0;
-    };
-    s.selectAll = SelectAll;
-    // A record without a rectangle means the visible map area.
-    s.selectUnitsInRect = [](std::uint8_t p, const std::uint32_t* rect) {
-        const TMapRect r = MapRectFromParams(rect);
-        SelectUnitsInRect(p, rect != nullptr ? &r : nullptr);
-    };
-    s.selectSameTypes = SelectSameTypes;
-    s.selectSameTypesInRect = [](std::uint8_t p, const std::uint32_t* rect) {
-        const TMapRect r = MapRectFromParams(rect);
-        SelectSameTypesInRect(p, rect != nullptr ? &r : nullptr);
-    };
-    s.selectUnitsFromGroup = [](std::uint8_t p, std::uint32_t g) { SelectUnitsFromGroup(p, static_cast<std::uint8_t>(g)); };
-    s.storeGroup = [](std::uint8_t p, std::uint32_t g) { StoreGroup(p, static_cast<std::uint8_t>(g)); };
-    s.selectWorkersInRect = [](std::uint8_t p, const std::uint32_t* rect) {
-        const TMapRect r = MapRectFromParams(rect);
-        SelectWorkersInRect(p, rect != nullptr ? &r : nullptr);
-    };
-    s.writeDebugData = WriteDebugData;
-    s.viewRect = [] {
-        std::lock_guard lock(g_InputLock);
-        return std::array<std::uint32_t, 4>{static_cast<std::uint32_t>(g_ViewPixelX), static_cast<std::uint32_t>(g_ViewPixelY),
-                                            static_cast<std::uint32_t>(g_ViewPixelRight),
-                                            static_cast<std::uint32_t>(g_ViewPixelBottom)};
-    };
-    return s;
-}
-
 THotKeyServices& HotKeyServices()
 {
-    static THotKeyServices services = THotKeyServices::Default();
+    // Bound by the game's wiring at start-up.
+    static THotKeyServices services;
     return services;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
+
 constexpr std::uint16_t HOT_KEY_SHIFT = 32;
 constexpr std::uint16_t HOT_KEY_CTRL = 33;
 constexpr std::uint16_t HOT_KEY_DEBUG_DUMP = 46;
@@ -33,8 +35,8 @@ void ResetDebugData();
 // The dump's file name for a player.
 std::string DebugDataFileName(std::uint8_t player);
 
-// What the hot keys call elsewhere. The default table binds the owners' functions; the game
-// installs the test of its text fields. Tests put recording stand-ins here.
+// What the hot keys call elsewhere. The game's wiring binds the owners' functions, the
+// test of the game's text fields among them. Tests put recording stand-ins here.
 struct THotKeyServices {
     std::function<bool()> isNetGame;
     // Paused, a front menu open, or the order builders off.
@@ -51,6 +53,23 @@ struct THotKeyServices {
     // The local view in map pixels (left, top, right, bottom), as the rectangle keys send it.
     std::function<std::array<std::uint32_t, 4>()> viewRect;
 
-    static THotKeyServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isNetGame", isNetGame);
+        visit("blocked", blocked);
+        visit("textInput", textInput);
+        visit("selectAll", selectAll);
+        visit("selectUnitsInRect", selectUnitsInRect);
+        visit("selectSameTypes", selectSameTypes);
+        visit("selectSameTypesInRect", selectSameTypesInRect);
+        visit("selectUnitsFromGroup", selectUnitsFromGroup);
+        visit("storeGroup", storeGroup);
+        visit("selectWorkersInRect", selectWorkersInRect);
+        visit("writeDebugData", writeDebugData);
+        visit("viewRect", viewRect);
+    }
 };
+KORVELA_SLOT_COUNT(THotKeyServices, 12);
 THotKeyServices& HotKeyServices();

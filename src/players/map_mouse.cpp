@@ -14,7 +14,6 @@
 #include "devices/display.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
-#include "map/fog.h"
 #include "map/map_grid.h"
 #include "map/map_objects.h"
 #include "map/map_view.h"
@@ -29,10 +28,7 @@
 #include "players/game_cycle.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
-#include "ui/panel.h"
 #include "ui/widgets/window_stack.h"
-#include "ui/widgets/text_renderer.h"
-#include "ui/windows.h"
 #include "units/house.h"
 #include "units/house_queue.h"
 #include "units/house_types.h"
@@ -69,7 +65,7 @@ bool ModifierHeld(std::uint8_t p)
 
 void RefreshPanel(std::uint8_t p)
 {
-    if (p == MyPlayer && SelectionServices().refreshPanel)
+    if (p == MyPlayer && KORVELA_BOUND(SelectionServices(), refreshPanel))
         SelectionServices().refreshPanel(0);
 }
 
@@ -472,33 +468,10 @@ void RightPressSinglePlay(std::uint8_t me, TStrateg& s, const TMouseFrame& f)
 
 } // namespace
 
-TMapMouseServices TMapMouseServices::Default()
-{
-    TMapMouseServices s;
-    s.sendCommand = [](TNetData* message) { SendCommand(message); };
-    s.addCommand = [](TStrateg* player, THeapItem* item) {
-        if (player != nullptr)
-            player->AddCommand(item);
-        else
-            FreeHeapItem(item);
-    };
-    s.selectedUnitsGo = [](std::uint8_t p, std::int32_t x, std::int32_t y) { SelectedUnitsGo(p, x, y); };
-    s.unitOrderAtPoint = [](TUnit* u, float x, float y, std::uint8_t flag) { UnitOrderAtPoint(u, x, y, flag); };
-    s.setHousePoint = [](THouse* h, float x, float y) { SetHousePoint(h, x, y); };
-    s.digTrenchLine = [](std::uint8_t p, float x, float y, std::int32_t sx, std::int32_t sy) {
-        g_TrenchList.DigTrenchLine(p, x, y, sx, sy);
-    };
-    s.isNetGame = [] { return IsNetGame(); };
-    s.isCursorOverInterface = [] { return IsCursorOverInterface(); };
-    s.isPointInMiniMap = [](std::int32_t x, std::int32_t y) { return IsPointInMiniMap(x, y); };
-    s.fogHidesTile = [](std::uint16_t x, std::uint16_t y) { return FogTestTile(x, y); };
-    s.showMessageLine = [](const char16_t* text, std::uint32_t colour) { ShowMessageLine(text, colour); };
-    return s;
-}
-
 TMapMouseServices& MapMouseServices()
 {
-    static TMapMouseServices services = TMapMouseServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TMapMouseServices services;
     return services;
 }
 

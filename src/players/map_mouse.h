@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
 #include "players/selection.h"
 
 class THouse;
@@ -115,6 +116,22 @@ struct TMapMouseServices {
     std::function<bool(std::int32_t x, std::int32_t y)> isPointInMiniMap;
     std::function<bool(std::uint16_t x, std::uint16_t y)> fogHidesTile;
     std::function<void(const char16_t* text, std::uint32_t colour)> showMessageLine;
-    static TMapMouseServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("sendCommand", sendCommand);
+        visit("addCommand", addCommand);
+        visit("selectedUnitsGo", selectedUnitsGo);
+        visit("unitOrderAtPoint", unitOrderAtPoint);
+        visit("setHousePoint", setHousePoint);
+        visit("digTrenchLine", digTrenchLine);
+        visit("isNetGame", isNetGame);
+        visit("isCursorOverInterface", isCursorOverInterface);
+        visit("isPointInMiniMap", isPointInMiniMap);
+        visit("fogHidesTile", fogHidesTile);
+        visit("showMessageLine", showMessageLine);
+    }
 };
+KORVELA_SLOT_COUNT(TMapMouseServices, 11);
 TMapMouseServices& MapMouseServices();

@@ -15,7 +15,6 @@
 #include "players/house_orders.h"
 #include "players/map_mouse.h"
 #include "players/strateg.h"
-#include "ui/panel.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
@@ -54,7 +53,7 @@ void SetSelectedCount(TStrateg& s, std::uint16_t count)
 
 void RefreshPanelFor(std::uint8_t player)
 {
-    if (player == MyPlayer && SelectionServices().refreshPanel)
+    if (player == MyPlayer && KORVELA_BOUND(SelectionServices(), refreshPanel))
         SelectionServices().refreshPanel(0);
 }
 
@@ -186,20 +185,10 @@ void FlagsFromFirst(TStrateg& s)
 
 } // namespace
 
-TSelectionServices TSelectionServices::Default()
-{
-    TSelectionServices s;
-    s.refreshPanel = [](std::uint8_t drop) { UpdateInterfacePanel(drop); };
-    s.centerViewOnUnit = [](TUnit*) {};
-    s.playSound = [](std::uint8_t category, const void* object, std::uint8_t sub, std::uint8_t priority) {
-        PlaySoundEvent(category, object, sub, priority);
-    };
-    return s;
-}
-
 TSelectionServices& SelectionServices()
 {
-    static TSelectionServices services = TSelectionServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TSelectionServices services;
     return services;
 }
 

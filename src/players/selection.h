@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/service_table.h"
+
 class THouse;
 class TUnit;
 class TGroup;
@@ -98,6 +100,14 @@ struct TSelectionServices {
     std::function<void(std::uint8_t dropWindowFirst)> refreshPanel;
     std::function<void(TUnit* unit)> centerViewOnUnit;
     std::function<void(std::uint8_t category, const void* object, std::uint8_t sub, std::uint8_t priority)> playSound;
-    static TSelectionServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("refreshPanel", refreshPanel);
+        visit("centerViewOnUnit", centerViewOnUnit);
+        visit("playSound", playSound);
+    }
 };
+KORVELA_SLOT_COUNT(TSelectionServices, 3);
 TSelectionServices& SelectionServices();

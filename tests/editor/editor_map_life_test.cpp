@@ -50,6 +50,7 @@
 #include "ui/widgets/window_stack.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
+#include "game/wiring_interface.h"
 
 namespace {
 
@@ -460,7 +461,9 @@ TEST_F(EditorMapLife, TheMenusQuitButtonFreesTheEditorAndTheNextStartKeepsNothin
 {
     // The menu services as the program binds them at start-up, but for the display and the way
     // out of the game, which a test cannot take.
-    InstallMenuServices();
+    MenuServices() = WiredMenuServices();
+    SinglePlayerServices() = WiredSinglePlayerServices();
+    SaveLoadServices() = WiredSaveLoadServices();
     MenuServices().changeScreenMode = [](std::uint8_t) { return true; };
     MenuServices().exitToMenu = [] { ADD_FAILURE() << "the quit button goes to the menu itself"; };
     ReadMenuTxt();

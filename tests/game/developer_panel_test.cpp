@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/frame_drawing.h"
+#include "game/wiring_interface.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
 #include "players/strateg.h"
@@ -101,7 +102,7 @@ TEST_F(DeveloperPanel, UnitDebugLinesCountUnitsAndTheCellUnderTheMouse)
 // The frame reaches both through its developer flags.
 TEST(DeveloperPanelFrame, TheFrameDrawsThemByDefault)
 {
-    const TFrameServices s = DefaultFrameServices();
+    const TFrameServices s = WiredFrameServices();
     EXPECT_TRUE(static_cast<bool>(s.DrawDeveloperPanel));
     EXPECT_TRUE(static_cast<bool>(s.DrawUnitDebugLines));
 }

@@ -8,6 +8,7 @@
 #include "devices/d3d_device.h"
 #include "devices/device_fixture.h"
 #include "devices/display.h"
+#include "game/wiring_interface.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "map/static_layer.h"
@@ -115,7 +116,7 @@ TEST_F(FrameDrawingTest, ChangeScreenModeKeepsTheSameModeAndTakesModeZeroForABad
 // said in the log, not passed over.
 TEST_F(FrameDrawingTest, AModeChangeLaysOutTheFrameAgainAndNamesASeamLeftUnbound)
 {
-    const TFrameServices bound = DefaultFrameServices();
+    const TFrameServices bound = WiredFrameServices();
     EXPECT_TRUE(bound.FreeMiniMapFrame && bound.LoadMiniMapFrame && bound.CentreGameMenu);
     std::vector<std::string> calls;
     TFrameServices& s = FrameServices();
@@ -134,7 +135,7 @@ TEST_F(FrameDrawingTest, ChangeScreenModeReportsADeviceThatDidNotComeBack)
     FrameServices().Direct3DInit = [] { return false; };
     const std::string log = LoggedBy([] { EXPECT_FALSE(ChangeScreenMode(3)); });
     EXPECT_NE(log.find("Direct3DInit() FAILED"), std::string::npos);
-    FrameServices().Direct3DInit = nullptr;
+    FrameServices().Direct3DInit = WiredFrameServices().Direct3DInit;
     FrameServices().DirectInputInit = [] { return false; };
     const std::string log2 = LoggedBy([] { EXPECT_FALSE(ChangeScreenMode(0)); });
     EXPECT_NE(log2.find("DirectInputInit() FAILED"), std::string::npos);
@@ -149,7 +150,7 @@ TEST_F(FrameDrawingTest, RecreateDevicesStopsAtAFailingDirect3D)
     const std::string log = LoggedBy([] { EXPECT_FALSE(RecreateDevices(1)); });
     EXPECT_NE(log.find("Direct3DInit() FAILED"), std::string::npos);
     EXPECT_EQ(unitInits, 0);
-    FrameServices().Direct3DInit = nullptr;
+    FrameServices().Direct3DInit = WiredFrameServices().Direct3DInit;
     FrameServices().UnitInit = [&] { return false; };
     const std::string log2 = LoggedBy([] { EXPECT_FALSE(RecreateDevices(1)); });
     EXPECT_NE(log2.find("UnitInit() FAILED"), std::string::npos);

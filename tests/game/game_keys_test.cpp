@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/video.h"
+#include "game/wiring_interface.h"
 #include "map/landscape.h"
 #include "map/map_view.h"
 #include "platform/events.h"
@@ -282,7 +283,7 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     g_VideoState = 2; // the first film of the list
     ASSERT_TRUE(VideoWindowProc());
     ASSERT_NE(g_VideoPlaying, 0);
-    const TAppServices services = DefaultAppServices();
+    const TAppServices services = WiredAppServices();
     const auto escape = [&] {
         services.GameKeyHandler(plat::MSG_KEYDOWN, plat::VK_ESCAPE, 0);
         services.GameKeyHandler(plat::MSG_CHAR, plat::VK_ESCAPE, 0);
@@ -332,7 +333,7 @@ TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
     g_bPlayVideo = 1;
     ASSERT_TRUE(IniDirectMedia());
     g_VideoState = 2;
-    const TAppServices services = DefaultAppServices();
+    const TAppServices services = WiredAppServices();
     const auto press = [] {
         std::lock_guard lock(g_InputLock);
         g_bLButtonDown = 1;
@@ -503,7 +504,7 @@ TEST_F(Keys, SpaceCentresOnTheSelectedUnitAtTheCycleIndex)
 // Space and Tab walk the player's selection, newest first, wherever its units stand.
 TEST_F(Keys, SpaceAndTabWalkTheSelection)
 {
-    GameKeyServices().listedUnit = TGameKeyServices::Default().listedUnit;
+    GameKeyServices().listedUnit = WiredGameKeyServices().listedUnit;
     TUnit a(0, 0), b(0, 0), unselected(0, 0);
     a.MapX = 20, a.MapY = 50;
     b.MapX = 40, b.MapY = 90;

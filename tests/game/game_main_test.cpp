@@ -1,4 +1,5 @@
 #include "game/game_main.h"
+#include "game/wiring_interface.h"
 #include "ui/widgets/window_stack.h"
 #include "map/map_view.h"
 
@@ -34,7 +35,7 @@ public:
     void Install()
     {
         TAppServices& s = AppServices();
-        s = DefaultAppServices();
+        s = WiredAppServices();
         auto b = [this](const char* name) {
             return [this, name] {
                 calls.push_back(name);
@@ -141,7 +142,7 @@ protected:
     }
     void TearDown() override
     {
-        AppServices() = DefaultAppServices();
+        AppServices() = WiredAppServices();
         ResetCommandLine();
         plat::ClearAppMessages();
         g_bQuitRequest = 0;

@@ -27,6 +27,7 @@
 #include "ui/frontend/save_load_windows.h"
 #include "ui/frontend/single_player.h"
 #include "test_support.h"
+#include "game/wiring_interface.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ protected:
         savedSinglePlayer = SinglePlayerServices();
         savedSaveLoad = SaveLoadServices();
         // The screens' ways into a game, as the program binds them.
-        InstallMenuServices();
+        MenuServices() = WiredMenuServices();
+        SinglePlayerServices() = WiredSinglePlayerServices();
+        SaveLoadServices() = WiredSaveLoadServices();
         // As the runner does: a load draws no frame (its animations would move), and the play
         // time stands still, so two saves of one game are the same bytes.
         GameLoadServices().RenderFrame = [] {};

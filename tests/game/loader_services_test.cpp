@@ -1,14 +1,13 @@
-#include "game/loader_services.h"
-
 #include <gtest/gtest.h>
 
 #include "core/loader_thread.h"
+#include "game/wiring_interface.h"
 #include "units/building_graphics.h"
 #include "units/house_types.h"
 
 TEST(GameLoaderServices, ABuildingLoadTheLoaderDropsLeavesItsPhaseFreeToGo)
 {
-    InstallGameLoaderServices();
+    SetDefaultLoaderServices(&WiredLoaderServices);
     TBackgroundLoader loader; // takes the game's binding with its first request
     loader.Shutdown();
     const THouseGraphicServices saved = HouseGraphicServices();

@@ -20,6 +20,7 @@
 #include "devices/mouse.h"
 #include "game/frame_drawing.h"
 #include "game/game_load.h"
+#include "game/wiring_interface.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "movement/passability.h"
@@ -537,7 +538,7 @@ TEST_F(MapMouseGame, TheDrawnBodyIsPickedAndADragShowsItsFrame)
     WindowsHandleInput();
     ProcessMapMouse();
 
-    const std::function<void()> drawSelection = DefaultFrameServices().DrawSelection;
+    const std::function<void()> drawSelection = WiredFrameServices().DrawSelection;
     ASSERT_TRUE(drawSelection) << "the frame draws the selection";
     const auto frameColour = static_cast<std::uint16_t>(plat::ColorRefToPixel(g_pDDSBack->Format(), SELECTION_FRAME_COLOR));
     const auto pixel = [](int px, int py) { return reinterpret_cast<const std::uint16_t*>(g_pDDSBack->Pixels().Row(py))[px]; };

@@ -23,6 +23,7 @@
 #include "core_files.h"
 #include "effects_art.h"
 #include "fog_pictures.h"
+#include "game/wiring_interface.h"
 #include "images.h"
 #include "interface_pictures.h"
 #include "land_textures.h"
@@ -187,7 +188,7 @@ protected:
     void TearDown() override
     {
         GameLoadServices() = m_SavedLoad;
-        SaveServices() = TSaveServices::Default();
+        SaveServices() = WiredSaveServices();
         FreeGame();
         g_Loader.WaitUntilIdleFor(10000);
         MapDeviceTest::TearDown();

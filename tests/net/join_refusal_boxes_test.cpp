@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "game/wiring_interface.h"
 #include "net/net_game.h"
 #include "net/net_lobby.h"
 #include "net/net_messages.h"
@@ -36,7 +37,7 @@ protected:
         ASSERT_TRUE(InitWindows());
         up = true;
         g_NetSessionConfig = sessiontest::LoopbackConfig();
-        InstallNetScreenServices();
+        NetGameServices() = WiredNetGameServices();
     }
     void TearDown() override
     {

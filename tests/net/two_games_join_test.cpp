@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_folder_fixture.h"
+#include "game/wiring_interface.h"
 #include "listing_fixture.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -118,7 +119,7 @@ TEST_F(TwoGamesOfOneMission, AGuestJoinsTheGameOfTheRowItChose)
         SCOPED_TRACE(row);
         g_NetGame = {};
         g_NetGame.profile = {u"Guest" + std::u16string(1, char16_t(u'0' + row)), 0, u"", 0};
-        InstallNetScreenServices();
+        NetGameServices() = WiredNetGameServices();
         StartJoinScreen();
         Cl_Client* client = g_pClient.load();
         ASSERT_NE(client, nullptr);
@@ -165,7 +166,7 @@ TEST_F(TwoGamesOfOneMission, TheHostsOwnClientJoinsItsOwnGame)
 {
     g_NetGame = {};
     g_NetGame.profile = {u"Maker", 0, u"", 0};
-    InstallNetScreenServices();
+    NetGameServices() = WiredNetGameServices();
     StartJoinScreen();
     g_NetGame.sessionName = mission;
     TNetMissionHeader header;

@@ -1,3 +1,4 @@
+#include "game/wiring_interface.h"
 #include "ui/frontend/save_load_windows.h"
 
 #include <sys/stat.h>
@@ -74,7 +75,8 @@ protected:
         savedMenu = MenuServices();
         savedSaveLoad = SaveLoadServices();
         savedMode = g_ScreenMode;
-        InstallMenuServices();
+        MenuServices() = WiredMenuServices();
+        SaveLoadServices() = WiredSaveLoadServices();
         TSaveLoadServices& s = SaveLoadServices();
         s.gameLoaded = [this] { return gameLoaded; };
         s.checkSave = [this](const std::string& path) {

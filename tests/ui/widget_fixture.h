@@ -14,6 +14,7 @@
 #include "core/fonts.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
+#include "game/wiring_interface.h"
 #include "interface_pictures.h"
 #include "platform/font.h"
 #include "platform/paths.h"
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        WidgetServices() = TWidgetServices::Default();
+        WidgetServices() = WiredWidgetServices();
         CloseAllWindows();
         FreeInterfaceSlots();
         plat::ReleaseSurface(g_pButtonShadow);

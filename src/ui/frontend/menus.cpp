@@ -51,21 +51,6 @@ bool SkippedInNetworkGame(int menu, std::size_t item)
     return menu == kInGameMenu && IsNetGame() && (item == 1 || item == 3 || item == 4);
 }
 
-TMenuServices DefaultMenuServices()
-{
-    TMenuServices s;
-    s.loadGame = [](const std::string&) { return false; };
-    s.freeGame = [] {};
-    s.exitToMenu = [] {};
-    s.changeScreenMode = [](std::uint8_t) { return true; };
-    s.restartRandomMap = [] { return false; };
-    s.afterRestart = [] {};
-    s.currentMissionPath = [] { return std::string(); };
-    s.isRandomMapGame = [] { return false; };
-    s.afterModeChange = [] {};
-    return s;
-}
-
 // The front menu pointer changes under the input lock: the mouse thread tests it.
 void SetMainMenuWindow(TContainer* window)
 {
@@ -113,7 +98,8 @@ void ClearLocalSelection()
 
 TMenuServices& MenuServices()
 {
-    static TMenuServices services = DefaultMenuServices();
+    // Bound by the game's wiring at start-up.
+    static TMenuServices services;
     return services;
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
+
 class TButton;
 class TContainer;
 
@@ -40,7 +42,23 @@ struct TMenuServices {
     std::function<void()> afterModeChange;
     // Leaves the running editor: the local selection and the panel cleared, the editor freed.
     std::function<void()> freeEditor;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("loadGame", loadGame);
+        visit("freeGame", freeGame);
+        visit("exitToMenu", exitToMenu);
+        visit("changeScreenMode", changeScreenMode);
+        visit("restartRandomMap", restartRandomMap);
+        visit("afterRestart", afterRestart);
+        visit("currentMissionPath", currentMissionPath);
+        visit("isRandomMapGame", isRandomMapGame);
+        visit("afterModeChange", afterModeChange);
+        visit("freeEditor", freeEditor);
+    }
 };
+KORVELA_SLOT_COUNT(TMenuServices, 10);
 TMenuServices& MenuServices();
 
 // Builds menu n as a new modal window on top of the stack and stores it in *slot (a window the

@@ -52,24 +52,6 @@ constexpr std::uint32_t kInfoColour = 0x99F7FF;
 constexpr std::uint32_t kNameColour = 0xFF00;
 constexpr char16_t kNoName[] = u"No_name";
 
-TSaveLoadServices DefaultSaveLoadServices()
-{
-    TSaveLoadServices s;
-    s.gameLoaded = [] { return false; };
-    s.checkSave = [](const std::string&) { return false; };
-    s.loadSave = [](const std::string&) { return false; };
-    s.loadEditorMap = [](const std::string&) { return false; };
-    s.afterLoad = [] {};
-    s.saveGame = [](const std::string&) { return false; };
-    s.saveEditorMap = [](const std::string&) { return false; };
-    s.readSaveInfo = [](const std::string&, std::u16string&, std::u16string&, std::u16string&) { return false; };
-    s.savePreview = [](const std::string&) -> plat::Texture* { return nullptr; };
-    s.mapPreview = [](const std::string&) -> plat::Texture* { return nullptr; };
-    s.hideGroupWindow = [] {};
-    s.showGroupWindow = [] {};
-    return s;
-}
-
 // A notice of the string table, the file's name in place of its "%s".
 std::u16string NoticeText(std::u16string_view id, const std::string& path)
 {
@@ -218,7 +200,8 @@ std::string EditorMapPath(const std::string& path)
 
 TSaveLoadServices& SaveLoadServices()
 {
-    static TSaveLoadServices services = DefaultSaveLoadServices();
+    // Bound by the game's wiring at start-up.
+    static TSaveLoadServices services;
     return services;
 }
 

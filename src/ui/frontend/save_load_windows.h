@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/service_table.h"
+
 class TButton;
 class TContainer;
 class TEditBox;
@@ -55,7 +57,25 @@ struct TSaveLoadServices {
     std::function<plat::Texture*(const std::string& path)> mapPreview;
     std::function<void()> hideGroupWindow;
     std::function<void()> showGroupWindow;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("gameLoaded", gameLoaded);
+        visit("checkSave", checkSave);
+        visit("loadSave", loadSave);
+        visit("loadEditorMap", loadEditorMap);
+        visit("afterLoad", afterLoad);
+        visit("saveGame", saveGame);
+        visit("saveEditorMap", saveEditorMap);
+        visit("readSaveInfo", readSaveInfo);
+        visit("savePreview", savePreview);
+        visit("mapPreview", mapPreview);
+        visit("hideGroupWindow", hideGroupWindow);
+        visit("showGroupWindow", showGroupWindow);
+    }
 };
+KORVELA_SLOT_COUNT(TSaveLoadServices, 12);
 TSaveLoadServices& SaveLoadServices();
 
 // The game path of a listed name: "Save\<name>.svg" in a game, "Maps\<name>.dat" in the editor.

@@ -61,17 +61,6 @@ constexpr std::size_t kMissionMapSize = 81;
 const char* const kBackgrounds[8] = {nullptr,          "SP_Fon_P1.bmp", "SP_Fon_P2.bmp", "SP_Fon_P3.bmp",
                                      "SP_Fon_P4.bmp",  "SP_Fon_P3.bmp", "SP_Fon_P5.bmp", "SP_Fon_P6.bmp"};
 
-TSinglePlayerServices DefaultSinglePlayerServices()
-{
-    TSinglePlayerServices s;
-    s.loadGame = [](const std::string&, TSpGameKind, const std::string&) { return false; };
-    s.afterStart = [] {};
-    s.afterRandomMapStart = [] {};
-    s.currentCampaign = [] { return std::string(); };
-    s.gameLoaded = [] { return false; };
-    return s;
-}
-
 TWindow* ChildTagged(TContainer* window, std::uint32_t tag)
 {
     for (int i = 0; window != nullptr && i < window->m_ChildCount; ++i)
@@ -122,7 +111,8 @@ void AddProfileList(TContainer* window)
 
 TSinglePlayerServices& SinglePlayerServices()
 {
-    static TSinglePlayerServices services = DefaultSinglePlayerServices();
+    // Bound by the game's wiring at start-up.
+    static TSinglePlayerServices services;
     return services;
 }
 

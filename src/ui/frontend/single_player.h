@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_setup.h"
+#include "core/service_table.h"
 #include "ui/widgets/list_box.h"
 
 class TButton;
@@ -50,7 +51,18 @@ struct TSinglePlayerServices {
     std::function<std::string()> currentCampaign;
     // True while a game (perhaps partly loaded) is there to free.
     std::function<bool()> gameLoaded;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("loadGame", loadGame);
+        visit("afterStart", afterStart);
+        visit("afterRandomMapStart", afterRandomMapStart);
+        visit("currentCampaign", currentCampaign);
+        visit("gameLoaded", gameLoaded);
+    }
 };
+KORVELA_SLOT_COUNT(TSinglePlayerServices, 5);
 TSinglePlayerServices& SinglePlayerServices();
 
 // The single-player screens' lists: their font, colours and scroll pictures, the text starting at

@@ -176,22 +176,6 @@ void ShowNextMessage()
         g_bPaused = 0;
 }
 
-void EndGameFromMessage()
-{
-    if (IsNetGame() && NetCheckEnoughPlayers() == 0)
-        ShutdownNetSession();
-    if (MyStrateg != nullptr)
-        ClearSelection(MyPlayer);
-    UpdateInterfacePanel(1);
-    if (MenuServices().changeScreenMode)
-        MenuServices().changeScreenMode(0);
-    if (g_InGameMenuWindow != nullptr) {
-        CloseWindow(g_InGameMenuWindow);
-        g_InGameMenuWindow = nullptr;
-    }
-    MakeStatisticsMenu();
-}
-
 void PauseClosed(TButton* button, std::int32_t, std::int32_t)
 {
     g_bPaused = 0;
@@ -201,6 +185,22 @@ void PauseClosed(TButton* button, std::int32_t, std::int32_t)
 }
 
 } // namespace
+
+void EndGameFromMessage()
+{
+    if (IsNetGame() && NetCheckEnoughPlayers() == 0)
+        ShutdownNetSession();
+    if (MyStrateg != nullptr)
+        ClearSelection(MyPlayer);
+    UpdateInterfacePanel(1);
+    if (KORVELA_BOUND(MenuServices(), changeScreenMode))
+        MenuServices().changeScreenMode(0);
+    if (g_InGameMenuWindow != nullptr) {
+        CloseWindow(g_InGameMenuWindow);
+        g_InGameMenuWindow = nullptr;
+    }
+    MakeStatisticsMenu();
+}
 
 TContainer* ShowMessageWindow(std::int32_t x, std::int32_t y, const std::u16string& text, int endFlag)
 {
@@ -334,13 +334,8 @@ bool InitStub()
 
 TMessageDialogServices& MessageDialogServices()
 {
-    static TMessageDialogServices services = DefaultMessageDialogServices();
+    // Bound by the game's wiring at start-up.
+    static TMessageDialogServices services;
     return services;
 }
 
-TMessageDialogServices DefaultMessageDialogServices()
-{
-    TMessageDialogServices s;
-    s.endGame = EndGameFromMessage;
-    return s;
-}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
 #include "ui/widgets/button.h"
 
 constexpr const char* CONFIRM_ARCHIVE_PATH = "Data\\Interface\\Confirm.les";
@@ -52,6 +53,14 @@ bool InitStub();
 // recording stand-in here.
 struct TMessageDialogServices {
     std::function<void()> endGame;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("endGame", endGame);
+    }
 };
+KORVELA_SLOT_COUNT(TMessageDialogServices, 1);
 TMessageDialogServices& MessageDialogServices();
-TMessageDialogServices DefaultMessageDialogServices();
+// The game's end that closing a message asks for.
+void EndGameFromMessage();

@@ -11,7 +11,6 @@
 #include "core/error_log.h"
 #include "core/settings.h"
 #include "core/string_table.h"
-#include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/sound.h"
 #include "map/fog.h"
@@ -22,7 +21,6 @@
 #include "players/economy.h"
 #include "players/strateg.h"
 #include "ui/ingame/message_dialogs.h"
-#include "ui/ingame/mission_window.h"
 #include "ui/player_services.h"
 #include "ui/widgets/text_renderer.h"
 #include "units/house_types.h"
@@ -693,51 +691,38 @@ void RaiseMissionEvent(std::uint8_t player, std::uint8_t event)
         s->MissionEvents |= event;
 }
 
+void ShowMissionTimer(const std::u16string& text)
+{
+    const std::int32_t w = g_pDDSBack != nullptr ? g_pDDSBack->Width() : 1024;
+    QueueText(w - 200, 30, text.c_str(), kTimerFrames, kTimerColour, 0);
+}
+
+void PlayMissionSound(std::uint8_t sound)
+{
+    PlaySoundEvent(kSoundCategoryMission, nullptr, sound, 7);
+}
+
+bool PlayerUnitNear(std::uint8_t player, std::int32_t x, std::int32_t y)
+{
+    if (g_pUnitsMap == nullptr || g_MapWidth == 0 || g_MapHeight == 0)
+        return false;
+    // The square is held to the map: a point near an edge scans only the cells that exist.
+    const std::int32_t x0 = std::max(0, x - kNearColumns), x1 = std::min<std::int32_t>(g_MapWidth - 1, x + kNearColumns);
+    const std::int32_t y0 = std::max(0, y - kNearRows), y1 = std::min<std::int32_t>(g_MapHeight - 1, y + kNearRows);
+    for (std::int32_t cy = y0; cy <= y1; ++cy)
+        for (std::int32_t cx = x0; cx <= x1; ++cx) {
+            TUnit** list = g_pUnitsMap[CellIndex(cx, cy)];
+            for (int k = 0; list != nullptr && k < kCellUnitCapacity && list[k] != nullptr; ++k)
+                if (list[k]->Player == player && list[k]->Dead == 0)
+                    return true;
+        }
+    return false;
+}
+
 TMissionGoalServices& MissionGoalServices()
 {
-    static TMissionGoalServices services = DefaultMissionGoalServices();
+    // Bound by the game's wiring at start-up.
+    static TMissionGoalServices services;
     return services;
 }
 
-TMissionGoalServices DefaultMissionGoalServices()
-{
-    TMissionGoalServices s;
-    s.showMessage = [](const std::u16string& text, int endFlag) { DrawCenteredText(text.c_str(), endFlag); };
-    s.showTimer = [](const std::u16string& text) {
-        const std::int32_t w = g_pDDSBack != nullptr ? g_pDDSBack->Width() : 1024;
-        QueueText(w - 200, 30, text.c_str(), kTimerFrames, kTimerColour, 0);
-    };
-    s.playSound = [](std::uint8_t sub) { PlaySoundEvent(kSoundCategoryMission, nullptr, sub, 7); };
-    s.showDialog = [](std::uint8_t p, std::size_t goal, std::size_t dialog) { ShowMissionDialog(p, goal, dialog); };
-    s.unitNear = [](std::uint8_t p, std::int32_t x, std::int32_t y) {
-        if (g_pUnitsMap == nullptr || g_MapWidth == 0 || g_MapHeight == 0)
-            return false;
-        // The square is held to the map: a point near an edge scans only the cells that exist.
-        const std::int32_t x0 = std::max(0, x - kNearColumns), x1 = std::min<std::int32_t>(g_MapWidth - 1, x + kNearColumns);
-        const std::int32_t y0 = std::max(0, y - kNearRows), y1 = std::min<std::int32_t>(g_MapHeight - 1, y + kNearRows);
-        for (std::int32_t cy = y0; cy <= y1; ++cy)
-            for (std::int32_t cx = x0; cx <= x1; ++cx) {
-                TUnit** list = g_pUnitsMap[CellIndex(cx, cy)];
-                for (int k = 0; list != nullptr && k < kCellUnitCapacity && list[k] != nullptr; ++k)
-                    if (list[k]->Player == p && list[k]->Dead == 0)
-                        return true;
-            }
-        return false;
-    };
-    s.setView = [](std::int32_t x, std::int32_t y) {
-        {
-            std::lock_guard lock(g_InputLock);
-            g_ViewX = static_cast<std::uint16_t>(std::max(1, x));
-            g_ViewY = static_cast<std::uint16_t>(std::max(1, y));
-        }
-        ScrollMap(0, 0);
-    };
-    s.revealFog = [](std::int32_t x, std::int32_t y, std::int32_t r) {
-        AddFogRevealPoint(g_FogRevealPoints, x, y, static_cast<std::uint8_t>(std::clamp(r, 1, 255)));
-    };
-    s.fogOff = [] { g_bFogOfWar = 0; };
-    s.sendUnits = [](std::uint8_t from, std::uint8_t to) { g_Strateg[from]->SendMyUnitsToPLayer(to); };
-    s.sendHouses = [](std::uint8_t from, std::uint8_t to) { g_Strateg[from]->SendMyHousesToPLayer(to, true); };
-    s.playerDead = [](std::uint8_t p) { StrategDead(g_Strateg[p]); };
-    return s;
-}

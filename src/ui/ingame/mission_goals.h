@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/service_table.h"
+
 class TStrateg;
 
 // The goal record.
@@ -161,11 +163,17 @@ void ResetPlayerMission(std::uint8_t player);
 bool AnswerMissionDialog(std::uint8_t player, std::uint32_t goal, std::uint32_t dialog, std::uint32_t answer);
 // A game event a goal may wait for.
 void RaiseMissionEvent(std::uint8_t player, std::uint8_t event);
+// The countdown line of a timed goal, at the top right of the screen.
+void ShowMissionTimer(const std::u16string& text);
+// A sound of the missions' category (victory, defeat).
+void PlayMissionSound(std::uint8_t sound);
+// Whether a live unit of the player stands within 3 columns and 6 rows of the cell.
+bool PlayerUnitNear(std::uint8_t player, std::int32_t x, std::int32_t y);
 // The game's mission-time counter: test periods of the local player.
 extern std::uint32_t g_MissionTime;
 
-// What the goals do outside the simulation, and the world services they call. The default table
-// binds the game's; tests put recording stand-ins here.
+// What the goals do outside the simulation, and the world services they call. The game's wiring
+// binds them; tests put recording stand-ins here.
 struct TMissionGoalServices {
     // A message window with the text (already kept in the mission log) and its end flag.
     std::function<void(const std::u16string& text, int endFlag)> showMessage;
@@ -185,6 +193,22 @@ struct TMissionGoalServices {
     std::function<void(std::uint8_t from, std::uint8_t to)> sendUnits;
     std::function<void(std::uint8_t from, std::uint8_t to)> sendHouses;
     std::function<void(std::uint8_t player)> playerDead;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("showMessage", showMessage);
+        visit("showTimer", showTimer);
+        visit("playSound", playSound);
+        visit("showDialog", showDialog);
+        visit("unitNear", unitNear);
+        visit("setView", setView);
+        visit("revealFog", revealFog);
+        visit("fogOff", fogOff);
+        visit("sendUnits", sendUnits);
+        visit("sendHouses", sendHouses);
+        visit("playerDead", playerDead);
+    }
 };
+KORVELA_SLOT_COUNT(TMissionGoalServices, 11);
 TMissionGoalServices& MissionGoalServices();
-TMissionGoalServices DefaultMissionGoalServices();

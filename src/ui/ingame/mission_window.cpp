@@ -167,7 +167,7 @@ void ShowMissionInfo()
     }
     w->SetDragRect(0, 0, static_cast<std::uint16_t>(w->m_W), 44);
     w->AddChildWindow(MissionLog());
-    const std::u16string title = MissionWindowServices().title ? MissionWindowServices().title() : std::u16string();
+    const std::u16string title = KORVELA_BOUND(MissionWindowServices(), title) ? MissionWindowServices().title() : std::u16string();
     if (auto* caption = w->AddOwnedChild(new TTextButton(PICTURE_NONE, {}, title.c_str(), 140, 17), "ShowMissionInfo")) {
         caption->SetFont(g_hFont2, kWhite);
         caption->m_Shadow = 1;

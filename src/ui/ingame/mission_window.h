@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/service_table.h"
+
 class TContainer;
 struct TNetData;
 class TTextView;
@@ -40,5 +42,12 @@ void FreeMessageQueue();
 // The title the mission window shows: the mission's name, or the random map's caption.
 struct TMissionWindowServices {
     std::function<std::u16string()> title;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("title", title);
+    }
 };
+KORVELA_SLOT_COUNT(TMissionWindowServices, 1);
 TMissionWindowServices& MissionWindowServices();

@@ -2,36 +2,24 @@
 
 #include <string>
 
-#include "devices/sound.h"
 #include "platform/draw.h"
-#include "ui/widgets/text_renderer.h"
-
-TWidgetServices TWidgetServices::Default()
-{
-    TWidgetServices s;
-    s.playClick = [] { PlaySoundEvent(SOUND_INTERFACE, nullptr, 0, 5); };
-    s.queueText = [](int x, int y, std::u16string_view text, int frames, std::uint32_t colour, int upwards) {
-        const std::u16string copy(text);
-        QueueText(x, y, copy.c_str(), frames, colour, upwards);
-    };
-    return s;
-}
 
 TWidgetServices& WidgetServices()
 {
-    static TWidgetServices services = TWidgetServices::Default();
+    // Bound by the game's wiring at start-up.
+    static TWidgetServices services;
     return services;
 }
 
 void PlayClickSound()
 {
-    if (WidgetServices().playClick)
+    if (KORVELA_BOUND(WidgetServices(), playClick))
         WidgetServices().playClick();
 }
 
 void QueueTooltip(int x, int y, std::u16string_view text)
 {
-    if (!text.empty() && WidgetServices().queueText)
+    if (!text.empty() && KORVELA_BOUND(WidgetServices(), queueText))
         WidgetServices().queueText(x, y, text, TOOLTIP_FRAMES, TOOLTIP_COLOR, 0);
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "core/service_table.h"
+
 namespace plat {
 class DrawContext;
 } // namespace plat
@@ -21,8 +23,15 @@ struct TWidgetServices {
     // Queues a text for a number of frames at a screen point (upwards: the direction an overlapping
     // text moves).
     std::function<void(int x, int y, std::u16string_view text, int frames, std::uint32_t colour, int upwards)> queueText;
-    static TWidgetServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("playClick", playClick);
+        visit("queueText", queueText);
+    }
 };
+KORVELA_SLOT_COUNT(TWidgetServices, 2);
 TWidgetServices& WidgetServices();
 
 void PlayClickSound();
