@@ -122,7 +122,7 @@ void RefreshIfShown(const THouse* house)
 
 void Sound(const void* object, std::uint8_t category, std::uint8_t subKind)
 {
-    if (BattleServices().playSound)
+    if (KORVELA_BOUND(BattleServices(), playSound))
         BattleServices().playSound(category, object, subKind, 4);
 }
 

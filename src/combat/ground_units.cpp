@@ -95,7 +95,7 @@ void ShowMinimumDistanceMessage(const TUnit* u)
     if (u->Player != MyPlayer || g_MoveCountdown != 0)
         return;
     g_MoveCountdown = kMessagePause;
-    if (BattleServices().showMessage)
+    if (KORVELA_BOUND(BattleServices(), showMessage))
         BattleServices().showMessage(GetResString(u"IDS_CANT_FIRE_MIN_DISTANCE"), kWhite);
 }
 

@@ -17,16 +17,9 @@
 
 std::list<TTimedEffect> g_TimedEffects;
 
-TTimedEffectServices TTimedEffectServices::Default()
-{
-    TTimedEffectServices s;
-    s.bulletToPoint = BulletToPoint;
-    return s;
-}
-
 TTimedEffectServices& TimedEffectServices()
 {
-    static TTimedEffectServices services = TTimedEffectServices::Default();
+    static TTimedEffectServices services;
     return services;
 }
 

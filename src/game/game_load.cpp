@@ -257,8 +257,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
 {
     TGameLoadServices& s = GameLoadServices();
     InstallGameLoaderServices();
-    MapServices().LoadGameData = LoadGameData;
-    MapServices().AdvanceLoadingBar = [](int amount) { ::AdvanceLoadingBar(amount); };
     g_bGameLoaded = 1;
     // 1
     if (s.IsNetGame())

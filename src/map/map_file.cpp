@@ -381,7 +381,7 @@ bool SkipWaterBlock(TIfStreamMemory& in, int width, int height)
 
 TMapServices& MapServices()
 {
-    static TMapServices services = DefaultMapServices();
+    static TMapServices services;
     return services;
 }
 
@@ -687,13 +687,13 @@ void ResetMapContents()
     g_SpecialPointCount = 0;
     g_HouseBarSegments.rects.clear();
     g_HouseBarSegments.houses.clear();
-    if (svc.ClearGroundPictures)
+    if (KORVELA_BOUND(svc, ClearGroundPictures))
         svc.ClearGroundPictures();
-    if (svc.ClearTrenchList)
+    if (KORVELA_BOUND(svc, ClearTrenchList))
         svc.ClearTrenchList();
-    if (svc.ClearTrenchPieces)
+    if (KORVELA_BOUND(svc, ClearTrenchPieces))
         svc.ClearTrenchPieces();
-    if (svc.ClearWater)
+    if (KORVELA_BOUND(svc, ClearWater))
         svc.ClearWater();
 }
 

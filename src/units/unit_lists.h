@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "units/unit_types.h"
+#include "core/service_table.h"
 
 class TUnit;
 class THouse;
@@ -133,6 +134,31 @@ struct TUnitServices {
     std::function<void()> refreshPanel;
     std::function<void(TUnit*)> forgetInInterface; // the panel's bars and icons let go of it
 
-    static TUnitServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("addToTable", addToTable);
+        visit("removeFromTable", removeFromTable);
+        visit("canAffordUnit", canAffordUnit);
+        visit("payForUnit", payForUnit);
+        visit("refundUnit", refundUnit);
+        visit("deselect", deselect);
+        visit("setVelocityToTarget", setVelocityToTarget);
+        visit("canStayInCell", canStayInCell);
+        visit("recomputePassability", recomputePassability);
+        visit("orientToPoint", orientToPoint);
+        visit("shipPassValue", shipPassValue);
+        visit("isPointPassable", isPointPassable);
+        visit("getObjectAt", getObjectAt);
+        visit("stopUnit", stopUnit);
+        visit("cancelOrderAndStop", cancelOrderAndStop);
+        visit("getMeFromTransport", getMeFromTransport);
+        visit("leaveHouse", leaveHouse);
+        visit("stopShipEffect", stopShipEffect);
+        visit("refreshTargetGridUnits", refreshTargetGridUnits);
+        visit("refreshPanel", refreshPanel);
+        visit("forgetInInterface", forgetInInterface);
+    }
 };
+KORVELA_SLOT_COUNT(TUnitServices, 21);
 TUnitServices& UnitServices();

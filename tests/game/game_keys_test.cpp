@@ -275,7 +275,8 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
         void ShowFrame() override {}
     };
     SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
-    SetVideoDisplaySwitch({});
+    // The films play on the display as it is.
+    SetVideoDisplaySwitch([](std::uint8_t) { return true; });
     const std::uint8_t savedPlay = g_bPlayVideo;
     g_bPlayVideo = 1;
     ASSERT_TRUE(IniDirectMedia());
@@ -310,6 +311,7 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     EXPECT_EQ(actions, (V{"pending 27", "in-game menu"}));
     FreeDirectMedia();
     SetVideoPlayerFactory({});
+    SetVideoDisplaySwitch(RecreateDevices);
     g_bPlayVideo = savedPlay;
 }
 
@@ -327,7 +329,8 @@ TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
         void ShowFrame() override {}
     };
     SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
-    SetVideoDisplaySwitch({});
+    // The films play on the display as it is.
+    SetVideoDisplaySwitch([](std::uint8_t) { return true; });
     const std::uint8_t savedPlay = g_bPlayVideo;
     g_bPlayVideo = 1;
     ASSERT_TRUE(IniDirectMedia());
@@ -367,6 +370,7 @@ TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
     }
     FreeDirectMedia();
     SetVideoPlayerFactory({});
+    SetVideoDisplaySwitch(RecreateDevices);
     g_bPlayVideo = savedPlay;
 }
 

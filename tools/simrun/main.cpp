@@ -47,6 +47,7 @@
 #include "game/mission.h"
 #include "game/save_game.h"
 #include "game/test_hooks.h"
+#include "game/wiring.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "combat/work_states.h"
@@ -911,6 +912,7 @@ void PrintGoals(std::uint32_t decidedAt)
 
 int main(int argc, char** argv)
 {
+    WireServices();
     if (argc < 4)
         return Usage();
     unsigned long long cycles = 0;
