@@ -757,7 +757,7 @@ void PathEndDefault(TUnit* u)
             u->Upright = 1;
             u->StepX = u->GoalX = h->DoorX;
             u->StepY = u->GoalY = h->DoorY;
-            if (u->Selected != 0 && UnitServices().deselect)
+            if (u->Selected != 0 && KORVELA_BOUND(UnitServices(), deselect))
                 UnitServices().deselect(u->Player, u);
             SetMoveWork(u);
             SetVelocityToWaypoint(u);

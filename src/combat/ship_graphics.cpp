@@ -386,7 +386,7 @@ void TShipGraphic::FreeGraphic()
     if (m_pShipData != nullptr && m_bOwnsShipData) {
         // A part still loading is written by the loader thread: the data outlives the load.
         for (TShipPart& p : m_pShipData->parts)
-            if (p.state.load(std::memory_order_acquire) == SHIP_PART_REQUESTED && g_ShipPartServices.waitIdle) {
+            if (p.state.load(std::memory_order_acquire) == SHIP_PART_REQUESTED && KORVELA_BOUND(g_ShipPartServices, waitIdle)) {
                 g_ShipPartServices.waitIdle();
                 break;
             }

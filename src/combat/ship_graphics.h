@@ -111,7 +111,7 @@ struct TShipPartServices {
     std::function<std::uint8_t*(std::uint32_t slot, std::uint16_t id, std::uint32_t* size)> readEntry;
     // Blocks until the loader thread runs nothing.
     std::function<void()> waitIdle;
-    // Lays foam along a line on the map (null: none).
+    // Lays foam along a line on the map.
     std::function<void(float x0, float y0, float x1, float y1, std::int32_t count)> boiling;
 
     template <class Visit>

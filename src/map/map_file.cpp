@@ -847,7 +847,7 @@ bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
             return false;
         }
     } else if (!g_bEditorMode) {
-        if (!svc.LoadGameData || !svc.LoadGameData(name)) {
+        if (!KORVELA_BOUND(svc, LoadGameData) || !svc.LoadGameData(name)) {
             ReportError("LoadMap () FAILED");
             return false;
         }

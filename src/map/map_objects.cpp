@@ -418,7 +418,7 @@ bool DrawObjects(std::int16_t what, std::uint8_t nation)
         g_bMapViewDirty = 1;
     }
     TPlacementGeometry geometry;
-    if (!s.Geometry || !s.Geometry(what, nation, geometry))
+    if (!KORVELA_BOUND(s, Geometry) || !s.Geometry(what, nation, geometry))
         return false;
     if (!EnsurePlacementTexture(s, what, nation))
         return false;

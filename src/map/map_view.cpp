@@ -297,7 +297,7 @@ void DrawHouseBars()
 {
     TMapViewServices& services = MapViewServices();
     const std::size_t count = std::min(g_HouseBarSegments.rects.size(), g_HouseBarSegments.houses.size());
-    if (!services.DrawQuad || !services.HouseFields)
+    if (!KORVELA_BOUND(services, DrawQuad) || !KORVELA_BOUND(services, HouseFields))
         return;
     for (std::size_t i = 0; i < count; ++i) {
         const TBarRect& r = g_HouseBarSegments.rects[i];
@@ -344,7 +344,7 @@ void DrawRallyFlag(THouse* house)
     const float x = fields.rallyX;
     const float y = fields.rallyY;
     if (fields.type == kPortHouseType) {
-        if (g_FrameCounter % 10 == 1 && services.PortRallyEffect)
+        if (g_FrameCounter % 10 == 1 && KORVELA_BOUND(services, PortRallyEffect))
             services.PortRallyEffect(x, y);
         return;
     }

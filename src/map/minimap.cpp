@@ -385,7 +385,7 @@ void DrawUnitDots(const plat::LockedArea& area)
     TMiniMapServices& s = MiniMapServices();
     const std::uint16_t special = SelectionColor();
     for (std::uint8_t p = 0; p < PLAYER_COLORS; ++p) {
-        if (!s.PlayerActive || !s.PlayerActive(p) || !s.ForEachUnit)
+        if (!KORVELA_BOUND(s, PlayerActive) || !s.PlayerActive(p) || !KORVELA_BOUND(s, ForEachUnit))
             continue;
         const std::uint16_t own = g_PlayerColors16[p];
         const bool local = p == MyPlayer;
@@ -401,7 +401,7 @@ void DrawSelectedHouse(const plat::LockedArea& area)
 {
     TMiniMapServices& s = MiniMapServices();
     TMiniMapHouse h;
-    if (!s.LocalSelectedHouse || !s.LocalSelectedHouse(h))
+    if (!KORVELA_BOUND(s, LocalSelectedHouse) || !s.LocalSelectedHouse(h))
         return;
     const std::uint16_t special = SelectionColor();
     const std::int32_t x = h.rallyX, y = h.rallyY;

@@ -374,7 +374,7 @@ bool LayerFrameRect(const TBasicUnit& type, const TUnitWork& work, int layer, co
 bool OutOfSight(const TBasicUnit& type, const TUnit& unit, const TUnitWork& work, const TUnitOrient& o,
                 const TBodyPlace& at)
 {
-    if (!g_Services.unseen || unit.m_pAnimations != nullptr || g_DebugUnitMarks.pointQuads)
+    if (!KORVELA_BOUND(g_Services, unseen) || unit.m_pAnimations != nullptr || g_DebugUnitMarks.pointQuads)
         return false;
     if (unit.Towers != nullptr && unit.Basic != nullptr)
         for (int i = 0; i < unit.TowerCount; ++i) {

@@ -131,8 +131,7 @@ struct TUnitDrawServices {
     // The textured digits of a group number (DrawNumberTextured).
     std::function<void(float x, float y, float height, long long value)> drawNumber;
     // Whether nothing drawn inside the screen rectangle (left, top, right, bottom) can show: it
-    // lies off the view, or under what a later opaque pass covers (the fog's body). Empty: every
-    // unit is drawn.
+    // lies off the view, or under what a later opaque pass covers (the fog's body).
     std::function<bool(float left, float top, float right, float bottom)> unseen;
 
     template <class Visit>

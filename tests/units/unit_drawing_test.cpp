@@ -977,7 +977,7 @@ TEST_F(UnitSpanDrawTest, UnitsOffTheViewOrUnderTheFogAreLeftOutWithTheSamePictur
     for (int pass = 0; pass < 2; ++pass) {
         TUnitDrawServices services = WiredUnitDrawServices();
         if (pass == 1)
-            services.unseen = nullptr; // every unit handed to the device
+            services.unseen = [](float, float, float, float) { return false; }; // every unit handed to the device
         SetUnitDrawServices(services);
         Background();
         g_pD3DDevice->SetHiddenArea(&fog);
