@@ -15,6 +15,7 @@
 #include "devices/display.h"
 #include "devices/quads.h"
 #include "fog_pictures.h"
+#include "game/wiring_world.h"
 #include "map/fog.h"
 #include "map/fog_edges.h"
 #include "map/map_view.h"
@@ -79,7 +80,7 @@ struct FogBenchWorld {
     ~FogBenchWorld()
     {
         FreeSuperFog();
-        ResetFogServices();
+        FogServices() = WiredFogServices();
         g_MiniMapScaleX = miniMapScale[0];
         g_MiniMapScaleY = miniMapScale[1];
         g_MiniMapPixelScaleX = miniMapScale[2];

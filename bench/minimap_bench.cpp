@@ -9,6 +9,7 @@
 #include "animations.h"
 #include "bench_display.h"
 #include "bench_folder.h"
+#include "game/wiring_world.h"
 #include "map/map_grid.h"
 #include "map/minimap.h"
 #include "map/land_textures.h"
@@ -66,7 +67,7 @@ struct MiniMapBenchWorld {
     }
     ~MiniMapBenchWorld()
     {
-        ResetMiniMapServices();
+        MiniMapServices() = WiredMiniMapServices();
         g_bMiniMapShown = 0;
         FreeMiniMap();
         DestroyMap();

@@ -12,6 +12,7 @@
 #include "bench_display.h"
 #include "bench_state.h"
 #include "core/random_table.h"
+#include "game/wiring_world.h"
 #include "map/map_view.h"
 #include "parameters.h"
 #include "unit_graphics.h"
@@ -49,7 +50,7 @@ void BM_DrawUnitsSortedPass(benchmark::State& state)
         return;
     }
     BenchUnits b;
-    TUnitGraphicServices services = TUnitGraphicServices::Default();
+    TUnitGraphicServices services = WiredUnitGraphicServices();
     services.readEntry = [&b](std::uint32_t slot, std::uint16_t id, std::uint32_t* size) -> std::uint8_t* {
         auto it = b.entries.find({slot, id});
         if (it == b.entries.end())
@@ -107,7 +108,7 @@ void BM_DrawUnitsSortedPass(benchmark::State& state)
     d.SetRenderState(D3DState::AlphaBlendEnable, 0);
     b.units.clear();
     FreeUnitTypes();
-    SetUnitGraphicServices(TUnitGraphicServices::Default());
+    SetUnitGraphicServices(WiredUnitGraphicServices());
     g_PlayerColorsD3D[0] = colours[0];
     g_PlayerColorsD3D[1] = colours[1];
 }

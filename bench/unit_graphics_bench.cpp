@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/wiring_world.h"
 #include "units/unit_graphics.h"
 #include "units/unit_types.h"
 #include "unit_graphics.h"
@@ -16,7 +17,7 @@ void BuildWork(benchmark::State& state, int type, int work)
     const sampledata::SampleUnitType& sample = sampledata::kSampleUnitTypes[static_cast<std::size_t>(type)];
     const std::uint8_t kind = sample.kind;
     const std::vector<std::uint8_t> entry = sampledata::BuildUnitWorkEntry(sampledata::DrawSampleUnitWork(sample, work));
-    TUnitGraphicServices services = TUnitGraphicServices::Default();
+    TUnitGraphicServices services = WiredUnitGraphicServices();
     services.readEntry = [&](std::uint32_t, std::uint16_t, std::uint32_t* size) {
         auto* copy = new std::uint8_t[entry.size()];
         std::memcpy(copy, entry.data(), entry.size());
@@ -36,7 +37,7 @@ void BuildWork(benchmark::State& state, int type, int work)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * entry.size()));
     unit.m_pGraphic = nullptr;
-    SetUnitGraphicServices(TUnitGraphicServices::Default());
+    SetUnitGraphicServices(WiredUnitGraphicServices());
 }
 
 void BM_UnitWorkSoldierWalk(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/wiring_world.h"
 #include "units/unit_graphics.h"
 #include "units/unit_types.h"
 
@@ -15,7 +16,7 @@ std::size_t g_Size = 0;
 TBasicUnit& FuzzType()
 {
     static TBasicUnit* type = [] {
-        TUnitGraphicServices services = TUnitGraphicServices::Default();
+        TUnitGraphicServices services = WiredUnitGraphicServices();
         services.request = [](TBasicUnit*, std::uint32_t) {};
         services.waitLoaderIdle = [] {};
         services.readEntry = [](std::uint32_t, std::uint16_t, std::uint32_t* size) -> std::uint8_t* {

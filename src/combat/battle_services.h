@@ -5,6 +5,7 @@
 // stand-ins here.
 #include <cstdint>
 #include <functional>
+#include "core/service_table.h"
 
 struct TBattleServices {
     // PlaySoundEvent: a category, its object (a unit, a building or a map point), sub-kind, priority.
@@ -15,6 +16,14 @@ struct TBattleServices {
     // A timed text at a screen point: x, y, text, frames, colour.
     std::function<void(int x, int y, const char16_t* text, int frames, std::uint32_t colour)> queueText;
 
-    static TBattleServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("playSound", playSound);
+        visit("showMessage", showMessage);
+        visit("refreshPanel", refreshPanel);
+        visit("queueText", queueText);
+    }
 };
+KORVELA_SLOT_COUNT(TBattleServices, 4);
 TBattleServices& BattleServices();

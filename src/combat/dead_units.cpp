@@ -15,21 +15,9 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 
-TDeadUnitServices TDeadUnitServices::Default()
-{
-    TDeadUnitServices s;
-    s.addExplosion = [](std::uint32_t kind, std::int32_t x, std::int32_t y, std::int32_t z, std::uint32_t type,
-                        std::int32_t damage, std::int32_t radius, std::uint8_t flag) {
-        return AddExplosion(kind, nullptr, x, y, z, type, damage, radius, flag);
-    };
-    s.addVisualExplosion = AddVisualExplosion;
-    s.isWater = IsTileOnWater;
-    return s;
-}
-
 TDeadUnitServices& DeadUnitServices()
 {
-    static TDeadUnitServices services = TDeadUnitServices::Default();
+    static TDeadUnitServices services;
     return services;
 }
 

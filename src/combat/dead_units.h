@@ -4,6 +4,7 @@
 // dead unit each cycle. Main thread only.
 #include <cstdint>
 #include <functional>
+#include "core/service_table.h"
 
 class TExplosion;
 
@@ -33,6 +34,13 @@ struct TDeadUnitServices {
     // IsTileOnWater (map/site_queries.h): where a falling aircraft ditches.
     std::function<bool(std::int32_t x, std::int32_t y)> isWater;
 
-    static TDeadUnitServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("addExplosion", addExplosion);
+        visit("addVisualExplosion", addVisualExplosion);
+        visit("isWater", isWater);
+    }
 };
+KORVELA_SLOT_COUNT(TDeadUnitServices, 3);
 TDeadUnitServices& DeadUnitServices();

@@ -110,19 +110,19 @@ float Distance(const TUnit* a, const TUnit* b)
 
 void RefreshIfShown(const TUnit* victim)
 {
-    if (victim->Selected != 0 && victim->Player == MyPlayer && BattleServices().refreshPanel)
+    if (victim->Selected != 0 && victim->Player == MyPlayer && KORVELA_BOUND(BattleServices(), refreshPanel))
         BattleServices().refreshPanel();
 }
 
 void RefreshIfShown(const THouse* house)
 {
-    if (house->Selected != 0 && house->Owner == MyPlayer && BattleServices().refreshPanel)
+    if (house->Selected != 0 && house->Owner == MyPlayer && KORVELA_BOUND(BattleServices(), refreshPanel))
         BattleServices().refreshPanel();
 }
 
 void Sound(const void* object, std::uint8_t category, std::uint8_t subKind)
 {
-    if (BattleServices().playSound)
+    if (KORVELA_BOUND(BattleServices(), playSound))
         BattleServices().playSound(category, object, subKind, 4);
 }
 

@@ -14,6 +14,9 @@ void DestroyTimedSignList();
 void ShipListInit();
 bool MakeShipTable();
 void ShipListFree();
+// The map scene's clear of the ship list before the reflections and its step after the craters.
+void ShipListClear();
+void ShipListStep();
 // The ship tables and bow waves.
 void FreeShipTables();
 // The 8 x 8 relation matrix: 1 on the diagonal, 0 elsewhere.

@@ -120,7 +120,7 @@ void AddDamagedHouseFires()
             if (TExplosion* smoke = AddVisualExplosion(EXPLOSION_ATTACHED, x + beside, y, height + 5 + higher, kSmokeType))
                 smoke->risePerFrame = 3;
         }
-        if (BattleServices().playSound)
+        if (KORVELA_BOUND(BattleServices(), playSound))
             BattleServices().playSound(kFireSoundCategory, h, static_cast<std::uint8_t>(n), kFireSoundPriority);
     }
 }

@@ -95,7 +95,7 @@ void ShowMinimumDistanceMessage(const TUnit* u)
     if (u->Player != MyPlayer || g_MoveCountdown != 0)
         return;
     g_MoveCountdown = kMessagePause;
-    if (BattleServices().showMessage)
+    if (KORVELA_BOUND(BattleServices(), showMessage))
         BattleServices().showMessage(GetResString(u"IDS_CANT_FIRE_MIN_DISTANCE"), kWhite);
 }
 
@@ -757,7 +757,7 @@ void PathEndDefault(TUnit* u)
             u->Upright = 1;
             u->StepX = u->GoalX = h->DoorX;
             u->StepY = u->GoalY = h->DoorY;
-            if (u->Selected != 0 && UnitServices().deselect)
+            if (u->Selected != 0 && KORVELA_BOUND(UnitServices(), deselect))
                 UnitServices().deselect(u->Player, u);
             SetMoveWork(u);
             SetVelocityToWaypoint(u);

@@ -18,23 +18,7 @@
 #include "devices/quads.h"
 #include "map/map_view.h"
 
-TShipPartServices g_ShipPartServices = TShipPartServices::Default();
-
-TShipPartServices TShipPartServices::Default()
-{
-    TShipPartServices s;
-    s.request = [](TShipData* data, std::uint8_t kind, std::uint8_t second) {
-        LoaderRequest(MakeShipPartRequest(SHIP_LOAD_PRIORITY, data, kind, second));
-    };
-    s.readEntry = [](std::uint32_t slot, std::uint16_t id, std::uint32_t* size) {
-        return LoadLesEntry(slot, nullptr, id, size);
-    };
-    s.waitIdle = [] { WaitLoaderIdle(); };
-    s.boiling = [](float x0, float y0, float x1, float y1, std::int32_t count) {
-        AddBoilingEffect(x0, y0, x1, y1, count);
-    };
-    return s;
-}
+TShipPartServices g_ShipPartServices;
 
 namespace {
 
@@ -275,7 +259,7 @@ bool GetShipPart(TShipData* data, std::uint8_t kind, std::uint8_t index)
     ++part->uses;
     std::uint32_t expected = SHIP_PART_NOT_LOADED;
     if (part->state.compare_exchange_strong(expected, SHIP_PART_REQUESTED, std::memory_order_acq_rel)) {
-        if (g_ShipPartServices.request)
+        if (KORVELA_BOUND(g_ShipPartServices, request))
             g_ShipPartServices.request(data, kind, static_cast<std::uint8_t>(index + 1));
         else
             ShipPartsStep(data, kind, static_cast<std::uint8_t>(index + 1), 0);
@@ -340,7 +324,7 @@ TShipData* LoadShipData(std::uint8_t type, std::uint8_t nation)
     data->nation = nation;
     data->archiveSlot = static_cast<std::uint32_t>(UnitGraphicsSlot(nation, type));
     std::uint32_t size = 0;
-    std::uint8_t* bytes = g_ShipPartServices.readEntry ? g_ShipPartServices.readEntry(data->archiveSlot, 0, &size) : nullptr;
+    std::uint8_t* bytes = KORVELA_BOUND(g_ShipPartServices, readEntry) ? g_ShipPartServices.readEntry(data->archiveSlot, 0, &size) : nullptr;
     if (bytes == nullptr) {
         ReportErrorInt("Ship archive: no entry 0 in slot ", data->archiveSlot);
         return nullptr;
@@ -402,7 +386,7 @@ void TShipGraphic::FreeGraphic()
     if (m_pShipData != nullptr && m_bOwnsShipData) {
         // A part still loading is written by the loader thread: the data outlives the load.
         for (TShipPart& p : m_pShipData->parts)
-            if (p.state.load(std::memory_order_acquire) == SHIP_PART_REQUESTED && g_ShipPartServices.waitIdle) {
+            if (p.state.load(std::memory_order_acquire) == SHIP_PART_REQUESTED && KORVELA_BOUND(g_ShipPartServices, waitIdle)) {
                 g_ShipPartServices.waitIdle();
                 break;
             }
@@ -675,7 +659,7 @@ void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient
     const float a = static_cast<float>(orient) * kQuarterPi + 0.0001f;
     const TShipVec3 p0 = ShipProject(ShipTurn(data->boiling[0], a));
     const TShipVec3 p1 = ShipProject(ShipTurn(data->boiling[1], a));
-    if (g_ShipPartServices.boiling)
+    if (KORVELA_BOUND(g_ShipPartServices, boiling))
         g_ShipPartServices.boiling(x + p0.x, y + p0.y, x + p1.x, y + p1.y, data->boilingCount);
 }
 

@@ -20,6 +20,7 @@
 #include "units/unit.h"
 #include "combat/tower.h"
 #include "devices/picture.h"
+#include "core/service_table.h"
 
 class TUnit;
 
@@ -110,10 +111,19 @@ struct TShipPartServices {
     std::function<std::uint8_t*(std::uint32_t slot, std::uint16_t id, std::uint32_t* size)> readEntry;
     // Blocks until the loader thread runs nothing.
     std::function<void()> waitIdle;
-    // Lays foam along a line on the map (null: none).
+    // Lays foam along a line on the map.
     std::function<void(float x0, float y0, float x1, float y1, std::int32_t count)> boiling;
-    static TShipPartServices Default();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("request", request);
+        visit("readEntry", readEntry);
+        visit("waitIdle", waitIdle);
+        visit("boiling", boiling);
+    }
 };
+KORVELA_SLOT_COUNT(TShipPartServices, 4);
 extern TShipPartServices g_ShipPartServices;
 
 // A dropped load request: the part ends failed so that nothing waits for it.

@@ -1004,6 +1004,12 @@ void ShipListInit()
     });
 }
 
+// A ship is drawn by its unit type in the merged pass, like every other unit, and moved by the game
+// cycle: the list holds nothing for a frame to clear or to step.
+void ShipListClear() {}
+
+void ShipListStep() {}
+
 void ShipListFree()
 {
     g_ShipUnits.clear();

@@ -131,7 +131,7 @@ void PushAside(TUnit* tank, TUnit* u, float hx, float hy)
         CellCentrePixel(free, tx, ty);
     }
     if ((tank->Type == kPushSoundTypeA || tank->Type == kPushSoundTypeB) && RandomDraw() < kPushSoundChance &&
-        BattleServices().playSound)
+        KORVELA_BOUND(BattleServices(), playSound))
         BattleServices().playSound(kPushSoundCategory, tank, 0, 0);
     if (PixelDistance(u->X, u->Y, u->GoalX, u->GoalY) > kSaveOrderDistance)
         u->KeepOrder();

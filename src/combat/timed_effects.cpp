@@ -17,16 +17,9 @@
 
 std::list<TTimedEffect> g_TimedEffects;
 
-TTimedEffectServices TTimedEffectServices::Default()
-{
-    TTimedEffectServices s;
-    s.bulletToPoint = BulletToPoint;
-    return s;
-}
-
 TTimedEffectServices& TimedEffectServices()
 {
-    static TTimedEffectServices services = TTimedEffectServices::Default();
+    static TTimedEffectServices services;
     return services;
 }
 
@@ -88,7 +81,7 @@ void UpdateTimedEffects()
             continue;
         }
         // A hit whose shooter has gone does no damage: nobody is there to credit or to spare.
-        if (it->Shooter != nullptr && s.bulletToPoint)
+        if (it->Shooter != nullptr && KORVELA_BOUND(s, bulletToPoint))
             s.bulletToPoint(it->X, it->Y, it->Shooter, true, kBulletRadius);
         if (OnScreen(it->X, it->Y - it->Height))
             AddVisualExplosion(EXPLOSION_ATTACHED, static_cast<std::int32_t>(it->X), static_cast<std::int32_t>(it->Y),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include "core/service_table.h"
 
 class TUnit;
 
@@ -35,6 +36,11 @@ struct TTimedEffectServices {
     // BulletToPoint (combat/firing.h).
     std::function<void(float x, float y, TUnit* shooter, bool hitOwnSide, float radius)> bulletToPoint;
 
-    static TTimedEffectServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("bulletToPoint", bulletToPoint);
+    }
 };
+KORVELA_SLOT_COUNT(TTimedEffectServices, 1);
 TTimedEffectServices& TimedEffectServices();

@@ -402,7 +402,7 @@ void CTower::Fire(std::uint8_t barrel)
         effect = 4;
         variant = m_pPart->shotType == kTorpedoShot ? 2 : 3;
     }
-    if (BattleServices().playSound)
+    if (KORVELA_BOUND(BattleServices(), playSound))
         BattleServices().playSound(kSoundUnit, &u, effect, variant);
     // The flashes are seen only: they depend on the view and change nothing of the game.
     if (u.m_bOnScreen == 0 || m_FlashA == nullptr || m_FlashA[barrel] == nullptr)

@@ -29,7 +29,7 @@ constexpr std::uint8_t kBoardingDirections[4] = {4, 1, 3, 2};
 
 void RefreshPanel()
 {
-    if (BattleServices().refreshPanel)
+    if (KORVELA_BOUND(BattleServices(), refreshPanel))
         BattleServices().refreshPanel();
 }
 

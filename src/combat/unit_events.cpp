@@ -66,12 +66,12 @@ bool IsLocal(std::uint8_t player)
 }
 void RefreshPanel()
 {
-    if (BattleServices().refreshPanel)
+    if (KORVELA_BOUND(BattleServices(), refreshPanel))
         BattleServices().refreshPanel();
 }
 void PlaySound(std::uint8_t category, const void* object, std::uint8_t a, std::uint8_t b)
 {
-    if (BattleServices().playSound)
+    if (KORVELA_BOUND(BattleServices(), playSound))
         BattleServices().playSound(category, object, a, b);
 }
 std::uint8_t StandAnimation(const TUnit* u)

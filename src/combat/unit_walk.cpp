@@ -189,7 +189,7 @@ void FileForDrawing(TUnit* u, const TViewSnapshot& view)
     }
     if (u->Height > kAirDrawHeight) {
         g_UnitsDrawLate.push_back(record);
-        if (BattleServices().playSound)
+        if (KORVELA_BOUND(BattleServices(), playSound))
             BattleServices().playSound(SOUND_UNIT, u, kAirSoundSubKind, kAirSoundPriority);
         return;
     }
@@ -762,21 +762,8 @@ void UnitWalk(TTurnList& turn)
 
 // ---- the services ------------------------------------------------------------------------------
 
-TUnitWalkServices TUnitWalkServices::Default()
-{
-    TUnitWalkServices s;
-    s.countAllUnits = ::CountAllUnits;
-    s.searchTarget = [](TUnit* u) { ::UnitSearchTarget(u); };
-    s.addUnitToTargetGrid = ::AddUnitToTargetGrid;
-    s.addHouseToTargetGrid = ::AddHouseToTargetGrid;
-    s.chargeHouseUpkeep = ::ChargeHouseUpkeep;
-    s.population = ::GetPopulation;
-    s.populationCap = ::GetPopulationCap;
-    return s;
-}
-
 TUnitWalkServices& UnitWalkServices()
 {
-    static TUnitWalkServices services = TUnitWalkServices::Default();
+    static TUnitWalkServices services;
     return services;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 #include <functional>
+#include "core/service_table.h"
 
 class TStrateg;
 class TUnit;
@@ -54,7 +55,7 @@ std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player);
 // Takes out of the building every sheltered unit that does not belong there.
 void CheckShelteredUnits(THouse* house);
 
-// What the walk calls in subsystems built elsewhere. The default table binds the real modules;
+// What the walk calls in subsystems built elsewhere. The game's wiring binds the real modules;
 // tests put recording stand-ins here.
 struct TUnitWalkServices {
     // Target search.
@@ -68,6 +69,17 @@ struct TUnitWalkServices {
     std::function<std::int32_t(std::uint8_t player)> population;
     std::function<std::int32_t(std::uint8_t player)> populationCap;
 
-    static TUnitWalkServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("countAllUnits", countAllUnits);
+        visit("searchTarget", searchTarget);
+        visit("addUnitToTargetGrid", addUnitToTargetGrid);
+        visit("addHouseToTargetGrid", addHouseToTargetGrid);
+        visit("chargeHouseUpkeep", chargeHouseUpkeep);
+        visit("population", population);
+        visit("populationCap", populationCap);
+    }
 };
+KORVELA_SLOT_COUNT(TUnitWalkServices, 7);
 TUnitWalkServices& UnitWalkServices();

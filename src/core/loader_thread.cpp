@@ -47,6 +47,11 @@ void SetDefaultLoaderServices(TLoaderServicesMaker make)
     s_DefaultServices = make;
 }
 
+TLoaderServicesMaker DefaultLoaderServices()
+{
+    return s_DefaultServices;
+}
+
 TBackgroundLoader::TBackgroundLoader()
     : m_WantsDefaultServices(true)
 {
@@ -144,7 +149,7 @@ std::uint32_t TBackgroundLoader::Poll()
         m_Services.requestRedraw();
     if (state == kLoaderNoResult || throttle == 0)
         return 0;
-    if (m_Services.sleepMs)
+    if (KORVELA_BOUND(m_Services, sleepMs))
         m_Services.sleepMs(throttle);
     return throttle;
 }
@@ -304,7 +309,7 @@ void TBackgroundLoader::Run(TLoaderRequest& request)
             ReportError("Loader: unit phase request without a unit type");
             return;
         }
-        if (m_Services.loadUnitPhases)
+        if (KORVELA_BOUND(m_Services, loadUnitPhases))
             m_Services.loadUnitPhases(payload->unitType, payload->work);
         return;
     }
@@ -313,7 +318,7 @@ void TBackgroundLoader::Run(TLoaderRequest& request)
         bool loaded = false;
         if (!payload || !payload->phase)
             ReportError("Loader: building sprite request without a phase graphic");
-        else if (m_Services.loadHouseSprites)
+        else if (KORVELA_BOUND(m_Services, loadHouseSprites))
             loaded = m_Services.loadHouseSprites(payload->phase, payload->houseType, payload->phaseCode);
         std::lock_guard lock(m_Lock);
         if (!loaded) {
@@ -334,7 +339,7 @@ void TBackgroundLoader::Run(TLoaderRequest& request)
             ReportError("Loader: ship part request without ship data");
             return;
         }
-        if (m_Services.shipPartsStep)
+        if (KORVELA_BOUND(m_Services, shipPartsStep))
             m_Services.shipPartsStep(payload->ship, payload->part, payload->second);
         return;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "core/service_table.h"
 
 class TBasicUnit;
 class THouseType;
@@ -73,7 +74,19 @@ struct TLoaderServices {
     // A request that will never run (Stop, Shutdown, or a request after shutdown): whoever waits
     // for its result is told here, on the thread that dropped it, outside the loader's lock.
     std::function<void(TLoaderRequest&)> dropped;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("loadUnitPhases", loadUnitPhases);
+        visit("loadHouseSprites", loadHouseSprites);
+        visit("shipPartsStep", shipPartsStep);
+        visit("sleepMs", sleepMs);
+        visit("requestRedraw", requestRedraw);
+        visit("dropped", dropped);
+    }
 };
+KORVELA_SLOT_COUNT(TLoaderServices, 6);
 
 // The services of a loader made without its own (g_Loader): the graphics loaders and the map view
 // lie on floors above this one, so the game installs their binding. A loader takes it once, when
@@ -81,6 +94,7 @@ struct TLoaderServices {
 // binding is installed runs without services. Called from the main thread before the first request.
 using TLoaderServicesMaker = TLoaderServices (*)();
 void SetDefaultLoaderServices(TLoaderServicesMaker make);
+TLoaderServicesMaker DefaultLoaderServices();
 
 constexpr std::uint8_t kLoaderNoResult = 255;
 constexpr std::uint8_t kLoaderHouseLoaded = 1;

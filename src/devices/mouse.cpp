@@ -78,25 +78,6 @@ plat::Texture* g_pFlagStaffTex[FLAG_FRAME_COUNT] = {};
 
 namespace {
 
-void AddCommandToQueue(TStrateg* strateg, THeapItem* item)
-{
-    strateg->AddCommand(item);
-}
-
-constexpr TMouseServices kRealServices = {
-    IsNetGame,
-    IsCursorOverInterface,
-    IsPointInMiniMap,
-    ProcessMiniMap,
-    ReleaseHousePhaseGraphic,
-    PostDragEndCommand,
-    PostMapClickCommand,
-    PostMapOrderCommand,
-    PostOrientationCommand,
-    GetOrientToPoint,
-    AddCommandToQueue,
-};
-
 // The objects that own what the raw pointers above point at.
 std::unique_ptr<plat::InputSystem> s_Input;
 std::unique_ptr<plat::MouseDevice> s_Mouse;
@@ -306,12 +287,7 @@ void FlagPath(char (&path)[CURSOR_PATH_LENGTH], const char* folder, int number)
 
 } // namespace
 
-TMouseServices g_MouseServices = kRealServices;
-
-void ResetMouseServices()
-{
-    g_MouseServices = kRealServices;
-}
+TMouseServices g_MouseServices{};
 
 void TakeLeftPress()
 {

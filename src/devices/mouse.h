@@ -6,6 +6,7 @@
 // or event flag reads and clears it under that lock.
 #include <cstdint>
 
+#include "core/service_table.h"
 #include "devices/cursor_state.h"
 #include "platform/input.h"
 #include "platform/threads.h"
@@ -120,8 +121,8 @@ void RedrawCursor(plat::Surface* front);
 // The main thread's part: shows the front surface again when the mouse thread moved the cursor.
 bool PresentFrontIfCursorMoved();
 
-// The other subsystems' services that the record handler calls. Tests put recording stand-ins in
-// their place; ResetMouseServices brings back the real ones.
+// The other subsystems' services that the record handler calls, bound by the game's wiring. Tests
+// put recording stand-ins in their place and the wired table back after.
 struct TMouseServices {
     bool (*isNetGame)();
     bool (*isCursorOverInterface)();
@@ -134,6 +135,24 @@ struct TMouseServices {
     void (*postOrientationCommand)();
     std::uint8_t (*getOrientToPoint)(float x0, float y0, float x1, float y1);
     void (*addCommand)(TStrateg* strateg, THeapItem* item);
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isNetGame", isNetGame);
+        visit("isCursorOverInterface", isCursorOverInterface);
+        visit("isPointInMiniMap", isPointInMiniMap);
+        visit("processMiniMap", processMiniMap);
+        visit("releaseHousePhaseGraphic", releaseHousePhaseGraphic);
+        visit("postDragEndCommand", postDragEndCommand);
+        visit("postMapClickCommand", postMapClickCommand);
+        visit("postMapOrderCommand", postMapOrderCommand);
+        visit("postOrientationCommand", postOrientationCommand);
+        visit("getOrientToPoint", getOrientToPoint);
+        visit("addCommand", addCommand);
+    }
 };
+static_assert(sizeof(TMouseServices) == 11 * sizeof(void (*)()), "TMouseServices lists every slot in ForEachSlot");
+// Written by the game's wiring at start-up, before the mouse thread runs; a test that puts
+// stand-ins in does so while no mouse thread runs.
 extern TMouseServices g_MouseServices;
-void ResetMouseServices();

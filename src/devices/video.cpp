@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/service_table.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
@@ -137,7 +138,7 @@ private:
 void SwitchDisplay(std::uint8_t presentationMode)
 {
     // A failed rebuild has logged its own step; the films go on either way.
-    if (s_DisplaySwitch)
+    if (ServiceBound("VideoDisplaySwitch", static_cast<bool>(s_DisplaySwitch)))
         s_DisplaySwitch(presentationMode);
 }
 
@@ -215,6 +216,11 @@ void SetVideoPlayerFactory(std::function<std::unique_ptr<TVideoPlayer>()> factor
 void SetVideoDisplaySwitch(std::function<bool(std::uint8_t)> recreate)
 {
     s_DisplaySwitch = std::move(recreate);
+}
+
+bool VideoDisplaySwitchBound()
+{
+    return static_cast<bool>(s_DisplaySwitch);
 }
 
 bool IniDirectMedia()

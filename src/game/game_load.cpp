@@ -258,8 +258,6 @@ void AdoptSavedGameKind()
 bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
 {
     TGameLoadServices& s = GameLoadServices();
-    MapServices().LoadGameData = LoadGameData;
-    MapServices().AdvanceLoadingBar = [](int amount) { ::AdvanceLoadingBar(amount); };
     g_bGameLoaded = 1;
     // 1
     if (s.IsNetGame())

@@ -65,7 +65,7 @@ TFogSize s_FogMadeFor;
 // Freshly made pictures are black: the first pass after InitSuperFog is a full one.
 bool s_FullPassDue = false;
 
-TFogServices s_Services = DefaultFogServices();
+TFogServices s_Services;
 
 TFogSize CurrentFogSize()
 {
@@ -486,10 +486,6 @@ TFogServices& FogServices()
     return s_Services;
 }
 
-void ResetFogServices()
-{
-    s_Services = DefaultFogServices();
-}
 
 // ---- Curves ----
 

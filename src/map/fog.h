@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+#include "core/service_table.h"
 
 namespace plat {
 class Surface;
@@ -61,8 +62,8 @@ struct TFogHouseSight {
     std::int32_t y = 0;
 };
 
-// Everything the fog reads of players, units, buildings and the kind of game. The default table
-// (DefaultFogServices) binds what exists; tests put hand-made sources in its place.
+// Everything the fog reads of players, units, buildings and the kind of game. The game's
+// wiring binds them; tests put hand-made sources in its place.
 struct TFogServices {
     std::function<std::uint16_t()> NumPlayers;                   // g_wNumPlayer
     std::function<bool(std::uint8_t player)> IsDefeated;
@@ -74,10 +75,21 @@ struct TFogServices {
     std::function<void(std::uint8_t player, const std::function<void(const TFogUnitSight&)>&)> ForEachUnit;
     // Calls back for each record of the player's building array.
     std::function<void(std::uint8_t player, const std::function<void(const TFogHouseSight&)>&)> ForEachHouse;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("NumPlayers", NumPlayers);
+        visit("IsDefeated", IsDefeated);
+        visit("Relation", Relation);
+        visit("IsRandomMapGame", IsRandomMapGame);
+        visit("IsNetGame", IsNetGame);
+        visit("ForEachUnit", ForEachUnit);
+        visit("ForEachHouse", ForEachHouse);
+    }
 };
+KORVELA_SLOT_COUNT(TFogServices, 7);
 TFogServices& FogServices();
-TFogServices DefaultFogServices();
-void ResetFogServices();
 
 // ---- Resources ----------------------------------------------------------------------------------
 

@@ -88,7 +88,7 @@ std::uint32_t TileOverrideColour(std::int32_t x, std::int32_t y, std::uint32_t p
     if (g_PlacingHouseType >= 0 && MyStrateg != nullptr) {
         const TCellXY cell{x, y};
         const TPlacementServices& s = PlacementServices();
-        if (s.CanBuildHouseAt && s.CanBuildHouseAt(MyPlayer, cell, g_PlacingHouseType, MyStrateg->Nation))
+        if (KORVELA_BOUND(s, CanBuildHouseAt) && s.CanBuildHouseAt(MyPlayer, cell, g_PlacingHouseType, MyStrateg->Nation))
             colour = kBuildableColour;
     }
     return colour;
@@ -350,7 +350,7 @@ void CollectHouses(const TWalk& walk, std::uint8_t direction)
     };
     const TMapDrawServices& s = MapDrawServices();
     for (std::uint8_t p = 0; p < 8; ++p)
-        if (g_Strateg[p] != nullptr && !(s.IsPlayerOutOfGame && s.IsPlayerOutOfGame(p)))
+        if (g_Strateg[p] != nullptr && !(KORVELA_BOUND(s, IsPlayerOutOfGame) && s.IsPlayerOutOfGame(p)))
             walkArray(g_pHouse[p], NumHouse[p]);
     walkArray(g_pHouse[kNeutralHouseSlot], g_NeutralHouseCount);
     // Shell sort with the gaps 9, 5, 3, 2, 1 by cell x + 100 x cell y: equal keys keep their order

@@ -382,7 +382,7 @@ bool SkipWaterBlock(TIfStreamMemory& in, int width, int height)
 
 TMapServices& MapServices()
 {
-    static TMapServices services = DefaultMapServices();
+    static TMapServices services;
     return services;
 }
 
@@ -835,7 +835,7 @@ bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
         // A map file's load begins the map's lifetime itself once the file is read; a save's map
         // begins empty and the save restores what it held.
         ResetMapContents();
-        if (!svc.LoadGameData || !svc.LoadGameData(name)) {
+        if (!KORVELA_BOUND(svc, LoadGameData) || !svc.LoadGameData(name)) {
             ReportError("LoadMap () FAILED");
             return false;
         }

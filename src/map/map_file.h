@@ -12,6 +12,7 @@
 class TIfStreamMemory;
 class TOfStreamMemory;
 #include "platform/raster.h"
+#include "core/service_table.h"
 
 namespace plat {
 class Texture;
@@ -162,7 +163,7 @@ std::uint32_t MapKindOfName(const char* name);
 // The phase of a house under construction (state s != 0) with k phases and build total q*k.
 std::uint8_t HouseBuildPhase(std::uint16_t state, std::uint8_t phases, std::uint16_t buildTotal);
 
-// Services of other subsystems that the map loader calls. The default table binds what exists;
+// Services of other subsystems that the map loader calls. The game's wiring binds them;
 // tests put recording stand-ins in its place.
 struct TMapServices {
     // Players: creates the next player (g_wNumPlayer grows by one).
@@ -203,15 +204,44 @@ struct TMapServices {
     std::function<bool(const char* name)> LoadGameData;
     std::function<void()> ScrollToOrigin;
     std::function<void(int amount)> AdvanceLoadingBar;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("CreateMapPlayer", CreateMapPlayer);
+        visit("SetNotPlaying", SetNotPlaying);
+        visit("CanReceiveUnits", CanReceiveUnits);
+        visit("SetTeam", SetTeam);
+        visit("SetRelationsFromTeams", SetRelationsFromTeams);
+        visit("AddMapHouse", AddMapHouse);
+        visit("ClearNeutralObjects", ClearNeutralObjects);
+        visit("ReserveNeutralHouses", ReserveNeutralHouses);
+        visit("AddNeutralHouse", AddNeutralHouse);
+        visit("CreateMapUnit", CreateMapUnit);
+        visit("MakeBasicMap", MakeBasicMap);
+        visit("LoadCraters", LoadCraters);
+        visit("LoadWater", LoadWater);
+        visit("LoadTrenchList", LoadTrenchList);
+        visit("ClearTrenchList", ClearTrenchList);
+        visit("ClearGroundPictures", ClearGroundPictures);
+        visit("ClearTrenchPieces", ClearTrenchPieces);
+        visit("ClearWater", ClearWater);
+        visit("LayTrenchPiece", LayTrenchPiece);
+        visit("TrenchEntryExists", TrenchEntryExists);
+        visit("BuildWaterFromMap", BuildWaterFromMap);
+        visit("GetWaterKind", GetWaterKind);
+        visit("LoadGameData", LoadGameData);
+        visit("ScrollToOrigin", ScrollToOrigin);
+        visit("AdvanceLoadingBar", AdvanceLoadingBar);
+    }
 };
+KORVELA_SLOT_COUNT(TMapServices, 25);
 
 TMapServices& MapServices();
 // The name of the first slot of the table that is not bound, or null when all are. The map loader
 // refuses to load with one missing: a service left out would silently leave its part of the map
 // unbuilt. (LoadGameData is bound by the game only; a map-file load does not call it.)
 const char* UnboundMapService(const TMapServices& services);
-// The table binding the modules that exist (least bodies for the others).
-TMapServices DefaultMapServices();
 
 // The resources of a loaded map.
 extern plat::Texture* g_pSelectTexture;

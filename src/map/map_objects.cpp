@@ -235,7 +235,7 @@ std::vector<TCellXY> WorkRingCells(TCellXY cursor, std::uint8_t footprintW, std:
 
 TPlacementServices& PlacementServices()
 {
-    static TPlacementServices services = DefaultPlacementServices();
+    static TPlacementServices services;
     return services;
 }
 
@@ -290,7 +290,7 @@ bool RingSkipsCode(std::uint16_t code)
 
 void DrawWorkRing(TPlacementServices& s, TCellXY cursor, const TPlacementGeometry& g, int nation)
 {
-    if (!s.DrawRingCell)
+    if (!KORVELA_BOUND(s, DrawRingCell))
         return;
     const int group = RingNationGroup(nation);
     for (const TCellXY& c : WorkRingCells(cursor, g.footprintW, g.footprintD)) {
@@ -298,7 +298,7 @@ void DrawWorkRing(TPlacementServices& s, TCellXY cursor, const TPlacementGeometr
         if (!CellPointInMap(cell) || c.x < g_ViewX || c.x >= g_ViewX + g_ViewCols || c.y < g_ViewY
             || c.y >= g_ViewY + g_ViewRows)
             continue;
-        if ((s.IsOnWater && s.IsOnWater(c)) || RingSkipsCode(GetObjectFromMap(cell)))
+        if ((KORVELA_BOUND(s, IsOnWater) && s.IsOnWater(c)) || RingSkipsCode(GetObjectFromMap(cell)))
             continue;
         const plat::Point at = GetCoordsUseTile(cell);
         s.DrawRingCell(group, static_cast<float>(at.x + 66 - g_ViewPixelX), static_cast<float>(at.y + 24 - g_ViewPixelY));
@@ -315,7 +315,7 @@ bool EnsurePlacementTexture(TPlacementServices& s, std::int16_t what, std::uint8
     if (state == 0)
         return false;
     for (int i = 0; i < kLoadingPolls && state == 2; ++i) {
-        if (s.Sleep)
+        if (KORVELA_BOUND(s, Sleep))
             s.Sleep(kLoadingPollMs);
         state = s.PhaseGraphicState(what, nation);
     }
@@ -418,7 +418,7 @@ bool DrawObjects(std::int16_t what, std::uint8_t nation)
         g_bMapViewDirty = 1;
     }
     TPlacementGeometry geometry;
-    if (!s.Geometry || !s.Geometry(what, nation, geometry))
+    if (!KORVELA_BOUND(s, Geometry) || !s.Geometry(what, nation, geometry))
         return false;
     if (!EnsurePlacementTexture(s, what, nation))
         return false;
@@ -428,9 +428,9 @@ bool DrawObjects(std::int16_t what, std::uint8_t nation)
         std::lock_guard lock(g_InputLock);
         cursor = {g_CursorCellX, g_CursorCellY};
     }
-    bool allowed = s.CanBuildHouseAt && s.CanBuildHouseAt(MyPlayer, cursor, what, nation);
+    bool allowed = KORVELA_BOUND(s, CanBuildHouseAt) && s.CanBuildHouseAt(MyPlayer, cursor, what, nation);
     if (allowed && !g_bEditorMode)
-        allowed = s.CanAffordHouse && s.CanAffordHouse(MyPlayer, what);
+        allowed = KORVELA_BOUND(s, CanAffordHouse) && s.CanAffordHouse(MyPlayer, what);
     if (g_pD3DDevice)
         g_pD3DDevice->BeginScene();
     SetRenderState(D3DState::ZEnable, 0);
@@ -439,7 +439,7 @@ bool DrawObjects(std::int16_t what, std::uint8_t nation)
     const plat::Point cell{cursor.x, cursor.y};
     const std::int32_t height = CellPointInMap(cell) ? GetHeightFromMap(cell) : 0;
     const TScreenXY corner = PlacementGhostCorner(cursor, geometry.xOffset, geometry.yOffset, height);
-    if (s.DrawGhost)
+    if (KORVELA_BOUND(s, DrawGhost))
         s.DrawGhost(g_pPlacementTexture, corner.x, corner.y, static_cast<float>(g_pPlacementTexture->Width()),
                     static_cast<float>(g_pPlacementTexture->Height()), PlacementColour(alpha, allowed));
     // The map scene of the next frame tests depths again.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <vector>
+#include "core/service_table.h"
 
 namespace plat {
 class Texture;
@@ -118,9 +119,26 @@ struct TPlacementServices {
     std::function<void(int nationGroup, float x, float y)> DrawRingCell;
     // Draws the ghost texture at the screen rectangle in the colour.
     std::function<void(plat::Texture* texture, float x, float y, float width, float height, std::uint32_t colour)> DrawGhost;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("CanBuildHouseAt", CanBuildHouseAt);
+        visit("CanAffordHouse", CanAffordHouse);
+        visit("PhaseGraphicState", PhaseGraphicState);
+        visit("MakePlacementTexture", MakePlacementTexture);
+        visit("DrawTrenchPathPreview", DrawTrenchPathPreview);
+        visit("HasLineStart", HasLineStart);
+        visit("ReleasePhaseGraphic", ReleasePhaseGraphic);
+        visit("Geometry", Geometry);
+        visit("Sleep", Sleep);
+        visit("IsOnWater", IsOnWater);
+        visit("DrawRingCell", DrawRingCell);
+        visit("DrawGhost", DrawGhost);
+    }
 };
+KORVELA_SLOT_COUNT(TPlacementServices, 12);
 TPlacementServices& PlacementServices();
-TPlacementServices DefaultPlacementServices();
 // The default drawers of the preview: the ghost as a colour-keyed quad whose alpha and tint come from
 // the colour, and a ring cell as a translucent green diamond-sized quad on the map's white texture.
 void DrawPlacementGhost(plat::Texture* texture, float x, float y, float width, float height, std::uint32_t colour);

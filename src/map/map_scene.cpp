@@ -29,7 +29,7 @@ std::uint8_t g_bShowHouseBars = 1;
 
 TMapDrawServices& MapDrawServices()
 {
-    static TMapDrawServices services = DefaultMapDrawServices();
+    static TMapDrawServices services;
     return services;
 }
 
@@ -88,7 +88,7 @@ void DrawReflections()
     TMapDrawServices& s = MapDrawServices();
     ModulateAlphaByFactor();
     State(D3DState::TextureFactor, kReflectionFactor);
-    if (s.SetReflectionMeshColour)
+    if (KORVELA_BOUND(s, SetReflectionMeshColour))
         s.SetReflectionMeshColour(kReflectionMesh);
     for (const TVisibleHouse& v : g_VisibleHouses) {
         const std::uint16_t kind = v.house->HouseType;
@@ -102,10 +102,10 @@ void DrawReflections()
         else
             continue;
         TScreenQuad quad = g_SpriteQuadTemplate;
-        if (s.DrawHouseRotated)
+        if (KORVELA_BOUND(s, DrawHouseRotated))
             s.DrawHouseRotated(v.house, dx, dy, quad);
     }
-    if (s.SetReflectionMeshColour)
+    if (KORVELA_BOUND(s, SetReflectionMeshColour))
         s.SetReflectionMeshColour(kNormalMesh);
     PlainAlpha();
 }
@@ -119,7 +119,7 @@ void DrawDragArrow()
     if (!IsOrderDragLongEnough(x0, y0, x1, y1))
         return;
     const TMapDrawServices& s = MapDrawServices();
-    if (s.SelectionHasGroup && s.SelectionHasGroup())
+    if (KORVELA_BOUND(s, SelectionHasGroup) && s.SelectionHasGroup())
         DrawOrientationArrow(x0, y0, x1, y1, 40.0f);
     else
         DrawOrderArrow(x0, y0, x1, y1);
@@ -173,9 +173,9 @@ void DrawMergedPass()
     TMergeState m;
     m.units = &g_UnitsDrawSorted;
     m.node = g_MapAnimList;
-    if (s.Explosions)
+    if (KORVELA_BOUND(s, Explosions))
         s.Explosions(m.explosions);
-    if (s.RallyFlagHouse) {
+    if (KORVELA_BOUND(s, RallyFlagHouse)) {
         THouseMapFields f;
         THouse* house = s.RallyFlagHouse();
         if (house && GetHouseMapFields(house, f)) {
@@ -342,21 +342,21 @@ void DrawMapScene()
     if (g_pWater)
         g_pWater->DrawWater();
     State(D3DState::ZFunc, kCmpEqual);
-    if (s.ParticlesUpdateAll)
+    if (KORVELA_BOUND(s, ParticlesUpdateAll))
         s.ParticlesUpdateAll();
-    if (s.ClearShipList)
+    if (KORVELA_BOUND(s, ClearShipList))
         s.ClearShipList();
 
     DrawReflections();
 
     State(D3DState::ZFunc, kCmpLessEqual);
     if (editor) {
-        if (s.DrawCratersSecondPass)
+        if (KORVELA_BOUND(s, DrawCratersSecondPass))
             s.DrawCratersSecondPass();
     } else {
-        if (s.DrawCraters)
+        if (KORVELA_BOUND(s, DrawCraters))
             s.DrawCraters();
-        if (s.StepShipList)
+        if (KORVELA_BOUND(s, StepShipList))
             s.StepShipList();
     }
 
@@ -380,12 +380,12 @@ void DrawMapScene()
     if (editor) {
         State(D3DState::ZEnable, kTrue);
         State(D3DState::ZWriteEnable, kFalse);
-        if (s.DrawEditorBrush)
+        if (KORVELA_BOUND(s, DrawEditorBrush))
             s.DrawEditorBrush();
     } else {
-        if (s.StepHouses)
+        if (KORVELA_BOUND(s, StepHouses))
             s.StepHouses();
-        if (s.DrawShots)
+        if (KORVELA_BOUND(s, DrawShots))
             s.DrawShots();
     }
     g_pD3DDevice->SetHiddenArea(nullptr);

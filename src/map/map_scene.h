@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/quads.h"
+#include "core/service_table.h"
 
 class THouse;
 class TUnit;
@@ -34,8 +35,8 @@ extern std::vector<TUnitDrawRecord> g_UnitsDrawLate;
 // Whether the house-bar display is on (a game key toggles it).
 extern std::uint8_t g_bShowHouseBars;
 
-// What the map drawing calls in subsystems built elsewhere. The default table binds the modules
-// that exist; tests put recording stand-ins here.
+// What the map drawing calls in subsystems built elsewhere. The game's wiring binds them; tests
+// put recording stand-ins here.
 struct TMapDrawServices {
     // Players.
     std::function<bool(std::uint8_t player)> IsPlayerOutOfGame;
@@ -63,9 +64,31 @@ struct TMapDrawServices {
     std::function<void()> StepHouses;
     // Editor.
     std::function<void()> DrawEditorBrush;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("IsPlayerOutOfGame", IsPlayerOutOfGame);
+        visit("SelectionHasGroup", SelectionHasGroup);
+        visit("RallyFlagHouse", RallyFlagHouse);
+        visit("BuildTrenchPieces", BuildTrenchPieces);
+        visit("DrawTrenches", DrawTrenches);
+        visit("DrawTrenchPontoons", DrawTrenchPontoons);
+        visit("ParticlesUpdateAll", ParticlesUpdateAll);
+        visit("ClearShipList", ClearShipList);
+        visit("StepShipList", StepShipList);
+        visit("DrawCraters", DrawCraters);
+        visit("DrawCratersSecondPass", DrawCratersSecondPass);
+        visit("Explosions", Explosions);
+        visit("DrawShots", DrawShots);
+        visit("DrawHouseRotated", DrawHouseRotated);
+        visit("SetReflectionMeshColour", SetReflectionMeshColour);
+        visit("StepHouses", StepHouses);
+        visit("DrawEditorBrush", DrawEditorBrush);
+    }
 };
+KORVELA_SLOT_COUNT(TMapDrawServices, 17);
 TMapDrawServices& MapDrawServices();
-TMapDrawServices DefaultMapDrawServices();
 
 // ---- the merged pass -------------------------------------------------------------------------
 

@@ -146,7 +146,7 @@ TPointF ToScreen(const TPointF& p)
 void DrawArrowShape(float sx, float sy, float ex, float ey, float angle)
 {
     TMapViewServices& services = MapViewServices();
-    if (!services.DrawLine)
+    if (!KORVELA_BOUND(services, DrawLine))
         return;
     const float head[5][2] = {{-5.0f, -27.0f}, {-12.0f, -34.0f}, {0.0f, 0.0f}, {12.0f, -34.0f}, {5.0f, -27.0f}};
     TPointF h[5];
@@ -163,7 +163,9 @@ void DrawArrowShape(float sx, float sy, float ex, float ey, float angle)
     services.DrawLine(right, tail, kArrowYellow);
 }
 
-bool DefaultDrawQuad(const TScreenQuad& quad, plat::Texture* texture)
+} // namespace
+
+bool DrawViewQuad(const TScreenQuad& quad, plat::Texture* texture)
 {
     if (!g_pD3DDevice)
         return false;
@@ -171,7 +173,7 @@ bool DefaultDrawQuad(const TScreenQuad& quad, plat::Texture* texture)
     return g_pD3DDevice->DrawPrimitive(plat::PrimitiveType::TriangleStrip, quad.data(), 4, 0);
 }
 
-bool DefaultDrawLine(const TPointF& a, const TPointF& b, std::uint32_t color)
+bool DrawViewLine(const TPointF& a, const TPointF& b, std::uint32_t color)
 {
     if (!g_pD3DDevice)
         return false;
@@ -184,26 +186,12 @@ bool DefaultDrawLine(const TPointF& a, const TPointF& b, std::uint32_t color)
     return DrawLine2D(a, b, line);
 }
 
-} // namespace
-
 TScreenQuad g_SpriteQuadTemplateFlipped = {};
 TScreenQuad g_SpriteQuadTemplatePlain = {};
 
-TMapViewServices DefaultMapViewServices()
-{
-    TMapViewServices s;
-    s.RenderMapView = ::RenderMapView;
-    s.DrawQuad = DefaultDrawQuad;
-    s.DrawLine = DefaultDrawLine;
-    s.DrawSprite = ::DrawUprightSprite;
-    s.PortRallyEffect = [](float x, float y) { AddExplosion(3, 0, x, y, 55, 37, 0, 0, 0); };
-    s.HouseFields = ::GetHouseMapFields;
-    return s;
-}
-
 TMapViewServices& MapViewServices()
 {
-    static TMapViewServices services = DefaultMapViewServices();
+    static TMapViewServices services;
     return services;
 }
 
@@ -292,7 +280,7 @@ void ScrollMap(std::int32_t dx, std::int32_t dy)
         g_ViewDepthBase = static_cast<std::int16_t>(g_ViewDepthBase - 48);
     else if (direction == 4 || direction == 6 || direction == 8)
         g_ViewDepthBase = static_cast<std::int16_t>(g_ViewDepthBase + 48);
-    if (MapViewServices().RenderMapView)
+    if (KORVELA_BOUND(MapViewServices(), RenderMapView))
         MapViewServices().RenderMapView(direction);
 }
 
@@ -309,7 +297,7 @@ void DrawHouseBars()
 {
     TMapViewServices& services = MapViewServices();
     const std::size_t count = std::min(g_HouseBarSegments.rects.size(), g_HouseBarSegments.houses.size());
-    if (!services.DrawQuad || !services.HouseFields)
+    if (!KORVELA_BOUND(services, DrawQuad) || !KORVELA_BOUND(services, HouseFields))
         return;
     for (std::size_t i = 0; i < count; ++i) {
         const TBarRect& r = g_HouseBarSegments.rects[i];
@@ -356,7 +344,7 @@ void DrawRallyFlag(THouse* house)
     const float x = fields.rallyX;
     const float y = fields.rallyY;
     if (fields.type == kPortHouseType) {
-        if (g_FrameCounter % 10 == 1 && services.PortRallyEffect)
+        if (g_FrameCounter % 10 == 1 && KORVELA_BOUND(services, PortRallyEffect))
             services.PortRallyEffect(x, y);
         return;
     }
@@ -372,7 +360,7 @@ void DrawRallyFlag(THouse* house)
     g_FlagFrame += 0.5f;
     if (g_FlagFrame >= 8.0f)
         g_FlagFrame = 0.001f;
-    if (!services.DrawSprite)
+    if (!KORVELA_BOUND(services, DrawSprite))
         return;
     services.DrawSprite(x, ground, TSpriteFrame{g_pFlagClothTex[frame], 32, 32}, GetPlayerColorD3D(MyPlayer), offset);
     services.DrawSprite(x, ground, TSpriteFrame{g_pFlagStaffTex[frame], 32, 32}, 0, offset);

@@ -16,6 +16,7 @@
 #include "map/terrain.h"
 #include "units/house.h"
 #include "platform/types.h"
+#include "core/service_table.h"
 
 class THouse;
 namespace plat {
@@ -94,7 +95,7 @@ void DrawOrderArrow(float x1, float y1, float x2, float y2);
 void DrawOrientationArrow(float x1, float y1, float x2, float y2, float length);
 
 // What the view calls beyond the map: the static layer's rebuild and the drawing of the overlays.
-// Defaults call the real services; tests put recording stand-ins here.
+// The game's wiring binds the real services; tests put recording stand-ins here.
 struct TMapViewServices {
     std::function<void(std::uint8_t direction)> RenderMapView;
     // A screen quad with its texture (null: untextured).
@@ -108,6 +109,20 @@ struct TMapViewServices {
     std::function<void(float x, float y)> PortRallyEffect;
     // What the overlays read of a house.
     std::function<bool(const THouse* house, THouseMapFields& out)> HouseFields;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("RenderMapView", RenderMapView);
+        visit("DrawQuad", DrawQuad);
+        visit("DrawLine", DrawLine);
+        visit("DrawSprite", DrawSprite);
+        visit("PortRallyEffect", PortRallyEffect);
+        visit("HouseFields", HouseFields);
+    }
 };
+KORVELA_SLOT_COUNT(TMapViewServices, 6);
 TMapViewServices& MapViewServices();
-TMapViewServices DefaultMapViewServices();
+// The view's own drawers of a quad and of a 2-D line on the device (false without one).
+bool DrawViewQuad(const TScreenQuad& quad, plat::Texture* texture);
+bool DrawViewLine(const TPointF& a, const TPointF& b, std::uint32_t color);

@@ -131,7 +131,7 @@ std::uint16_t SelectionColor()
     return g_MapKind == kSpecialMapKind ? MakeColor16(255, 128, 0) : MakeColor16(140, 140, 140);
 }
 
-TMiniMapServices g_Services = DefaultMiniMapServices();
+TMiniMapServices g_Services;
 
 } // namespace
 
@@ -385,7 +385,7 @@ void DrawUnitDots(const plat::LockedArea& area)
     TMiniMapServices& s = MiniMapServices();
     const std::uint16_t special = SelectionColor();
     for (std::uint8_t p = 0; p < PLAYER_COLORS; ++p) {
-        if (!s.PlayerActive || !s.PlayerActive(p) || !s.ForEachUnit)
+        if (!KORVELA_BOUND(s, PlayerActive) || !s.PlayerActive(p) || !KORVELA_BOUND(s, ForEachUnit))
             continue;
         const std::uint16_t own = g_PlayerColors16[p];
         const bool local = p == MyPlayer;
@@ -401,7 +401,7 @@ void DrawSelectedHouse(const plat::LockedArea& area)
 {
     TMiniMapServices& s = MiniMapServices();
     TMiniMapHouse h;
-    if (!s.LocalSelectedHouse || !s.LocalSelectedHouse(h))
+    if (!KORVELA_BOUND(s, LocalSelectedHouse) || !s.LocalSelectedHouse(h))
         return;
     const std::uint16_t special = SelectionColor();
     const std::int32_t x = h.rallyX, y = h.rallyY;
@@ -661,26 +661,3 @@ TMiniMapServices& MiniMapServices()
     return g_Services;
 }
 
-void ResetMiniMapServices()
-{
-    g_Services = DefaultMiniMapServices();
-}
-
-TMiniMapServices DefaultMiniMapServices()
-{
-    TMiniMapServices s;
-    s.PlayerActive = [](std::uint8_t p) { return p < 8 && g_Strateg[p] != nullptr; };
-    s.ForEachUnit = [](std::uint8_t p, const std::function<void(const TMiniMapUnit&)>& f) {
-        for (const TUnit* u = FirstPlayerUnit(p); u != nullptr; u = u->m_pNext)
-            f({u->MapX, u->MapY, u->Dead, u->m_bShown, u->Selected});
-    };
-    s.LocalSelectedHouse = [](TMiniMapHouse& out) {
-        const THouse* h = GetSingleSelectedHouse(MyPlayer);
-        if (h == nullptr || h->TypeRecord == nullptr)
-            return false;
-        const plat::Point rally = PixelToFlatCell(h->RallyX, h->RallyY);
-        out = {h->X, h->Y, rally.x, rally.y, h->Type().m_FootprintRows, h->Type().m_FootprintCells};
-        return true;
-    };
-    return s;
-}

@@ -17,6 +17,7 @@
 #include "map/land_textures.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "core/service_table.h"
 
 namespace plat {
 class Surface;
@@ -181,15 +182,21 @@ struct TMiniMapHouse {
     std::uint8_t rows = 0; // footprint
     std::uint8_t cells = 0;
 };
-// The default table (DefaultMiniMapServices) binds the players' tables; tests put hand-made
-// players in its place.
+// The game's wiring binds the players' tables; tests put hand-made players in their place.
 struct TMiniMapServices {
     std::function<bool(std::uint8_t player)> PlayerActive;
     // Calls back for each unit of the player's unit list, in list order.
     std::function<void(std::uint8_t player, const std::function<void(const TMiniMapUnit&)>&)> ForEachUnit;
     // The one house the local player has selected, while the local player is in the game.
     std::function<bool(TMiniMapHouse& out)> LocalSelectedHouse;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("PlayerActive", PlayerActive);
+        visit("ForEachUnit", ForEachUnit);
+        visit("LocalSelectedHouse", LocalSelectedHouse);
+    }
 };
+KORVELA_SLOT_COUNT(TMiniMapServices, 3);
 TMiniMapServices& MiniMapServices();
-TMiniMapServices DefaultMiniMapServices();
-void ResetMiniMapServices();

@@ -24,7 +24,7 @@ bool IsHouseOrTrench(std::uint16_t code)
 
 bool ReadShip(const TUnit* ship, TShipFields& f)
 {
-    return ship && g_WaterServices.getShipFields && g_WaterServices.getShipFields(ship, f);
+    return ship && KORVELA_BOUND(g_WaterServices, getShipFields) && g_WaterServices.getShipFields(ship, f);
 }
 
 std::uint16_t CellCoord(float v, float factor)
@@ -335,7 +335,7 @@ bool TShipGrid::IsOpenWaterAt(std::int32_t tileX, std::int32_t tileY, float px, 
         if (IsTileInMap(n) && !waterTileFree(n))
             return false;
     }
-    return !(g_WaterServices.shipQuery && g_WaterServices.shipQuery(px, py, 255));
+    return !(KORVELA_BOUND(g_WaterServices, shipQuery) && g_WaterServices.shipQuery(px, py, 255));
 }
 
 void RefreshShipTags()

@@ -493,7 +493,7 @@ void RenderMapView(std::uint8_t direction)
             s.DrawTrenches();
         SetState(D3DState::ZWriteEnable, kTrue);
         DrawBlocks();
-        if (s.DrawTrenchPontoons)
+        if (KORVELA_BOUND(s, DrawTrenchPontoons))
             s.DrawTrenchPontoons();
         DrawObjectList(OBJ_TREES, g_Landscape.trees, "TreesTextures[i] >= g_ObjCount[OBJ_TREES]");
         DrawObjectList(OBJ_STONES, g_Landscape.stones, "SonesTextures[i] >= g_ObjCount[OBJ_TREES]");

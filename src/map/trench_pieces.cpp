@@ -185,29 +185,9 @@ TTrenchPieces::TTrenchPieces()
     queue.reserve(100);
 }
 
-TTrenchPieceServices DefaultTrenchPieceServices()
-{
-    TTrenchPieceServices s;
-    s.SetTexture = [](plat::Texture* t) { return g_pD3DDevice && g_pD3DDevice->SetTexture(0, t); };
-    s.SetRenderState = [](D3DState state, std::uint32_t value) {
-        return g_pD3DDevice && g_pD3DDevice->SetRenderState(state, value);
-    };
-    s.DrawIndexedTriangles = [](const TScreenVertex* v, std::uint32_t n, const std::uint16_t* idx, std::uint32_t ni) {
-        return g_pD3DDevice
-            && g_pD3DDevice->DrawIndexedPrimitive(plat::PrimitiveType::TriangleList, v, n, idx, ni, kDrawWait);
-    };
-    s.DrawStrip = [](const TScreenVertex* v, std::uint32_t n) {
-        return g_pD3DDevice && g_pD3DDevice->DrawPrimitive(plat::PrimitiveType::TriangleStrip, v, n, kDrawWait);
-    };
-    s.FindPath = [](const plat::Point& a, const plat::Point& b, const std::uint8_t cost[9], std::vector<std::uint8_t>& path) {
-        return FindPathFromPointToPointEx(g_pLandPassMap, a.x, a.y, b.x, b.y, cost, path) == 1;
-    };
-    return s;
-}
-
 TTrenchPieceServices& TrenchPieceServices()
 {
-    static TTrenchPieceServices services = DefaultTrenchPieceServices();
+    static TTrenchPieceServices services;
     return services;
 }
 

@@ -16,6 +16,7 @@
 #include "devices/d3d_device.h"
 #include "devices/quads.h"
 #include "platform/types.h"
+#include "core/service_table.h"
 
 namespace plat {
 class Texture;
@@ -75,9 +76,19 @@ struct TTrenchPieceServices {
     std::function<bool(const plat::Point& start, const plat::Point& goal, const std::uint8_t cost[9],
                        std::vector<std::uint8_t>& path)>
         FindPath;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("SetTexture", SetTexture);
+        visit("SetRenderState", SetRenderState);
+        visit("DrawIndexedTriangles", DrawIndexedTriangles);
+        visit("DrawStrip", DrawStrip);
+        visit("FindPath", FindPath);
+    }
 };
+KORVELA_SLOT_COUNT(TTrenchPieceServices, 5);
 TTrenchPieceServices& TrenchPieceServices();
-TTrenchPieceServices DefaultTrenchPieceServices();
 
 // False when the system exists already.
 bool TrenchesInit();

@@ -54,18 +54,9 @@ bool EvenRow(std::int32_t y)
 
 } // namespace
 
-TTrenchServices DefaultTrenchServices()
-{
-    TTrenchServices s;
-    s.PlayerWood = GetPlayerWood;
-    s.CanAffordTrench = CanAffordTrench;
-    s.MakePartOfBasicMap = MakePartOfBasicMap;
-    return s;
-}
-
 TTrenchServices& TrenchServices()
 {
-    static TTrenchServices services = DefaultTrenchServices();
+    static TTrenchServices services;
     return services;
 }
 

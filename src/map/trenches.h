@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "core/service_table.h"
 
 class TIfStreamMemory;
 class TOfStreamMemory;
@@ -65,9 +66,17 @@ struct TTrenchServices {
     std::function<TResourcePair*(std::uint8_t player)> PlayerWood;
     std::function<bool(std::uint8_t player)> CanAffordTrench;
     std::function<void(const plat::Point& where, std::uint16_t radius)> MakePartOfBasicMap;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("PlayerWood", PlayerWood);
+        visit("CanAffordTrench", CanAffordTrench);
+        visit("MakePartOfBasicMap", MakePartOfBasicMap);
+    }
 };
+KORVELA_SLOT_COUNT(TTrenchServices, 3);
 TTrenchServices& TrenchServices();
-TTrenchServices DefaultTrenchServices();
 
 // One tile of a line walk and the direction (1..4) that belongs to it.
 struct TTrenchLineTile {

@@ -15,7 +15,6 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
-#include "editor/editor.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/ship_grid.h"
@@ -26,44 +25,7 @@
 TWaterMap* g_pWater = nullptr;
 std::uint32_t g_bLandMap = 1;
 
-namespace {
-
-bool ReadShipFields(const TUnit* unit, TShipFields& out)
-{
-    TShipGridFields f;
-    if (!GetShipGridFields(unit, f))
-        return false;
-    out.x = f.x;
-    out.y = f.y;
-    out.heading = f.heading;
-    out.type = f.type;
-    out.dead = f.dead;
-    return true;
-}
-
-plat::Texture* NoPlainTexture()
-{
-    return nullptr;
-}
-
-} // namespace
-
 TWaterServices g_WaterServices{};
-
-void ResetWaterServices()
-{
-    g_WaterServices.getShipFields = ReadShipFields;
-    g_WaterServices.shipQuery = ShipQuery;
-    g_WaterServices.plainTexture = NoPlainTexture;
-    g_WaterServices.editorEraseOn = EditorWaterEraseOn;
-    g_WaterServices.editorMapPoint = EditorCurrentMapPoint;
-    g_WaterServices.editorTile = EditorCurrentTile;
-}
-
-namespace {
-// The real services are bound before main runs, so no caller ever meets an empty table.
-const bool g_WaterServicesBound = (ResetWaterServices(), true);
-} // namespace
 
 int TWaterAnimation::FrameCount() const
 {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/service_table.h"
 #include "devices/animation.h"
 #include "devices/quads.h"
 #include "platform/types.h"
@@ -104,7 +105,8 @@ struct TLightSpotPicture {
     std::uint16_t height = 0;
 };
 
-// What the water reads of neighbours that are not built yet; tests put recording stand-ins here.
+// What the water reads of its neighbours, bound by the game's wiring; tests put recording
+// stand-ins here.
 struct TShipFields {
     float x = 0.0f; // map pixels
     float y = 0.0f;
@@ -123,9 +125,21 @@ struct TWaterServices {
     bool (*editorEraseOn)();
     plat::Point (*editorMapPoint)(); // map pixels
     plat::Point (*editorTile)();
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("getShipFields", getShipFields);
+        visit("shipQuery", shipQuery);
+        visit("plainTexture", plainTexture);
+        visit("editorEraseOn", editorEraseOn);
+        visit("editorMapPoint", editorMapPoint);
+        visit("editorTile", editorTile);
+    }
 };
+static_assert(sizeof(TWaterServices) == 6 * sizeof(void (*)()), "TWaterServices lists every slot in ForEachSlot");
+// Bound by the game's wiring at start-up.
 extern TWaterServices g_WaterServices;
-void ResetWaterServices();
 
 class TWaterMap {
 public:

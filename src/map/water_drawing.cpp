@@ -208,7 +208,7 @@ void TWaterMap::BuildWaterFromMap(std::uint8_t direction)
         direction = 0;
     const bool draw = g_pD3DDevice != nullptr;
     if (draw)
-        g_pD3DDevice->SetTexture(0, g_WaterServices.plainTexture ? g_WaterServices.plainTexture() : nullptr);
+        g_pD3DDevice->SetTexture(0, KORVELA_BOUND(g_WaterServices, plainTexture) ? g_WaterServices.plainTexture() : nullptr);
     plat::Rect kept;
     const bool hasKept = WaterKeptRect(direction, m_VisibleCols, m_VisibleRows, kept);
     auto inKept = [&](std::int32_t c, std::int32_t r) {
@@ -348,14 +348,14 @@ void TWaterMap::DrawWaterEditInfo()
     g_pD3DDevice->SetRenderState(D3DState::ZEnable, 0);
     g_pD3DDevice->SetTexture(0, m_pBrushTexture);
     auto dot = [](float x, float y) { DrawStrip(QuadAt(x, y, x + 4.0f, y + 4.0f)); };
-    const bool erase = g_WaterServices.editorEraseOn && g_WaterServices.editorEraseOn();
+    const bool erase = KORVELA_BOUND(g_WaterServices, editorEraseOn) && g_WaterServices.editorEraseOn();
     if (!erase) {
         for (int i = 0; i < m_BrushPointCount; ++i)
             dot(static_cast<float>(static_cast<std::int32_t>(g_MouseX + m_BrushX[i])),
                 static_cast<float>(static_cast<std::int32_t>(g_MouseY + m_BrushY[i])));
     } else {
         const std::int32_t n = m_SelectNum;
-        const plat::Point mapPoint = g_WaterServices.editorMapPoint ? g_WaterServices.editorMapPoint() : plat::Point{};
+        const plat::Point mapPoint = KORVELA_BOUND(g_WaterServices, editorMapPoint) ? g_WaterServices.editorMapPoint() : plat::Point{};
         const plat::Point cell = PixelToWaterCell(mapPoint.x, mapPoint.y);
         const float left = static_cast<float>((cell.x - n) * WATER_CELL_WIDTH - g_ViewPixelX);
         const float top = static_cast<float>((cell.y - n) * WATER_CELL_HEIGHT - g_ViewPixelY);
@@ -370,6 +370,6 @@ void TWaterMap::DrawWaterEditInfo()
             dot(right, top + 12.0f * i);
         }
     }
-    const plat::Point tile = g_WaterServices.editorTile ? g_WaterServices.editorTile() : plat::Point{};
+    const plat::Point tile = KORVELA_BOUND(g_WaterServices, editorTile) ? g_WaterServices.editorTile() : plat::Point{};
     DrawTextWithBackground(g_pDDSBack, 300, 300, IsTileOnWater(tile.x, tile.y) ? u"Water" : u"No Water", false);
 }

@@ -161,19 +161,9 @@ bool ParseHouseTexture(const std::uint8_t* data, std::uint32_t size, THouseTextu
 
 // ---- services ---------------------------------------------------------------------------------
 
-THouseGraphicServices THouseGraphicServices::Default()
-{
-    THouseGraphicServices s;
-    s.request = [](std::unique_ptr<TLoaderRequest> r) { LoaderRequest(std::move(r)); };
-    s.sleepMs = [](std::uint32_t ms) { plat::SleepMs(ms); };
-    s.createTexture = [](int w, int h) { return plat::Texture::Create(w, h, plat::PixelFormat::ARGB4444); };
-    s.waterReflections = [] { return g_bWaterReflections != 0; };
-    return s;
-}
-
 THouseGraphicServices& HouseGraphicServices()
 {
-    static THouseGraphicServices services = THouseGraphicServices::Default();
+    static THouseGraphicServices services;
     return services;
 }
 

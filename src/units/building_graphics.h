@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include "core/service_table.h"
 
 class THouse;
 class THouseType;
@@ -116,8 +117,16 @@ struct THouseGraphicServices {
     // Whether ports draw their water-side texture (the reflections setting).
     std::function<bool()> waterReflections;
 
-    static THouseGraphicServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("request", request);
+        visit("sleepMs", sleepMs);
+        visit("createTexture", createTexture);
+        visit("waterReflections", waterReflections);
+    }
 };
+KORVELA_SLOT_COUNT(THouseGraphicServices, 4);
 THouseGraphicServices& HouseGraphicServices();
 
 // Takes a reference on the finished phase of a type for the local player's placement preview;

@@ -21,7 +21,6 @@
 #include "movement/passability.h"
 #include "players/house_orders.h"
 #include "players/strateg.h"
-#include "ui/panel.h"
 #include "units/anim_slots.h"
 #include "units/build_site.h"
 #include "units/building_graphics.h"
@@ -163,72 +162,15 @@ std::vector<plat::Point> BarnFieldCells(const THouse& h)
 
 // ---- services ---------------------------------------------------------------------------------
 
-THouseServices THouseServices::Default()
-{
-    THouseServices s;
-    s.isWater = [](std::int32_t x, std::int32_t y) { return IsTileOnWater(x, y); };
-    s.redrawMiniMap = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-        RedrawMiniMapCells(x0, y0, x1, y1);
-    };
-    s.rebuildShipGrid = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-        RebuildShipGrid(x0, y0, x1, y1);
-    };
-    s.clearCellPassability = [](std::int32_t x, std::int32_t y) { ClearCellPassability(x, y); };
-    s.shipPassValue = [](std::int32_t x, std::int32_t y) { return GetShipPassValue(x, y); };
-    s.advancedPathByte = [](std::int32_t x, std::int32_t y) { return GetAdvancedPathByte(x, y); };
-    s.mapObjectClass = [](std::uint16_t code) { return GetMapObjectClass(code); };
-    s.mapSeason = [] { return g_MapSeason; };
-    s.recomputePassability = [](std::int32_t x, std::int32_t y, std::int32_t r) { RecalcPassabilityAround(x, y, r); };
-    s.isCellFreeForUnit = [](std::int32_t x, std::int32_t y) {
-        plat::Point cell{x, y};
-        return IsCellFreeForUnit(cell, nullptr);
-    };
-    s.clampRallyIntoShipGrid = [](THouse* h) { ClampPointIntoShipGrid(h->RallyX, h->RallyY); };
-    s.freePointsAroundHouse = [](const THouse* h) { return GetFreePointsAroundHouse(h); };
-    s.removeUnitFromGame = [](TUnit* u) { RemoveUnitFromGame(u, HOUSE_NO_DESTROYER); };
-    s.mayPushUnit = [](const TUnit* u) { return MayPushUnit(u); };
-    s.pushUnitOut = [](TUnit* u, const THouse* h, TFloatPoint p) { PushUnitOutOfHouse(u, h, p.x, p.y); };
-    s.getUnitOutOfHouse = [](THouse* h, TUnit* u) { GetUnitOutOfHouse(h, u); };
-    s.leaveHouse = [](TUnit* u) { LeaveHouse(u); };
-    s.explosion = [](float x, float y, float lift, std::uint32_t delay) { StartHouseExplosion(x, y, lift, delay); };
-    s.houseLeaveHandler = [](THouse* h) {
-        if (h->Owner == HOUSE_NO_OWNER)
-            NeutralHouseLeaveHandler(h);
-        else
-            HouseLeaveHandler(h);
-    };
-    s.leaveGroups = [](THouse* h) { RemoveHouseFromGroups(h); };
-    s.playDestructionSound = [](THouse* h) { PlaySoundEvent(SOUND_BUILDING, h, 0, 0); };
-    s.refreshPanel = [] { UpdateInterfacePanel(0); };
-    s.takeEmplacementUnitGraphic = [](THouse* h) { TakeEmplacementUnitGraphic(h); };
-    s.releaseEmplacementUnitGraphic = [](THouse* h) { ReleaseEmplacementUnitGraphic(h); };
-    s.canAfford = [](std::uint8_t p, std::uint16_t t) { return CanAffordHouse(p, t); };
-    s.pay = [](std::uint8_t p, std::uint16_t index) { PayForHouse(p, index); };
-    s.sendWorkers = [](std::uint8_t p, THouse* h) { SendSelectedWorkersToHouse(p, h); };
-    s.isComputerPlayer = [](std::uint8_t p) { return IsComputerPlayer(p); };
-    s.advisorWorkers = [](std::uint8_t p) { return AdvisorWorkersOption(p); };
-    s.nation = [](std::uint8_t p) -> std::uint8_t {
-        return p < 8 && g_Strateg[p] != nullptr && g_Strateg[p]->Nation < HOUSE_NEUTRAL_SIDE ? g_Strateg[p]->Nation : 0;
-    };
-    s.lowerPowerDemand = [](std::uint8_t p, float need) {
-        if (p < 8)
-            g_PowerDemand[p] -= need;
-    };
-    s.raisePowerDemand = [](std::uint8_t p, float need) {
-        if (p < 8)
-            g_PowerDemand[p] += need;
-    };
-    s.houseComeHandler = [](THouse* h) { HouseComeHandler(h); };
-    s.tellGroupManager = [](THouse* h) { return TellGroupManagerHouseAttacked(h); };
-    s.showRangeRing = [](const THouse* h, float range) { ShowHouseRangeRing(h, range); };
-    return s;
-}
-
 THouseServices& HouseServices()
 {
-    static THouseServices services = THouseServices::Default();
+    static THouseServices services;
     return services;
 }
+
+// A building is stepped by the game cycle and drawn by the merged pass; nothing of it is kept per
+// frame, so the frame's step has nothing to do.
+void HousesFrameStep() {}
 
 // ---- the record -------------------------------------------------------------------------------
 

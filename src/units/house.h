@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "core/service_table.h"
 
 namespace plat {
 struct RasterVertex;
@@ -382,6 +383,47 @@ struct THouseServices {
     // Shows the range ring around a building (created on the first call).
     std::function<void(const THouse*, float range)> showRangeRing;
 
-    static THouseServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isWater", isWater);
+        visit("redrawMiniMap", redrawMiniMap);
+        visit("rebuildShipGrid", rebuildShipGrid);
+        visit("clearCellPassability", clearCellPassability);
+        visit("shipPassValue", shipPassValue);
+        visit("advancedPathByte", advancedPathByte);
+        visit("mapObjectClass", mapObjectClass);
+        visit("mapSeason", mapSeason);
+        visit("recomputePassability", recomputePassability);
+        visit("isCellFreeForUnit", isCellFreeForUnit);
+        visit("clampRallyIntoShipGrid", clampRallyIntoShipGrid);
+        visit("freePointsAroundHouse", freePointsAroundHouse);
+        visit("removeUnitFromGame", removeUnitFromGame);
+        visit("mayPushUnit", mayPushUnit);
+        visit("pushUnitOut", pushUnitOut);
+        visit("getUnitOutOfHouse", getUnitOutOfHouse);
+        visit("leaveHouse", leaveHouse);
+        visit("explosion", explosion);
+        visit("houseLeaveHandler", houseLeaveHandler);
+        visit("leaveGroups", leaveGroups);
+        visit("playDestructionSound", playDestructionSound);
+        visit("refreshPanel", refreshPanel);
+        visit("takeEmplacementUnitGraphic", takeEmplacementUnitGraphic);
+        visit("releaseEmplacementUnitGraphic", releaseEmplacementUnitGraphic);
+        visit("canAfford", canAfford);
+        visit("pay", pay);
+        visit("sendWorkers", sendWorkers);
+        visit("isComputerPlayer", isComputerPlayer);
+        visit("advisorWorkers", advisorWorkers);
+        visit("nation", nation);
+        visit("lowerPowerDemand", lowerPowerDemand);
+        visit("raisePowerDemand", raisePowerDemand);
+        visit("houseComeHandler", houseComeHandler);
+        visit("tellGroupManager", tellGroupManager);
+        visit("showRangeRing", showRangeRing);
+    }
 };
+KORVELA_SLOT_COUNT(THouseServices, 35);
 THouseServices& HouseServices();
+// The map scene's step of the buildings after the late units.
+void HousesFrameStep();

@@ -18,7 +18,6 @@
 #include "players/economy.h"
 #include "players/house_orders.h"
 #include "players/strateg.h"
-#include "ui/panel.h"
 #include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_queue.h"
@@ -687,55 +686,9 @@ const THouseHandlerTables g_HouseHandlers = MakeHandlerTables();
 
 // ---- services ---------------------------------------------------------------------------------
 
-THouseBehaviourServices THouseBehaviourServices::Default()
-{
-    THouseBehaviourServices s;
-    s.isComputerPlayer = [](std::uint8_t p) { return IsComputerPlayer(p); };
-    s.nation = [](std::uint8_t p) -> std::uint8_t {
-        return p < 8 && g_Strateg[p] != nullptr && g_Strateg[p]->Nation < HOUSE_NEUTRAL_SIDE ? g_Strateg[p]->Nation : 0;
-    };
-    s.economyOption = [](std::uint8_t p, int n) {
-        return p < ADVISOR_PLAYERS && n >= 1 && n <= ADVISOR_OPTIONS && g_AdvisorOptions[p][n - 1] != 0;
-    };
-    s.warOption = [](std::uint8_t p, int n) {
-        return p < ADVISOR_PLAYERS && n >= 1 && n <= ADVISOR_OPTIONS && g_WarAdvisorOptions[p][n - 1] != 0;
-    };
-    s.compAssist = [](std::uint8_t p) { return p < 8 && g_CompAssist[p] != 0; };
-    s.warAssist = [](std::uint8_t p) { return p < 8 && g_WarAssist[p] != 0; };
-    s.spendable = [](std::uint8_t p, std::uint8_t r) { return GetSpendableResource(p, r); };
-    s.addResource = [](std::uint8_t p, std::uint8_t r, double a) { AddResourceAmount(p, r, a); };
-    s.addExtracted = [](std::uint8_t p, std::uint8_t r, double a) { AddExtractedResource(p, r, a); };
-    s.resourceFell = [](std::uint8_t p, std::uint8_t r) { return ResourceFellSinceSample(p, r); };
-    s.subtractCost = [](std::uint8_t p, const std::int32_t* cost) { SubtractCost(p, cost); };
-    s.population = [](std::uint8_t p) { return GetPopulation(p); };
-    s.populationCap = [](std::uint8_t p) { return GetPopulationCap(p); };
-    s.addPopulationCap = [](std::uint8_t p, std::int32_t d) { AddPopulationCap(p, d); };
-    s.relation = [](std::uint8_t p, std::uint8_t q) { return GetPlayerRelation(p, q); };
-    s.isDead = [](std::uint8_t p) { return IsPlayerDead(p); };
-    s.markGrid = [](std::uint8_t p, float x, float y, std::uint8_t v) {
-        if (p < 8 && g_Strateg[p] != nullptr)
-            g_Strateg[p]->MarkGrid(x, y, v);
-    };
-    s.firstUnit = [](std::uint8_t p) { return FirstPlayerUnit(p); };
-    s.shipUnits = []() -> const std::vector<TUnit*>& { return g_ShipUnits; };
-    s.removeFromQueue = [](std::uint8_t p, std::uint16_t h, std::uint16_t t, std::uint8_t r) {
-        RemoveUnitFromHouseQueue(p, h, t, r);
-    };
-    s.goToObject = [](TUnit* u, TUnit* from, std::uint16_t code, std::uint16_t slot) { GoToObject(u, from, code, slot); };
-    s.houseSearchTarget = [](THouse* h) { return HouseSearchTarget(h); };
-    s.artilleryFire = [](THouse* h, TUnit* t) { ArtilleryFire(h, t); };
-    s.delayedExplosion = [](float x, float y, std::uint32_t type) { AddDelayedExplosion(x, y, type); };
-    s.removeUnitFromGame = [](TUnit* u, std::uint8_t killer) { RemoveUnitFromGame(u, killer); };
-    s.refreshTargetGridHouses = [] { RefreshTargetGridHouses(); };
-    s.isWater = [](std::int32_t x, std::int32_t y) { return HouseServices().isWater(x, y); };
-    s.refreshPanel = [] { UpdateInterfacePanel(0); };
-    s.fogOff = [] { g_bFogOfWar = 0; };
-    return s;
-}
-
 THouseBehaviourServices& HouseBehaviourServices()
 {
-    static THouseBehaviourServices services = THouseBehaviourServices::Default();
+    static THouseBehaviourServices services;
     return services;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <vector>
+#include "core/service_table.h"
 
 class THouse;
 class TUnit;
@@ -109,7 +110,7 @@ void AdvanceHouseUpgrade(THouse* house);
 
 // ---- what the behaviour asks of other subsystems ----------------------------------------------
 
-// Tests put recording stand-ins here; the default table binds the real modules.
+// Tests put recording stand-ins here; the game's wiring binds the real modules.
 struct THouseBehaviourServices {
     // Players.
     std::function<bool(std::uint8_t player)> isComputerPlayer;
@@ -147,6 +148,39 @@ struct THouseBehaviourServices {
     std::function<void()> refreshPanel;
     std::function<void()> fogOff;
 
-    static THouseBehaviourServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isComputerPlayer", isComputerPlayer);
+        visit("nation", nation);
+        visit("economyOption", economyOption);
+        visit("warOption", warOption);
+        visit("compAssist", compAssist);
+        visit("warAssist", warAssist);
+        visit("spendable", spendable);
+        visit("addResource", addResource);
+        visit("addExtracted", addExtracted);
+        visit("resourceFell", resourceFell);
+        visit("subtractCost", subtractCost);
+        visit("population", population);
+        visit("populationCap", populationCap);
+        visit("addPopulationCap", addPopulationCap);
+        visit("relation", relation);
+        visit("isDead", isDead);
+        visit("markGrid", markGrid);
+        visit("firstUnit", firstUnit);
+        visit("shipUnits", shipUnits);
+        visit("removeFromQueue", removeFromQueue);
+        visit("goToObject", goToObject);
+        visit("houseSearchTarget", houseSearchTarget);
+        visit("artilleryFire", artilleryFire);
+        visit("delayedExplosion", delayedExplosion);
+        visit("removeUnitFromGame", removeUnitFromGame);
+        visit("refreshTargetGridHouses", refreshTargetGridHouses);
+        visit("isWater", isWater);
+        visit("refreshPanel", refreshPanel);
+        visit("fogOff", fogOff);
+    }
 };
+KORVELA_SLOT_COUNT(THouseBehaviourServices, 29);
 THouseBehaviourServices& HouseBehaviourServices();

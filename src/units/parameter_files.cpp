@@ -19,7 +19,7 @@
 #include "combat/tower.h"
 #include "units/record_io.h"
 
-TParameterServices g_ParameterServices = DefaultParameterServices();
+TParameterServices g_ParameterServices;
 std::uint16_t g_NationUnitTypeCount[PARAM_SIDES];
 
 std::uint32_t g_PlayerColorsD3D[PLAYER_COLORS];
@@ -454,15 +454,6 @@ void WriteHouseParamRecord(const THouseType& type, TOfStreamMemory& out)
 
 // --- the parameter files ---------------------------------------------------------------------
 
-TParameterServices DefaultParameterServices()
-{
-    TParameterServices s;
-    s.makeUnitType = CreateUnitTypeFromParams;
-    s.loadUnitGraphics = LoadUnitTypeGraphics;
-    s.loadHouseGraphics = [](std::uint32_t slot, const char* name) { CHousePhaseGraphic::Load(slot, name); };
-    return s;
-}
-
 bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char* pathForLog)
 {
     if (side < 0 || side >= PARAM_SIDES)
@@ -511,7 +502,7 @@ bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char
         HouseType(side, i) = houses[i];
     g_NationHouseTypeCount[side] = houseCount;
     for (int i = 0; i < unitCount; ++i) {
-        if (g_ParameterServices.makeUnitType && !g_ParameterServices.makeUnitType(side, i, units[i])) {
+        if (KORVELA_BOUND(g_ParameterServices, makeUnitType) && !g_ParameterServices.makeUnitType(side, i, units[i])) {
             ReportError2(pathForLog, ": a unit type could not be made");
             return false;
         }
@@ -538,11 +529,11 @@ bool LoadBasicParametrs()
         return false;
     for (int side = 0; side < PARAM_SIDES; ++side)
         for (int i = 0; i < g_NationUnitTypeCount[side]; ++i)
-            if (g_ParameterServices.loadUnitGraphics)
+            if (KORVELA_BOUND(g_ParameterServices, loadUnitGraphics))
                 g_ParameterServices.loadUnitGraphics(side, i);
     for (int side = 0; side < PARAM_SIDES; ++side)
         for (int i = 0; i < g_NationHouseTypeCount[side]; ++i)
-            if (g_ParameterServices.loadHouseGraphics)
+            if (KORVELA_BOUND(g_ParameterServices, loadHouseGraphics))
                 g_ParameterServices.loadHouseGraphics(HouseType(side, i).m_ArchiveSlot, HouseType(side, i).m_GraphicName);
     FreeShipTowersParams();
     return true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include "core/service_table.h"
 
 class THouseType;
 class TIfStreamMemory;
@@ -202,11 +203,19 @@ struct TParameterServices {
     std::function<void(int side, int index)> loadUnitGraphics;
     // Opens a building type's graphics archive in its slot.
     std::function<void(std::uint32_t slot, const char* name)> loadHouseGraphics;
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("makeUnitType", makeUnitType);
+        visit("loadUnitGraphics", loadUnitGraphics);
+        visit("loadHouseGraphics", loadHouseGraphics);
+    }
 };
+KORVELA_SLOT_COUNT(TParameterServices, 3);
 extern TParameterServices g_ParameterServices;
 // The unit-type module's and the building graphics' own operations.
-TParameterServices DefaultParameterServices();
-// What the default services call: the unit-type object made from a record (into g_UnitTypes) and
+// What the wired services call: the unit-type object made from a record (into g_UnitTypes) and
 // the attachment of its graphics.
 bool CreateUnitTypeFromParams(int side, int index, const TUnitParamRecord& record);
 void LoadUnitTypeGraphics(int side, int index);

@@ -53,7 +53,7 @@ constexpr float kPointQuadSize = 4.0f;
 constexpr float kDigitHeight = 7.0f;
 constexpr float kDigitOffsetX = 9.0f;
 
-TUnitDrawServices g_Services = TUnitDrawServices::Default();
+TUnitDrawServices g_Services;
 
 // The textures unit drawing owns; loaded on first need.
 struct TUnitDrawTextures {
@@ -374,7 +374,7 @@ bool LayerFrameRect(const TBasicUnit& type, const TUnitWork& work, int layer, co
 bool OutOfSight(const TBasicUnit& type, const TUnit& unit, const TUnitWork& work, const TUnitOrient& o,
                 const TBodyPlace& at)
 {
-    if (!g_Services.unseen || unit.m_pAnimations != nullptr || g_DebugUnitMarks.pointQuads)
+    if (!KORVELA_BOUND(g_Services, unseen) || unit.m_pAnimations != nullptr || g_DebugUnitMarks.pointQuads)
         return false;
     if (unit.Towers != nullptr && unit.Basic != nullptr)
         for (int i = 0; i < unit.TowerCount; ++i) {
@@ -701,42 +701,14 @@ const TPicture* TSpriteList::Picture(int i) const
 
 // --- services and textures ---
 
-TUnitDrawServices TUnitDrawServices::Default()
-{
-    TUnitDrawServices s;
-    s.drawQuad = [](plat::Texture* texture, const TScreenQuad& quad, bool diffuseAlpha) {
-        if (g_pD3DDevice == nullptr)
-            return;
-        std::uint32_t alphaOp = 0, alphaArg2 = 0;
-        if (diffuseAlpha) {
-            alphaOp = g_pD3DDevice->GetTextureStageState(D3DStageState::AlphaOp);
-            alphaArg2 = g_pD3DDevice->GetTextureStageState(D3DStageState::AlphaArg2);
-            g_pD3DDevice->SetTextureStageState(0, D3DStageState::AlphaOp, static_cast<std::uint32_t>(plat::TextureOp::Modulate));
-            g_pD3DDevice->SetTextureStageState(0, D3DStageState::AlphaArg2, static_cast<std::uint32_t>(plat::TextureArg::Current));
-        }
-        g_pD3DDevice->SetTexture(0, texture);
-        g_pD3DDevice->DrawPrimitive(plat::PrimitiveType::TriangleStrip, quad.data(), 4, kDrawWait);
-        if (diffuseAlpha) {
-            g_pD3DDevice->SetTextureStageState(0, D3DStageState::AlphaOp, alphaOp);
-            g_pD3DDevice->SetTextureStageState(0, D3DStageState::AlphaArg2, alphaArg2);
-        }
-    };
-    s.setLinearFilter = [](bool linear) {
-        if (g_pD3DDevice != nullptr)
-            g_pD3DDevice->SetTextureStageState(
-                0, D3DStageState::MagFilter,
-                static_cast<std::uint32_t>(linear ? plat::TextureFilter::Linear : plat::TextureFilter::Point));
-    };
-    s.drawNumber = [](float x, float y, float height, long long value) { DrawNumberTextured(x, y, height, value); };
-    s.unseen = [](float left, float top, float right, float bottom) {
-        return g_pD3DDevice != nullptr && g_pD3DDevice->ShowsNothingIn(left, top, right, bottom);
-    };
-    return s;
-}
-
 void SetUnitDrawServices(TUnitDrawServices services)
 {
     g_Services = std::move(services);
+}
+
+TUnitDrawServices& UnitDrawServices()
+{
+    return g_Services;
 }
 
 std::uint64_t UnitsLeftOutOfSight()

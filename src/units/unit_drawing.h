@@ -13,6 +13,7 @@
 #include <span>
 
 #include "devices/quads.h"
+#include "core/service_table.h"
 
 // Two display switches of the developer keys that unit drawing reads: a further sign over living
 // selected units, and a 4 x 4 quad at each unit's point. Main thread only.
@@ -130,14 +131,22 @@ struct TUnitDrawServices {
     // The textured digits of a group number (DrawNumberTextured).
     std::function<void(float x, float y, float height, long long value)> drawNumber;
     // Whether nothing drawn inside the screen rectangle (left, top, right, bottom) can show: it
-    // lies off the view, or under what a later opaque pass covers (the fog's body). Empty: every
-    // unit is drawn.
+    // lies off the view, or under what a later opaque pass covers (the fog's body).
     std::function<bool(float left, float top, float right, float bottom)> unseen;
 
-    static TUnitDrawServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("drawQuad", drawQuad);
+        visit("setLinearFilter", setLinearFilter);
+        visit("drawNumber", drawNumber);
+        visit("unseen", unseen);
+    }
 };
+KORVELA_SLOT_COUNT(TUnitDrawServices, 4);
 // The main thread sets them before drawing.
 void SetUnitDrawServices(TUnitDrawServices services);
+TUnitDrawServices& UnitDrawServices();
 
 // Units TBasicUnit::Draw has left out since the program started because nothing of them could
 // show (off the view or under the fog), before any of their drawing was set up. Main thread only.

@@ -15,7 +15,7 @@ std::atomic<std::uint32_t> g_UnitTextureBytes{0};
 
 namespace {
 
-TUnitGraphicServices g_Services = TUnitGraphicServices::Default();
+TUnitGraphicServices g_Services;
 
 constexpr std::uint32_t kEntryHead = 2;
 // After the layer 1 headers: the offsets of the layer 3 and layer 2 header blocks.
@@ -202,30 +202,14 @@ void FreeWorkFrames(TUnitWork& work)
 
 } // namespace
 
-TUnitGraphicServices TUnitGraphicServices::Default()
-{
-    TUnitGraphicServices services;
-    services.request = [](TBasicUnit* type, std::uint32_t work) {
-        LoaderRequest(MakeUnitPhasesRequest(UNIT_LOAD_PRIORITY, type, work));
-    };
-    services.createTexture = [](std::uint16_t width, std::uint16_t height) -> plat::Texture* {
-        plat::Texture* texture = plat::Texture::Create(width, height, plat::PixelFormat::ARGB4444);
-        if (texture != nullptr && texture->Width() == 0) {
-            texture->Release();
-            return nullptr;
-        }
-        return texture;
-    };
-    services.waitLoaderIdle = [] { WaitLoaderIdle(); };
-    services.readEntry = [](std::uint32_t slot, std::uint16_t id, std::uint32_t* size) {
-        return LoadLesEntry(slot, nullptr, id, size);
-    };
-    return services;
-}
-
 void SetUnitGraphicServices(TUnitGraphicServices services)
 {
     g_Services = std::move(services);
+}
+
+TUnitGraphicServices& UnitGraphicServices()
+{
+    return g_Services;
 }
 
 bool ParseUnitWorkEntry(std::span<const std::uint8_t> entry, TUnitWorkArchive& out)

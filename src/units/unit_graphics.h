@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "units/unit_types.h"
+#include "core/service_table.h"
 
 namespace plat {
 class Texture;
@@ -138,10 +139,19 @@ struct TUnitGraphicServices {
     // Reads an archive entry by id; the caller frees it with FreeLesEntry.
     std::function<std::uint8_t*(std::uint32_t slot, std::uint16_t id, std::uint32_t* size)> readEntry;
 
-    static TUnitGraphicServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("request", request);
+        visit("createTexture", createTexture);
+        visit("waitLoaderIdle", waitLoaderIdle);
+        visit("readEntry", readEntry);
+    }
 };
+KORVELA_SLOT_COUNT(TUnitGraphicServices, 4);
 // Installed services; the main thread sets them before any loading starts.
 void SetUnitGraphicServices(TUnitGraphicServices services);
+TUnitGraphicServices& UnitGraphicServices();
 
 // Bytes of texture memory the unit graphics use; written by the loader thread only.
 extern std::atomic<std::uint32_t> g_UnitTextureBytes;

@@ -23,8 +23,6 @@
 #include "players/house_orders.h"
 #include "players/selection.h"
 #include "players/strateg.h"
-#include "ui/panel.h"
-#include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
 
@@ -315,43 +313,9 @@ void DropFromCarriers(const TUnit* gone)
 
 // ---- services ---------------------------------------------------------------------------------
 
-TUnitServices TUnitServices::Default()
-{
-    TUnitServices s;
-    s.addToTable = [](TStrateg* owner, TUnit* u) { return owner->AddUnit(u); };
-    s.removeFromTable = [](TStrateg* owner, std::uint16_t index) { return owner->RemoveUnit(index); };
-    s.canAffordUnit = [](std::uint8_t p, std::uint16_t t) { return CanAffordUnit(p, t); };
-    s.payForUnit = [](std::uint8_t p, std::uint16_t t) { return PayForUnit(p, t); };
-    s.refundUnit = [](std::uint8_t p, std::uint16_t t) { RefundUnit(p, t); };
-    s.deselect = [](std::uint8_t p, TUnit* u) { ForgetUnitInSelection(p, u); };
-    s.setVelocityToTarget = [](TUnit* u) { SetVelocityToTarget(u); };
-    s.canStayInCell = [](TUnit* u) {
-        // A map's own units are placed while it loads, before its pass maps are built from it: they
-        // stand where the map's author put them, as long as that is on the map.
-        if (!PassMapsBuilt())
-            return u != nullptr && u->MapX < g_MapWidth && u->MapY < g_MapHeight;
-        return CanUnitStayInCell(u);
-    };
-    s.recomputePassability = [](std::int32_t x, std::int32_t y, std::int32_t r) { RecalcPassabilityAround(x, y, r); };
-    s.orientToPoint = [](float x0, float y0, float x1, float y1) { return GetOrientToPoint(x0, y0, x1, y1); };
-    s.shipPassValue = [](std::int32_t x, std::int32_t y) { return GetShipPassValue(x, y); };
-    s.isPointPassable = [](std::uint32_t x, std::uint32_t y, std::uint16_t t) { return IsPointPassable(x, y, t); };
-    s.getObjectAt = [](TUnit* u) { GetObjectAt(u); };
-    s.stopUnit = [](TUnit* u, std::uint8_t flag) { StopUnit(u, flag); };
-    s.cancelOrderAndStop = [](TUnit* u) { CancelOrderAndStop(u); };
-    s.getMeFromTransport = [](TUnit* u) { u->GetMeFromTransport(); };
-    s.leaveHouse = [](TUnit* u) { LeaveHouse(u); };
-    s.stopShipEffect = [](TUnit* u) { StopShipEffect(u); };
-    s.refreshTargetGridUnits = [] { ClearTargetGridUnits(); };
-    s.refreshPanel = [] { UpdateInterfacePanel(0); };
-    s.forgetInInterface = [](TUnit* u) { ForgetPanelUnit(u); };
-    s.forgetHousesInInterface = [](const THouse* h, std::uint32_t n) { ForgetPanelHouses(h, n); };
-    return s;
-}
-
 TUnitServices& UnitServices()
 {
-    static TUnitServices services = TUnitServices::Default();
+    static TUnitServices services;
     return services;
 }
 

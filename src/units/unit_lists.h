@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "units/unit_types.h"
+#include "core/service_table.h"
 
 class TUnit;
 class THouse;
@@ -136,6 +137,32 @@ struct TUnitServices {
     // The same for count buildings of an array about to be freed.
     std::function<void(const THouse* houses, std::uint32_t count)> forgetHousesInInterface;
 
-    static TUnitServices Default();
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("addToTable", addToTable);
+        visit("removeFromTable", removeFromTable);
+        visit("canAffordUnit", canAffordUnit);
+        visit("payForUnit", payForUnit);
+        visit("refundUnit", refundUnit);
+        visit("deselect", deselect);
+        visit("setVelocityToTarget", setVelocityToTarget);
+        visit("canStayInCell", canStayInCell);
+        visit("recomputePassability", recomputePassability);
+        visit("orientToPoint", orientToPoint);
+        visit("shipPassValue", shipPassValue);
+        visit("isPointPassable", isPointPassable);
+        visit("getObjectAt", getObjectAt);
+        visit("stopUnit", stopUnit);
+        visit("cancelOrderAndStop", cancelOrderAndStop);
+        visit("getMeFromTransport", getMeFromTransport);
+        visit("leaveHouse", leaveHouse);
+        visit("stopShipEffect", stopShipEffect);
+        visit("refreshTargetGridUnits", refreshTargetGridUnits);
+        visit("refreshPanel", refreshPanel);
+        visit("forgetInInterface", forgetInInterface);
+        visit("forgetHousesInInterface", forgetHousesInInterface);
+    }
 };
+KORVELA_SLOT_COUNT(TUnitServices, 22);
 TUnitServices& UnitServices();

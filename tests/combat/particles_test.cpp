@@ -15,6 +15,7 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "effects_art.h"
+#include "game/wiring_world.h"
 #include "map/map_view.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(ParticleTest, BoilingLaysFoamAlongTheLine)
                  {0, 0, 100, 100, 20, 20}, {0, 0, 100, 0, 0, 0}, {0, 0, 100, 0, 100000, 200}};
     for (const auto& c : cases) {
         ParticlesClear(list);
-        TShipPartServices::Default().boiling(c.x0, c.y0, c.x1, c.y1, c.count);
+        WiredShipPartServices().boiling(c.x0, c.y0, c.x1, c.y1, c.count);
         ASSERT_EQ(list->systems.size(), c.made > 0 ? 1u : 0u) << c.count;
         if (c.made == 0)
             continue;
@@ -231,7 +232,7 @@ TEST_F(ParticleTest, BoilingLaysFoamAlongTheLine)
     }
     ParticlesClear(list);
     g_pParticleSystems = nullptr;
-    TShipPartServices::Default().boiling(0, 0, 10, 0, 5);
+    WiredShipPartServices().boiling(0, 0, 10, 0, 5);
     g_pParticleSystems = saved;
 }
 

@@ -13,6 +13,7 @@
 #include "core/error_log.h"
 #include "cursors.h"
 #include "devices/display.h"
+#include "game/wiring_world.h"
 #include "map/map_objects.h"
 #include "map/minimap.h"
 #include "map/map_view.h"
@@ -124,7 +125,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetMouseServices();
+        g_MouseServices = WiredMouseServices();
         ResetMouseState();
     }
 

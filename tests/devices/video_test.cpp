@@ -16,6 +16,7 @@
 #include "devices/display.h"
 #include "devices/music.h"
 #include "films.h"
+#include "game/frame_drawing.h"
 #include "sounds.h"
 #include "platform/audio.h"
 #include "platform/messages.h"
@@ -102,7 +103,7 @@ protected:
     {
         FreeDirectMedia();
         SetVideoPlayerFactory({});
-        SetVideoDisplaySwitch({});
+        SetVideoDisplaySwitch(RecreateDevices);
         plat::ClearAppMessages();
         g_bPlayVideo = m_SavedPlayVideo;
         g_bMusicOn = m_SavedMusicOn;

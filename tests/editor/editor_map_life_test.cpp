@@ -24,6 +24,7 @@
 #include "editor/editor_objects.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
+#include "game/wiring_world.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/text_renderer.h"
 #include "editor/map_writer.h"
@@ -180,7 +181,7 @@ TEST_F(EditorMapLife, AMapServiceLeftUnboundRefusesTheLoadAndSaysWhich)
     EXPECT_FALSE(LoadMapFile("Test.dat", nullptr));
     MapServices() = saved;
     EXPECT_EQ(log.Count("the map service MakeBasicMap is not bound"), 1) << log.Added();
-    EXPECT_EQ(UnboundMapService(DefaultMapServices()), nullptr) << UnboundMapService(DefaultMapServices());
+    EXPECT_EQ(UnboundMapService(WiredMapServices()), nullptr) << UnboundMapService(WiredMapServices());
 }
 
 // ---- one map after another ---------------------------------------------------------------------------

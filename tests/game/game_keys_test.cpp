@@ -276,7 +276,8 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
         void ShowFrame() override {}
     };
     SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
-    SetVideoDisplaySwitch({});
+    // The films play on the display as it is.
+    SetVideoDisplaySwitch([](std::uint8_t) { return true; });
     const std::uint8_t savedPlay = g_bPlayVideo;
     g_bPlayVideo = 1;
     ASSERT_TRUE(IniDirectMedia());
@@ -311,6 +312,7 @@ TEST_F(Keys, EscapeDuringAFilmOnlySkipsTheFilm)
     EXPECT_EQ(actions, (V{"pending 27", "in-game menu"}));
     FreeDirectMedia();
     SetVideoPlayerFactory({});
+    SetVideoDisplaySwitch(RecreateDevices);
     g_bPlayVideo = savedPlay;
 }
 
@@ -328,7 +330,8 @@ TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
         void ShowFrame() override {}
     };
     SetVideoPlayerFactory([] { return std::make_unique<Film>(); });
-    SetVideoDisplaySwitch({});
+    // The films play on the display as it is.
+    SetVideoDisplaySwitch([](std::uint8_t) { return true; });
     const std::uint8_t savedPlay = g_bPlayVideo;
     g_bPlayVideo = 1;
     ASSERT_TRUE(IniDirectMedia());
@@ -368,6 +371,7 @@ TEST_F(Keys, AClickDuringTheFilmsReachesNoWindow)
     }
     FreeDirectMedia();
     SetVideoPlayerFactory({});
+    SetVideoDisplaySwitch(RecreateDevices);
     g_bPlayVideo = savedPlay;
 }
 

@@ -21,6 +21,7 @@
 #include "game/frame_drawing.h"
 #include "game/game_load.h"
 #include "game/wiring_interface.h"
+#include "game/wiring_world.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "movement/passability.h"
@@ -208,12 +209,12 @@ TEST_F(MapMouseGame, ClickFrameAndRightClickThroughTheEventQueue)
     plat::Texture* sign = UnitSelectSignTexture();
     ASSERT_NE(sign, nullptr);
     int signs = 0;
-    TUnitDrawServices draw = TUnitDrawServices::Default();
+    TUnitDrawServices draw = WiredUnitDrawServices();
     draw.drawQuad = [&](plat::Texture* t, const TScreenQuad&, bool) { signs += t == sign ? 1 : 0; };
     SetUnitDrawServices(draw);
     a->Basic->Draw(a);
     b->Basic->Draw(b);
-    SetUnitDrawServices(TUnitDrawServices::Default());
+    SetUnitDrawServices(WiredUnitDrawServices());
     EXPECT_EQ(signs, 1) << "the selected unit's sign, and only its";
 
     // A frame from above-left of a to below-right of b takes both and not the third; the second

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "devices/device_fixture.h"
 #include "fog_pictures.h"
+#include "game/wiring_world.h"
 #include "map/fog.h"
 #include "map/fog_edges.h"
 #include "map/map_view.h"
@@ -60,7 +61,7 @@ protected:
     void TearDown() override
     {
         FreeSuperFog();
-        ResetFogServices();
+        FogServices() = WiredFogServices();
         ClearFogRecord(g_FogRevealPoints);
         g_ViewX = saved.viewX;
         g_ViewY = saved.viewY;

@@ -1,3 +1,4 @@
+#include "game/wiring_world.h"
 #include "map/minimap.h"
 
 #include <gtest/gtest.h>
@@ -217,8 +218,8 @@ protected:
     {
         FreeMiniMap();
         map.reset();
-        ResetMiniMapServices();
-        MapViewServices() = DefaultMapViewServices();
+        MiniMapServices() = WiredMiniMapServices();
+        MapViewServices() = WiredMapViewServices();
         g_LandColors.clear();
         g_ViewX = saved.viewX;
         g_ViewY = saved.viewY;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory_stream.h"
+#include "game/wiring_world.h"
 #include "map/trenches.h"
 #include "players/resources.h"
 #include "trench_pictures.h"
@@ -36,7 +37,7 @@ protected:
     {
         g_TrenchList.FreeTrenchGraphics();
         g_TrenchList.Clear();
-        TrenchServices() = DefaultTrenchServices();
+        TrenchServices() = WiredTrenchServices();
         WaterTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
+#include "game/wiring_world.h"
 #include "map/map_view.h"
 #include "map/trench_pieces.h"
 #include "map_device_fixture.h"
@@ -71,7 +72,7 @@ protected:
     void TearDown() override
     {
         TrenchesFree();
-        TrenchPieceServices() = DefaultTrenchPieceServices();
+        TrenchPieceServices() = WiredTrenchPieceServices();
         SetMouse(0, 0, {0, 0});
         map.reset();
         MapDeviceTest::TearDown();

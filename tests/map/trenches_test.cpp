@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 
+#include "game/wiring_world.h"
 #include "map/map_file.h"
 #include "trench_fixture.h"
 
@@ -448,7 +449,7 @@ TEST_F(TrenchTest, BadBlocksAreRefusedAndLeaveTheListAsItWas)
 TEST_F(TrenchTest, MapLoaderServicesReachTheList)
 {
     MakeStripedMap();
-    const TMapServices s = DefaultMapServices();
+    const TMapServices s = WiredMapServices();
     const std::vector<std::uint8_t> bytes = {0x2C, 0x01, 0x01, 0x00, 20, 12, 0, 21, 0, 0, 0, 0x80, 0xBF, 0, 0, 0x7A, 0x44, 1};
     TIfStreamMemory in(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     ASSERT_TRUE(s.LoadTrenchList(in));

@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "devices/device_fixture.h"
+#include "game/wiring_world.h"
 #include "map/map_view.h"
 #include "map/ship_grid.h"
 #include "map/water.h"
@@ -32,7 +33,7 @@ protected:
     {
         DeviceTest::SetUp();
         plat::SetGameRoot(s_Folder->Path());
-        ResetWaterServices();
+        g_WaterServices = WiredWaterServices();
         g_ViewX = g_ViewY = 0;
         g_ViewPixelX = g_ViewPixelY = 0;
         g_ViewDepthBase = 0;
@@ -45,7 +46,7 @@ protected:
         delete g_pWater;
         g_pWater = nullptr;
         g_bEditorMode = 0;
-        ResetWaterServices();
+        g_WaterServices = WiredWaterServices();
         plat::SetGameRoot(".");
         DeviceTest::TearDown();
     }

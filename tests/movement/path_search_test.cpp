@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/wiring_world.h"
 #include "map/map_fixture.h"
 #include "map/trench_pieces.h"
 #include "path_world.h"
@@ -314,7 +315,7 @@ TEST(PathSearch, TheTrenchToolLaysItsLineThroughTheRealSearch)
     PathWorld w;
     const std::uint8_t diagonals[9] = {30, 9, 9, 9, 9, 255, 255, 255, 255};
     std::vector<std::uint8_t> path;
-    ASSERT_TRUE(DefaultTrenchPieceServices().FindPath({10, 20}, {14, 28}, diagonals, path));
+    ASSERT_TRUE(WiredTrenchPieceServices().FindPath({10, 20}, {14, 28}, diagonals, path));
     const plat::Point end = Walk({10, 20}, path, g_pLandPassMap);
     EXPECT_EQ(end.x, 14);
     EXPECT_EQ(end.y, 28);

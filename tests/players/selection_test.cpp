@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "game/wiring_world.h"
 #include "players/house_orders.h"
 #include "players/selection.h"
 #include "players/strateg.h"
@@ -274,7 +275,7 @@ TEST_F(SelectionTest, HouseGroupsHoldOneHouseThatMovesBetweenKeys)
 
 TEST_F(SelectionTest, AUnitLeavingTheGameLeavesItsSelectionAndGroup)
 {
-    UnitServices().deselect = TUnitServices::Default().deselect;
+    UnitServices().deselect = WiredUnitServices().deselect;
     TUnit* a = world.AddUnit(0, testworld::kRifleman, 10, 20);
     TUnit* b = world.AddUnit(0, testworld::kRifleman, 11, 20);
     ASSERT_TRUE(a && b);

@@ -1,5 +1,6 @@
 // The command panel: its layout rules, what it shows for a selection, its cost texts, the order
 // handlers of its buttons against a small world, and the placement reference it holds.
+#include "game/wiring_world.h"
 #include "ui/ingame/command_panel.h"
 
 #include <gtest/gtest.h>
@@ -471,8 +472,8 @@ TEST_F(PanelWorld, AFreedUnitLeavesThePanelsBars)
 TEST_F(PanelWorld, ASelectedUnitKilledUnderADialogIsNotReadByThePanel)
 {
     // The game's own: the selection lets go of the unit and the panel is marked.
-    UnitServices().deselect = TUnitServices::Default().deselect;
-    UnitServices().refreshPanel = TUnitServices::Default().refreshPanel;
+    UnitServices().deselect = WiredUnitServices().deselect;
+    UnitServices().refreshPanel = WiredUnitServices().refreshPanel;
     TUnit* u = Selected(kRifleman, 10, 30);
     TContainer* panel = Panel();
     ASSERT_NE(panel, nullptr);

@@ -1,6 +1,7 @@
 // The building panel, its pages and the upgrade orders: which research a page offers in each
 // state, the price test, the hangar's filter, the barn's field, the counts Shift and Ctrl ask for,
 // refunds, the garrison's icons, and orders that carry false amounts.
+#include "game/wiring_world.h"
 #include "ui/ingame/house_panel.h"
 
 #include <gtest/gtest.h>
@@ -418,8 +419,8 @@ TEST_F(HousePanelWorld, GarrisonIconsSkipAircraftButKeepTheirPlaces)
 TEST_F(HousePanelWorld, AGarrisonedUnitThatDiesLeavesItsIconAndBar)
 {
     // The game's own: the selection lets go of the unit and the panel is marked.
-    UnitServices().deselect = TUnitServices::Default().deselect;
-    UnitServices().refreshPanel = TUnitServices::Default().refreshPanel;
+    UnitServices().deselect = WiredUnitServices().deselect;
+    UnitServices().refreshPanel = WiredUnitServices().refreshPanel;
     THouse* barracks = House(HOUSE_BARRACKS);
     types[HOUSE_BARRACKS].m_Capacity = 10;
     std::vector<TUnit*> inside = {world->AddUnit(0, kRifleman, 20, 24), world->AddUnit(0, kRifleman, 21, 24)};
@@ -458,7 +459,7 @@ TEST_F(HousePanelWorld, AGarrisonedUnitThatDiesLeavesItsIconAndBar)
 // with a dialog over the panel: the panel's bars and buttons must not read the freed array.
 TEST_F(HousePanelWorld, ABuildingFreedUnderADialogIsNotReadByThePanel)
 {
-    UnitServices().forgetHousesInInterface = TUnitServices::Default().forgetHousesInInterface;
+    UnitServices().forgetHousesInInterface = WiredUnitServices().forgetHousesInInterface;
     THouse* barracks = House(HOUSE_BARRACKS);
     House(HOUSE_BARRACKS, 1);
     barracks->Selected = 1;

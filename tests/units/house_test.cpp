@@ -1,3 +1,4 @@
+#include "game/wiring_world.h"
 #include "units/house.h"
 
 #include <cmath>
@@ -225,8 +226,8 @@ TEST(House, AnEmplacementHoldsItsUnitTypesGraphicsWhileOnTheMap)
         void Release(std::uint8_t) override { --refs; }
     };
     HouseWorld w;
-    HouseServices().takeEmplacementUnitGraphic = THouseServices::Default().takeEmplacementUnitGraphic;
-    HouseServices().releaseEmplacementUnitGraphic = THouseServices::Default().releaseEmplacementUnitGraphic;
+    HouseServices().takeEmplacementUnitGraphic = WiredHouseServices().takeEmplacementUnitGraphic;
+    HouseServices().releaseEmplacementUnitGraphic = WiredHouseServices().releaseEmplacementUnitGraphic;
     TBasicUnit* saved = g_UnitTypes[EMPLACEMENT_UNIT_TYPE];
     CountingType howitzer;
     g_UnitTypes[EMPLACEMENT_UNIT_TYPE] = &howitzer;

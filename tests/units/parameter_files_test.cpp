@@ -1,3 +1,4 @@
+#include "game/wiring_world.h"
 #include "units/parameter_files.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        g_ParameterServices = DefaultParameterServices();
+        g_ParameterServices = WiredParameterServices();
         FreeShipTowersParams();
         GameFolderTest::TearDown();
     }

@@ -1,3 +1,4 @@
+#include "game/wiring_world.h"
 #include "units/unit_drawing.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,8 @@ protected:
         g_SpriteQuadTemplate = savedLight;
         FreeUnitTypes();
         FreeUnitDrawTextures();
-        SetUnitGraphicServices(TUnitGraphicServices::Default());
-        SetUnitDrawServices(TUnitDrawServices::Default());
+        SetUnitGraphicServices(WiredUnitGraphicServices());
+        SetUnitDrawServices(WiredUnitDrawServices());
         g_bTrench = 0;
         g_DebugUnitMarks = {};
         if (m_Device) {
@@ -641,7 +642,7 @@ protected:
     {
         UnitDrawTest::SetUp();
         OpenDevice();
-        SetUnitDrawServices(TUnitDrawServices::Default());
+        SetUnitDrawServices(WiredUnitDrawServices());
         FillSurface(g_pDDSBack, 0);
         g_pD3DDevice->SetRenderState(D3DState::ZEnable, 0);
         g_pD3DDevice->SetRenderState(D3DState::AlphaBlendEnable, 1);
@@ -974,9 +975,9 @@ TEST_F(UnitSpanDrawTest, UnitsOffTheViewOrUnderTheFogAreLeftOutWithTheSamePictur
     WriteSignPictures();
     std::vector<std::uint16_t> pictures[2];
     for (int pass = 0; pass < 2; ++pass) {
-        TUnitDrawServices services = TUnitDrawServices::Default();
+        TUnitDrawServices services = WiredUnitDrawServices();
         if (pass == 1)
-            services.unseen = nullptr; // every unit handed to the device
+            services.unseen = [](float, float, float, float) { return false; }; // every unit handed to the device
         SetUnitDrawServices(services);
         Background();
         g_pD3DDevice->SetHiddenArea(&fog);

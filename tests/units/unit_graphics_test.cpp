@@ -1,3 +1,4 @@
+#include "game/wiring_world.h"
 #include "units/unit_graphics.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ protected:
     void TearDown() override
     {
         FreeUnitTypes();
-        SetUnitGraphicServices(TUnitGraphicServices::Default());
+        SetUnitGraphicServices(WiredUnitGraphicServices());
         g_bReducedAnimation = 0;
         GameFolderTest::TearDown();
     }

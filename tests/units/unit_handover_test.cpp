@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/loader_thread.h"
+#include "game/wiring_world.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
 #include "units/unit_graphics.h"
@@ -86,7 +87,7 @@ TEST(UnitHandoverTest, WorksArriveFromTheLoaderThreadAndAreFreedAfterIt)
     EXPECT_GT(made.load(), 0);
     loader.Shutdown();
     type.m_pGraphic = nullptr;
-    SetUnitGraphicServices(TUnitGraphicServices::Default());
+    SetUnitGraphicServices(WiredUnitGraphicServices());
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // korvela-sampledata OUT_DIR: writes a complete sample game folder.
 #include <cstdio>
 
+#include "game/wiring.h"
 #include "sample_data.h"
 
 int main(int argc, char** argv)
 {
+    WireServices();
     if (argc != 2) {
         std::fprintf(stderr, "usage: korvela-sampledata OUT_DIR\n");
         return 2;
