@@ -52,6 +52,8 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "game/wiring_interface.h"
+#include "ui/frontend/save_load_windows.h"
+#include "ui/frontend/single_player.h"
 
 namespace {
 
