@@ -502,6 +502,8 @@ TEST_F(SaveWorld, CycleStateAndRecentPathsSurviveTheRoundTrip)
 // the same cells in the same order, and the checksum tells two lists apart.
 TEST_F(SaveWorld, DecayingCropsOfLostBarnsSurviveTheRoundTrip)
 {
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ASSERT_TRUE(ApplySaveImage(Image()));
     const std::vector<std::uint32_t> crops = {3 * 40 + 7, 90, 2 * 40 + 1, 79 * 40 + 39};
     SetBarnDecayList(crops);
     const std::uint64_t before = SimulationChecksum();
@@ -764,7 +766,9 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"TargetGridCountPastTheData",
                    [](std::vector<std::uint8_t>& raw) {
                        const ChunkSpan frame = Spans(raw)[8];
-                       plat::WriteU32LE(&raw[frame.at + 6 + frame.length - 4], 1000);
+                       // The building entries' count, before the decaying crops' and the ships'
+                       // grid's counts.
+                       plat::WriteU32LE(&raw[frame.at + 6 + frame.length - 4 - 8], 1000);
                    },
                    "Target grid: the entries are cut short or bad"}),
     [](const ::testing::TestParamInfo<Corruption>& info) { return info.param.name; });
