@@ -35,6 +35,7 @@
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
+#include "map/ship_grid.h"
 #include "map/trenches.h"
 #include "map/water.h"
 #include "platform/bytes.h"
@@ -160,6 +161,9 @@ struct TLoadState {
     bool cycleExtras = false;
     std::uint16_t statIndex[8] = {};
     TTargetGridImage grid;
+    bool decayRead = false;
+    std::vector<std::uint32_t> decay;
+    std::vector<std::uint8_t> shipCells;
     // The movement state: put back once the pass maps are built and every unit is in.
     bool movementRead = false;
     TMovementImage movement;
@@ -931,6 +935,12 @@ struct TCycleState {
     bool hasExtras = false;
     std::uint16_t statIndex[8] = {};
     TTargetGridImage grid;
+    // The crops of lost barns waiting to decay; a save without them loads with none.
+    bool hasDecay = false;
+    std::vector<std::uint32_t> decay;
+    // The ships' grid as the rebuilds left it; a save without it (or without a grid) keeps the
+    // load's rebuild.
+    std::vector<std::uint8_t> shipCells;
 };
 
 void WriteCycleState(TOfStreamMemory& out)
@@ -950,11 +960,15 @@ void WriteCycleState(TOfStreamMemory& out)
     for (std::uint8_t p = 0; p < 8; ++p)
         out.WriteU16(g_Strateg[p] != nullptr ? g_Strateg[p]->StatIndex : std::uint16_t{0});
     SaveTargetGrid(out);
+    SaveBarnDecayList(out);
+    SaveShipGridCells(out);
 }
 
 // Reads the chunk into the frame counter, the state and the cache; false (logged) when it is bad.
-// hasState is false for a chunk of the frame counter alone.
-bool ReadCycleState(TIfStreamMemory& in, std::uint32_t& frame, TCycleState& s, CPathHelper& paths, bool& hasState)
+// hasState is false for a chunk of the frame counter alone. The saved map is mapWidth x mapHeight
+// tiles.
+bool ReadCycleState(TIfStreamMemory& in, std::uint32_t& frame, TCycleState& s, CPathHelper& paths, bool& hasState,
+                    std::uint32_t mapWidth, std::uint32_t mapHeight)
 {
     if (!in.ReadU32(frame)) {
         ReportError("Frame counter: the block is cut short");
@@ -995,7 +1009,14 @@ bool ReadCycleState(TIfStreamMemory& in, std::uint32_t& frame, TCycleState& s, C
         ReportError("Frame counter: the statistics indexes are cut short or bad");
         return false;
     }
-    return ReadTargetGrid(in, s.grid);
+    if (!ReadTargetGrid(in, s.grid))
+        return false;
+    s.hasDecay = in.Remaining() > 0;
+    if (!s.hasDecay)
+        return true;
+    if (!ReadBarnDecayList(in, std::size_t{mapWidth} * mapHeight, s.decay))
+        return false;
+    return in.Remaining() == 0 || ReadShipGridCells(in, mapWidth, mapHeight, s.shipCells);
 }
 
 bool ReadFrameCounter(TIfStreamMemory& in)
@@ -1004,7 +1025,7 @@ bool ReadFrameCounter(TIfStreamMemory& in)
     TCycleState s;
     CPathHelper paths;
     bool hasState = false;
-    if (!ReadCycleState(in, frame, s, paths, hasState))
+    if (!ReadCycleState(in, frame, s, paths, hasState, g_MapWidth, g_MapHeight))
         return false;
     g_FrameCounter = frame;
     if (!hasState)
@@ -1023,6 +1044,9 @@ bool ReadFrameCounter(TIfStreamMemory& in)
     g_Load.cycleExtras = s.hasExtras;
     std::copy(std::begin(s.statIndex), std::end(s.statIndex), g_Load.statIndex);
     g_Load.grid = std::move(s.grid);
+    g_Load.decayRead = s.hasDecay;
+    g_Load.decay = std::move(s.decay);
+    g_Load.shipCells = std::move(s.shipCells);
     return true;
 }
 
@@ -1334,7 +1358,8 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
         TCycleState state;
         CPathHelper paths;
         bool hasState = false;
-        if (!ReadCycleState(in, frame, state, paths, hasState))
+        if (!ReadCycleState(in, frame, state, paths, hasState, check.mapRead ? check.header.width : 0,
+                            check.mapRead ? check.header.height : 0))
             return false;
         check.gridRead = state.hasExtras;
         check.grid = std::move(state.grid);
@@ -1581,6 +1606,12 @@ bool ApplySaveImage(std::span<const std::uint8_t> raw)
         for (std::uint8_t p = 0; p < 8; ++p)
             if (g_Strateg[p] != nullptr)
                 g_Strateg[p]->StatIndex = g_Load.statIndex[p];
+    // The crops still decaying are the saved game's; a save without them has none.
+    if (g_Load.mapRead)
+        SetBarnDecayList(g_Load.decayRead ? std::move(g_Load.decay) : std::vector<std::uint32_t>{});
+    // Last of all: the buildings placed and the maps made rebuilt the grid on the way.
+    if (g_Load.mapRead && !g_Load.shipCells.empty())
+        ok = RestoreShipGridCells(g_Load.shipCells) && ok;
     if (g_Load.mapRead && g_Load.statRead && MyPlayer >= g_wNumPlayer) {
         ReportErrorInt("Load game: the local player is not among the players, player ", MyPlayer);
         ok = false;

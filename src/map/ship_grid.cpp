@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/error_log.h"
+#include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "map/map_grid.h"
 #include "map/water.h"
@@ -51,6 +52,13 @@ void TShipGrid::SetCellValue(std::int32_t column, std::int32_t row, std::uint8_t
 {
     if (column >= 0 && row >= 0 && static_cast<std::uint32_t>(column) < m_Width && static_cast<std::uint32_t>(row) < m_Height)
         m_Cells[static_cast<std::size_t>(row) * m_Width + column] = value;
+}
+
+void TShipGrid::BaseCells(std::vector<std::uint8_t>& out) const
+{
+    out.resize(m_Cells.size());
+    std::transform(m_Cells.begin(), m_Cells.end(), out.begin(),
+                   [](std::uint8_t v) { return v == SHIP_CELL_TAKEN ? SHIP_CELL_FREE : v; });
 }
 
 bool TShipGrid::PixelCell(float x, float y, std::int32_t& c, std::int32_t& r) const
@@ -342,6 +350,60 @@ void RefreshShipTags()
 {
     if (g_pWater && g_pWater->m_pShipGrid)
         g_pWater->m_pShipGrid->RefreshShipCells();
+}
+
+void SaveShipGridCells(TOfStreamMemory& out)
+{
+    const TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
+    if (grid == nullptr) {
+        out.WriteU32(0);
+        return;
+    }
+    std::vector<std::uint8_t> cells;
+    grid->BaseCells(cells);
+    out.WriteU32(static_cast<std::uint32_t>(cells.size()));
+    out.Write(cells.data(), static_cast<std::int32_t>(cells.size()));
+}
+
+bool ReadShipGridCells(TIfStreamMemory& in, std::uint32_t mapWidth, std::uint32_t mapHeight,
+                       std::vector<std::uint8_t>& cells)
+{
+    std::uint32_t count = 0;
+    if (!in.ReadU32(count)) {
+        ReportError("Ships' grid: the cells are cut short");
+        return false;
+    }
+    cells.clear();
+    if (count == 0)
+        return true;
+    if (count != mapWidth * (mapHeight / 2)) {
+        ReportErrorInt("Ships' grid: a cell count other than the map's, ", count);
+        return false;
+    }
+    if (count > static_cast<std::uint32_t>(in.Remaining())) {
+        ReportError("Ships' grid: the cells are cut short");
+        return false;
+    }
+    cells.resize(count);
+    in.Read(cells.data(), static_cast<std::int32_t>(count));
+    if (std::any_of(cells.begin(), cells.end(), [](std::uint8_t v) {
+            return v != SHIP_CELL_FREE && v != SHIP_CELL_BLOCKED && v != SHIP_CELL_SHORE;
+        })) {
+        ReportError("Ships' grid: a cell value no rebuild makes");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreShipGridCells(const std::vector<std::uint8_t>& cells)
+{
+    TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
+    if (grid == nullptr || grid->m_Cells.size() != cells.size()) {
+        ReportError("Ships' grid: the saved cells do not fit the loaded map's grid");
+        return false;
+    }
+    grid->m_Cells = cells;
+    return true;
 }
 
 void RebuildShipGrid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)

@@ -2,9 +2,12 @@
 // The ships' grid: one byte per 96 x 48-pixel cell of the map's pixel plane saying where a ship
 // may be. Cell (c, r) lies over map tile (c, 2r + 1). Part of the simulation: it changes only
 // through rebuilds and the tag operations below, and the tags are refreshed once per game cycle.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class TIfStreamMemory;
+class TOfStreamMemory;
 class TUnit;
 class TWaterMap;
 
@@ -50,6 +53,10 @@ public:
 
     std::uint8_t CellValue(std::int32_t column, std::int32_t row) const;
     void SetCellValue(std::int32_t column, std::int32_t row, std::uint8_t value);
+    // The cells with every ship's tag as free water: what the rebuilds made. The map alone cannot
+    // give it back (a rebuild never frees a blocked cell, so a building gone leaves its water
+    // closed), while the tags follow from the ships at the next refresh.
+    void BaseCells(std::vector<std::uint8_t>& out) const;
 
     // Footprint half-extents by unit type, and the heading sector (0, 2, 4, 6).
     static void ShipFootprint(std::uint16_t type, std::int32_t& a, std::int32_t& b);
@@ -87,3 +94,15 @@ private:
 
 // The once-per-cycle refresh of the ships' tags of the current water object (nothing without one).
 void RefreshShipTags();
+
+// The current water object's grid in a save: u32 cell count (width x height; 0 without a grid),
+// then each cell's base value (BaseCells).
+void SaveShipGridCells(TOfStreamMemory& out);
+// Reads a saved grid for a map of that size in tiles; false (logged) when it is cut short, holds
+// another number of cells than the map's grid or a value no rebuild makes. A count of 0 reads as
+// no grid (cells left empty).
+bool ReadShipGridCells(TIfStreamMemory& in, std::uint32_t mapWidth, std::uint32_t mapHeight,
+                       std::vector<std::uint8_t>& cells);
+// Puts read cells in place of the current grid's (the load's rebuild); false (logged) when the
+// grid is of another size. The ships' tags come back with the next refresh.
+bool RestoreShipGridCells(const std::vector<std::uint8_t>& cells);

@@ -179,6 +179,9 @@ void StrategDead(TStrateg* p)
     p->Clear();
     FreePlayerHouses(n);
     p->Houses = nullptr;
+    // The buildings went without the losses' bookkeeping (they were marked destroyed first): a
+    // player without buildings counts none, as a load of the game counts them.
+    std::fill(std::begin(g_HouseTypeCount[n]), std::end(g_HouseTypeCount[n]), std::uint16_t{0});
     s.redrawMiniMap();
     s.rebuildPassability();
     NumUnits[n] = 0;

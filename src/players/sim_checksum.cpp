@@ -24,7 +24,9 @@
 #include "map/map_file.h"
 #include "map/layer_marks.h"
 #include "map/map_grid.h"
+#include "map/ship_grid.h"
 #include "map/trenches.h"
+#include "map/water.h"
 #include "movement/group.h"
 #include "movement/movement_state.h"
 #include "movement/passability.h"
@@ -493,6 +495,21 @@ void HashResearch(TSimHash& h)
     }
 }
 
+// Where ships may sail as the rebuilds left it: a building gone leaves its water closed, which the
+// map cannot tell. The ships' tags follow from where the ships stand and stay out.
+void HashShipGrid(TSimHash& h)
+{
+    static std::vector<std::uint8_t> cells; // main thread only, as the checksum
+    const TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
+    if (grid == nullptr) {
+        h.Value(std::uint32_t{0});
+        return;
+    }
+    grid->BaseCells(cells);
+    h.Value(static_cast<std::uint32_t>(cells.size()));
+    h.Bytes(cells);
+}
+
 // The trench list: every slot in use, in list order.
 void HashTrenches(TSimHash& h)
 {
@@ -816,7 +833,14 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     // The map layers: the object map (buildings, trees, trenches and resources change it), the
     // cell flags, the pass maps and the units listed in each cell.
     HashLayers(h, shape, layers);
+    HashShipGrid(h);
     HashTrenches(h);
+    // The crops of lost barns in the order their decay draws for them. None adds nothing: a game
+    // that lost no barn keeps the checksum it had before the list was covered.
+    if (const std::vector<std::uint32_t>& decay = BarnDecayList(); !decay.empty()) {
+        h.Value(static_cast<std::uint32_t>(decay.size()));
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(decay.data()), decay.size() * sizeof(std::uint32_t)});
+    }
     HashGroups(h);
     // The resource points the extraction buildings' sites are chosen from, as the map's load listed
     // them (a point under a building stays listed).

@@ -1239,6 +1239,8 @@ void FreeHousesAndUnitsMap()
     // Units first: they give back their types' references, and the players' lists hold them.
     FreeUnitsMap();
     ClearGlobalHeap();
+    // The crops of lost barns belong to the map that ends here: the next game starts without any.
+    FreeBarnDecayList();
 }
 
 // ---- houses of a map file ---------------------------------------------------------------------

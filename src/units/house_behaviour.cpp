@@ -976,6 +976,36 @@ void FreeBarnDecayList()
     s_DecayList.shrink_to_fit();
 }
 
+void SaveBarnDecayList(TOfStreamMemory& out)
+{
+    out.WriteU32(static_cast<std::uint32_t>(s_DecayList.size()));
+    for (std::uint32_t cell : s_DecayList)
+        out.WriteU32(cell);
+}
+
+bool ReadBarnDecayList(TIfStreamMemory& in, std::size_t mapCells, std::vector<std::uint32_t>& cells)
+{
+    std::uint32_t count = 0;
+    if (!in.ReadU32(count) || count > static_cast<std::uint32_t>(in.Remaining()) / 4) {
+        ReportError("Barn fields: the decaying cells are cut short");
+        return false;
+    }
+    cells.resize(count);
+    for (std::uint32_t& cell : cells) {
+        in.ReadU32(cell);
+        if (cell >= mapCells) {
+            ReportErrorInt("Barn fields: a decaying cell off the map, ", cell);
+            return false;
+        }
+    }
+    return true;
+}
+
+void SetBarnDecayList(std::vector<std::uint32_t> cells)
+{
+    s_DecayList = std::move(cells);
+}
+
 void PushUnitToHouseQueue(std::uint8_t player, std::uint16_t house, std::uint16_t unitType, std::uint8_t refund)
 {
     S().removeFromQueue(player, house, unitType, refund);

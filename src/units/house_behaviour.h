@@ -6,6 +6,7 @@
 //
 // Threads: main thread only, inside the game cycle. Every decision draws from the shared random
 // table and reads only the frame counter, so all machines agree.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -14,6 +15,7 @@
 
 class THouse;
 class TUnit;
+class TIfStreamMemory;
 class TOfStreamMemory;
 
 // A howitzer emplacement (type 24) turns into a unit of type 23 of its nation when finished: while
@@ -94,6 +96,13 @@ void DecayBarnFields();
 // The cells waiting to decay, in order; emptied at game end.
 const std::vector<std::uint32_t>& BarnDecayList();
 void FreeBarnDecayList();
+// The list in a save: u32 count, then each cell (y * map width + x) as u32, in order.
+void SaveBarnDecayList(TOfStreamMemory& out);
+// Reads a saved list for a map of mapCells cells; false (logged) when it is cut short or names a
+// cell off the map.
+bool ReadBarnDecayList(TIfStreamMemory& in, std::size_t mapCells, std::vector<std::uint32_t>& cells);
+// A loaded game's list in place of the one the load made.
+void SetBarnDecayList(std::vector<std::uint32_t> cells);
 // Takes the last queued entry of the unit type out of the building's queue (refund 1: its cost
 // comes back).
 void PushUnitToHouseQueue(std::uint8_t player, std::uint16_t house, std::uint16_t unitType, std::uint8_t refund);

@@ -3,21 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "core/loader_thread.h"
 #include "combat/unit_walk.h"
 #include "game/game_load.h"
 #include "game/mission.h"
+#include "game/save_game.h"
 #include "game/test_hooks.h"
 #include "game/sample_world_fixture.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/ship_grid.h"
 #include "map/site_queries.h"
 #include "map/water.h"
 #include "players/computer_player.h"
 #include "players/group_manager.h"
 #include "players/placement.h"
+#include "players/sim_checksum.h"
 #include "players/strateg.h"
 #include "units/build_site.h"
 #include "units/building_graphics.h"
@@ -118,6 +124,54 @@ TEST_F(PortGame, AComputerPlayersPortStandsOnABerthAndLaunchesATransport)
             const plat::Point cell = PixelToFlatCell(u->X, u->Y);
             EXPECT_TRUE(IsTileOnWater(cell.x, cell.y)) << cell.x << "," << cell.y;
         }
+}
+
+// A port closes the water round it in the ships' grid, and the water stays closed when the port is
+// gone (a rebuild never frees a blocked cell). A loaded game has the saving game's grid, not one
+// rebuilt from the map without the port, and the checksum tells the two apart; the ships' tags are
+// not in it.
+TEST_F(PortGame, WaterALostPortClosedStaysClosedThroughASave)
+{
+    std::filesystem::create_directories(std::filesystem::path(folder->Path()) / "Save");
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+    ASSERT_NE(g_pWater, nullptr);
+    TShipGrid& grid = *g_pWater->m_pShipGrid;
+    std::vector<std::uint8_t> before;
+    grid.BaseCells(before);
+    const std::uint64_t open = SimulationChecksum();
+    const std::uint8_t p = RichComputerPlayer();
+    ASSERT_LT(p, 8);
+    // As rich as it was: the riches only let the site search run.
+    const auto resources = std::to_array(g_Strateg[p]->Res);
+    plat::Point site{};
+    ASSERT_TRUE(ChooseSite(site, p, HOUSE_PORT));
+    const std::uint16_t index = PlaceHouse(p, site.x, site.y, HOUSE_PORT);
+    ASSERT_NE(index, 65535);
+    THouse* port = HouseAt(g_pHouse[p], index);
+    port->Destroyed = 1;
+    port->HitPoints = HOUSE_HP_REMOVE;
+    DestroyHouse(port, HOUSE_NO_DESTROYER);
+    ASSERT_NE(port->OffMap, 0) << "the port is off the map";
+    std::copy(resources.begin(), resources.end(), std::begin(g_Strateg[p]->Res));
+    std::vector<std::uint8_t> closed;
+    grid.BaseCells(closed);
+    ASSERT_NE(closed, before) << "the port closed no water";
+    EXPECT_NE(SimulationChecksum(), open);
+
+    // A ship's tag is no part of what is compared.
+    const std::uint64_t sum = SimulationChecksum();
+    const auto freeCell = std::find(grid.m_Cells.begin(), grid.m_Cells.end(), SHIP_CELL_FREE);
+    ASSERT_NE(freeCell, grid.m_Cells.end());
+    *freeCell = SHIP_CELL_TAKEN;
+    EXPECT_EQ(SimulationChecksum(), sum);
+    *freeCell = SHIP_CELL_FREE;
+
+    ASSERT_TRUE(SaveGameData("Save\\port.svg"));
+    ASSERT_TRUE(ReplaceGameFromSave("Save\\port.svg"));
+    ASSERT_NE(g_pWater, nullptr);
+    std::vector<std::uint8_t> loaded;
+    g_pWater->m_pShipGrid->BaseCells(loaded);
+    EXPECT_EQ(loaded, closed);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -483,8 +484,9 @@ TEST_F(SaveWorld, CycleStateAndRecentPathsSurviveTheRoundTrip)
               std::vector<std::uint8_t>(std::begin(steps), std::end(steps)));
 
     const ChunkSpan frame = Spans(raw)[8];
-    // The last step, before the eight statistics indexes and the empty target grid's two counts.
-    raw[frame.at + 6 + frame.length - 1 - 16 - 8] = 0;
+    // The last step, before the eight statistics indexes, the empty target grid's two counts, the
+    // empty count of decaying crops and the cell count of no ships' grid.
+    raw[frame.at + 6 + frame.length - 1 - 16 - 8 - 4 - 4] = 0;
     maptest::LogWatch log;
     EXPECT_FALSE(CheckSaveImage(raw));
     EXPECT_FALSE(ApplySaveImage(raw));
@@ -494,6 +496,50 @@ TEST_F(SaveWorld, CycleStateAndRecentPathsSurviveTheRoundTrip)
     g_UnitIdCounter = 0;
     g_ExplosionsMade = 0;
     g_ExplosionTrail = 0;
+}
+
+// The crops a lost barn left decay one draw at a time in the list's order: a loaded game draws for
+// the same cells in the same order, and the checksum tells two lists apart.
+TEST_F(SaveWorld, DecayingCropsOfLostBarnsSurviveTheRoundTrip)
+{
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ASSERT_TRUE(ApplySaveImage(Image()));
+    const std::vector<std::uint32_t> crops = {3 * 40 + 7, 90, 2 * 40 + 1, 79 * 40 + 39};
+    SetBarnDecayList(crops);
+    const std::uint64_t before = SimulationChecksum();
+    std::vector<std::uint8_t> raw = Image();
+    SetBarnDecayList({crops[0], crops[2], crops[1], crops[3]});
+    EXPECT_NE(SimulationChecksum(), before) << "the order is the game's";
+    EXPECT_TRUE(ApplySaveImage(raw));
+    EXPECT_EQ(BarnDecayList(), crops);
+    EXPECT_EQ(SimulationChecksum(), before);
+
+    // A save written before the list was kept loads without any, whatever the running game had.
+    // The list ends the chunk but for the cell count of the ships' grid (none here).
+    const ChunkSpan frame = Spans(raw)[8];
+    const std::size_t end = std::size_t{frame.length} - 4;
+    ASSERT_EQ(plat::ReadU32LE(&raw[frame.at + 6 + end]), 0u);
+    std::vector<std::uint8_t> old = raw;
+    const std::size_t listBytes = 4 + 4 * crops.size();
+    old.erase(old.begin() + static_cast<std::ptrdiff_t>(frame.at + 6 + end - listBytes),
+              old.begin() + static_cast<std::ptrdiff_t>(frame.at + 6 + frame.length));
+    plat::WriteU32LE(&old[frame.at + 2], static_cast<std::uint32_t>(frame.length - listBytes - 4));
+    EXPECT_TRUE(CheckSaveImage(old));
+    EXPECT_TRUE(ApplySaveImage(old));
+    EXPECT_TRUE(BarnDecayList().empty());
+
+    // A cell off the map, and a count beyond the bytes, are refused by the check and by the load.
+    for (const auto& [at, value, logged] :
+         {std::tuple{end - 4, std::uint32_t{40 * 80}, "Barn fields: a decaying cell off the map"},
+          std::tuple{end - listBytes, std::uint32_t{6}, "Barn fields: the decaying cells are cut short"}}) {
+        std::vector<std::uint8_t> bad = raw;
+        plat::WriteU32LE(&bad[frame.at + 6 + at], value);
+        maptest::LogWatch log;
+        EXPECT_FALSE(CheckSaveImage(bad)) << logged;
+        EXPECT_FALSE(ApplySaveImage(bad)) << logged;
+        EXPECT_GE(log.Count(logged), 2) << log.Added();
+    }
+    FreeBarnDecayList();
 }
 
 TEST_F(SaveWorld, ShotsInFlightComeBackFromChunkTwo)
@@ -720,7 +766,9 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"TargetGridCountPastTheData",
                    [](std::vector<std::uint8_t>& raw) {
                        const ChunkSpan frame = Spans(raw)[8];
-                       plat::WriteU32LE(&raw[frame.at + 6 + frame.length - 4], 1000);
+                       // The building entries' count, before the decaying crops' and the ships'
+                       // grid's counts.
+                       plat::WriteU32LE(&raw[frame.at + 6 + frame.length - 4 - 8], 1000);
                    },
                    "Target grid: the entries are cut short or bad"}),
     [](const ::testing::TestParamInfo<Corruption>& info) { return info.param.name; });

@@ -220,6 +220,9 @@ TEST_F(DefeatTest, TheDeadPlayersThingsGoAndTheOthersForgetIt)
     EXPECT_EQ(NumUnits[2], 0);
     EXPECT_EQ(NumHouse[2], 0);
     EXPECT_EQ(g_pHouse[2], nullptr);
+    // Without buildings it counts none of any type, as a load of the game counts them.
+    EXPECT_TRUE(std::all_of(std::begin(g_HouseTypeCount[2]), std::end(g_HouseTypeCount[2]),
+                            [](std::uint16_t n) { return n == 0; }));
     for (std::uint16_t y = 0; y < g_MapHeight; ++y)
         for (std::uint16_t x = 0; x < g_MapWidth; ++x) {
             const std::uint16_t code = GetObjectFromMap(x, y);
