@@ -91,10 +91,8 @@ protected:
         MenuServices() = WiredMenuServices();
         SinglePlayerServices() = WiredSinglePlayerServices();
         SaveLoadServices() = WiredSaveLoadServices();
-        // As the runner does: a load draws no frame (its animations would move), and the play
-        // time stands still, so two saves of one game are the same bytes.
+        // As the runner does: a load draws no frame (its animations would move).
         GameLoadServices().RenderFrame = [] {};
-        SetPlayClock([]() -> std::int64_t { return 0; });
         MyPlayer = 0;
     }
     void TearDown() override
@@ -105,7 +103,6 @@ protected:
         MenuServices() = savedMenus;
         SinglePlayerServices() = savedSinglePlayer;
         SaveLoadServices() = savedSaveLoad;
-        SetPlayClock(nullptr);
         g_Loader.WaitUntilIdleFor(10000);
         MapDeviceTest::TearDown();
     }
