@@ -710,6 +710,8 @@ TSinglePlayerServices WiredSinglePlayerServices()
         g_GameType = kind == TSpGameKind::RandomMap ? GAME_TYPE_RANDOM_MAP : 0;
         g_MissionPath = kind == TSpGameKind::RandomMap ? std::string() : path;
         g_CampaignMode = kind == TSpGameKind::CampaignMission ? 1 : 0;
+        // Only a save brings a game mode; a game the screens start has none.
+        g_GameMode = 0;
         if (kind == TSpGameKind::CampaignMission)
             g_CampaignName = campaign;
         if (g_bGameLoaded)

@@ -71,9 +71,11 @@ void JoinFrontEnd()
             g_MissionPath.clear();
             g_CampaignMode = 0;
             g_CampaignName.clear();
+            g_GameMode = 0;
         },
         [](TLines& lines) {
-            lines.push_back("kind " + Num(g_GameType) + " campaign mode " + Num(g_CampaignMode));
+            lines.push_back("kind " + Num(g_GameType) + " campaign mode " + Num(g_CampaignMode) + " mode " +
+                            Num(g_GameMode));
             lines.push_back("mission " + g_MissionPath);
             lines.push_back("campaign " + g_CampaignName);
         });
@@ -113,13 +115,12 @@ void JoinGame()
             g_FrameCounter = 0;
             g_bPaused = 0;
             g_bRandomMapGame = 0;
-            g_GameMode = 0;
             std::memset(g_UnitProducer, 0, sizeof g_UnitProducer);
         },
         [](TLines& lines) {
             lines.push_back("result " + Num(g_GameResult) + " mission time " + Num(g_MissionTime) + " cycle " +
                             Num(g_FrameCounter) + " paused " + Num(g_bPaused.load()));
-            lines.push_back("random map " + Num(g_bRandomMapGame) + " mode " + Num(g_GameMode));
+            lines.push_back("random map " + Num(g_bRandomMapGame));
             TFingerprint producers;
             for (const auto& nation : g_UnitProducer)
                 for (std::uint8_t p : nation)

@@ -26,6 +26,7 @@
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/frontend/single_player.h"
+#include "game/save_difference.h"
 #include "test_support.h"
 #include "game/wiring_interface.h"
 
@@ -44,24 +45,6 @@ struct TSnapshot {
     std::string game;
     std::string map;
 };
-
-// Where two raw saves first differ: the chunk and the offset inside its data.
-std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    if (i == n && a.size() == b.size())
-        return "";
-    for (std::size_t at = 0; at + 6 <= a.size();) {
-        const std::size_t end = at + 6 + plat::ReadU32LE(&a[at + 2]);
-        if (i < end)
-            return "chunk " + std::to_string(plat::ReadU16LE(&a[at])) + " at " + std::to_string(i - at - 6);
-        at = end;
-    }
-    return "byte " + std::to_string(i);
-}
 
 class LifetimesGame : public SampleWorldTest {
 protected:
@@ -127,7 +110,7 @@ protected:
         EXPECT_EQ(after.map, fresh.map) << how;
         EXPECT_EQ(after.checksum, fresh.checksum) << how;
         ASSERT_FALSE(fresh.save.empty()) << how;
-        EXPECT_EQ(FirstDifference(fresh.save, after.save), "") << how;
+        EXPECT_EQ(FirstSaveDifference(fresh.save, after.save), "") << how;
     }
 
     // The random map played for 1,000 cycles, every player a computer one, as a long game leaves

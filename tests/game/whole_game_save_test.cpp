@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "sample_data.h"
 #include "sample_game.h"
+#include "game/save_difference.h"
 #include "test_support.h"
 
 namespace {
@@ -95,24 +96,6 @@ protected:
     static inline bool ready = false;
 };
 
-// Where two raw saves first differ: the chunk and the offset inside its data.
-std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    if (i == n && a.size() == b.size())
-        return "";
-    for (std::size_t at = 0; at + 6 <= a.size();) {
-        const std::size_t end = at + 6 + plat::ReadU32LE(&a[at + 2]);
-        if (i < end)
-            return "chunk " + std::to_string(plat::ReadU16LE(&a[at])) + " at " + std::to_string(i - at - 6);
-        at = end;
-    }
-    return "byte " + std::to_string(i);
-}
-
 } // namespace
 
 // One test: the runs take most of two minutes with the sanitizers, and each test runs in a process
@@ -129,7 +112,7 @@ TEST_F(WholeGameSave, LoadedGameIsTheSavedGame)
     const std::vector<std::uint8_t> first = RawSave("Save\\first.svg");
     const std::vector<std::uint8_t> again = RawSave("Save\\again.svg");
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(FirstDifference(first, again), "");
+    EXPECT_EQ(FirstSaveDifference(first, again), "");
     EXPECT_TRUE(testsupport::ReadText(*game / "Save/first.svg") == testsupport::ReadText(*game / "Save/again.svg"));
 
     // The loaded game plays on as the saving game did.

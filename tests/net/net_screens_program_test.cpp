@@ -126,6 +126,16 @@ protected:
     TPoint multiplayer;
 };
 
+// A loopback port no one listens on now, for a host started by address; 0 when none was given.
+std::uint16_t FreeLoopbackPort()
+{
+    ListingSocket socket = TcpSocket();
+    ListingAddr local;
+    const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
+    CloseSocket(socket);
+    return ok ? local.port : std::uint16_t{0};
+}
+
 TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
 {
     const auto port = static_cast<std::uint16_t>(23000 + getpid() % 4000);
@@ -264,15 +274,8 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     // Ports the system just gave out, so that no other test's host is met: the host's, and the one
     // where the others' own search goes and nothing hosts, so that they find the game only in the
     // master's list.
-    const auto freePort = [] {
-        ListingSocket socket = TcpSocket();
-        ListingAddr local;
-        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
-        CloseSocket(socket);
-        return ok ? local.port : std::uint16_t{0};
-    };
-    const std::uint16_t port = freePort();
-    const std::uint16_t nobody = freePort();
+    const std::uint16_t port = FreeLoopbackPort();
+    const std::uint16_t nobody = FreeLoopbackPort();
     ASSERT_NE(port, 0);
     ASSERT_NE(nobody, 0);
     ASSERT_NE(port, nobody);
@@ -392,14 +395,7 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
 
 TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsToldAsALeavingHost)
 {
-    const auto freePort = [] {
-        ListingSocket socket = TcpSocket();
-        ListingAddr local;
-        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
-        CloseSocket(socket);
-        return ok ? local.port : std::uint16_t{0};
-    };
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = FreeLoopbackPort();
     ASSERT_NE(port, 0);
     MakeMachine("host", u"Host", port);
     MakeMachine("guest", u"B", port);
@@ -478,14 +474,7 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
 // join screen and stays (the program is not closed), outliving the host, which plays on.
 TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenAndStays)
 {
-    const auto freePort = [] {
-        ListingSocket socket = TcpSocket();
-        ListingAddr local;
-        const bool ok = BindSocket(socket, {listingtest::Loopback(), 0}) && SocketLocalAddr(socket, local);
-        CloseSocket(socket);
-        return ok ? local.port : std::uint16_t{0};
-    };
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = FreeLoopbackPort();
     ASSERT_NE(port, 0);
     MakeMachine("host", u"Host", port);
     MakeMachine("guest", u"B", port);

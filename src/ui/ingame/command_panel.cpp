@@ -602,6 +602,24 @@ void ClearPanelIcons()
     // game's teardown frees it with the message queue, and the next game makes its own.
 }
 
+namespace {
+
+// A panel child whose unit or building is gone: hidden, disabled, and its info and clicks dropped,
+// so nothing reads the object before the rebuild.
+void LetGoOfChild(TWindow* child)
+{
+    child->m_Unit = nullptr;
+    child->m_Visible = 0;
+    child->m_Enabled = 0;
+    if (auto* b = dynamic_cast<TButton*>(child)) {
+        b->m_InfoKind = INFO_NONE;
+        b->m_OnClick = nullptr;
+        b->m_OnRightClick = nullptr;
+    }
+}
+
+} // namespace
+
 void ForgetPanelUnit(TUnit* unit)
 {
     if (unit == nullptr || g_PanelWindow == nullptr)
@@ -616,14 +634,7 @@ void ForgetPanelUnit(TUnit* unit)
     for (int i = 0; i < g_PanelWindow->m_ChildCount; ++i) {
         TWindow* child = g_PanelWindow->m_Children[i];
         if (child != nullptr && child->m_Unit == unit) {
-            child->m_Unit = nullptr;
-            child->m_Visible = 0;
-            child->m_Enabled = 0;
-            if (auto* b = dynamic_cast<TButton*>(child)) {
-                b->m_InfoKind = INFO_NONE;
-                b->m_OnClick = nullptr;
-                b->m_OnRightClick = nullptr;
-            }
+            LetGoOfChild(child);
             held = true;
         }
     }
@@ -650,14 +661,7 @@ void ForgetPanelHouses(const THouse* houses, std::uint32_t count)
         if (child == nullptr || !in(child->m_House))
             continue;
         child->m_House = nullptr;
-        child->m_Unit = nullptr;
-        child->m_Visible = 0;
-        child->m_Enabled = 0;
-        if (auto* b = dynamic_cast<TButton*>(child)) {
-            b->m_InfoKind = INFO_NONE;
-            b->m_OnClick = nullptr;
-            b->m_OnRightClick = nullptr;
-        }
+        LetGoOfChild(child);
         held = true;
     }
     if (held)
