@@ -1,8 +1,9 @@
 // Feeds save games to the chunk reader: as raw chunk sequences to the loader, as a real save of a
 // battle -- four players with buildings, units in formation groups, a forming and an order deferred
-// past the group budget, shells in flight, delayed hits, trench pieces and craters of the store's
-// sets, whose pictures are loaded -- with bytes changed and cut where the input says, and as files
-// in a scratch game folder to the save list's readers, the check before a load and the whole load.
+// past the group budget, shells in flight, delayed hits, trench pieces of both systems and craters
+// of the store's sets, whose pictures are loaded -- with bytes changed and cut where the input
+// says, and as files in a scratch game folder to the save list's readers, the check before a load
+// and the whole load.
 // Whatever the check takes, the load takes too: a save the check passed and the load refused would
 // cost the quick load the running game.
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "game/save_game.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
+#include "map/trench_pieces.h"
 #include "map/trenches.h"
 #include "movement/group.h"
 #include "players/game_cycle.h"
@@ -82,6 +84,7 @@ void FreeWorld()
     if (g_pCraters != nullptr)
         g_pCraters->ClearPictures();
     g_TrenchList.Clear();
+    ClearTrenchPieces(g_pTrenchPieces);
     DestroyMap();
 }
 
@@ -159,6 +162,10 @@ const std::vector<std::uint8_t>& RealSave()
         }
         g_TrenchList.AddTrenchEntry(0, 10, 20);
         g_TrenchList.AddTrenchEntry(1, 12, 20);
+        // Pieces of the second trench system too; the system stays for the loads that follow.
+        g_pTrenchPieces = new TTrenchPieces();
+        for (std::uint16_t i = 0; i < 6; ++i)
+            AddTrenchPiece(g_pTrenchPieces, static_cast<std::uint16_t>(20 + i), 40, static_cast<std::uint8_t>(i * 3 % 16));
         TOfStreamMemory out;
         BuildSaveImage(out);
         std::vector<std::uint8_t> raw(out.Data(), out.Data() + out.Size());

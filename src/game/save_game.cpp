@@ -36,6 +36,7 @@
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "map/ship_grid.h"
+#include "map/trench_pieces.h"
 #include "map/trenches.h"
 #include "map/water.h"
 #include "platform/bytes.h"
@@ -1088,6 +1089,14 @@ bool ApplyChunk(const TSaveChunk& chunk)
             ReportError("Trench list: the block is bad");
             return false;
         }
+        // The trench pieces follow in a save that has them; a game without the piece system keeps
+        // their codes in the object map and shows none, as a map's load does.
+        {
+            std::vector<TTrenchPiece> pieces;
+            if (in.Remaining() > 0 && !ReadTrenchPieces(in, g_MapWidth, g_MapHeight, pieces))
+                return false;
+            PutTrenchPieces(g_pTrenchPieces, pieces);
+        }
         return true;
     case SAVE_CHUNK_ADVISORS:
         return ReadAdvisors(in);
@@ -1346,6 +1355,10 @@ bool CheckChunk(const TSaveChunk& chunk, TSaveCheck& check)
             ReportError("Trench list: the block is bad");
             return false;
         }
+        if (in.Remaining() > 0) {
+            std::vector<TTrenchPiece> pieces;
+            return ReadTrenchPieces(in, check.header.width, check.header.height, pieces);
+        }
         return true;
     case SAVE_CHUNK_ADVISORS:
         if (in.Remaining() < static_cast<std::int32_t>(sizeof g_AdvisorOptions + sizeof g_WarAdvisorOptions)) {
@@ -1542,6 +1555,9 @@ bool BuildSaveImage(TOfStreamMemory& out)
 
     at = BeginSaveChunk(out, SAVE_CHUNK_TRENCHES);
     ok = svc.saveTrenchList(out) && ok;
+    // Only a game that laid pieces writes them: every other save stays as it was.
+    if (g_pTrenchPieces != nullptr && !g_pTrenchPieces->pieces.empty())
+        WriteTrenchPieces(*g_pTrenchPieces, out);
     EndSaveChunk(out, at);
 
     at = BeginSaveChunk(out, SAVE_CHUNK_ADVISORS);

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/error_log.h"
+#include "core/memory_stream.h"
 #include "devices/cursor_state.h"
 #include "devices/image_files.h"
 #include "devices/mouse.h"
@@ -243,6 +245,58 @@ bool AddTrenchPiece(TTrenchPieces* pieces, std::uint16_t x, std::uint16_t y, std
     if (g_pCellInfo)
         g_pCellInfo[CellIndex(x, y)].base = 65535;
     return true;
+}
+
+void WriteTrenchPieces(const TTrenchPieces& pieces, TOfStreamMemory& out)
+{
+    out.WriteU32(static_cast<std::uint32_t>(pieces.pieces.size()));
+    for (const auto& piece : pieces.pieces) {
+        const TTrenchPiece p = piece ? *piece : TTrenchPiece{kTrenchPieceDot, 0, 0};
+        out.WriteU8(p.kind);
+        out.WriteU16(p.x);
+        out.WriteU16(p.y);
+    }
+}
+
+bool ReadTrenchPieces(TIfStreamMemory& in, std::uint16_t width, std::uint16_t height, std::vector<TTrenchPiece>& read)
+{
+    constexpr std::int64_t kPieceBytes = 5;
+    read.clear();
+    std::uint32_t count = 0;
+    if (!in.ReadU32(count)) {
+        ReportError("Trench pieces: the block is cut short");
+        return false;
+    }
+    if (count > kTrenchPieceMaxCount) {
+        ReportErrorInt("Trench pieces: more pieces than there are codes: ", static_cast<std::int32_t>(count));
+        return false;
+    }
+    if (count * kPieceBytes > in.Remaining()) {
+        ReportError("Trench pieces: the block is cut short");
+        return false;
+    }
+    read.resize(count);
+    for (TTrenchPiece& p : read) {
+        in.ReadU8(p.kind);
+        in.ReadU16(p.x);
+        in.ReadU16(p.y);
+        if (p.kind >= kTrenchPieceKinds || p.x >= width || p.y >= height) {
+            ReportError("Trench pieces: a piece's kind or cell is out of range");
+            read.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PutTrenchPieces(TTrenchPieces* pieces, const std::vector<TTrenchPiece>& read)
+{
+    if (pieces == nullptr)
+        return;
+    ClearTrenchPieces(pieces);
+    pieces->pieces.reserve(read.size());
+    for (const TTrenchPiece& p : read)
+        pieces->pieces.push_back(std::make_unique<TTrenchPiece>(p));
 }
 
 void BuildTrenchPieces(TTrenchPieces* pieces, std::uint16_t index)

@@ -21,6 +21,8 @@
 namespace plat {
 class Texture;
 }
+class TIfStreamMemory;
+class TOfStreamMemory;
 
 constexpr int kTrenchPieceKinds = 16;
 constexpr std::uint8_t kTrenchPieceDot = 15;
@@ -98,6 +100,14 @@ void ClearTrenchPieces(TTrenchPieces* pieces);
 // Lays a piece on the cell (code 11000 + index, no landscape tile under it). False, with nothing
 // laid, for a cell outside the map or when the codes are used up.
 bool AddTrenchPiece(TTrenchPieces* pieces, std::uint16_t x, std::uint16_t y, std::uint8_t kind);
+// The pieces as a save keeps them: u32 count, then {u8 kind, u16 x, u16 y} in index order, so the
+// object map's codes name the same pieces after a load.
+void WriteTrenchPieces(const TTrenchPieces& pieces, TOfStreamMemory& out);
+// Reads that block for a map of width x height; false (logged) for a count above the codes, a kind
+// or a cell out of range, or a block cut short.
+bool ReadTrenchPieces(TIfStreamMemory& in, std::uint16_t width, std::uint16_t height, std::vector<TTrenchPiece>& read);
+// Puts read pieces in place of the ones there; the object map and cells are the save's own already.
+void PutTrenchPieces(TTrenchPieces* pieces, const std::vector<TTrenchPiece>& read);
 // Queues piece index for this frame's DrawTrenches.
 void BuildTrenchPieces(TTrenchPieces* pieces, std::uint16_t index);
 // The depth pass, then the picture pass, of the queued pieces; empties the queue.

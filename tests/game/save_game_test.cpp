@@ -22,6 +22,7 @@
 #include "map/fog.h"
 #include "map/map_file.h"
 #include "map/map_view.h"
+#include "map/trench_pieces.h"
 #include "map/water.h"
 #include "combat/explosions.h"
 #include "map/map_grid.h"
@@ -540,6 +541,84 @@ TEST_F(SaveWorld, DecayingCropsOfLostBarnsSurviveTheRoundTrip)
         EXPECT_GE(log.Count(logged), 2) << log.Added();
     }
     FreeBarnDecayList();
+}
+
+// The pieces of the second trench system end the trench chunk: the object map names them by their
+// index, so a load puts back the same pieces in the same order. A save without them (one from
+// before, or a game that dug none) loads with none.
+TEST_F(SaveWorld, TrenchPiecesSurviveTheRoundTripAndABadPieceIsRefused)
+{
+    // The fixture's world is built by hand; once through a save it holds only what a save holds.
+    ASSERT_TRUE(ApplySaveImage(Image()));
+    ASSERT_EQ(g_pTrenchPieces, nullptr);
+    g_pTrenchPieces = new TTrenchPieces();
+    struct TLaid {
+        std::uint16_t x, y;
+        std::uint8_t kind;
+    };
+    const TLaid laid[] = {{5, 30, 0}, {6, 32, 14}, {7, 34, 15}, {39, 79, 3}};
+    for (const TLaid& p : laid)
+        ASSERT_TRUE(AddTrenchPiece(g_pTrenchPieces, p.x, p.y, p.kind));
+    const std::vector<std::uint8_t> objects =
+        Layer(reinterpret_cast<const std::uint8_t*>(g_pObjectMap), g_MapCellCount * 2);
+    const std::vector<std::uint8_t> raw = Image();
+    const auto same = [&] {
+        if (g_pTrenchPieces->pieces.size() != std::size(laid))
+            return false;
+        for (std::size_t i = 0; i < std::size(laid); ++i) {
+            const TTrenchPiece& p = *g_pTrenchPieces->pieces[i];
+            if (p.x != laid[i].x || p.y != laid[i].y || p.kind != laid[i].kind)
+                return false;
+        }
+        return true;
+    };
+
+    ClearTrenchPieces(g_pTrenchPieces);
+    AddTrenchPiece(g_pTrenchPieces, 1, 1, 2);
+    EXPECT_TRUE(CheckSaveImage(raw));
+    ASSERT_TRUE(ApplySaveImage(raw));
+    EXPECT_TRUE(same());
+    EXPECT_EQ(Layer(reinterpret_cast<const std::uint8_t*>(g_pObjectMap), g_MapCellCount * 2), objects);
+    EXPECT_EQ(Image(), raw) << "a loaded game saves the same bytes again";
+
+    // The pieces' block: u32 count and 5 bytes a piece, at the chunk's end.
+    const ChunkSpan trench = Spans(raw)[6];
+    ASSERT_EQ(trench.id, SAVE_CHUNK_TRENCHES);
+    const std::size_t blockBytes = 4 + 5 * std::size(laid);
+    const std::size_t block = trench.at + 6 + trench.length - blockBytes;
+    ASSERT_EQ(plat::ReadU32LE(&raw[block]), std::size(laid));
+    std::vector<std::uint8_t> old = raw;
+    old.erase(old.begin() + static_cast<std::ptrdiff_t>(block),
+              old.begin() + static_cast<std::ptrdiff_t>(block + blockBytes));
+    plat::WriteU32LE(&old[trench.at + 2], static_cast<std::uint32_t>(trench.length - blockBytes));
+    EXPECT_TRUE(CheckSaveImage(old));
+    ASSERT_TRUE(ApplySaveImage(old));
+    EXPECT_TRUE(g_pTrenchPieces->pieces.empty());
+    ClearTrenchPieces(g_pTrenchPieces);
+    EXPECT_EQ(Image(), old) << "a game without pieces writes none";
+
+    // A kind, a column or a row out of range, and counts beyond the bytes or the codes.
+    const std::size_t first = block + 4;
+    for (const auto& [at, bytes, value, logged] :
+         {std::tuple{first, 1, std::uint32_t{kTrenchPieceKinds}, "Trench pieces: a piece's kind or cell is out of range"},
+          std::tuple{first + 1, 2, std::uint32_t{40}, "Trench pieces: a piece's kind or cell is out of range"},
+          std::tuple{first + 5 + 3, 2, std::uint32_t{80}, "Trench pieces: a piece's kind or cell is out of range"},
+          std::tuple{block, 4, std::uint32_t{5}, "Trench pieces: the block is cut short"},
+          std::tuple{block, 4, std::uint32_t{kTrenchPieceMaxCount + 1}, "Trench pieces: more pieces than there are codes"}}) {
+        std::vector<std::uint8_t> bad = raw;
+        if (bytes == 1)
+            bad[at] = static_cast<std::uint8_t>(value);
+        else if (bytes == 2)
+            plat::WriteU16LE(&bad[at], static_cast<std::uint16_t>(value));
+        else
+            plat::WriteU32LE(&bad[at], value);
+        maptest::LogWatch log;
+        EXPECT_FALSE(CheckSaveImage(bad)) << logged;
+        EXPECT_FALSE(ApplySaveImage(bad)) << logged;
+        EXPECT_GE(log.Count(logged), 2) << log.Added();
+    }
+    delete g_pTrenchPieces;
+    g_pTrenchPieces = nullptr;
 }
 
 TEST_F(SaveWorld, ShotsInFlightComeBackFromChunkTwo)
