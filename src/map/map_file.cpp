@@ -562,10 +562,12 @@ bool MoreToRead(const TIfStreamMemory& in)
     return in.Pos() < in.Size() - 1;
 }
 
-// The optional blocks after the units. False only when the water block is unreadable.
-bool ReadTail(TIfStreamMemory& in)
+// The optional blocks after the units. False only when the water block is unreadable; waterRead
+// tells whether there was one.
+bool ReadTail(TIfStreamMemory& in, bool& waterRead)
 {
     TMapServices& svc = MapServices();
+    waterRead = false;
     if (!MoreToRead(in)) {
         ReportError("end of file before animation");
         return true;
@@ -582,6 +584,7 @@ bool ReadTail(TIfStreamMemory& in)
         ReportError("LoadMap() FAILED");
         return false;
     }
+    waterRead = true;
     LoadNeutralObjects(in);
     if (MoreToRead(in) && !svc.LoadTrenchList(in)) {
         ReportError("Map trench list unreadable");
@@ -737,8 +740,13 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
     g_MiniMapPixelScaleX = 200.0f / (static_cast<float>(g_MapWidth) * 96.0f);
     g_MiniMapPixelScaleY = 200.0f / (static_cast<float>(g_MapHeight) * 24.0f);
 
-    if (!ReadTail(in))
+    bool waterRead = false;
+    if (!ReadTail(in, waterRead))
         return false;
+    // Without a water block the map is dry ground, and its ships' grid says so from the start (a
+    // grid left as made would call every cell open water, where no trench may be dug).
+    if (!waterRead)
+        RebuildWholeShipGrid();
     CheckTrenchCodes(MapServices());
     LayFilePieces(pieces, map.width);
     RaiseWaterCells();

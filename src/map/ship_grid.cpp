@@ -406,6 +406,12 @@ bool RestoreShipGridCells(const std::vector<std::uint8_t>& cells)
     return true;
 }
 
+void RebuildWholeShipGrid()
+{
+    if (g_pWater && g_pWater->m_pShipGrid)
+        g_pWater->m_pShipGrid->RebuildShipGrid(nullptr);
+}
+
 void RebuildShipGrid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
     if (g_pWater && g_pWater->m_pShipGrid) {

@@ -7,6 +7,8 @@ bool IsTileOnWater(std::int32_t x, std::int32_t y);
 // The ship passability value of a cell (0 free).
 std::uint16_t GetShipPassValue(std::int32_t x, std::int32_t y);
 void RebuildShipGrid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+// The whole grid from the current water (a map read without a water block: dry ground).
+void RebuildWholeShipGrid();
 // Clamps a point into the ships' grid.
 void ClampPointIntoShipGrid(float& x, float& y);
 void RedrawMiniMapCells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

@@ -141,6 +141,9 @@ bool TWaterMap::CreateWaterGrid(std::uint16_t mapWidth, std::uint16_t mapHeight)
     m_MiniMapFactorY = static_cast<float>(m_Height * 0.005);
     m_CellCount = static_cast<std::uint32_t>(m_Width) * m_Height;
     m_pShipGrid = std::make_unique<TShipGrid>(mapWidth, mapHeight / 2u);
+    // A map may come without a water block (dry ground): its grid is rebuilt from this water all
+    // the same, as buildings go up, instead of reporting water that was never read.
+    m_pShipGrid->m_pWater = this;
     SetWaterScreenParams();
     m_Grid.assign(m_CellCount, 0);
     if (g_bEditorMode)

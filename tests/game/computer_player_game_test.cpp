@@ -152,6 +152,32 @@ TEST_F(ComputerPlayerGame, WithoutAFinishedTownHallEveryComputerPlayerPutsOneUpA
     }
 }
 
+// A map may end before its water block: it is dry ground. The computer players build on it as on
+// any map, and the ships' grid goes on being rebuilt round each new building without a word about
+// water; the load says once that the file ended early.
+TEST_F(ComputerPlayerGame, OnAMapWithoutAWaterBlockTheyBuildAndTheLogSaysSoOnce)
+{
+    sampledata::SampleMap map = sampledata::MakeTestMap();
+    map.tail.blocks = 1; // the craters only
+    const std::vector<std::uint8_t> file = sampledata::BuildMapFile(map.data, map.tail, true);
+    ASSERT_FALSE(file.empty());
+    testsupport::WriteText(*game / "Maps/Dry.dat", std::string(file.begin(), file.end()));
+    const auto count = [](const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    // Each run begins the log afresh.
+    const std::vector<TCounts> players = Run("Maps\\Dry.dat", 3000);
+    const std::string log = Read("ReportError.log");
+    ASSERT_EQ(players.size(), map.data.players.size());
+    for (const TCounts& p : players)
+        EXPECT_GT(p.farms + p.extractors + p.barracks, 0) << "buildings placed";
+    EXPECT_EQ(count(log, "end of file before water"), 1u) << log;
+    EXPECT_EQ(count(log, "Вода еще не задана"), 0u) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Missions, EverySampleMission,
                          ::testing::Values(std::pair{"Data\\Campaigns\\Sample\\Test.mis", 2},
                                            std::pair{"Data\\Campaigns\\Sample\\Hills.mis", 2},

@@ -4,6 +4,7 @@
 
 #include "core/random_table.h"
 #include "map/map_grid.h"
+#include "map/site_queries.h"
 #include "water_fixture.h"
 
 namespace {
@@ -152,6 +153,24 @@ TEST_F(ShipGridTest, RebuildWithoutWaterIsReported)
     maptest::LogWatch log;
     g.RebuildShipGrid(nullptr);
     EXPECT_EQ(log.Count("Вода еще не задана!!!"), 1);
+}
+
+// A map whose file ends before its water block is dry ground: the grid knows its water from the
+// start, so the rebuild round a new building blocks the cells there without a word, and the whole
+// rebuild of the map's load blocks every cell (no open water where trenches would be refused).
+TEST_F(ShipGridTest, AMapWithoutAWaterBlockIsDryGroundToItsGrid)
+{
+    TWaterMap& w = MakeWater(20, 40);
+    grid = w.m_pShipGrid.get();
+    ASSERT_NE(grid, nullptr);
+    maptest::LogWatch log;
+    RebuildShipGrid(8, 0, 18, 24);
+    EXPECT_EQ(log.Count("Вода еще не задана!!!"), 0);
+    EXPECT_TRUE(RectIs({8, 0, 18, 12}, SHIP_CELL_BLOCKED));
+    EXPECT_EQ(grid->CellValue(3, 15), SHIP_CELL_FREE) << "the rest waits for the load's rebuild";
+    RebuildWholeShipGrid();
+    EXPECT_EQ(CountCells(SHIP_CELL_BLOCKED), 20 * 20);
+    EXPECT_EQ(log.Count("Вода еще не задана!!!"), 0);
 }
 
 TEST_F(ShipGridTest, QueriesOutsideTheGridAreRefused)
