@@ -379,7 +379,7 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     // 26, 27
     if (!s.WaitLoaderIdle(LOADER_IDLE_LIMIT_MS))
         return Fail("LoadGame: the loader thread did not finish its work");
-    s.ScrollToOrigin();
+    s.ScrollToOrigin(fromSave);
     s.RenderFrame();
     // The goals that can open do so now, their start texts the game's first messages.
     ResetPlayersForGame();
@@ -584,9 +584,9 @@ TGameLoadServices WiredGameLoadServices()
         g_pDigitsTexture = LoadTextureFromFile("Data\\Misc\\Numbers2.bmp");
     };
     s.WaitLoaderIdle = WaitForLoader;
-    s.ScrollToOrigin = [] {
+    s.ScrollToOrigin = [](bool fromSave) {
         plat::Point start;
-        if (LocalPlayerStart(start))
+        if (!fromSave && LocalPlayerStart(start))
             CenterViewOnCell(start.x, start.y);
         else
             ::ScrollMap(0, 0);

@@ -115,7 +115,8 @@ struct TGameLoadServices {
     std::function<void()> ShowGroupWindow;
     std::function<void()> LoadDigitsTexture;
     std::function<bool(std::uint32_t timeoutMs)> WaitLoaderIdle; // false when the time ran out
-    std::function<void()> ScrollToOrigin;
+    // A new game opens on the local player's start; a save where its view stood when it was made.
+    std::function<void(bool fromSave)> ScrollToOrigin;
     std::function<void()> RenderFrame;
     std::function<void(int value)> DrawLoadingBar;
 

@@ -31,7 +31,7 @@ namespace {
     X(InitUnitsAndHouses) X(InitGroups) X(CreateCraters) X(LoadInterfaceGraphics) X(InitUpgrades)                   \
     X(ResetDiplomacyMatrix) X(LoadGameTextures) X(TrenchesInit) X(ResetGlobalRecordGrid) X(ShipListInit)            \
     X(SetViewPixelLimits) X(ResetNetPlayerList) X(RenderMapView) X(RedrawMiniMap) X(BuildWaterFromMap)              \
-    X(ShowGroupWindow) X(LoadDigitsTexture) X(ScrollToOrigin) X(RenderFrame) X(ReleaseDigitsTexture)                \
+    X(ShowGroupWindow) X(LoadDigitsTexture) X(RenderFrame) X(ReleaseDigitsTexture)                \
     X(TrenchesFree) X(FreeShipTables) X(ReleaseWhiteTexture) X(StopAllSounds) X(StopLoader) X(SaveGameInfo)         \
     X(FreeCraters) X(ShipListFree) X(FreeMinimapFrame) X(FreeMiniMap) X(FreeSpecialPoints)                          \
     X(DestroyTimedSignList) X(ShotsFree) X(FreeSelection) X(DoneUnitsAndHouses) X(FreeGroups) X(ClearPanelIcons)    \
@@ -73,6 +73,10 @@ protected:
             calls.push_back("WaitLoaderIdle");
             return fail != "WaitLoaderIdle";
         };
+        s.ScrollToOrigin = [this](bool fromSave) {
+            calls.push_back("ScrollToOrigin");
+            scrolledFromSave = fromSave;
+        };
         s.DrawLoadingBar = [this](int v) { progress.push_back(v); };
         s.PlayMusic = [this](int track) { calls.push_back("PlayMusic" + std::to_string(track)); };
         s.SaveCampaignProgress = [this](const std::u16string& player, const std::string& mission) {
@@ -103,6 +107,7 @@ protected:
 
     TGameLoadServices saved;
     std::vector<std::string> calls;
+    bool scrolledFromSave = false;
     std::vector<int> progress;
     std::vector<std::pair<std::u16string, std::string>> saves;
     std::u16string localName = u"Anna";
@@ -136,11 +141,13 @@ TEST_F(GameLoadTest, SourceOfTheMapFollowsTheKindOfGame)
     ASSERT_TRUE(LoadGame("s.sav", true, nullptr));
     EXPECT_TRUE(Called("LoadSavedGame"));
     EXPECT_FALSE(Called("LoadColors")) << "a save keeps its colours";
+    EXPECT_TRUE(scrolledFromSave) << "a save keeps its view";
     calls.clear();
     g_GameType = GAME_TYPE_RANDOM_MAP;
     ASSERT_TRUE(LoadGame(nullptr, false, nullptr));
     EXPECT_TRUE(Called("LoadRandomMap"));
     EXPECT_FALSE(Called("LoadMission"));
+    EXPECT_FALSE(scrolledFromSave) << "a new game opens on the local player's start";
 }
 
 TEST_F(GameLoadTest, WithTheTrenchOptionTheTrenchPiecesExistBeforeTheMapLaysItsOwn)

@@ -1,6 +1,7 @@
 // Scrolling in the real program: the arrow keys take the view away and bring it back a step at a
 // time, each step drawing only the strip that comes into view beside the kept picture. The picture
-// that comes back is the one that was left, the local player's town hall in it.
+// that comes back is the one that was left, the local player's town hall in it. A quick load
+// brings back the place the quick save was made at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +71,55 @@ TEST_F(ScrollGame, TheViewScrolledAwayAndBackShowsWhatItShowedBefore)
     EXPECT_LT(changed, 400) << "pixels changed by the scrolling";
     if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
         for (const char* name : {"still.bmp", "scrolled.bmp"})
+            std::filesystem::copy_file(dir / name, std::filesystem::path(keep) / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(ScrollGame, AQuickLoadShowsThePlaceTheQuickSaveWasMadeAt)
+{
+    // The view goes eight steps right and down, away from the town hall, and the game is saved
+    // there. One run ends there; the other goes back home first and then loads the save.
+    std::ostringstream away;
+    int frame = 20;
+    for (const char* key : {"Right", "Down"})
+        for (int step = 0; step < 8; ++step, frame += 2)
+            away << frame << " key " << key << "\n";
+    away << frame << " key F5\n";
+    const int saved = frame + 4;
+    std::ostringstream back;
+    frame = saved;
+    for (const char* key : {"Left", "Up"})
+        for (int step = 0; step < 8; ++step, frame += 2)
+            back << frame << " key " << key << "\n";
+    back << frame << " key F6\n" << frame + 10 << " key Return\n";
+    const int end = frame + 40;
+    testsupport::WriteText(dir / "away.txt", away.str());
+    testsupport::WriteText(dir / "loaded.txt", away.str() + back.str());
+    const std::string frames = "KORVELA_TEST_FRAMES=" + std::to_string(end);
+    ASSERT_EQ(RunProgram(frames + " KORVELA_TEST_INPUT=away.txt KORVELA_TEST_SHOT=away.bmp"), 0) << Log();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Save/QuickSave.svg")) << Log();
+    ASSERT_EQ(RunProgram(frames + " KORVELA_TEST_SHOT=home.bmp"), 0) << Log();
+    ASSERT_EQ(RunProgram(frames + " KORVELA_TEST_INPUT=loaded.txt KORVELA_TEST_SHOT=loaded.bmp"), 0) << Log();
+
+    const testsupport::TProgramShot awayShot = testsupport::ReadProgramShot(dir / "away.bmp");
+    const testsupport::TProgramShot home = testsupport::ReadProgramShot(dir / "home.bmp");
+    const testsupport::TProgramShot loaded = testsupport::ReadProgramShot(dir / "loaded.bmp");
+    ASSERT_FALSE(awayShot.pixels.empty());
+    ASSERT_EQ(awayShot.pixels.size(), loaded.pixels.size());
+    ASSERT_EQ(home.pixels.size(), loaded.pixels.size());
+    // The map's part of the screen: above the panel, left of nothing the interface draws over.
+    const auto sameAs = [&](const testsupport::TProgramShot& other) {
+        long same = 0, all = 0;
+        for (int y = 40; y < loaded.height * 3 / 4; ++y)
+            for (int x = 0; x < loaded.width * 3 / 4; ++x, ++all)
+                same += loaded.At(x, y) == other.At(x, y) ? 1 : 0;
+        return static_cast<double>(same) / static_cast<double>(all);
+    };
+    const double atSave = sameAs(awayShot), atHome = sameAs(home);
+    EXPECT_GT(atSave, 0.8) << "share of the loaded picture that the saved place shows";
+    EXPECT_LT(atHome, 0.5) << "share of the loaded picture that the home base shows";
+    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
+        for (const char* name : {"away.bmp", "home.bmp", "loaded.bmp"})
             std::filesystem::copy_file(dir / name, std::filesystem::path(keep) / name,
                                        std::filesystem::copy_options::overwrite_existing);
 }
