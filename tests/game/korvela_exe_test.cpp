@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 #include <string>
 #include <netinet/in.h>
@@ -294,7 +295,7 @@ TEST_F(Program, TheUnitsFileListsWhereThePlayersUnitsStand)
 }
 
 // A map that holds pieces of the second trench system, played with the trench option: the pieces
-// the map lays stand in the game's picture. The same map without them, from the same seed and the
+// the map lays stand in the game's picture, and again in the picture of its save loaded. The same map without them, from the same seed and the
 // same frame, is the measure; a row of crossings below the first town hall, where the opening view
 // looks.
 TEST_F(Program, TheTrenchPiecesAMapHoldsStandInAGameWithTheTrenchOption)
@@ -322,22 +323,45 @@ TEST_F(Program, TheTrenchPiecesAMapHoldsStandInAGameWithTheTrenchOption)
         ASSERT_FALSE(file.empty());
         testsupport::WriteText(game / (std::string("Maps/") + name), std::string(file.begin(), file.end()));
     }
-    const std::string common = "KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=40 ";
-    ASSERT_EQ(Run("+video 0 +trench 1", common + "KORVELA_TEST_MISSION='Maps\\Dug.dat' KORVELA_TEST_SHOT=dug.bmp"), 0)
-        << Log();
-    ASSERT_EQ(Run("+video 0 +trench 1", common + "KORVELA_TEST_MISSION='Maps\\Bare.dat' KORVELA_TEST_SHOT=bare.bmp"), 0)
-        << Log();
-    EXPECT_EQ(Log().find("trench"), std::string::npos) << Log();
+    // Each game is also saved, and its save played again with the option: the pieces come back.
+    testsupport::WriteText(game / "save.txt", "20 key F5\n");
+    const std::string common = "KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=40 KORVELA_TEST_INPUT=save.txt ";
+    for (const char* name : {"Dug", "Bare"}) {
+        const std::string shot = std::string(name) == "Dug" ? "dug.bmp" : "bare.bmp";
+        ASSERT_EQ(Run("+video 0 +trench 1",
+                      common + "KORVELA_TEST_MISSION='Maps\\" + name + ".dat' KORVELA_TEST_SHOT=" + shot),
+                  0)
+            << Log();
+        EXPECT_EQ(Log().find("trench"), std::string::npos) << Log();
+        ASSERT_TRUE(std::filesystem::exists(game / "Save/QuickSave.svg")) << name;
+        std::filesystem::rename(game / "Save/QuickSave.svg", game / (std::string("Save/") + name + ".svg"));
+    }
+    for (const char* name : {"Dug", "Bare"}) {
+        ASSERT_EQ(Run("+video 0 +trench 1", "KORVELA_TEST_FRAMES=20 KORVELA_TEST_MISSION='Save\\" + std::string(name) +
+                                                ".svg' KORVELA_TEST_SHOT=" + name + "Loaded.bmp"),
+                  0)
+            << Log();
+        EXPECT_EQ(Log().find("trench"), std::string::npos) << Log();
+    }
     if (const char* keep = std::getenv("KORVELA_TRENCH_SHOTS"))
-        for (const char* shot : {"dug.bmp", "bare.bmp"})
+        for (const char* shot : {"dug.bmp", "bare.bmp", "DugLoaded.bmp", "BareLoaded.bmp"})
             std::system(("cp '" + (game / shot) + "' '" + keep + "/'").c_str());
-    TShot dug, plain;
-    ASSERT_TRUE(ReadShot(testsupport::ReadAll(game / "dug.bmp"), dug));
-    ASSERT_TRUE(ReadShot(testsupport::ReadAll(game / "bare.bmp"), plain));
-    ASSERT_EQ(dug.pixels.size(), plain.pixels.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < dug.pixels.size(); ++i)
-        differ += dug.pixels[i] != plain.pixels[i] ? 1 : 0;
+    const auto differing = [this](const char* a, const char* b) {
+        TShot one, other;
+        EXPECT_TRUE(ReadShot(testsupport::ReadAll(game / a), one));
+        EXPECT_TRUE(ReadShot(testsupport::ReadAll(game / b), other));
+        EXPECT_EQ(one.pixels.size(), other.pixels.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < one.pixels.size() && i < other.pixels.size(); ++i)
+            differ += one.pixels[i] != other.pixels[i] ? 1 : 0;
+        return differ;
+    };
     // A piece's sandbag rim and channel cover some hundreds of pixels.
-    EXPECT_GT(differ, static_cast<std::size_t>(laid) * 200) << differ << " pixels differ";
+    const std::size_t played = differing("dug.bmp", "bare.bmp");
+    EXPECT_GT(played, static_cast<std::size_t>(laid) * 200) << played << " pixels differ";
+    // The save loaded shows what the game showed, not holes where the pieces stood: what differs
+    // is the game's few frames of life and the message line, not the pieces.
+    const std::size_t loaded = differing("DugLoaded.bmp", "dug.bmp");
+    EXPECT_LT(loaded, played / 4) << loaded << " pixels differ from the game that was saved";
+    EXPECT_GT(differing("DugLoaded.bmp", "BareLoaded.bmp"), static_cast<std::size_t>(laid) * 200);
 }
