@@ -640,8 +640,7 @@ TWaterServices WiredWaterServices()
         return true;
     };
     s.shipQuery = ShipQuery;
-    // No texture draws the water shape in opaque white, as the map's white texture would.
-    s.plainTexture = []() -> plat::Texture* { return nullptr; };
+    s.plainTexture = []() -> plat::Texture* { return g_pWhiteTexture; };
     s.editorEraseOn = EditorWaterEraseOn;
     s.editorMapPoint = EditorCurrentMapPoint;
     s.editorTile = EditorCurrentTile;
