@@ -288,8 +288,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
             ClearRandomMapSetup();
     }
     // 5
-    s.ResetPlayerSlots();
-    s.InitSelection();
     s.InitUnitsAndHouses();
     s.InitGroups();
     s.CreateCraters();
@@ -302,7 +300,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     if (!s.InitResourceMultipliers())
         return Fail("ResourcesInit() FAILED");
     Progress(5);
-    s.ResetDiplomacyMatrix();
     Progress(7);
     if (!s.LoadBasicParametrs())
         return Fail("LoadBasicParametrs() FAILED");
@@ -417,7 +414,6 @@ bool FreeGame()
     s.ShipListFree();
     s.FreeMinimapFrame();
     s.FreeMiniMap();
-    s.FreeSpecialPoints();
     s.DestroyTimedSignList();
     s.ShotsFree();
     s.FreeSelection();
@@ -437,8 +433,6 @@ bool FreeGame()
     s.FreeUnitAndHouseTypes();
     s.FreeMapResources();
     s.FreeMessageQueue();
-    s.ResetGlobalRecordLists();
-    s.FreeTimedEffects();
     s.FreePathBuffers();
     s.FreeInterfaceSlots();
     s.CloseNetwork();
@@ -518,8 +512,6 @@ TGameLoadServices WiredGameLoadServices()
     s.ResetInterfaceGameState = ::ResetInterfaceGameState;
     s.ResumeLoaderThread = ::ResumeLoaderThread;
     s.InitRandomTable = ::InitRandomTable;
-    s.ResetPlayerSlots = ::ResetPlayerSlots;
-    s.InitSelection = ::InitSelection;
     s.InitUnitsAndHouses = ::InitUnitsAndHouses;
     s.InitGroups = ::InitGroups;
     s.CreateCraters = ::CreateCraters;
@@ -527,7 +519,6 @@ TGameLoadServices WiredGameLoadServices()
     s.LoadInterfaceGraphics = ::LoadInterfaceGraphics;
     s.InitUpgrades = ::InitUpgrades;
     s.InitResourceMultipliers = ::InitResourceMultipliers;
-    s.ResetDiplomacyMatrix = ::ResetDiplomacyMatrix;
     s.LoadBasicParametrs = ::LoadBasicParametrs;
     s.LoadGameTextures = [] {
         plat::ReleaseSurface(g_pButtonShadow);
@@ -605,7 +596,6 @@ TGameLoadServices WiredGameLoadServices()
     s.ShipListFree = ::ShipListFree;
     s.FreeMinimapFrame = ::FreeMinimapFrame;
     s.FreeMiniMap = ::FreeMiniMap;
-    s.FreeSpecialPoints = [] { g_SpecialPointCount = 0; };
     s.DestroyTimedSignList = ::DestroyTimedSignList;
     s.ShotsFree = ::ShotsFree;
     s.FreeSelection = ::FreeSelection;
@@ -628,8 +618,6 @@ TGameLoadServices WiredGameLoadServices()
     s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;
     s.FreeMapResources = ::FreeMapResources;
     s.FreeMessageQueue = ::FreeMessageQueue;
-    s.ResetGlobalRecordLists = ::ResetGlobalRecordLists;
-    s.FreeTimedEffects = ::FreeTimedEffects;
     s.FreePathBuffers = ::FreePathBuffers;
     s.FreeInterfaceSlots = ::FreeInterfaceSlots;
     s.CloseNetwork = ::CloseNetwork;
