@@ -1,7 +1,8 @@
 // A whole game frame (RenderFrame) of the 8-player sample mission at 1024 x 768 and 1280 x 1024,
 // with one, two, four and eight drawing threads (wall-clock time):
 // the view by a base and the sea, water, trench pieces along it, the fog of war hiding part of the
-// view and 1,000 units of seven players, those wholly under the fog left out. Beside it,
+// view and 1,000 units of seven players, those wholly under the fog left out; and the same frame with
+// the units only where the fog leaves them in sight, so that every one is drawn. Beside it,
 // in the same run, its two baselines: a memcpy of the frame (the memory limit) and SDL's software
 // renderer drawing as many blended textured quads over as many pixels as the frame drew.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_display.h"
@@ -46,9 +48,9 @@ FrameWork MeasureFrame()
             static_cast<double>(c.draws + g_pD3DDevice->HiddenDraws() - hidden + UnitsLeftOutOfSight() - leftOut)};
 }
 
-void BM_RenderFrame(benchmark::State& state)
+void RunRenderFrame(benchmark::State& state, GameFrameWorld::Placing placing)
 {
-    GameFrameWorld world(static_cast<int>(state.range(0)));
+    GameFrameWorld world(static_cast<int>(state.range(0)), placing);
     BenchThreads threads(state, static_cast<int>(state.range(1)));
     if (!world.Ok()) {
         state.SkipWithError("the sample mission did not load");
@@ -89,7 +91,14 @@ void BM_RenderFrame(benchmark::State& state)
     state.counters["view under fog"] = world.HiddenShare();
     state.counters["Mpix/s"] = benchmark::Counter(state.counters["pixels"] * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
+    if (placing == GameFrameWorld::Placing::InSight && state.counters["units left out"] > 0)
+        state.SkipWithError(("units were left out: " + std::to_string(state.counters["units left out"])).c_str());
 }
+
+void BM_RenderFrame(benchmark::State& state) { RunRenderFrame(state, GameFrameWorld::Placing::AnywhereInView); }
+
+// The same frame with every unit drawn: the units stand only where the fog leaves them in sight.
+void BM_RenderFrameAllUnitsInSight(benchmark::State& state) { RunRenderFrame(state, GameFrameWorld::Placing::InSight); }
 
 // The memory limit: one copy of a frame's colour buffer.
 void BM_FrameMemcpy(benchmark::State& state)
@@ -185,6 +194,7 @@ void ModesAndThreads(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_RenderFrame)->Apply(ModesAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrameAllUnitsInSight)->Apply(ModesAndThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameMemcpy)->Apply(Modes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlSoftwareFrameQuads)->Apply(Modes)->Unit(benchmark::kMillisecond);
 

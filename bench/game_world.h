@@ -1,12 +1,15 @@
 #pragma once
 // The 8-player sample mission loaded as the game loads it, at one screen mode, with the view by the
 // local player's base and the sea, where the fog of war hides part of the view, trench pieces along
-// the water and 1,000 units of the seven other players in view. Each benchmark makes its own and
-// frees it: nothing of one run is left for the next.
+// the water and 1,000 units of the seven other players in view (anywhere on it, or only where the
+// fog leaves them in sight). Each benchmark makes its own and frees it: nothing of one run is left
+// for the next.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_folder.h"
 #include "bench_display.h"
@@ -31,7 +34,9 @@ class GameFrameWorld {
 public:
     static constexpr int kUnits = 1000;
 
-    explicit GameFrameWorld(int mode)
+    enum class Placing { AnywhereInView, InSight };
+
+    explicit GameFrameWorld(int mode, Placing placing = Placing::AnywhereInView)
     {
         if (m_Dir.empty() || !sampledata::WriteWorldFiles(m_Dir))
             return;
@@ -48,7 +53,7 @@ public:
         if (!LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr))
             return;
         m_Loaded = true;
-        if (!ViewOnBase() || !AddUnits())
+        if (!ViewOnBase() || !AddUnits(placing))
             return;
         LayTrenches();
         g_bMapViewDirty = 1;
@@ -157,21 +162,48 @@ private:
         m_Trenches = g_TrenchList.Count();
     }
     static constexpr int kTrenchPieces = 40;
+    // Whether the fog leaves the whole neighbourhood of a screen point in sight: every fog grid
+    // point within a unit's largest picture around it (grid point (gx, gy) lies at ((gx - 11) x
+    // cell width, (gy - 11) x cell height)).
+    static bool InSightAround(int sx, int sy)
+    {
+        const int gx0 = 11 + static_cast<int>(static_cast<float>(std::max(0, sx - 96)) / g_FogCellWidth);
+        const int gx1 = 12 + static_cast<int>(static_cast<float>(sx + 96) / g_FogCellWidth);
+        const int gy0 = 11 + static_cast<int>(static_cast<float>(std::max(0, sy - 160)) / g_FogCellHeight);
+        const int gy1 = 12 + static_cast<int>(static_cast<float>(sy + 48) / g_FogCellHeight);
+        for (int gy = gy0; gy <= gy1; ++gy)
+            for (int gx = gx0; gx <= gx1; ++gx)
+                if (gx >= g_FogGridWidth || gy >= g_FogGridHeight || FogGridCell(gx, gy) != FOG_SEEN)
+                    return false;
+        return true;
+    }
     // Riflemen, machine gunners, field guns, tanks and fighters of every player, spread over the
     // view's land in screen order, as the unit walk hands them to the scene.
-    bool AddUnits()
+    bool AddUnits(Placing placing)
     {
         static constexpr std::uint16_t kTypes[] = {2, 2, 2, 6, 5, 14, 14, 11};
         const std::int32_t left = g_ViewX * 96, top = g_ViewY * 24;
         std::uint32_t seed = 4242;
-        int made = 0;
-        for (int i = 0; made < kUnits && i < 50 * kUnits; ++i) {
+        // A point on the view's screen.
+        const auto next = [&] {
             seed = seed * 1664525u + 1013904223u;
             const float x = static_cast<float>(left + 32 + (seed >> 8) % static_cast<std::uint32_t>(g_ScreenWidth - 64));
             seed = seed * 1664525u + 1013904223u;
             const float y = static_cast<float>(top + 48 + (seed >> 8) % static_cast<std::uint32_t>(g_ScreenHeight - 64));
+            return std::pair<float, float>{x, y};
+        };
+        std::vector<TUnit*> mission;
+        for (int p = 0; p < g_wNumPlayer; ++p)
+            for (TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext)
+                mission.push_back(u);
+        int made = 0;
+        for (int i = 0; made < kUnits && i < 50 * kUnits; ++i) {
+            const auto [x, y] = next();
             const std::uint16_t type = kTypes[i % 8];
             if (type != 11 && g_pWater->GetWaterKind(static_cast<std::int32_t>(x) / 96, static_cast<std::int32_t>(y) / 24) != 0)
+                continue;
+            if (placing == Placing::InSight
+                && !InSightAround(static_cast<int>(x) - left, static_cast<int>(y) - top))
                 continue;
             // The other players' units: the local player's would clear the fog around them, and
             // a crowd of them clears the whole view; the fog goes on hiding what the local
@@ -186,6 +218,22 @@ private:
         }
         if (!g_Loader.WaitUntilIdleFor(60000))
             return false;
+        // The mission's own units, wherever they stand, join the crowd in sight.
+        if (placing == Placing::InSight)
+            for (TUnit* u : mission) {
+                for (int i = 0; i < 50 * kUnits; ++i) {
+                    const auto [x, y] = next();
+                    if (g_pWater->GetWaterKind(static_cast<std::int32_t>(x) / 96, static_cast<std::int32_t>(y) / 24) != 0
+                        || !InSightAround(static_cast<int>(x) - left, static_cast<int>(y) - top))
+                        continue;
+                    const plat::Point cell = PixelToFlatCell(x, y);
+                    u->X = x;
+                    u->Y = y;
+                    u->MapX = static_cast<std::uint16_t>(cell.x);
+                    u->MapY = static_cast<std::uint16_t>(cell.y);
+                    break;
+                }
+            }
         for (int p = 0; p < g_wNumPlayer; ++p)
             for (TUnit* u = g_Strateg[p]->FirstUnit; u != nullptr; u = u->m_pNext)
                 g_UnitsDrawSorted.push_back({u, 0, 0});

@@ -2,9 +2,11 @@
 // the same paths, step for step, on the sample maps and on generated mazes, for the formation
 // search (with the land penalty), the trench search (with a forbidden direction) and a vehicle's
 // whole-map search. A cross-map search on a 600 x 1200 map, which the old label limit lost, is
-// found.
+// found. And a table of pairs on the sample maps keeps the paths the searches give today.
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 #include "platform/paths.h"
 #include "sample_data.h"
 #include "test_support.h"
+#include "units/unit.h"
+#include "units/unit_types.h"
 
 using pathtest::Kind;
 using pathtest::PathWorld;
@@ -242,4 +246,244 @@ TEST(PathEquality, ACrossMapSearchOnTheLargestMapIsFound)
         << "the old search gave up";
     const plat::Point end = pathtest::Walk(s, path, g_pLandPassMap);
     EXPECT_TRUE(end.x == g.x && end.y == g.y) << end.x << ", " << end.y;
+}
+
+// The paths the searches give, recorded for a table of pairs on the sample maps, so that work on
+// the cost of a cell cannot move a step: across the map, some sixty to a hundred steps, a dozen, a
+// few cells (the round around the start first) and pairs picked at random, each for a vehicle's
+// own search, the formation search (with the land penalty) and the trench search (a forbidden
+// direction). A step count and a digest of the steps stand for each path.
+namespace {
+
+constexpr std::uint16_t kRecordType = 3;
+
+enum class Search { Vehicle, Formation, Trench };
+
+struct RecordedPath {
+    const char* map;
+    Search search;
+    plat::Point start, goal;
+    int result;          // what the search returned
+    std::size_t steps;   // the path's length
+    std::uint64_t digest; // FNV-1a of its direction codes
+};
+
+std::uint64_t PathDigest(const std::uint8_t* path, std::size_t length)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= path[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The path a search gives now, from a fresh cache.
+RecordedPath SearchNow(const char* map, Search search, const plat::Point& s, const plat::Point& g, TUnit& vehicle)
+{
+    static constexpr std::uint8_t kTrenchCosts[9] = {30, 9, 9, 255, 9, 9, 9, 16, 16};
+    g_PathHelper.Clear();
+    std::vector<std::uint8_t> path;
+    int result = 0;
+    switch (search) {
+    case Search::Vehicle:
+        vehicle.MapX = static_cast<std::uint16_t>(s.x);
+        vehicle.MapY = static_cast<std::uint16_t>(s.y);
+        result = FindPath(&vehicle, g.x, g.y);
+        if (result == 1)
+            path.assign(vehicle.Path, vehicle.Path + vehicle.PathLength);
+        break;
+    case Search::Formation: {
+        const plat::Point a = PixelIn(s), b = PixelIn(g);
+        result = FindPathFromPointToPoint(g_pLandPassMap, a.x, a.y, b.x, b.y, path);
+        break;
+    }
+    case Search::Trench:
+        result = FindPathFromPointToPointEx(g_pLandPassMap, s.x, s.y, g.x, g.y, kTrenchCosts, path);
+        break;
+    }
+    return {map, search, s, g, result, path.size(), PathDigest(path.data(), path.size())};
+}
+
+// The pairs of one map: from the first open cell near the top left to the cells a breadth-first
+// fill of the vehicle pass map reaches last, 10,000th and 400th, a few cells off, and at random.
+std::vector<std::pair<plat::Point, plat::Point>> PairsOf(const std::uint16_t* pass)
+{
+    std::vector<std::pair<plat::Point, plat::Point>> pairs;
+    plat::Point s{-1, -1};
+    for (std::int32_t y = PASS_BORDER_TOP + 2; y < g_MapHeight / 2 && s.x < 0; ++y)
+        for (std::int32_t x = PASS_BORDER_LEFT + 2; x < g_MapWidth / 2 && s.x < 0; ++x)
+            if (pass[CellIndex(x, y)] == 0)
+                s = {x, y};
+    if (s.x < 0)
+        return pairs;
+    std::vector<std::uint8_t> seen(g_MapCellCount, 0);
+    std::vector<plat::Point> order{s};
+    seen[CellIndex(s.x, s.y)] = 1;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(order[i], k);
+            if (!IsCellInPlayableArea(n.x, n.y) || pass[CellIndex(n.x, n.y)] != 0 || seen[CellIndex(n.x, n.y)] != 0)
+                continue;
+            seen[CellIndex(n.x, n.y)] = 1;
+            order.push_back(n);
+        }
+    pairs.push_back({s, order.back()});
+    pairs.push_back({s, order[std::min<std::size_t>(order.size() - 1, 10000)]});
+    pairs.push_back({s, order[std::min<std::size_t>(order.size() - 1, 400)]});
+    pairs.push_back({s, order[std::min<std::size_t>(order.size() - 1, 12)]});
+    Lcg rng{77};
+    for (int i = 0; i < 6; ++i)
+        pairs.push_back({order[rng.Next(static_cast<std::uint32_t>(order.size()))],
+                         order[rng.Next(static_cast<std::uint32_t>(order.size()))]});
+    return pairs;
+}
+
+const RecordedPath kRecordedPaths[] = {
+    {"Coast.dat", Search::Vehicle, {6, 12}, {156, 470}, 1, 379, 0xf8d36ccbc14b9af1ull},
+    {"Coast.dat", Search::Formation, {6, 12}, {156, 470}, 1, 379, 0xcf75bcc3e8e4a2d1ull},
+    {"Coast.dat", Search::Trench, {6, 12}, {156, 470}, 1, 379, 0xcd0a837e070739c1ull},
+    {"Coast.dat", Search::Vehicle, {6, 12}, {86, 45}, 1, 97, 0x6ded9198ca0b0aa5ull},
+    {"Coast.dat", Search::Formation, {6, 12}, {86, 45}, 1, 97, 0x330b25f62e4e1285ull},
+    {"Coast.dat", Search::Trench, {6, 12}, {86, 45}, 1, 97, 0x330b25f62e4e1285ull},
+    {"Coast.dat", Search::Vehicle, {6, 12}, {10, 37}, 1, 17, 0x348615e3e879aba5ull},
+    {"Coast.dat", Search::Formation, {6, 12}, {10, 37}, 1, 17, 0x348615e3e879aba5ull},
+    {"Coast.dat", Search::Trench, {6, 12}, {10, 37}, 1, 17, 0x348615e3e879aba5ull},
+    {"Coast.dat", Search::Vehicle, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Coast.dat", Search::Formation, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Coast.dat", Search::Trench, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Coast.dat", Search::Vehicle, {142, 439}, {19, 218}, 1, 234, 0x36a3e4ed481c74a9ull},
+    {"Coast.dat", Search::Formation, {142, 439}, {19, 218}, 1, 234, 0x738b428c331f1221ull},
+    {"Coast.dat", Search::Trench, {142, 439}, {19, 218}, 1, 234, 0xa4c7ee2824e7a153ull},
+    {"Coast.dat", Search::Vehicle, {36, 139}, {51, 13}, 1, 78, 0x5f6cf570c50f3b33ull},
+    {"Coast.dat", Search::Formation, {36, 139}, {51, 13}, 1, 78, 0x5f6cf570c50f3b33ull},
+    {"Coast.dat", Search::Trench, {36, 139}, {51, 13}, 1, 78, 0x5f6cf570c50f3b33ull},
+    {"Coast.dat", Search::Vehicle, {150, 222}, {54, 272}, 1, 121, 0xb8df6eb88861af09ull},
+    {"Coast.dat", Search::Formation, {150, 222}, {54, 272}, 1, 121, 0xc6017087c0e6f121ull},
+    {"Coast.dat", Search::Trench, {150, 222}, {54, 272}, 1, 121, 0x0042b1f0109539b9ull},
+    {"Coast.dat", Search::Vehicle, {130, 32}, {101, 386}, 1, 206, 0xdace04d922af2739ull},
+    {"Coast.dat", Search::Formation, {130, 32}, {101, 386}, 1, 206, 0x1d2f185f3b6bd619ull},
+    {"Coast.dat", Search::Trench, {130, 32}, {101, 386}, 1, 206, 0x77683e09f6253713ull},
+    {"Coast.dat", Search::Vehicle, {36, 338}, {156, 227}, 1, 176, 0xbbaa926f79ae58c7ull},
+    {"Coast.dat", Search::Formation, {36, 338}, {156, 227}, 1, 176, 0x14f82ca75ab43925ull},
+    {"Coast.dat", Search::Trench, {36, 338}, {156, 227}, 1, 176, 0xaaf0abd934e0da8dull},
+    {"Coast.dat", Search::Vehicle, {49, 406}, {133, 47}, 1, 264, 0x8bcefdea4ff7f069ull},
+    {"Coast.dat", Search::Formation, {49, 406}, {133, 47}, 1, 264, 0xb5c0c1fc8a0c2189ull},
+    {"Coast.dat", Search::Trench, {49, 406}, {133, 47}, 1, 264, 0x62629d5c09de3001ull},
+    {"Hills.dat", Search::Vehicle, {9, 12}, {92, 277}, 1, 216, 0xfad30e604c4c18a3ull},
+    {"Hills.dat", Search::Formation, {9, 12}, {92, 277}, 1, 216, 0xededdb29d41aec09ull},
+    {"Hills.dat", Search::Trench, {9, 12}, {92, 277}, 1, 216, 0xf2836faa8083ef61ull},
+    {"Hills.dat", Search::Vehicle, {9, 12}, {89, 62}, 1, 105, 0xd7adc42c43286345ull},
+    {"Hills.dat", Search::Formation, {9, 12}, {89, 62}, 1, 105, 0x6f1fd8603dabe8daull},
+    {"Hills.dat", Search::Trench, {9, 12}, {89, 62}, 1, 105, 0x6568c0f9fcde3e08ull},
+    {"Hills.dat", Search::Vehicle, {9, 12}, {18, 27}, 1, 17, 0x3e2c992b26cb9449ull},
+    {"Hills.dat", Search::Formation, {9, 12}, {18, 27}, 1, 17, 0x80b10e54e9726b93ull},
+    {"Hills.dat", Search::Trench, {9, 12}, {18, 27}, 1, 17, 0x80b10e54e9726b93ull},
+    {"Hills.dat", Search::Vehicle, {9, 12}, {8, 14}, 1, 2, 0x0835ed07b4ee5163ull},
+    {"Hills.dat", Search::Formation, {9, 12}, {8, 14}, 1, 2, 0x0835ed07b4ee5163ull},
+    {"Hills.dat", Search::Trench, {9, 12}, {8, 14}, 1, 2, 0x082bb407b4e59c03ull},
+    {"Hills.dat", Search::Vehicle, {84, 16}, {58, 110}, 1, 73, 0x64de40ddf58342d3ull},
+    {"Hills.dat", Search::Formation, {84, 16}, {58, 110}, 1, 73, 0x85054ab1815972d3ull},
+    {"Hills.dat", Search::Trench, {84, 16}, {58, 110}, 1, 73, 0x788c372eee964939ull},
+    {"Hills.dat", Search::Vehicle, {60, 40}, {8, 117}, 1, 95, 0x527cf2e55fcdba05ull},
+    {"Hills.dat", Search::Formation, {60, 40}, {8, 117}, 1, 90, 0x5bdb7fd2918cfb74ull},
+    {"Hills.dat", Search::Trench, {60, 40}, {8, 117}, 1, 91, 0xd2a64b3cf5e432a5ull},
+    {"Hills.dat", Search::Vehicle, {82, 201}, {40, 244}, 1, 65, 0x0bc6da0b8da6fe05ull},
+    {"Hills.dat", Search::Formation, {82, 201}, {40, 244}, 1, 64, 0x672ed3b593cd2c64ull},
+    {"Hills.dat", Search::Trench, {82, 201}, {40, 244}, 1, 65, 0x0345bbc36c9b6433ull},
+    {"Hills.dat", Search::Vehicle, {6, 248}, {29, 160}, 1, 67, 0x3c9f1fc09462cc8eull},
+    {"Hills.dat", Search::Formation, {6, 248}, {29, 160}, 1, 67, 0xc47c0f9f4e2e95feull},
+    {"Hills.dat", Search::Trench, {6, 248}, {29, 160}, 1, 67, 0x23c840cc159dc956ull},
+    {"Hills.dat", Search::Vehicle, {70, 164}, {64, 124}, 1, 26, 0x2edc4de33a09a8bbull},
+    {"Hills.dat", Search::Formation, {70, 164}, {64, 124}, 1, 26, 0x7a470cd81882aa61ull},
+    {"Hills.dat", Search::Trench, {70, 164}, {64, 124}, 1, 26, 0x93f7e1ebf033cb63ull},
+    {"Hills.dat", Search::Vehicle, {44, 42}, {25, 15}, 1, 32, 0x30f90ae687aafd7cull},
+    {"Hills.dat", Search::Formation, {44, 42}, {25, 15}, 1, 32, 0x102123ccfac9e463ull},
+    {"Hills.dat", Search::Trench, {44, 42}, {25, 15}, 1, 32, 0x087474f4aff4f0a1ull},
+    {"Battle.dat", Search::Vehicle, {6, 12}, {32, 110}, 1, 75, 0xc05b3c24e03bf0e1ull},
+    {"Battle.dat", Search::Formation, {6, 12}, {32, 110}, 1, 75, 0x862ce929914b8b11ull},
+    {"Battle.dat", Search::Trench, {6, 12}, {32, 110}, 1, 75, 0x862ce929914b8b11ull},
+    {"Battle.dat", Search::Vehicle, {6, 12}, {32, 110}, 1, 75, 0xc05b3c24e03bf0e1ull},
+    {"Battle.dat", Search::Formation, {6, 12}, {32, 110}, 1, 75, 0x862ce929914b8b11ull},
+    {"Battle.dat", Search::Trench, {6, 12}, {32, 110}, 1, 75, 0x862ce929914b8b11ull},
+    {"Battle.dat", Search::Vehicle, {6, 12}, {7, 43}, 1, 17, 0x0d06a2ab95dc120dull},
+    {"Battle.dat", Search::Formation, {6, 12}, {7, 43}, 1, 17, 0x6a3f6e3fd24f5b35ull},
+    {"Battle.dat", Search::Trench, {6, 12}, {7, 43}, 1, 17, 0x6a3f6e3fd24f5b35ull},
+    {"Battle.dat", Search::Vehicle, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Battle.dat", Search::Formation, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Battle.dat", Search::Trench, {6, 12}, {6, 15}, 1, 2, 0x082bbe07b4e5ad01ull},
+    {"Battle.dat", Search::Vehicle, {31, 37}, {12, 27}, 1, 25, 0xbe50d24cb65fa536ull},
+    {"Battle.dat", Search::Formation, {31, 37}, {12, 27}, 1, 24, 0x1858ae77813a28edull},
+    {"Battle.dat", Search::Trench, {31, 37}, {12, 27}, 1, 24, 0x1858ae77813a28edull},
+    {"Battle.dat", Search::Vehicle, {9, 72}, {21, 55}, 1, 28, 0x7be4001512fd289aull},
+    {"Battle.dat", Search::Formation, {9, 72}, {21, 55}, 1, 21, 0x3d1cd3c1d7478f38ull},
+    {"Battle.dat", Search::Trench, {9, 72}, {21, 55}, 1, 21, 0x3d1cd3c1d7478f38ull},
+    {"Battle.dat", Search::Vehicle, {9, 45}, {32, 34}, 1, 28, 0x701e995db1db2ff7ull},
+    {"Battle.dat", Search::Formation, {9, 45}, {32, 34}, 1, 28, 0x701e995db1db2ff7ull},
+    {"Battle.dat", Search::Trench, {9, 45}, {32, 34}, 1, 28, 0x701e995db1db2ff7ull},
+    {"Battle.dat", Search::Vehicle, {16, 78}, {17, 34}, 1, 23, 0x63145b99b080efc2ull},
+    {"Battle.dat", Search::Formation, {16, 78}, {17, 34}, 1, 23, 0x63145b99b080efc2ull},
+    {"Battle.dat", Search::Trench, {16, 78}, {17, 34}, 1, 23, 0x63145b99b080efc2ull},
+    {"Battle.dat", Search::Vehicle, {28, 50}, {12, 96}, 1, 39, 0x1c4a24feb2bc6ec1ull},
+    {"Battle.dat", Search::Formation, {28, 50}, {12, 96}, 1, 39, 0x1c4a24feb2bc6ec1ull},
+    {"Battle.dat", Search::Trench, {28, 50}, {12, 96}, 1, 39, 0xe68cbd232dab2761ull},
+    {"Battle.dat", Search::Vehicle, {5, 21}, {17, 72}, 1, 37, 0x5f3b103ee04a838dull},
+    {"Battle.dat", Search::Formation, {5, 21}, {17, 72}, 1, 37, 0x5f3b103ee04a838dull},
+    {"Battle.dat", Search::Trench, {5, 21}, {17, 72}, 1, 37, 0x5f3b103ee04a838dull},
+};
+
+} // namespace
+
+TEST(PathEquality, TheSampleMapsKeepTheirRecordedPaths)
+{
+    struct Named {
+        const char* file;
+        sampledata::SampleMap (*make)();
+    };
+    const Named maps[] = {{"Coast.dat", &sampledata::MakeCoastMap},
+                          {"Hills.dat", &sampledata::MakeHillsMap},
+                          {"Battle.dat", &sampledata::MakeBattleMap}};
+    testsupport::TempDir dir;
+    std::vector<RecordedPath> now;
+    for (const Named& named : maps) {
+        const char* const name = named.file;
+        const sampledata::SampleMap map = named.make();
+        const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
+        ASSERT_TRUE(sampledata::WriteFileBytes(dir.Path(), std::string("Maps/") + name, file.data(), file.size()));
+        plat::SetGameRoot(dir.Path());
+        const bool loaded = LoadMapFile(name, nullptr);
+        plat::SetGameRoot(".");
+        ASSERT_TRUE(loaded);
+        MakeBasicMap();
+        ASSERT_NE(g_pVehiclePassMap, nullptr);
+        TBasicUnit type;
+        type.ClosePath = 1;
+        TBasicUnit* const saved = g_UnitTypes[kRecordType];
+        g_UnitTypes[kRecordType] = &type;
+        {
+            TUnit vehicle(kRecordType, 0);
+            for (const auto& [s, g] : PairsOf(g_pVehiclePassMap))
+                for (Search search : {Search::Vehicle, Search::Formation, Search::Trench})
+                    now.push_back(SearchNow(name, search, s, g, vehicle));
+        }
+        g_UnitTypes[kRecordType] = saved;
+        g_PathHelper.Clear();
+        DestroyMap();
+    }
+    ASSERT_EQ(now.size(), std::size(kRecordedPaths));
+    int found = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const RecordedPath& r = kRecordedPaths[i];
+        const RecordedPath& n = now[i];
+        SCOPED_TRACE(testing::Message() << r.map << " search " << static_cast<int>(r.search) << " from (" << r.start.x
+                                        << ", " << r.start.y << ") to (" << r.goal.x << ", " << r.goal.y << ")");
+        ASSERT_STREQ(n.map, r.map);
+        ASSERT_EQ(n.search, r.search);
+        ASSERT_TRUE(n.start.x == r.start.x && n.start.y == r.start.y && n.goal.x == r.goal.x && n.goal.y == r.goal.y);
+        EXPECT_EQ(n.result, r.result);
+        EXPECT_EQ(n.steps, r.steps);
+        EXPECT_EQ(n.digest, r.digest);
+        found += r.result == 1;
+    }
+    EXPECT_GT(found, static_cast<int>(now.size()) / 2) << "most pairs are joined";
 }
