@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -554,20 +555,6 @@ constexpr std::int32_t kReachY = 8;
 // Bytes a cell of a reach is kept in: flags, both pass maps, penalty, object, height.
 constexpr std::size_t kReachCellBytes = 9;
 
-template <class Visit>
-void ForEachReachCell(const TSettleOp& op, Visit visit)
-{
-    const std::int32_t x0 = std::max(0, op.x - kReachX);
-    const std::int32_t x1 = std::min(static_cast<std::int32_t>(g_MapWidth) - 1, op.x + kReachX);
-    const std::int32_t y0 = std::max(0, op.y - kReachY);
-    const std::int32_t y1 = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, op.y + kReachY);
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * g_MapWidth;
-        for (std::int32_t x = x0; x <= x1; ++x)
-            visit(row + static_cast<std::size_t>(x));
-    }
-}
-
 std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members)
 {
     std::uint64_t h = 0xCBF29CE484222325ull;
@@ -587,8 +574,9 @@ std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
     return i;
 }
 
-// What a cluster's reach holds, cell by cell of each of its centres (each centre once). False when a
-// cell holds a trench piece: its rule reads the trench list, which lies outside the reach.
+// What a cluster's reach holds, row by row of each of its centres (each centre once), a layer after
+// another. False when a cell holds a trench piece: its rule reads the trench list, which lies outside
+// the reach.
 bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
 {
     std::vector<TSettleOp> centres;
@@ -600,23 +588,34 @@ bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_
     out.resize(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
     std::uint8_t* o = out.data();
     bool trench = false;
-    for (const TSettleOp& c : centres)
-        ForEachReachCell(c, [&](std::size_t cell) {
-            const std::uint16_t code = g_pObjectMap[cell];
-            trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
-            const std::uint16_t land = g_pLandPassMap[cell];
-            const std::uint16_t vehicle = g_pVehiclePassMap[cell];
-            o[0] = g_pCellFlags[cell];
-            o[1] = static_cast<std::uint8_t>(land);
-            o[2] = static_cast<std::uint8_t>(land >> 8);
-            o[3] = static_cast<std::uint8_t>(vehicle);
-            o[4] = static_cast<std::uint8_t>(vehicle >> 8);
-            o[5] = g_pLandPenalty[cell];
-            o[6] = static_cast<std::uint8_t>(code);
-            o[7] = static_cast<std::uint8_t>(code >> 8);
-            o[8] = g_pHeightMap[cell];
-            o += kReachCellBytes;
-        });
+    // A row's cells lie side by side in every layer: each layer's run is copied whole.
+    const auto copy = [&o](const auto* layer, std::size_t first, std::size_t cells) {
+        const std::size_t bytes = cells * sizeof(*layer);
+        std::memcpy(o, layer + first, bytes);
+        o += bytes;
+    };
+    for (const TSettleOp& c : centres) {
+        const std::int32_t x0 = std::max(0, c.x - kReachX);
+        const std::int32_t x1 = std::min(static_cast<std::int32_t>(g_MapWidth) - 1, c.x + kReachX);
+        const std::int32_t y0 = std::max(0, c.y - kReachY);
+        const std::int32_t y1 = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, c.y + kReachY);
+        if (x0 > x1)
+            continue;
+        const auto cells = static_cast<std::size_t>(x1 - x0 + 1);
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::size_t first = static_cast<std::size_t>(y) * g_MapWidth + static_cast<std::size_t>(x0);
+            for (std::size_t i = first; i < first + cells; ++i) {
+                const std::uint16_t code = g_pObjectMap[i];
+                trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
+            }
+            copy(g_pCellFlags, first, cells);
+            copy(g_pLandPassMap, first, cells);
+            copy(g_pVehiclePassMap, first, cells);
+            copy(g_pLandPenalty, first, cells);
+            copy(g_pObjectMap, first, cells);
+            copy(g_pHeightMap, first, cells);
+        }
+    }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return !trench;
 }

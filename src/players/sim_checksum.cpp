@@ -136,8 +136,16 @@ void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& m
 void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
 {
     std::uint32_t count = 0;
-    for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count)
+    for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
+        // The units lie scattered in memory and the list names only the next: its record is asked
+        // for while this one is compared, so its lines are on their way when the loop gets there.
+        if (const TUnit* next = u->m_pNext; next != nullptr) {
+            const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(next));
+            for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+                __builtin_prefetch(bytes + at);
+        }
         HashUnit(h, *u, pass, memos);
+    }
     h.Value(count);
 }
 

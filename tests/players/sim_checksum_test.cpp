@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "combat/tower.h"
 #include "combat/unit_orders.h"
 #include "core/app_state.h"
 #include "core/settings.h"
@@ -173,6 +174,64 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         EXPECT_NE(CycleChecksum(), before) << c.name;
     }
     FreePlayerGroups(1);
+}
+
+// The kept checksum takes a unit's digest while its record and links stay as they were: every value
+// of a unit it reads, its path and towers included, must change it as it changes the full one. The
+// unit a link names may change while the link's bytes stay the same.
+TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne)
+{
+    TUnit* u = g_Strateg[0]->FirstUnit;
+    TUnit* other = g_Strateg[1]->FirstUnit;
+    other->Player = 1;
+    other->m_Index = 3;
+    u->PathLength = 40;
+    u->Path = new std::uint8_t[u->PathLength]();
+    u->TowerCount = 2;
+    u->Towers = new CTower[u->TowerCount];
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"x", [u] { u->X += 0.25f; }},
+        {"y", [u] { u->Y -= 0.25f; }},
+        {"the cell", [u] { ++u->MapX; }},
+        {"the hit points", [u] { u->HitPoints -= 1.0f; }},
+        {"the sprite", [u] { u->NumSprite += 0.5f; }},
+        {"the work", [u] { ++u->Work; }},
+        {"the facing", [u] { u->Orient = static_cast<std::int8_t>((u->Orient + 1) & 7); }},
+        {"the reload", [u] { ++u->Reload; }},
+        {"the ammunition", [u] { u->Ammo += 1.0f; }},
+        {"the experience", [u] { u->m_Experience += 1.0f; }},
+        {"the stance", [u] { ++u->Stance; }},
+        {"the target", [u, other] { u->AttackUnit = other; }},
+        {"the target's index, the link's bytes unchanged", [other] { ++other->m_Index; }},
+        {"the target's owner, the link's bytes unchanged", [other] { other->Player = 0; }},
+        {"a step of the path", [u] { u->Path[17] = 5; }},
+        {"the last step of the path", [u] { u->Path[39] = 2; }},
+        {"the path's index", [u] { ++u->PathIndex; }},
+        {"a tower's angle", [u] { u->Towers[1].m_Angle += 1; }},
+        {"a tower's wanted angle", [u] { u->Towers[0].m_WantedAngle += 1; }},
+        {"a tower's target", [u] { u->Towers[1].m_TargetIndex += 1; }},
+        {"a tower's reload", [u] { u->Towers[0].m_Reload += 1; }},
+        {"a unit more", [u] {
+             TUnit* more = new TUnit(0, 0);
+             more->m_Index = 9;
+             u->m_pNext = more;
+         }},
+        {"the unit after it", [u] { u->m_pNext->HitPoints += 2.0f; }},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = SimulationChecksum();
+        ASSERT_EQ(CycleChecksum(), before) << c.name;
+        c.change();
+        const std::uint64_t after = SimulationChecksum();
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_EQ(CycleChecksum(), after) << c.name;
+    }
+    delete u->m_pNext;
+    u->m_pNext = nullptr;
+    u->AttackUnit = nullptr;
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)
