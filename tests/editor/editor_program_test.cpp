@@ -106,6 +106,9 @@ protected:
         }
         CloseWindow(window);
         g_MainMenuWindow = nullptr;
+        // A box shown by the test before this one in the process left the game paused, and a box
+        // over a paused game without its menu is refused.
+        g_bPaused = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         for (int i = 0; i < box->m_ChildCount; ++i)
