@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/input_script.h"
+#include "game/test_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          e.action == TScriptAction::KeyUp;
         if ((key && e.scancode <= 0) || e.x < 0 || e.y < 0 || e.x > INPUT_SCRIPT_MAX_COORDINATE ||
             e.y > INPUT_SCRIPT_MAX_COORDINATE || e.button > 1 || (e.action == TScriptAction::Text && e.text.empty()))
+            std::abort();
+        // A state's name becomes part of a file name: only the names the writer takes get through.
+        if (e.action == TScriptAction::State && !IsTestStateName(e.text))
             std::abort();
     }
     return 0;

@@ -9,6 +9,7 @@ namespace {
 struct TRegistry {
     std::vector<TLifetimeModule> modules;
     bool open[LIFETIME_COUNT] = {};
+    unsigned begins[LIFETIME_COUNT] = {};
 };
 
 // Main thread only (see the header).
@@ -71,6 +72,7 @@ void BeginLifetime(TLifetime lifetime)
         if (modules[i].lifetime == lifetime)
             modules[i].reset();
     Registry().open[Index(lifetime)] = true;
+    ++Registry().begins[Index(lifetime)];
 }
 
 void EndLifetime(TLifetime lifetime)
@@ -90,6 +92,11 @@ void EndLifetime(TLifetime lifetime)
 bool LifetimeOpen(TLifetime lifetime)
 {
     return Valid(lifetime) && Registry().open[Index(lifetime)];
+}
+
+unsigned LifetimeBegins(TLifetime lifetime)
+{
+    return Valid(lifetime) ? Registry().begins[Index(lifetime)] : 0;
 }
 
 std::vector<std::string> LifetimeModules(TLifetime lifetime)

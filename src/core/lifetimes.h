@@ -41,6 +41,9 @@ void BeginLifetime(TLifetime lifetime);
 // resets its modules all the same: a teardown after a failed start leaves nothing behind.
 void EndLifetime(TLifetime lifetime);
 bool LifetimeOpen(TLifetime lifetime);
+// How many times the lifetime has begun since the program started (0 for one out of range), so a
+// watcher can tell a new game or map from the one it saw last.
+unsigned LifetimeBegins(TLifetime lifetime);
 // The names of the lifetime's modules, in the order they joined.
 std::vector<std::string> LifetimeModules(TLifetime lifetime);
 // The state of every module of the lifetime, a "[name]" line before each module's lines.

@@ -714,6 +714,14 @@ bool EditorLoadMap(const std::string& name)
     EditorCloseWindow();
     if (!LoadMapFile(name.c_str(), nullptr))
         return false;
+    {
+        // A loaded map is shown from where the editor shows its first one, not from where the
+        // map before it was scrolled to (which may lie outside this one).
+        std::lock_guard lock(g_InputLock);
+        g_ViewX = 1;
+        g_ViewY = 1;
+    }
+    ScrollMap(0, 0);
     LoadMinimapFrame();
     RenderMapView(0);
     RedrawMiniMap(nullptr);

@@ -273,6 +273,7 @@ TAppServices WiredAppServices()
     };
     s.EditorBuildUnitDrawLists = ::EditorBuildUnitDrawLists;
     s.NetworkFrame = [] {
+        WriteTestStateBeforeCycle();
         const std::uint32_t before = g_FrameCounter;
         ::NetworkFrame();
         if (g_FrameCounter != before)

@@ -9,6 +9,7 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
+#include "game/test_hooks.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/input.h"
@@ -152,6 +153,17 @@ bool ParseLine(std::string_view line, TScriptEvent& event, std::string& reason)
         event.action = SameNoCase(action, "press") ? TScriptAction::Press : TScriptAction::Release;
         return true;
     }
+    if (SameNoCase(action, "state")) {
+        if (!expect(1))
+            return false;
+        if (!IsTestStateName(words[0])) {
+            reason = "a state's name of at most 40 letters, digits, '-' or '_', not " + Quoted(words[0]);
+            return false;
+        }
+        event.action = TScriptAction::State;
+        event.text.assign(words[0]);
+        return true;
+    }
     const bool down = SameNoCase(action, "keydown");
     const bool up = SameNoCase(action, "keyup");
     if (down || up || SameNoCase(action, "key")) {
@@ -165,7 +177,7 @@ bool ParseLine(std::string_view line, TScriptEvent& event, std::string& reason)
         event.action = down ? TScriptAction::KeyDown : up ? TScriptAction::KeyUp : TScriptAction::Key;
         return true;
     }
-    reason = "an unknown action " + Quoted(action) + " (move, press, release, keydown, keyup, key, text)";
+    reason = "an unknown action " + Quoted(action) + " (move, press, release, keydown, keyup, key, text, state)";
     return false;
 }
 
@@ -287,6 +299,8 @@ bool TInputScript::Push(std::uint32_t frame)
             plat::PushKeyEvent(e.scancode, false, m_Modifiers);
             break;
         case TScriptAction::Text: plat::PushTextInputEvent(e.text); break;
+        // Written now, before the frame's input is handled: what the frames before it left.
+        case TScriptAction::State: WriteTestState(e.text); break;
         }
     }
     return true;

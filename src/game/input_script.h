@@ -19,6 +19,7 @@ enum class TScriptAction : std::uint8_t {
     KeyUp,
     Key,     // down and up in one frame
     Text,    // typed text
+    State,   // the program's state written under the name in `text` (KORVELA_TEST_STATE)
 };
 
 struct TScriptEvent {
@@ -28,7 +29,7 @@ struct TScriptEvent {
     std::int32_t y = 0;
     std::uint8_t button = 0; // 0 left, 1 right
     int scancode = 0;        // the window system's scan code of the key
-    std::string text;        // UTF-8
+    std::string text;        // UTF-8; for State the state's name
 };
 
 // Bounds of a script: larger files, longer lines, more events or later frames are refused.

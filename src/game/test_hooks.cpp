@@ -9,9 +9,18 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/lifetimes.h"
+#include "core/memory_stream.h"
+#include "editor/map_writer.h"
+#include "game/save_game.h"
 #include "game/frame_drawing.h"
 #include "game/game_load.h"
 #include "game/mission.h"
@@ -215,6 +224,129 @@ void WriteTestHashLine()
     FormatChecksumLine(line, g_FrameCounter, CycleChecksum());
     std::fputs(line, file);
     std::fflush(file);
+}
+
+bool IsTestStateName(std::string_view name)
+{
+    if (name.empty() || name.size() > 40)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+namespace {
+
+bool WriteStatePart(const std::string& path, const void* data, std::size_t size)
+{
+    if (plat::WriteFileAtomic(path, data, size))
+        return true;
+    ReportError("KORVELA_TEST_STATE: cannot write " + path);
+    return false;
+}
+
+// The program's own writable segments (.data, .bss and their neighbours) as they stand: for each,
+// its link-time address and size (two 64-bit little-endian numbers), then its bytes. They are read
+// through /proc/self/mem, so that the sanitizers' poisoned gaps between globals are copied as they
+// are and nothing is reported; another thread may be writing while they are read, which a
+// comparison of two dumps must allow for.
+std::string WritableSegments()
+{
+    struct TSegment {
+        std::uint64_t vaddr = 0, size = 0, bias = 0;
+    };
+    std::vector<TSegment> segments;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& out = *static_cast<std::vector<TSegment>*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) != 0)
+                    out.push_back({ph.p_vaddr, ph.p_memsz, info->dlpi_addr});
+            }
+            return 1; // the program itself comes first; the libraries are not its state
+        },
+        &segments);
+    std::string out;
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    for (const TSegment& seg : segments) {
+        std::string bytes(seg.size, '\0');
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(seg.bias + seg.vaddr));
+        if (got != static_cast<ssize_t>(bytes.size()))
+            continue;
+        for (const std::uint64_t v : {seg.vaddr, seg.size})
+            for (int b = 0; b < 8; ++b)
+                out += static_cast<char>(v >> (8 * b) & 0xFF);
+        out += bytes;
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace
+
+void WriteTestState(const std::string& name)
+{
+    const char* dir = std::getenv("KORVELA_TEST_STATE");
+    if (dir == nullptr || *dir == 0)
+        return;
+    if (!IsTestStateName(name)) {
+        ReportError("KORVELA_TEST_STATE: the state's name \"" + name.substr(0, 40) +
+                    "\" is not 1..40 letters, digits, '-' or '_'; nothing is written");
+        return;
+    }
+    const std::string base = std::string(dir) + "/" + name;
+    std::string listing;
+    for (int l = 0; l < LIFETIME_COUNT; ++l) {
+        const auto lifetime = static_cast<TLifetime>(l);
+        listing += std::string("== ") + LifetimeName(lifetime) + (LifetimeOpen(lifetime) ? "\n" : " (closed)\n");
+        listing += LifetimeStateListing(lifetime);
+    }
+    if (!WriteStatePart(base + ".lifetimes", listing.data(), listing.size()))
+        return;
+    if (const char* globals = std::getenv("KORVELA_TEST_GLOBALS"); globals != nullptr && *globals == '1') {
+        const std::string segments = WritableSegments();
+        if (segments.empty())
+            ReportError("KORVELA_TEST_STATE: the program's writable segments cannot be read; " + name + ".globals is not written");
+        else if (!WriteStatePart(base + ".globals", segments.data(), segments.size()))
+            return;
+    }
+    if (g_bEditorMode) {
+        TMapFileData map;
+        TMapFileTail tail;
+        TOfStreamMemory out;
+        if (!DescribeEditorMap(map, tail) || !WriteMapImage(out, map, tail))
+            ReportError("KORVELA_TEST_STATE: the editor's map cannot be described; " + name + ".map is not written");
+        else
+            WriteStatePart(base + ".map", out.Data(), static_cast<std::size_t>(out.Size()));
+        out.Free();
+        return;
+    }
+    if (!g_bGameLoaded)
+        return;
+    char line[40];
+    FormatChecksumLine(line, g_FrameCounter, SimulationChecksum());
+    if (!WriteStatePart(base + ".checksum", line, std::strlen(line)))
+        return;
+    TOfStreamMemory out;
+    if (!BuildSaveImage(out))
+        ReportError("KORVELA_TEST_STATE: the game cannot be saved; " + name + ".save is not written");
+    else
+        WriteStatePart(base + ".save", out.Data(), static_cast<std::size_t>(out.Size()));
+    out.Free();
+}
+
+void WriteTestStateBeforeCycle()
+{
+    // The games begun when the last state was written. Main thread only; the program's lifetime.
+    static unsigned s_GamesSeen = 0;
+    const unsigned games = LifetimeBegins(TLifetime::Game);
+    if (games == s_GamesSeen)
+        return;
+    s_GamesSeen = games;
+    WriteTestState("game-" + std::to_string(games));
 }
 
 void WriteTestShot()

@@ -7,6 +7,7 @@
 // let tests run the real program into a game.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Loads the mission (or, for a path under Maps\, that map as a random map with the sample setup)
 // that KORVELA_TEST_MISSION names, with the shared random table seeded from KORVELA_TEST_SEED when
@@ -22,6 +23,17 @@ void PrepareTestGame(const char* path);
 bool LoadTestGame(const char* path);
 // Appends the cycle's line of the checksum trail to KORVELA_TEST_HASH; nothing without it.
 void WriteTestHashLine();
+// KORVELA_TEST_STATE=dir: writes the program's state as it stands into dir under `name` (letters,
+// digits, '-' and '_', at most 40): name.lifetimes, the state listing of every lifetime; in a game
+// name.checksum, the frame and the simulation checksum as the checksum trail writes them, and
+// name.save, the uncompressed image a save of the game would hold; in the editor name.map, the
+// image of the map the editor would save. Nothing without KORVELA_TEST_STATE; a bad name or a
+// write that fails is logged.
+void WriteTestState(const std::string& name);
+bool IsTestStateName(std::string_view name);
+// Before each game cycle: the first cycle of every game begun since the last one (a start, a load,
+// a restart) is preceded by its state, written as "game-K" for the program's K-th game.
+void WriteTestStateBeforeCycle();
 // Writes the front image as a 24-bit BMP to KORVELA_TEST_SHOT; nothing without it.
 void WriteTestShot();
 // The front image of the display as a 24-bit bottom-up BMP file; empty without a display.

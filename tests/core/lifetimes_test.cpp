@@ -72,6 +72,11 @@ TEST_F(Lifetimes, BeginResetsInJoinOrderEndInReverseAndAnOuterEndEndsTheOpenInne
     EXPECT_EQ(resets, (std::vector<std::string>{"trenches", "ports"}));
     EXPECT_EQ(LifetimeModules(TLifetime::Game), (std::vector<std::string>{"fog", "view"}));
     EXPECT_TRUE(LifetimeModules(TLifetime::Program).empty());
+    // Only a begin counts: a watcher tells a new game from the one it saw by the count.
+    EXPECT_EQ(LifetimeBegins(TLifetime::Game), 1u);
+    EXPECT_EQ(LifetimeBegins(TLifetime::Map), 1u);
+    EXPECT_EQ(LifetimeBegins(TLifetime::FrontEnd), 0u);
+    EXPECT_EQ(LifetimeBegins(static_cast<TLifetime>(LIFETIME_COUNT)), 0u);
 }
 
 TEST_F(Lifetimes, AModuleJoinedAgainIsReplacedInPlaceAndABadOneIsRefused)

@@ -81,6 +81,7 @@ protected:
         save = CentreOf(g_EditorToolbar, OnEditorSave);
         exit = CentreOf(g_EditorToolbar, OnEditorExit);
         load = CentreOf(g_EditorToolbar, OnEditorLoad);
+        newMap = CentreOf(g_EditorToolbar, OnEditorNewMap);
         // The load window as the editor opens it, over the maps: its Load button (Enter's) and the
         // row of the sample map with players and woods.
         g_bEditorMode = 1;
@@ -105,6 +106,9 @@ protected:
         }
         CloseWindow(window);
         g_MainMenuWindow = nullptr;
+        // A box shown by the test before this one in the process left the game paused, and a box
+        // over a paused game without its menu is refused.
+        g_bPaused = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         for (int i = 0; i < box->m_ChildCount; ++i)
@@ -114,7 +118,7 @@ protected:
         FreeInterfaceSlots();
         FreeMenuTxt();
         DirectDrawFree();
-        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow})
+        for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, load, newMap, loadButton, hillsRow})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
     }
     void TearDown() override
@@ -151,7 +155,32 @@ protected:
         return m;
     }
 
-    TPoint editorEntry, frontExit, save, exit, yes, load, loadButton, hillsRow;
+    // Ctrl held on the front menu's gallery entry starts the editor on the new map.
+    std::string EnterEditor() const
+    {
+        return "20 keydown Ctrl\n" + Click(22, editorEntry) + "30 keyup Ctrl\n";
+    }
+    // The sample map with players and woods, through the toolbar's Load, from `frame` on.
+    std::string LoadHills(int frame) const { return Click(frame, load) + Click(frame + 80, hillsRow) + Click(frame + 90, loadButton); }
+    // Four steps right and two down; Ctrl+Shift with A and D marks a rectangle and copies it,
+    // Ctrl+Shift+C pastes it lower down; from frame 170 to 215.
+    static std::string ScrollCopyPaste()
+    {
+        std::ostringstream s;
+        for (int i = 0; i < 4; ++i)
+            s << 170 + 2 * i << " key Right\n";
+        for (int i = 0; i < 2; ++i)
+            s << 180 + 2 * i << " key Down\n";
+        s << "200 keydown Shift\n201 keydown Ctrl\n202 move 200 200\n204 key A\n206 move 520 440\n208 key D\n"
+             "210 move 600 700\n212 key C\n214 keyup Ctrl\n215 keyup Shift\n";
+        return s.str();
+    }
+    std::string State(const std::string& name, const char* part) const
+    {
+        return testsupport::ReadText(dir / ("state/" + name + part));
+    }
+
+    TPoint editorEntry, frontExit, save, exit, yes, load, newMap, loadButton, hillsRow;
     std::uint8_t savedMode = 0;
 };
 
@@ -160,16 +189,7 @@ TEST_F(EditorProgram, NewMapThenALoadedMapScrollCopyPasteSaveAsANewNameThenPlaye
     // Ctrl held on the front menu's gallery entry starts the editor on the new map; its Load
     // button brings a sample map with players and woods into it; four steps right and two down;
     // Ctrl+Shift with A and D marks a rectangle and copies it, Ctrl+Shift+C pastes it lower down.
-    std::ostringstream s;
-    s << "20 keydown Ctrl\n" << Click(22, editorEntry) << "30 keyup Ctrl\n" << Click(50, load)
-      << Click(130, hillsRow) << Click(140, loadButton);
-    for (int i = 0; i < 4; ++i)
-        s << 170 + 2 * i << " key Right\n";
-    for (int i = 0; i < 2; ++i)
-        s << 180 + 2 * i << " key Down\n";
-    s << "200 keydown Shift\n201 keydown Ctrl\n202 move 200 200\n204 key A\n206 move 520 440\n208 key D\n"
-         "210 move 600 700\n212 key C\n214 keyup Ctrl\n215 keyup Shift\n";
-    const std::string editing = s.str();
+    const std::string editing = EnterEditor() + LoadHills(50) + ScrollCopyPaste();
 
     // The editor with the toolbar and the pasted piece, as a shot.
     ASSERT_EQ(RunProgram(editing, "KORVELA_TEST_FRAMES=240 KORVELA_TEST_SHOT=editor.bmp"), 0) << Log();
@@ -237,6 +257,36 @@ TEST_F(EditorProgram, NewMapThenALoadedMapScrollCopyPasteSaveAsANewNameThenPlaye
     for (std::string line; std::getline(trail, line);)
         ++lines;
     EXPECT_GE(lines, 5000);
+}
+
+// The editor's New map and Load over a full map (a sample map with players and woods, scrolled,
+// a piece copied and pasted) leave every module as a fresh editor's New map and Load leave it: the
+// listing of every lifetime and the image of the map the editor would save. A new map takes the
+// size of the map before it, so the fresh editor's New map follows the same sample map unchanged.
+TEST_F(EditorProgram, NewMapAndLoadOverAFullMapAreAFreshEditorsNewMapAndLoad)
+{
+    std::filesystem::create_directories(dir / "state");
+    const std::string env = "KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=";
+    const auto newMapAt = [&](int frame) { return Click(frame, newMap) + Click(frame + 20, yes); };
+    ASSERT_EQ(RunProgram(EnterEditor() + LoadHills(50) + "170 state fresh-load\n" + newMapAt(180) + "230 state fresh-new\n",
+                         env + "240"),
+              0)
+        << Log();
+    const std::string full = EnterEditor() + LoadHills(50) + ScrollCopyPaste() + "230 state full\n";
+    ASSERT_EQ(RunProgram(full + newMapAt(240) + "290 state new\n", env + "300"), 0) << Log();
+    ASSERT_EQ(RunProgram(full + LoadHills(240) + "360 state load\n", env + "370"), 0) << Log();
+    EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();
+    ASSERT_FALSE(State("fresh-new", ".lifetimes").empty()) << Log();
+    ASSERT_FALSE(State("fresh-load", ".map").empty()) << Log();
+    ASSERT_NE(State("full", ".map"), State("fresh-load", ".map")) << "the pasted piece is in the full map";
+    const struct {
+        const char* after;
+        const char* fresh;
+    } cases[] = {{"load", "fresh-load"}, {"new", "fresh-new"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(State(c.after, ".lifetimes"), State(c.fresh, ".lifetimes")) << c.after;
+        EXPECT_TRUE(State(c.after, ".map") == State(c.fresh, ".map")) << c.after << ": the map image";
+    }
 }
 
 } // namespace

@@ -246,6 +246,9 @@ protected:
         CloseWindow(u);
         g_EditorUnitsWindow = nullptr;
         g_bEditorMode = 0;
+        // A box shown by the test before this one in the process left the game paused, and a box
+        // over a paused game without its menu is refused.
+        g_bPaused = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         for (TWindow* b : ChildrenOf(box, WK_BUTTON))

@@ -62,6 +62,7 @@ TEST(InputScript, ParsesEveryActionAndOrdersTheEventsByFrame)
                                "15 key F12\n"
                                "15 key PageDown\n"
                                "16 text  Привет, мир # not a comment\n"
+                               "17 STATE after-load_2\n"
                                "\t# the end";
     std::vector<TScriptEvent> events;
     std::string error;
@@ -74,7 +75,7 @@ TEST(InputScript, ParsesEveryActionAndOrdersTheEventsByFrame)
         {10, TScriptAction::Move},    {12, TScriptAction::Move},    {12, TScriptAction::Press},
         {13, TScriptAction::Release}, {14, TScriptAction::KeyDown}, {14, TScriptAction::Key},
         {14, TScriptAction::KeyUp},   {15, TScriptAction::Key},     {15, TScriptAction::Key},
-        {16, TScriptAction::Text},
+        {16, TScriptAction::Text},    {17, TScriptAction::State},
     };
     ASSERT_EQ(events.size(), std::size(expected));
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -90,6 +91,7 @@ TEST(InputScript, ParsesEveryActionAndOrdersTheEventsByFrame)
     EXPECT_EQ(events[5].scancode, plat::ScancodeFromKeyName("A"));
     EXPECT_NE(events[7].scancode, 0);
     EXPECT_EQ(events[9].text, " Привет, мир # not a comment") << "the text runs to the line's end after one blank";
+    EXPECT_EQ(events[10].text, "after-load_2");
 }
 
 TEST(InputScript, RefusesTheWholeScriptForABadLineAndNamesIt)
@@ -119,6 +121,11 @@ TEST(InputScript, RefusesTheWholeScriptForABadLineAndNamesIt)
         {"# ok\n\n3 text", "line 3: text without anything to type"},
         {"1 text a\tb", "line 1: a control character"},
         {"1 text \xC3\x28", "line 1: text that is not UTF-8"},
+        {"1 state", "line 1: \"state\" takes 1 word"},
+        {"1 state a b", "line 1: \"state\" takes 1 word"},
+        {"1 state ../up", "line 1: a state's name"},
+        {"1 state a.b", "line 1: a state's name"},
+        {"1 state 01234567890123456789012345678901234567890", "line 1: a state's name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -294,7 +294,8 @@ void RestartMissionConfirmed(TButton* button, std::int32_t, std::int32_t)
         }
         s.changeScreenMode(g_ScreenMode);
         s.afterRestart();
-        g_bPaused = 0;
+        // The pause of the game menu went with the question box; a pause now is the new game's
+        // own (its opening message), which holds it still as it holds a first start.
     });
 }
 
