@@ -76,7 +76,6 @@ constexpr std::uint32_t LOADER_IDLE_LIMIT_MS = 60000;
 struct TGameLoadServices {
     // Load.
     std::function<bool()> IsNetGame;
-    std::function<void()> ResetInterfaceGameState;
     std::function<void()> ResumeLoaderThread;
     std::function<void()> InitRandomTable;
     std::function<void()> ResetPlayerSlots;
@@ -171,7 +170,6 @@ struct TGameLoadServices {
     void ForEachSlot(Visit&& visit)
     {
         visit("IsNetGame", IsNetGame);
-        visit("ResetInterfaceGameState", ResetInterfaceGameState);
         visit("ResumeLoaderThread", ResumeLoaderThread);
         visit("InitRandomTable", InitRandomTable);
         visit("ResetPlayerSlots", ResetPlayerSlots);
@@ -259,5 +257,5 @@ struct TGameLoadServices {
         visit("ChangeScreenMode", ChangeScreenMode);
     }
 };
-KORVELA_SLOT_COUNT(TGameLoadServices, 87);
+KORVELA_SLOT_COUNT(TGameLoadServices, 86);
 TGameLoadServices& GameLoadServices();

@@ -280,5 +280,6 @@ void JoinLifetimes()
 {
     JoinFrontEnd();
     JoinGame();
+    JoinInterfaceLifetimes();
     JoinMap();
 }

@@ -27,7 +27,7 @@ namespace {
 
 // Every service of the table, by what it returns.
 #define KORVELA_VOID_STEPS(X)                                                                                       \
-    X(ResetInterfaceGameState) X(ResumeLoaderThread) X(InitRandomTable) X(ResetPlayerSlots) X(InitSelection)        \
+    X(ResumeLoaderThread) X(InitRandomTable) X(ResetPlayerSlots) X(InitSelection)        \
     X(InitUnitsAndHouses) X(InitGroups) X(CreateCraters) X(LoadInterfaceGraphics) X(InitUpgrades)                   \
     X(ResetDiplomacyMatrix) X(LoadGameTextures) X(TrenchesInit) X(ResetGlobalRecordGrid) X(ShipListInit)            \
     X(SetViewPixelLimits) X(ResetNetPlayerList) X(RenderMapView) X(RedrawMiniMap) X(BuildWaterFromMap)              \
@@ -116,7 +116,7 @@ TEST_F(GameLoadTest, LoadRunsItsStepsInOrder)
 {
     ASSERT_TRUE(LoadGame("m.mis", false, nullptr));
     const std::vector<std::string> order = {
-        "ResetInterfaceGameState", "ResumeLoaderThread", "InitRandomTable", "ResetPlayerSlots", "InitSelection",
+        "ResumeLoaderThread", "InitRandomTable", "ResetPlayerSlots", "InitSelection",
         "InitUnitsAndHouses", "InitGroups", "CreateCraters", "LoadObjects", "LoadInterfaceGraphics", "InitUpgrades",
         "InitResourceMultipliers", "ResetDiplomacyMatrix", "LoadBasicParametrs", "LoadGameTextures",
         "LoadAnimationList", "InitPathFinding", "CreateWater", "ShotsInit", "CreateTimedSignList", "LoadMission",
