@@ -271,7 +271,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         g_ViewX = 3;
         g_ViewY = 3;
     }
-    s.ResetInterfaceGameState();
     // 2
     Release(g_pWhite4x4Texture);
     g_pWhite4x4Texture = CreateTexture(4, 4, g_TexFormat4444);
@@ -509,7 +508,6 @@ TGameLoadServices WiredGameLoadServices()
 {
     TGameLoadServices s;
     s.IsNetGame = ::IsNetGame;
-    s.ResetInterfaceGameState = ::ResetInterfaceGameState;
     s.ResumeLoaderThread = ::ResumeLoaderThread;
     s.InitRandomTable = ::InitRandomTable;
     s.InitUnitsAndHouses = ::InitUnitsAndHouses;

@@ -76,7 +76,6 @@ constexpr std::uint32_t LOADER_IDLE_LIMIT_MS = 60000;
 struct TGameLoadServices {
     // Load.
     std::function<bool()> IsNetGame;
-    std::function<void()> ResetInterfaceGameState;
     std::function<void()> ResumeLoaderThread;
     std::function<void()> InitRandomTable;
     std::function<void()> InitUnitsAndHouses;
@@ -166,7 +165,6 @@ struct TGameLoadServices {
     void ForEachSlot(Visit&& visit)
     {
         visit("IsNetGame", IsNetGame);
-        visit("ResetInterfaceGameState", ResetInterfaceGameState);
         visit("ResumeLoaderThread", ResumeLoaderThread);
         visit("InitRandomTable", InitRandomTable);
         visit("InitUnitsAndHouses", InitUnitsAndHouses);
@@ -248,5 +246,5 @@ struct TGameLoadServices {
         visit("ChangeScreenMode", ChangeScreenMode);
     }
 };
-KORVELA_SLOT_COUNT(TGameLoadServices, 81);
+KORVELA_SLOT_COUNT(TGameLoadServices, 80);
 TGameLoadServices& GameLoadServices();

@@ -281,5 +281,6 @@ void JoinLifetimes()
     JoinWorldLifetimes();
     JoinFrontEnd();
     JoinGame();
+    JoinInterfaceLifetimes();
     JoinMap();
 }

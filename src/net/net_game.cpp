@@ -181,6 +181,40 @@ void ResetNetGameState()
     FreeReceived();
 }
 
+void ResetNetGameAfterSession()
+{
+    if (g_NetMode != 0)
+        return;
+    ResetNetGameState();
+    kadr_now = 0;
+    std::lock_guard lock(g_csNet);
+    g_NetTurnGranted = 0;
+    g_NetTurnPending = 0;
+    g_MigrateInfo = TMigrateInfo{0};
+    g_MigrateAsked = false;
+}
+
+void ListNetGame(std::vector<std::string>& lines)
+{
+    const auto num = [](long long value) { return std::to_string(value); };
+    lines.push_back("cycle " + num(kadr_now) + " pause " + num(s_State.pause) + " window " +
+                    num(s_State.pauseWindowOpen ? 1 : 0) + " text " + num(static_cast<long long>(s_State.pauseText.size())) +
+                    " step " + num(s_State.turnStep) + " leaver " + num(s_State.pendingLeaver));
+    lines.push_back("stalls " + num(s_State.grantStalls) + " still " + num(s_State.stillFrames) + " sent " +
+                    num(s_State.sentThisCycle));
+    std::string slots = "slots " + num(s_State.slotCount);
+    for (std::uint8_t i = 0; i < s_State.slotCount && i < NET_MAX_PLAYERS; ++i)
+        slots += " " + num(s_State.slots[i].id) + ":" + num(s_State.slots[i].state);
+    lines.push_back(slots);
+    long long received = 0;
+    for (const TNetData* d = s_ReceivedHead; d != nullptr; d = d->link)
+        ++received;
+    std::lock_guard lock(g_csNet);
+    lines.push_back("received " + num(received) + " granted " + num(g_NetTurnGranted) + " pending " +
+                    num(g_NetTurnPending) + " hand-over " + num(g_MigrateInfo.reason) + " " + num(g_MigrateInfo.turn) +
+                    " asked " + num(g_MigrateAsked ? 1 : 0));
+}
+
 bool NetCycleGate()
 {
     const std::uint8_t mode = g_NetMode;

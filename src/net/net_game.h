@@ -136,3 +136,10 @@ void NetMainLoopTurn(std::uint32_t now);
 bool NetHandOverUnderWay();
 // Forgets the main thread's network state (a new session).
 void ResetNetGameState();
+// The game's side of a network session (the slot table, the pause, the turn counters, the cycle
+// the simulation stamps orders with) as a fresh program has it, once no session is open: a game
+// after a network game starts from nothing of it. While a session is open its start has set it,
+// and it is kept.
+void ResetNetGameAfterSession();
+// One line per piece of that state, values only.
+void ListNetGame(std::vector<std::string>& lines);

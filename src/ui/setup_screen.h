@@ -2,6 +2,7 @@
 // What the game-setup screens and the in-game interface keep for the game's load and end.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/game_setup.h"
 
@@ -40,6 +41,8 @@ void ShowBriefingText(const std::u16string& text);
 
 // The in-game interface's share of a game's load and teardown.
 void ResetInterfaceGameState();
+// One line per piece of what ResetInterfaceGameState puts back, values only.
+void ListInterfaceGameState(std::vector<std::string>& lines);
 void LoadInterfaceGraphics();
 // Loads the frame's pictures and hints and lays out its buttons; true. Shows the hint window when
 // g_bNewGameStarted is set (a new game, not a loaded one) and the player wants hints at start.

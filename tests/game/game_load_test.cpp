@@ -35,7 +35,7 @@ namespace {
 
 // Every service of the table, by what it returns.
 #define KORVELA_VOID_STEPS(X)                                                                                       \
-    X(ResetInterfaceGameState) X(ResumeLoaderThread) X(InitRandomTable)                                             \
+    X(ResumeLoaderThread) X(InitRandomTable)                                                                    \
     X(InitUnitsAndHouses) X(InitGroups) X(CreateCraters) X(LoadInterfaceGraphics) X(InitUpgrades)                   \
     X(LoadGameTextures) X(TrenchesInit) X(ResetGlobalRecordGrid) X(ShipListInit)                                    \
     X(SetViewPixelLimits) X(ResetNetPlayerList) X(RenderMapView) X(RedrawMiniMap) X(BuildWaterFromMap)              \
@@ -129,9 +129,8 @@ TEST_F(GameLoadTest, LoadRunsItsStepsInOrder)
 {
     ASSERT_TRUE(LoadGame("m.mis", false, nullptr));
     const std::vector<std::string> order = {
-        "ResetInterfaceGameState", "ResumeLoaderThread", "InitRandomTable", "InitUnitsAndHouses", "InitGroups",
-        "CreateCraters", "LoadObjects", "LoadInterfaceGraphics", "InitUpgrades", "InitResourceMultipliers",
-        "LoadBasicParametrs", "LoadGameTextures",
+        "ResumeLoaderThread", "InitRandomTable", "InitUnitsAndHouses", "InitGroups", "CreateCraters", "LoadObjects",
+        "LoadInterfaceGraphics", "InitUpgrades", "InitResourceMultipliers", "LoadBasicParametrs", "LoadGameTextures",
         "LoadAnimationList", "InitPathFinding", "CreateWater", "ShotsInit", "CreateTimedSignList", "LoadMission",
         "ResetGlobalRecordGrid", "MiniMapInit", "InitSuperFog", "ShipListInit", "MakeShipTable",
         "SetViewPixelLimits", "LoadColors", "ResetNetPlayerList", "LoadMinimapFrame", "RenderMapView",

@@ -277,6 +277,14 @@ void ResetInterfaceGameState()
     g_PlacingHouseType = -1;
 }
 
+void ListInterfaceGameState(std::vector<std::string>& lines)
+{
+    std::lock_guard lock(g_InputLock);
+    lines.push_back("paused " + std::to_string(g_bPaused.load()) + " by the mission window " +
+                    std::to_string(g_MissionWindowPaused) + " messages " + std::to_string(MessageWindowCount()));
+    lines.push_back("cursor mode " + std::to_string(g_CursorMode) + " placing " + std::to_string(g_PlacingHouseType));
+}
+
 void CloseInGameMenuWindow()
 {
     if (g_InGameMenuWindow != nullptr) {
