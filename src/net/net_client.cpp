@@ -163,6 +163,7 @@ bool Cl_Client::StartConnect(const TConnectRequest& request, const char* failure
 {
     SetTimer(NET_TIMER_CONNECT, NET_CONNECT_RETRY_MS);
     m_LastStart = m_Options.clock();
+    m_Refused = false;
     m_ConnectHandle = m_Transport ? m_Transport->Connect(request) : 0;
     if (m_ConnectHandle == 0) {
         ReportError(failure);
@@ -525,6 +526,7 @@ void Cl_Client::OnPlayerDescriptor(std::span<const std::uint8_t> data)
     if (d.name == ownName && m_OwnId == 0) {
         p.state = 4;
         m_OwnId = d.id;
+        m_Refused = false;
     } else {
         p.state = 5;
     }
@@ -548,6 +550,8 @@ void Cl_Client::OnPlayerRemoved(std::span<const std::uint8_t> data)
         ReportErrorInt("Cl_Client: a removal for a player not in the list:", r.id);
         return;
     }
+    if (m_OwnId == 0)
+        m_Refused = true;
     TNetPost post;
     post.code = NET_POST_LEFT;
     post.left = {r.id, r.reason, static_cast<std::uint8_t>(own ? 1 : 0), p != nullptr ? p->row : nullptr, r.cycle};
@@ -565,6 +569,8 @@ void Cl_Client::OnTerminateSession(TTerminateReason reason, std::span<const std:
         std::lock_guard lock(m_Lock);
         m_Connected = false;
     }
+    if (m_Refused)
+        return;
     std::lock_guard lock(g_csNet);
     std::uint32_t code = 255;
     if (reason == TTerminateReason::ConnectionLost) {

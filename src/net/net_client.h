@@ -259,4 +259,8 @@ private:
     std::uint32_t m_OwnId = 0;
     std::uint32_t m_OrdersSent = 0;
     std::uint32_t m_OrdersReceived = 0;
+    // Atomic: set by the session's notice that carries the host's refusal, cleared by a new
+    // connect on the caller's thread. The host sends a refused client away after its refusal,
+    // and that end is no news: the refusal was told.
+    std::atomic<bool> m_Refused{false};
 };

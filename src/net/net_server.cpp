@@ -93,6 +93,10 @@ TServer::~TServer()
         for (const TPeerRefusals& r : m_Refusals)
             LogRefusals(r);
         m_Refusals.clear();
+        for (const auto& [reason, count] : m_JoinRefusals)
+            if (count > 1)
+                ReportErrorInt("TServer: joins refused for reason " + std::to_string(reason) + ", times ", count);
+        m_JoinRefusals.clear();
     }
     if (m_Transport)
         m_Transport->Close();
@@ -202,11 +206,27 @@ std::uint8_t TServer::LowestFreeColour(std::uint32_t except) const
     return 0;
 }
 
+// The refused client is sent away behind its refusal: kept connected, it would hold one of the
+// session's places for as long as it cared to stay, and enough of them would keep every honest
+// player out.
 void TServer::Refuse(std::uint32_t id, std::uint32_t reason)
 {
     std::array<std::uint8_t, NET_REMOVED_MESSAGE_SIZE> bytes{};
     WritePlayerRemoved({id, reason, m_Turn}, bytes);
     m_Transport->SendTo(id, bytes);
+    std::vector<std::uint8_t> data;
+    WritePlayerId(reason, data);
+    m_Transport->DestroyClient(id, data);
+    // Said once a reason, so that a host that turns every guest away says why without a peer
+    // being able to fill the log by knocking; the counts follow when the host ends.
+    auto counted = std::find_if(m_JoinRefusals.begin(), m_JoinRefusals.end(),
+                                [reason](const auto& r) { return r.first == reason; });
+    if (counted == m_JoinRefusals.end()) {
+        m_JoinRefusals.emplace_back(reason, 1);
+        ReportErrorInt("TServer: a join refused (further ones are counted), reason ", reason);
+    } else if (counted->second < UINT32_MAX) {
+        ++counted->second;
+    }
 }
 
 // "To all" reaches the admitted persons only: a client the host refused hears nothing of the game.
@@ -343,19 +363,23 @@ void TServer::RecomputeAllAcknowledged()
 void TServer::OnDestroyPlayer(std::uint32_t id, TDestroyReason reason)
 {
     std::lock_guard lock(g_csServer);
-    // A player that was refused or never admitted has no record: nobody heard of it.
-    const TServerPlayer* p = Find(id);
-    if (p == nullptr || p->IsComputer() || !m_Transport)
+    if (!m_Transport)
         return;
-    RemoveRecord(id);
-    RecomputeAllAcknowledged();
-    UpdateSessionInfo();
+    // Whoever goes, with a record or without, gives back its place among the counted peers: kept,
+    // the peers refused at the door would fill them, and later floods would go uncounted.
     const auto refusals =
         std::find_if(m_Refusals.begin(), m_Refusals.end(), [id](const TPeerRefusals& r) { return r.id == id; });
     if (refusals != m_Refusals.end()) {
         LogRefusals(*refusals);
         m_Refusals.erase(refusals);
     }
+    // A player that was refused or never admitted has no record: nobody heard of it.
+    const TServerPlayer* p = Find(id);
+    if (p == nullptr || p->IsComputer())
+        return;
+    RemoveRecord(id);
+    RecomputeAllAcknowledged();
+    UpdateSessionInfo();
     // A pause ends with the person who asked for it: nobody else could end it.
     if (m_Paused && m_PausedBy == id && !m_HandingOver) {
         m_Paused = false;

@@ -237,6 +237,7 @@ private:
     bool m_Paused = false;
     std::uint32_t m_PausedBy = 0; // the person whose pause holds the game
     std::vector<TPeerRefusals> m_Refusals;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_JoinRefusals; // reason, count
     std::uint32_t m_StallCount = 0;
     std::uint32_t m_HandOverTag = 0;
     std::uint32_t m_Expected = 0;

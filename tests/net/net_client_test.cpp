@@ -413,6 +413,23 @@ TEST_F(ClientTest, RemovalsForUnknownPlayersAreIgnoredOnceTheOwnIdIsKnown)
     EXPECT_EQ(taken[0].left.own, 1);
 }
 
+TEST_F(ClientTest, ARefusalIsToldOnceThoughTheHostSendsTheClientAwayBehindIt)
+{
+    std::vector<std::uint8_t> away;
+    WritePlayerId(NET_REFUSED_FULL, away);
+    client->OnReceive(Removed(77, NET_REFUSED_FULL));
+    client->OnTerminateSession(TTerminateReason::HostEnded, away);
+    auto taken = posts.TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].left.reason, NET_REFUSED_FULL);
+    // The next connect's end is news again.
+    ASSERT_TRUE(client->JoinGame(u"127.0.0.1", 4000));
+    client->OnTerminateSession(TTerminateReason::ConnectionLost, {});
+    taken = posts.TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].left.reason, 1u);
+}
+
 TEST_F(ClientTest, ComputerSlotsFillAndFree)
 {
     Joined();

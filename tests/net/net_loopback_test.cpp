@@ -163,6 +163,57 @@ TEST_F(LoopbackTest, AdmissionRefusesTakenNamesAndAFullSessionAndIgnoresClientsS
     EXPECT_TRUE(WaitFor([&] { return server->PlayerCount() == 2; }));
 }
 
+// Every hostile peer is sent away and gives back its place in the session, so that more of them
+// than the session has places come and go, and an honest guest still joins after them.
+TEST_F(LoopbackTest, HostilePeersAreSentAwayAndAnHonestGuestStillJoins)
+{
+    config.maxConnections = 4;
+    MakeHost(3);
+    JoinHostClient();
+    struct TCase {
+        const char* what;
+        std::u16string name;
+        bool flood;        // admitted, then a flood of messages the host refuses
+        std::uint32_t why; // the refusal and the send-away's reason
+    };
+    const TCase cases[] = {
+        {"the host's own name, then silent", u"Host", false, NET_REFUSED_NAME_TAKEN},
+        {"no name, then silent", u"", false, NET_REFUSED_EMPTY_NAME},
+        {"a flood of unknown messages", u"Flood", true, NET_LEFT_DROPPED},
+    };
+    // Twice over: more peers than the session's places.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::size_t peer = Peer(c.name);
+            if (c.flood) {
+                ASSERT_TRUE(WaitFor([&] { return server->PlayerCount() == 2; }));
+                for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+                    PeerSend(peer, 99);
+            }
+            using TKind = sessiontest::TClientEvents::TKind;
+            ASSERT_TRUE(WaitFor([&] { return peers[peer].events->Count(TKind::Terminate) == 1; }));
+            bool refused = false;
+            for (const auto& e : peers[peer].events->Events()) {
+                if (e.kind == TKind::Receive)
+                    refused = refused || Refusal({0, e.data}) == c.why;
+                if (e.kind == TKind::Terminate) {
+                    EXPECT_EQ(e.reason, TTerminateReason::HostEnded);
+                    EXPECT_EQ(e.data, U32(c.why));
+                }
+            }
+            EXPECT_EQ(refused, !c.flood);
+            ASSERT_TRUE(WaitFor([&] { return server->PlayerCount() == 1; }));
+        }
+    }
+    const auto anna = Peer(u"Anna");
+    ASSERT_TRUE(WaitPost(NET_POST_PLAYER_JOINED));
+    EXPECT_EQ(server->PlayerCount(), 2);
+    // Her own descriptor and the host's.
+    EXPECT_TRUE(WaitFor([&] { return Received(anna).size() >= 2u; }));
+    EXPECT_EQ(peers[anna].events->Count(sessiontest::TClientEvents::TKind::Terminate), 0u);
+}
+
 TEST_F(LoopbackTest, StartLoadGrantAcknowledgeAndRelayOrders)
 {
     MakeHost(4);

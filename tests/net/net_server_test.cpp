@@ -156,10 +156,16 @@ TEST_F(ServerTest, AdmissionRefusesForPhaseFullAndNameAndGivesLowestFreeColour)
         Admit(200, c.name);
         EXPECT_EQ(RefusalReason(*fake, 200), c.reason);
         EXPECT_EQ(server->PlayerCount(), before + (c.reason == 0 ? 1 : 0));
-        // A refused player hears nothing else; nobody hears of it.
+        // A refused player hears nothing else and is sent away behind its refusal, with its
+        // reason; nobody hears of it.
         if (c.reason != 0) {
             EXPECT_EQ(fake->To(200).size(), 1u);
             EXPECT_TRUE(fake->To(kHost).size() <= 3u);
+            ASSERT_EQ(fake->destroyed.size(), 1u);
+            EXPECT_EQ(fake->destroyed[0].to, 200u);
+            EXPECT_EQ(fake->destroyed[0].bytes, U32(c.reason));
+        } else {
+            EXPECT_TRUE(fake->destroyed.empty());
         }
     }
     // The colours: a freed colour is the next one given.
@@ -845,6 +851,38 @@ TEST_F(ServerTest, AFloodOfRefusedMessagesSendsItsPeerAway)
         Send(kAnna, 99);
     EXPECT_FALSE(server->Paused());
     EXPECT_EQ(fake->destroyed.size(), 1u);
+}
+
+TEST_F(ServerTest, PeersWithoutARecordGiveBackTheirCountWhenTheyGoSoALaterFloodIsStillSentAway)
+{
+    RunningGame();
+    // More strangers than the counted peers, each refused a message and gone.
+    for (std::uint32_t i = 0; i <= NET_REFUSAL_PEERS_KEPT; ++i) {
+        const std::uint32_t stranger = 1000 + i;
+        Send(stranger, NET_GAME_CHAT);
+        EXPECT_EQ(server->RefusedFrom(stranger), 1u);
+        server->OnDestroyPlayer(stranger, TDestroyReason::HostDestroyed);
+        EXPECT_EQ(server->RefusedFrom(stranger), 0u);
+    }
+    for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+        Send(5000, 99);
+    ASSERT_EQ(fake->destroyed.size(), 1u);
+    EXPECT_EQ(fake->destroyed[0].to, 5000u);
+    EXPECT_EQ(server->PlayerCount(), 3);
+}
+
+TEST_F(ServerTest, RefusedJoinsAreLoggedOnceAReasonWithTheirCountAtTheEnd)
+{
+    RunningGame();
+    const auto before = LogSize();
+    for (std::uint32_t id = 1000; id < 1300; ++id)
+        Admit(id, u"Knocker");
+    EXPECT_EQ(fake->destroyed.size(), 300u);
+    const auto refused = LogSize() - before;
+    EXPECT_GT(refused, 0u);
+    EXPECT_LT(refused, 400u);
+    server.reset();
+    EXPECT_LT(LogSize() - before, 1500u);
 }
 
 TEST_F(ServerTest, APersonsChatIsBoundedToABurstAndALineEveryInterval)

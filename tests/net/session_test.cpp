@@ -4,12 +4,21 @@
 // late, and the never-reused player ids.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <future>
 #include <set>
 
 #include "net/session/session_client.h"
 #include "net/session/session_server.h"
+#include "net/session/session_wire.h"
 #include "net/session_fixture.h"
 #include "platform/bytes.h"
 
@@ -70,6 +79,82 @@ bool IsNumbered(std::span<const std::uint8_t> m, std::uint32_t n)
     if (m.size() != 4 + n % 13 || plat::ReadU32LE(m.data()) != n)
         return false;
     return std::all_of(m.begin() + 4, m.end(), [n](std::uint8_t b) { return b == static_cast<std::uint8_t>(n * 7); });
+}
+
+// A client on a socket of its own, made before it connects: it speaks the frames itself and
+// never closes until the test ends.
+struct TRawPeer {
+    TRawPeer()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval limit{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~TRawPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Greet(std::uint16_t port, const std::u16string& name)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return false;
+        std::vector<std::uint8_t> hello;
+        WriteHello(THello{kApp, {}, name}, hello);
+        std::vector<std::uint8_t> frame;
+        AppendFrame(frame, TFrameKind::Hello, hello);
+        return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+    }
+    // The kind of the next frame; false when the connection ends or the receive limit passes.
+    bool NextKind(TFrameKind& kind)
+    {
+        TFrame frame;
+        for (int reads = 0; reads < 1000; ++reads) {
+            if (reader.Next(frame) == TFrameReader::TResult::Frame) {
+                kind = frame.kind;
+                return true;
+            }
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            reader.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+        }
+        return false;
+    }
+    int fd = -1;
+    TFrameReader reader;
+};
+
+// A descriptor limit that leaves none to open: every number up to the highest in use is taken
+// (the holes by fillers, closed by the caller), and the limit is one above it. A descriptor
+// closed then is the only one there is to open again.
+rlim_t NoDescriptorsLeft(std::vector<int>& fillers)
+{
+    int highest = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.')
+                highest = std::max(highest, std::atoi(e->d_name));
+        ::closedir(dir);
+    }
+    // A new descriptor takes the lowest free number: once one lands above the highest, every
+    // number below it is taken.
+    for (int guard = 0; guard <= highest + 1; ++guard) {
+        const int filler = ::dup(2);
+        if (filler < 0)
+            break;
+        if (filler > highest) {
+            ::close(filler);
+            return static_cast<rlim_t>(filler);
+        }
+        fillers.push_back(filler);
+    }
+    return static_cast<rlim_t>(highest + 1);
 }
 
 } // namespace
@@ -412,6 +497,49 @@ TEST(SessionTest, AHostRefusesPlayersBeyondItsBound)
     const std::uint32_t again = client.Connect(ConnectTo(server, u"Clara"));
     ASSERT_TRUE(events.WaitConnect(again, result));
     EXPECT_EQ(result, TAsyncResult::Ok);
+}
+
+// Out of descriptors, the host gives back those of links that only linger after being sent away,
+// and takes the waiting connection; it goes on accepting once descriptors are there again.
+TEST(SessionTest, AHostOutOfDescriptorsFreesLingeringLinksAndAcceptsAgain)
+{
+    TSessionConfig config = LoopbackConfig();
+    // Long enough that only the host's own choice ends the lingering link within the test.
+    config.lingerMs = 600000;
+    config.keepAliveMs = 600000;
+    TServerEvents host;
+    TSessionServer server(host, config);
+    ASSERT_TRUE(server.Host(Request()));
+    TRawPeer goner;
+    ASSERT_TRUE(goner.Greet(server.Port(), u"Goner"));
+    ASSERT_TRUE(WaitFor([&] { return host.Created() == 1; }));
+    // Sent away, it never closes: its link lingers, holding a descriptor.
+    ASSERT_TRUE(server.DestroyClient(host.created[0], Bytes({7})));
+    ASSERT_TRUE(WaitFor([&] { return host.Destroyed() == 1; }));
+    TFrameKind kind = TFrameKind::Data;
+    ASSERT_TRUE(goner.NextKind(kind));
+    EXPECT_EQ(kind, TFrameKind::Welcome);
+    ASSERT_TRUE(goner.NextKind(kind));
+    EXPECT_EQ(kind, TFrameKind::Terminate);
+
+    TRawPeer guest;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    std::vector<int> fillers;
+    rlimit none = before;
+    none.rlim_cur = NoDescriptorsLeft(fillers);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool greeted = guest.Greet(server.Port(), u"Guest");
+    const bool welcomed = greeted && guest.NextKind(kind) && kind == TFrameKind::Welcome;
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    for (int filler : fillers)
+        ::close(filler);
+    EXPECT_TRUE(greeted);
+    EXPECT_TRUE(welcomed);
+    EXPECT_TRUE(WaitFor([&] { return host.Created() == 2; }));
+    // And with descriptors to spare, the next one is taken as always.
+    TPlayer anna(server, u"Anna", config);
+    EXPECT_EQ(host.Created(), 3u);
 }
 
 TEST(SessionTest, AConnectWhereNothingListensIsUnreachable)

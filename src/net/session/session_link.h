@@ -59,6 +59,8 @@ public:
     void Tick(TSessionClock::time_point now);
 
     bool Open() const { return m_State == TState::Open; }
+    // Sent away or leaving: it only waits for its last bytes to go.
+    bool Finishing() const { return m_State == TState::Finishing; }
     const std::string& PeerAddress() const { return m_PeerAddress; }
 
     // The owner's tag: the player id on a host.

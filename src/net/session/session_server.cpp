@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -21,6 +23,7 @@ namespace {
 using TReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 constexpr std::size_t DATAGRAM_BUFFER = 2048;
+constexpr int ACCEPT_RETRY_MS = 100;
 
 struct TCommand {
     enum class TKind { Send, Destroy, Close } kind = TKind::Send;
@@ -60,6 +63,7 @@ struct TSessionServer::Impl {
     void Drain();
     void Execute(const TCommand& command, std::span<const std::uint8_t> data);
     void Accept();
+    void OnAcceptFailed(const asio::error_code& ec);
     void OnFrame(TLink& link, const TFrame& frame);
     void OnGreeting(TLink& link, const TFrame& frame);
     void Refuse(TLink& link, TRefusal why);
@@ -116,6 +120,10 @@ struct TSessionServer::Impl {
     std::set<std::shared_ptr<TLink>> others; // still greeting, refused, or sent away and finishing
     std::uint32_t nextId = 0;
     bool closing = false;
+    // An accept, or the wait before the next try, is pending; so is the timer.
+    bool acceptArmed = false;
+    bool tickerArmed = false;
+    std::uint32_t acceptFailures = 0; // in a row, since the last accept that worked
     std::vector<std::uint8_t> queryBuffer = std::vector<std::uint8_t>(DATAGRAM_BUFFER);
     std::vector<std::uint8_t> discoveryBuffer = std::vector<std::uint8_t>(DATAGRAM_BUFFER);
     asio::ip::udp::endpoint queryFrom;
@@ -128,6 +136,16 @@ void TSessionServer::Impl::Run()
         try {
             io.run();
             return;
+        } catch (const std::exception& e) {
+            ReportError2("TSessionServer: I/O thread: ", e.what());
+        }
+        // The handler that threw may have been the accept's or the timer's: their chains go on,
+        // or the host would stop taking players, or stop ending the dead, without another word.
+        try {
+            if (!closing && !acceptArmed)
+                Accept();
+            if (!tickerArmed)
+                ArmTicker();
         } catch (const std::exception& e) {
             ReportError2("TSessionServer: I/O thread: ", e.what());
         }
@@ -207,19 +225,22 @@ void TSessionServer::Impl::Execute(const TCommand& command, std::span<const std:
 
 void TSessionServer::Impl::Accept()
 {
+    acceptArmed = true;
     acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-        if (closing || ec == asio::error::operation_aborted)
+        acceptArmed = false;
+        if (closing)
             return;
         if (ec) {
-            // Out of descriptors and the like: try again a little later rather than spin.
-            ReportError2("TSessionServer: accept failed: ", ec.message());
-            acceptRetry.expires_after(std::chrono::milliseconds(100));
-            acceptRetry.async_wait([this](const asio::error_code& e) {
-                if (!e && !closing)
-                    Accept();
-            });
+            OnAcceptFailed(ec);
             return;
         }
+        if (acceptFailures != 0) {
+            ReportError("TSessionServer: accepting again after " + std::to_string(acceptFailures) +
+                        " failed accepts");
+            acceptFailures = 0;
+        }
+        // Whatever happens to this connection, the next one is waited for.
+        Accept();
         std::size_t greeting = 0;
         for (const auto& l : others)
             greeting += l->id == 0;
@@ -227,15 +248,43 @@ void TSessionServer::Impl::Accept()
             ReportError("TSessionServer: too many clients greeting at once; a connection is closed");
             asio::error_code e;
             socket.close(e);
-            Accept();
             return;
         }
-        auto link = std::make_shared<TLink>(std::move(socket), config);
-        link->SetDeadline(TSessionClock::now() + std::chrono::milliseconds(config.connectTimeoutMs));
-        others.insert(link);
-        link->Start([this](TLink& l, const TFrame& f) { OnFrame(l, f); },
-                    [this](TLink& l, const std::string& why) { OnEnd(l, why); });
-        Accept();
+        try {
+            auto link = std::make_shared<TLink>(std::move(socket), config);
+            link->SetDeadline(TSessionClock::now() + std::chrono::milliseconds(config.connectTimeoutMs));
+            others.insert(link);
+            link->Start([this](TLink& l, const TFrame& f) { OnFrame(l, f); },
+                        [this](TLink& l, const std::string& why) { OnEnd(l, why); });
+        } catch (const std::exception& e) {
+            ReportError2("TSessionServer: a connection could not be taken: ", e.what());
+        }
+    });
+}
+
+// An accept that failed ends nothing: the next is tried a little later rather than at once, so
+// that a lasting failure neither spins nor fills the log (its first line and, once accepting
+// again, the count). Out of descriptors, the links that are only lingering after being sent away
+// end now and give theirs back.
+void TSessionServer::Impl::OnAcceptFailed(const asio::error_code& ec)
+{
+    // The error's number, not its text: out of descriptors, the text's lookup is not to be relied on.
+    if (acceptFailures++ == 0)
+        ReportErrorInt("TSessionServer: accept failed (retrying), error ", ec.value());
+    if (ec.value() == EMFILE || ec.value() == ENFILE) {
+        std::vector<std::shared_ptr<TLink>> lingering;
+        for (const auto& link : others)
+            if (link->Finishing())
+                lingering.push_back(link);
+        for (const auto& link : lingering)
+            link->Drop("closed early: the host is out of descriptors");
+    }
+    acceptRetry.expires_after(std::chrono::milliseconds(ACCEPT_RETRY_MS));
+    acceptArmed = true;
+    acceptRetry.async_wait([this](const asio::error_code& e) {
+        acceptArmed = false;
+        if (!e && !closing)
+            Accept();
     });
 }
 
@@ -378,8 +427,10 @@ void TSessionServer::Impl::Answer(std::span<const std::uint8_t> datagram, const 
 
 void TSessionServer::Impl::ArmTicker()
 {
+    tickerArmed = true;
     ticker.expires_after(SessionTickPeriod(config));
     ticker.async_wait([this](const asio::error_code& ec) {
+        tickerArmed = false;
         if (ec)
             return;
         const auto now = TSessionClock::now();
