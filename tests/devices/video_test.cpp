@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
+#include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/music.h"
 #include "films.h"
@@ -355,6 +356,7 @@ TEST(FilmsOnTheDisplay, SkippedLogoThenIntroPlayedToItsEnd)
     EXPECT_LT(static_cast<double>(sum) / samples, 10.0);
 
     FreeDirectMedia();
+    Direct3DFree();
     DirectDrawFree();
     g_bPlayVideo = savedPlayVideo;
     plat::SetAudioBackend(plat::AudioBackend::Device);
