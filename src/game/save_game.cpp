@@ -437,6 +437,32 @@ bool HouseCountFits(std::uint16_t count, bool outOfGame, std::uint8_t player)
     return true;
 }
 
+// The building against its type's values in the save, logged by the value's name when it is past them.
+bool HouseFitsItsType(const THouseRecord& house, std::uint16_t typeCapacity, std::uint16_t typeHitPoints)
+{
+    if (const char* bad = HouseValuesBeyondType(house, typeCapacity, typeHitPoints)) {
+        ReportError2("GameMap: a building's value is past its type's: ", bad);
+        return false;
+    }
+    return true;
+}
+
+// Every unit's id is its own and was handed out before the save: a shared one, or one the counter
+// hands out again, would make orders and targets that name a unit by its id name another.
+bool UnitIdsFit(std::vector<std::uint32_t> ids, std::uint32_t counter)
+{
+    std::sort(ids.begin(), ids.end());
+    if (const auto twice = std::adjacent_find(ids.begin(), ids.end()); twice != ids.end()) {
+        ReportErrorInt("GameMap: two units share the unit id ", static_cast<std::int64_t>(*twice));
+        return false;
+    }
+    if (!ids.empty() && ids.back() >= counter) {
+        ReportErrorInt("GameMap: a unit id is not below the unit id counter, unit id ", static_cast<std::int64_t>(ids.back()));
+        return false;
+    }
+    return true;
+}
+
 bool ReadHouses(TIfStreamMemory& in, std::uint16_t players)
 {
     std::uint16_t counts[8] = {};
@@ -457,7 +483,7 @@ bool ReadHouses(TIfStreamMemory& in, std::uint16_t players)
             }
             const THouseLinkCounts links = ReadHouseLinkCounts(std::span<const std::uint8_t, HOUSE_RECORD_SIZE>(record));
             THouse loaded;
-            if (!ReadHouseRecord(record, loaded))
+            if (!ReadHouseRecord(record, loaded) || !HouseFitsItsType(loaded, loaded.Type().m_Capacity, loaded.Type().m_HitPoints))
                 return false;
             const std::uint16_t index = PlaceSavedHouse(p, &loaded);
             if (index == HOUSE_NONE) {
@@ -570,6 +596,13 @@ bool ReadGameMap(TIfStreamMemory& in)
         ReportError("GameMap: the unit id counter is missing");
         return false;
     }
+    std::vector<std::uint32_t> ids;
+    for (std::uint8_t p = 0; p < players; ++p)
+        for (const TUnit* u = svc.isPlayerInGame(p) && g_Strateg[p] != nullptr ? g_Strateg[p]->FirstUnit : nullptr; u != nullptr;
+             u = u->m_pNext)
+            ids.push_back(static_cast<std::uint32_t>(u->m_UniqueId));
+    if (!UnitIdsFit(std::move(ids), idCounter))
+        return false;
     g_UnitIdCounter = static_cast<std::int32_t>(idCounter);
     MapServices().AdvanceLoadingBar(10);
     return ReadNeutralHouses(in);
@@ -1171,6 +1204,8 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
     }
     // The building types of the save: the buildings' animation records follow them.
     std::vector<std::uint8_t> animationCounts(HOUSE_TYPE_COUNT, 0);
+    // And their capacities and hit points, which bound the buildings' own.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> typeLimits(HOUSE_TYPE_COUNT);
     {
         auto type = std::make_unique<THouseType>();
         for (int i = 0; i < HOUSE_TYPE_COUNT; ++i) {
@@ -1178,6 +1213,7 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
             if (!LoadHouseType(in, *type))
                 return false;
             animationCounts[i] = static_cast<std::uint8_t>(std::clamp<int>(type->m_AnimationCount, 0, HOUSE_LIST_SIZE));
+            typeLimits[i] = {type->m_Capacity, type->m_HitPoints};
         }
     }
     for (std::uint8_t p = 0; p < header.players; ++p) {
@@ -1211,6 +1247,8 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
             TCheckedHouse checked;
             checked.links = ReadHouseLinkCounts(std::span<const std::uint8_t, HOUSE_RECORD_SIZE>(record));
             const std::uint32_t typeIndex = plat::ReadU32LE(record);
+            if (!HouseFitsItsType(house, typeLimits[typeIndex].first, typeLimits[typeIndex].second))
+                return false;
             checked.animations = animationCounts[typeIndex];
             check.houses[p].push_back(checked);
         }
@@ -1244,6 +1282,12 @@ bool CheckGameMap(TIfStreamMemory& in, TSaveCheck& check)
         ReportError("GameMap: the unit id counter is missing");
         return false;
     }
+    std::vector<std::uint32_t> ids;
+    for (std::uint8_t p = 0; p < header.players; ++p)
+        if (check.players[p].inGame)
+            ids.insert(ids.end(), check.players[p].unitIds.begin(), check.players[p].unitIds.end());
+    if (!UnitIdsFit(std::move(ids), idCounter))
+        return false;
     std::uint16_t n = 0;
     if (!in.ReadU16(n)) {
         ReportError("GameMap: the map's own buildings are missing");

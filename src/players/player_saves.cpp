@@ -877,8 +877,11 @@ bool CheckStrategUnits(std::uint8_t n, TIfStreamMemory& in, TCheckedPlayer& chec
         return false;
     checked.units.clear();
     checked.units.reserve(block.units.size());
-    for (const TStoredUnit& stored : block.units)
+    checked.unitIds.clear();
+    for (const TStoredUnit& stored : block.units) {
         checked.units.push_back({stored.head.links, stored.head.passengers});
+        checked.unitIds.push_back(stored.head.uniqueId);
+    }
     if (!TGroupManager::Check(n, in))
         return false;
     std::unique_ptr<TGroupOrder> order;

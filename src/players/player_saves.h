@@ -50,6 +50,8 @@ struct TCheckedPlayer {
     bool outOfGame = false;
     std::uint8_t nation = 0;
     std::vector<TUnitLinkShape> units;
+    // The units' ids, in the block's order.
+    std::vector<std::uint32_t> unitIds;
 };
 // The blocks of a player still in the game read as the load reads them, with the load's own
 // readers, keeping nothing: the units block, the group-manager block with its groups and the

@@ -292,6 +292,15 @@ const char* HouseValuesOutOfRange(const THouseRecord& h)
     return nullptr;
 }
 
+const char* HouseValuesBeyondType(const THouseRecord& house, std::uint16_t typeCapacity, std::uint16_t typeHitPoints)
+{
+    if (house.Capacity > typeCapacity)
+        return "capacity";
+    if (house.MaxHitPoints > typeHitPoints || (house.MaxHitPoints == 0 && typeHitPoints != 0))
+        return "maximum hit points";
+    return nullptr;
+}
+
 bool ReadHouseRecord(std::span<const std::uint8_t> bytes, THouse& house)
 {
     if (bytes.size() < static_cast<std::size_t>(HOUSE_RECORD_SIZE)) {

@@ -9,6 +9,7 @@
 #include "combat/ship_graphics.h"
 #include "combat/ship_waves.h"
 #include "combat/tower.h"
+#include "combat/transport_ai.h"
 #include "core/error_log.h"
 #include "core/app_state.h"
 #include "core/loader_thread.h"
@@ -16,6 +17,7 @@
 #include "map/map_view.h"
 #include "platform/bytes.h"
 #include "units/house.h"
+#include "players/strateg.h"
 
 std::int32_t g_UnitIdCounter = 0;
 
@@ -291,6 +293,7 @@ constexpr int kTypeAt = 136;
 constexpr int kIndexAt = 144;
 constexpr int kPathLengthAt = 196;
 constexpr int kPassengerCountAt = 326;
+constexpr int kUniqueIdAt = 128;
 
 // The fields that are plain values, visited alike by the writer and the reader so that the two
 // can never disagree on an offset. Pointer slots are handled apart.
@@ -334,7 +337,7 @@ void VisitValues(Io& io, Unit& u)
     io.template Field<std::uint8_t>(121, u.Selected);
     io.template Field<std::uint8_t>(kOwnerAt, u.Player);
     io.template Field<std::uint16_t>(124, u.WaitCount);
-    io.template Field<std::int32_t>(128, u.m_UniqueId);
+    io.template Field<std::int32_t>(kUniqueIdAt, u.m_UniqueId);
     io.template Field<std::uint16_t>(132, u.m_Reserved132);
     io.template Field<std::uint8_t>(134, u.m_OrderFlagA);
     io.template Field<std::uint16_t>(kTypeAt, u.Type);
@@ -581,6 +584,11 @@ const char* UnitValuesOutOfRange(const TUnitRecord& u, std::uint16_t mapWidth, s
         return "path index";
     if (u.Upright > 2)
         return "motion mode";
+    if (u.m_TransportState > TRANSPORT_UNLOADING)
+        return "transport state";
+    // The index of the unit attacked is kept in 16 bits: none (-1) or a table index's low bits.
+    if (u.m_AttackIndex != -1 && static_cast<std::uint16_t>(u.m_AttackIndex) >= UNIT_TABLE_LIMIT)
+        return "attack index";
     return nullptr;
 }
 
@@ -604,6 +612,7 @@ TUnitImageHead ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE>
     h.type = r.U16(kTypeAt);
     h.index = r.U16(kIndexAt);
     h.pathLength = r.U16(kPathLengthAt);
+    h.uniqueId = r.U32(kUniqueIdAt);
     // A fresh unit of the type has room for this many; ReadUnitImage cuts the count alike.
     h.passengers = std::min(r.U16(kPassengerCountAt), UnitPassengerCapacity(h.type));
     h.links.attackUnit = r.U32(kAttackUnitAt);

@@ -237,6 +237,7 @@ struct TUnitImageHead {
     std::uint16_t index = 0;
     std::uint16_t pathLength = 0;
     std::uint16_t passengers = 0;
+    std::uint32_t uniqueId = 0;
     TUnitLinks links;
 };
 TUnitImageHead ReadUnitImageHead(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image);

@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
+#include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/music.h"
 #include "films.h"
@@ -316,8 +317,9 @@ TEST(FilmsOnTheDisplay, SkippedLogoThenIntroPlayedToItsEnd)
                 HandleVideoEvent();
         }
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (g_VideoPlaying != 2 && std::chrono::steady_clock::now() < deadline)
+    // Each wait ends on the film's own state, as the player's thread moves it, however slowly the
+    // thread is scheduled (a film that never moves on leaves the test to the test command's limit).
+    while (g_VideoPlaying != 2)
         pump();
     ASSERT_EQ(g_VideoPlaying, 2) << "the logo did not start";
     SkipVideo();
@@ -328,7 +330,7 @@ TEST(FilmsOnTheDisplay, SkippedLogoThenIntroPlayedToItsEnd)
     plat::PostAppMessage(plat::MSG_VIDEO_EVENT, static_cast<std::uintptr_t>(plat::VideoEvent::Complete));
     pump(); // a message without an event of this film
     EXPECT_EQ(g_VideoPlaying, 3);
-    while (g_VideoPlaying != 0 && std::chrono::steady_clock::now() < deadline)
+    while (g_VideoPlaying != 0)
         pump();
     EXPECT_EQ(g_VideoPlaying, 0) << "the intro never ended";
     EXPECT_EQ(g_VideoState, 0);
@@ -354,6 +356,7 @@ TEST(FilmsOnTheDisplay, SkippedLogoThenIntroPlayedToItsEnd)
     EXPECT_LT(static_cast<double>(sum) / samples, 10.0);
 
     FreeDirectMedia();
+    Direct3DFree();
     DirectDrawFree();
     g_bPlayVideo = savedPlayVideo;
     plat::SetAudioBackend(plat::AudioBackend::Device);

@@ -107,6 +107,14 @@ protected:
             std::this_thread::yield();
         }
     }
+    // The next left press is a press of its own, never the second of a double click: the last one
+    // is set back past the double-click time from now, and the window system stamps the press no
+    // earlier than now. (A sleep past that time would leave the test to the clock.)
+    static void ForgetLastPress()
+    {
+        std::lock_guard lock(g_InputLock);
+        g_LastLPressTime = SDL_GetTicks() - DOUBLE_CLICK_MS - 1;
+    }
     // Moves the cursor to a map point by a relative motion event, as the window system reports it.
     void MoveTo(std::int32_t mapX, std::int32_t mapY)
     {
@@ -198,9 +206,8 @@ TEST_F(MapMouseGame, ClickFrameAndRightClickThroughTheEventQueue)
     SeenPoint(*a, ax, ay);
     SeenPoint(*b, bx, by);
 
-    // A click on a selects it, and its selection sign is drawn with it. The window system's clock
-    // started with this test: the first press waits past the double-click time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    // A click on a selects it, and its selection sign is drawn with it.
+    ForgetLastPress();
     MoveTo(ax, ay);
     Button(SDL_BUTTON_LEFT, true);
     Button(SDL_BUTTON_LEFT, false);
@@ -217,9 +224,8 @@ TEST_F(MapMouseGame, ClickFrameAndRightClickThroughTheEventQueue)
     SetUnitDrawServices(WiredUnitDrawServices());
     EXPECT_EQ(signs, 1) << "the selected unit's sign, and only its";
 
-    // A frame from above-left of a to below-right of b takes both and not the third; the second
-    // press waits past the double-click time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    // A frame from above-left of a to below-right of b takes both and not the third.
+    ForgetLastPress();
     MoveTo(ax - 30, ay - 30);
     Button(SDL_BUTTON_LEFT, true);
     MoveTo(bx + 30, by + 30);
@@ -276,7 +282,7 @@ TEST_F(MapMouseGame, TwentyFramedUnitsSentByARightClickGoThereInFormation)
         ASSERT_NE(u, nullptr);
         units.push_back(u);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(static_cast<std::int32_t>(left) + 150, static_cast<std::int32_t>(top) + 180);
     Button(SDL_BUTTON_LEFT, true);
     MoveTo(static_cast<std::int32_t>(left) + 420, static_cast<std::int32_t>(top) + 400);
@@ -393,7 +399,7 @@ TEST_F(MapMouseGame, AWindowOverTheMapKeepsItsClicksFromTheMap)
         Button(SDL_BUTTON_LEFT, true, true);
         Button(SDL_BUTTON_LEFT, false, true);
     };
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(cx, cy);
     frameClick();
     EXPECT_EQ(button->presses, 1);
@@ -401,7 +407,7 @@ TEST_F(MapMouseGame, AWindowOverTheMapKeepsItsClicksFromTheMap)
     EXPECT_EQ(covered->Selected, 0);
     EXPECT_EQ(MyStrateg->NumSelectedUnits, 1);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(bx, by);
     frameClick();
     EXPECT_EQ(button->presses, 1);
@@ -428,7 +434,7 @@ TEST_F(MapMouseGame, QuickClicksAndPointersThatTellWhereTheyPointReachTheGame)
     SeenPoint(*a, ax, ay);
     SeenPoint(*b, bx, by);
     SeenPoint(*c, cx, cy);
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(ax, ay);
     QuickClick(SDL_BUTTON_LEFT);
     EXPECT_EQ(a->Selected, 1);
@@ -452,7 +458,7 @@ TEST_F(MapMouseGame, QuickClicksAndPointersThatTellWhereTheyPointReachTheGame)
         EXPECT_EQ(g_CursorMapY, g_ViewPixelY + 90);
     }
     PointAt(cx - g_ViewPixelX, cy - 10 - g_ViewPixelY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     Button(SDL_BUTTON_LEFT, true);
     Button(SDL_BUTTON_LEFT, false);
     EXPECT_EQ(c->Selected, 1);
@@ -480,7 +486,7 @@ TEST_F(MapMouseGame, QuickClicksAndPointersThatTellWhereTheyPointReachTheGame)
     button->m_W = 120;
     button->m_H = 80;
     DrawAllWindows();
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(bx, by);
     QuickClick(SDL_BUTTON_LEFT);
     EXPECT_EQ(button->events, (std::vector<std::uint8_t>{WE_LEFT_PRESS, WE_LEFT_RELEASE}));
@@ -522,7 +528,7 @@ TEST_F(MapMouseGame, TheDrawnBodyIsPickedAndADragShowsItsFrame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSelection(MyPlayer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+        ForgetLastPress();
         MoveTo(c.x, c.y);
         Button(SDL_BUTTON_LEFT, true);
         Button(SDL_BUTTON_LEFT, false);
@@ -532,7 +538,7 @@ TEST_F(MapMouseGame, TheDrawnBodyIsPickedAndADragShowsItsFrame)
 
     ASSERT_NE(g_pDDSBack, nullptr);
     const std::int32_t x0 = 200, y0 = 180, x1 = 420, y1 = 330; // screen points
-    std::this_thread::sleep_for(std::chrono::milliseconds(DOUBLE_CLICK_MS + 50));
+    ForgetLastPress();
     MoveTo(g_ViewPixelX + x0, g_ViewPixelY + y0);
     Button(SDL_BUTTON_LEFT, true);
     MoveTo(g_ViewPixelX + x1, g_ViewPixelY + y1);

@@ -752,6 +752,81 @@ TEST_F(SaveCheckWalk, EveryDamageIsRefusedBeforeTheRunningGameGoesOrLoadsAGameIn
     }
 }
 
+// Values a game cannot hold, each set in an otherwise sound save, are refused by name: by the check
+// before the running game goes (which stays as it was), and by the load itself when it runs alone.
+TEST_F(SaveCheckWalk, ValuesNoGameHoldsAreRefusedByName)
+{
+    StartBattle();
+    if (HasFatalFailure())
+        return;
+    TBlockMarks marks;
+    const std::vector<std::uint8_t> good = MarkedImage(marks);
+    ASSERT_GE(marks.units.size(), 2u);
+    ASSERT_FALSE(marks.houses.empty());
+    const std::size_t firstUnit = marks.units[0];
+    const std::size_t secondUnit = marks.units[1];
+    const std::size_t house = marks.houses[0];
+    const std::uint32_t houseType = plat::ReadU32LE(&good[house]);
+    ASSERT_LT(houseType, static_cast<std::uint32_t>(HOUSE_TYPE_COUNT));
+    ASSERT_GT(g_HouseTypes[houseType].m_HitPoints, 0) << "a building of a type without hit points";
+    ASSERT_LT(g_HouseTypes[houseType].m_Capacity, 65535);
+    struct TCase {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+        const char* logged; // what the log names
+    };
+    auto u32 = [](std::uint32_t v) {
+        std::vector<std::uint8_t> b(4);
+        plat::WriteU32LE(b.data(), v);
+        return b;
+    };
+    auto u16 = [](std::uint16_t v) {
+        std::vector<std::uint8_t> b(2);
+        plat::WriteU16LE(b.data(), v);
+        return b;
+    };
+    const std::vector<TCase> cases = {
+        {"a unit with another unit's id", secondUnit + 128, std::vector<std::uint8_t>(&good[firstUnit + 128], &good[firstUnit + 132]),
+         "two units share the unit id"},
+        {"a unit id the counter hands out again", secondUnit + 128, u32(0x7FFFFFF0u), "not below the unit id counter"},
+        {"a transport state past the last", firstUnit + 228, u32(0xFFFFFFFFu), "transport state"},
+        {"an attack index no unit table holds", firstUnit + 206, u16(0xFFFE), "attack index"},
+        {"a building capacity past its type's", house + 102, u16(65535), "capacity"},
+        {"a building of no maximum hit points", house + 104, u16(0), "maximum hit points"},
+        {"a building of more maximum hit points than its type's", house + 104,
+         u16(static_cast<std::uint16_t>(g_HouseTypes[houseType].m_HitPoints + 1)), "maximum hit points"},
+    };
+    const std::uint64_t before = SimulationChecksum();
+    std::vector<std::uint8_t> raw;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), raw.begin() + static_cast<std::ptrdiff_t>(c.at));
+        ASSERT_NE(raw, good);
+        ClearLog();
+        EXPECT_FALSE(CheckSaveImage(raw));
+        EXPECT_TRUE(Logged(c.logged)) << Log();
+        ASSERT_TRUE(SaveCompressedFile((std::string("Save\\bad") + std::to_string(&c - cases.data()) + ".svg").c_str(), raw.data(),
+                                       static_cast<std::int32_t>(raw.size())));
+        ClearLog();
+        EXPECT_FALSE(ReplaceGameFromSave((std::string("Save\\bad") + std::to_string(&c - cases.data()) + ".svg").c_str()));
+        EXPECT_TRUE(Logged(c.logged)) << Log();
+        EXPECT_TRUE(Logged("the running game stays")) << Log();
+        EXPECT_EQ(SimulationChecksum(), before);
+    }
+    // The load alone, as a program that loads a save without the check does: the game it began is
+    // freed, and the next load starts from nothing.
+    FreeGame();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        EXPECT_FALSE(LoadGame((std::string("Save\\bad") + std::to_string(&c - cases.data()) + ".svg").c_str(), true, nullptr));
+        EXPECT_TRUE(Logged(c.logged)) << Log();
+        FreeGame();
+    }
+}
+
 // A game saved at any cycle is the game that goes on: with a gas cloud spreading, shells in
 // flight, a trench being dug, research running and both assistants on, the loaded game has the
 // saved checksum and plays on cycle for cycle as the saving game did, save after save.

@@ -204,8 +204,9 @@ TEST_F(SampleFilm, PlayerShowsPicturesAndPostsTheEnd)
     int shown = 0;
     Message msg;
     bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
+    // Until the player says the film ended: it says so at the end or on an error, however slowly
+    // its thread is scheduled (a player that never does leaves the test to the test command's limit).
+    while (!ended) {
         if (player.ShowPicture(
                 [&](const PixelBuffer& picture) {
                     EXPECT_EQ(picture.Width(), 160);
