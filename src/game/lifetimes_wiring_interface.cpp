@@ -73,8 +73,9 @@ void JoinInterfaceLifetimes()
             lines.push_back("fire with gas " + Num(g_bFireWithGas) + " cycled unit " + Num(g_CycleIndex));
             lines.push_back("diplomacy" + Row(g_DiplomacyChoice) + " theirs" + Row(g_DiplomacyTheirs));
             lines.push_back("statistics" + Row(g_StatisticsPoints));
-            lines.push_back("network stall " + Num(g_bNetStall) + " " + Num(g_NetStallFrames) + " mouse cell " +
-                            Num(g_MouseCellX) + "," + Num(g_MouseCellY));
+            // The mouse's cell is left out: every frame reads it again from wherever the pointer
+            // stands, so two games compared after the same moves may hold it apart.
+            lines.push_back("network stall " + Num(g_bNetStall) + " " + Num(g_NetStallFrames));
         });
     // The editor's tool windows open as a first session opens them: heights, objects, textures, water.
     Join(
