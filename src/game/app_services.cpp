@@ -151,7 +151,10 @@ TAppServices WiredAppServices()
     s.DirectDrawInit = [] { return ::DirectDrawInit(plat::MainWindow(), 0); };
     s.Direct3DInit = ::Direct3DInit;
     s.IniDirectSound = [] { return ::IniDirectSound(plat::MainWindow()); };
-    s.IniDirectMedia = ::IniDirectMedia;
+    s.IniDirectMedia = [] {
+        SetVideoDisplaySwitch(RecreateDevices);
+        return ::IniDirectMedia();
+    };
     s.InitRandomTable = ::InitRandomTable;
     s.InitWindows = ::InitWindows;
     s.ReadMenuTxt = ::ReadMenuTxt;

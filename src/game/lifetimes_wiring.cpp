@@ -278,7 +278,6 @@ void JoinMap()
 
 void JoinLifetimes()
 {
-    JoinWorldLifetimes();
     JoinFrontEnd();
     JoinGame();
     JoinInterfaceLifetimes();
