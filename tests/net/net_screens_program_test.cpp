@@ -444,7 +444,8 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     // its send window in the game, expanded.
     EXPECT_NE(testsupport::ReadText(dir / "host/chat.txt").find("B : Ready when you are\n"), std::string::npos);
     EXPECT_NE(testsupport::ReadText(dir / "guest/chat.txt").find("B : Hold the line!"), std::string::npos)
-        << testsupport::ReadText(dir / "guest/chat.txt");
+        << testsupport::ReadText(dir / "guest/chat.txt") << "host chat:\n" << testsupport::ReadText(dir / "host/chat.txt")
+        << "guest log:\n" << testsupport::ReadText(dir / "guest/ReportError.log");
     // The host leaves as a player closes the program; the guest hears of it as a host leaving.
     hostProgram.Stop();
     // With the hand-over the guest's game goes on: its trail grows past the host's.
