@@ -17,8 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = ParseInputScript({reinterpret_cast<const char*>(data), size}, events, error);
     if (!ok && (!events.empty() || error.empty()))
         std::abort();
+    // Those counted from the start come first, those counted from the game after; each part in order.
     std::uint32_t frame = 0;
+    bool afterGame = false;
     for (const TScriptEvent& e : events) {
+        if (e.afterGame != afterGame) {
+            if (!e.afterGame)
+                std::abort();
+            afterGame = true;
+            frame = 0;
+        }
         if (e.frame < 1 || e.frame > INPUT_SCRIPT_MAX_FRAME || e.frame < frame)
             std::abort();
         frame = e.frame;

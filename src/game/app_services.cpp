@@ -279,8 +279,10 @@ TAppServices WiredAppServices()
         WriteTestStateBeforeCycle();
         const std::uint32_t before = g_FrameCounter;
         ::NetworkFrame();
-        if (g_FrameCounter != before)
+        if (g_FrameCounter != before) {
             WriteTestHashLine();
+            NoteTestGameCycle(s_TestFrames + 1);
+        }
     };
     s.EditorFrame = [] {
         ::EditorFrame();

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/input.h"
+#include "platform/messages.h"
 #include "platform/scripted_events.h"
 #include "platform/text.h"
 
@@ -85,8 +86,15 @@ bool ParseLine(std::string_view line, TScriptEvent& event, std::string& reason)
 {
     std::string_view rest = line;
     const std::string_view frameWord = NextWord(rest);
-    if (!ParseNumber(frameWord, INPUT_SCRIPT_MAX_FRAME, event.frame) || event.frame == 0) {
-        reason = "a frame number 1.." + std::to_string(INPUT_SCRIPT_MAX_FRAME) + " first, not " + Quoted(frameWord);
+    constexpr std::string_view kAfterGame = "game+";
+    std::string_view number = frameWord;
+    if (frameWord.size() > kAfterGame.size() && SameNoCase(frameWord.substr(0, kAfterGame.size()), kAfterGame)) {
+        event.afterGame = true;
+        number.remove_prefix(kAfterGame.size());
+    }
+    if (!ParseNumber(number, INPUT_SCRIPT_MAX_FRAME, event.frame) || event.frame == 0) {
+        reason = "a frame number 1.." + std::to_string(INPUT_SCRIPT_MAX_FRAME) + ", or game+ and one, first, not " +
+                 Quoted(frameWord);
         return false;
     }
     const std::string_view action = NextWord(rest);
@@ -164,6 +172,12 @@ bool ParseLine(std::string_view line, TScriptEvent& event, std::string& reason)
         event.text.assign(words[0]);
         return true;
     }
+    if (SameNoCase(action, "close")) {
+        if (!expect(0))
+            return false;
+        event.action = TScriptAction::Close;
+        return true;
+    }
     const bool down = SameNoCase(action, "keydown");
     const bool up = SameNoCase(action, "keyup");
     if (down || up || SameNoCase(action, "key")) {
@@ -177,7 +191,7 @@ bool ParseLine(std::string_view line, TScriptEvent& event, std::string& reason)
         event.action = down ? TScriptAction::KeyDown : up ? TScriptAction::KeyUp : TScriptAction::Key;
         return true;
     }
-    reason = "an unknown action " + Quoted(action) + " (move, press, release, keydown, keyup, key, text, state)";
+    reason = "an unknown action " + Quoted(action) + " (move, press, release, keydown, keyup, key, text, state, close)";
     return false;
 }
 
@@ -219,15 +233,54 @@ bool ParseInputScript(std::string_view text, std::vector<TScriptEvent>& events, 
             return refuse(reason);
         events.push_back(std::move(event));
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TScriptEvent& a, const TScriptEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(events.begin(), events.end(), [](const TScriptEvent& a, const TScriptEvent& b) {
+        return a.afterGame != b.afterGame ? !a.afterGame : a.frame < b.frame;
+    });
     return true;
 }
 
 bool TInputScript::Parse(std::string_view text, std::string& error)
 {
     *this = TInputScript{};
-    return ParseInputScript(text, m_Events, error);
+    const bool ok = ParseInputScript(text, m_Events, error);
+    m_FirstAfterGame = static_cast<std::size_t>(
+        std::find_if(m_Events.begin(), m_Events.end(), [](const TScriptEvent& e) { return e.afterGame; }) -
+        m_Events.begin());
+    m_NextAfterGame = m_FirstAfterGame;
+    return ok;
+}
+
+void TInputScript::GameCycleRan(std::uint32_t frame)
+{
+    if (m_GameFrame == 0)
+        m_GameFrame = std::max<std::uint32_t>(frame, 1);
+}
+
+std::uint32_t TInputScript::DueFrame(const TScriptEvent& e) const
+{
+    if (!e.afterGame)
+        return e.frame;
+    if (m_GameFrame == 0)
+        return UINT32_MAX;
+    return m_GameFrame > UINT32_MAX - 1 - e.frame ? UINT32_MAX - 1 : m_GameFrame + e.frame;
+}
+
+const TScriptEvent* TInputScript::TakeDue(std::uint32_t frame)
+{
+    const TScriptEvent* fromStart = m_Next < m_FirstAfterGame ? &m_Events[m_Next] : nullptr;
+    const TScriptEvent* fromGame = m_NextAfterGame < m_Events.size() ? &m_Events[m_NextAfterGame] : nullptr;
+    if (fromStart != nullptr && DueFrame(*fromStart) > frame)
+        fromStart = nullptr;
+    if (fromGame != nullptr && DueFrame(*fromGame) > frame)
+        fromGame = nullptr;
+    // Of two due in one frame, the one counted from the start goes first.
+    if (fromStart != nullptr && (fromGame == nullptr || DueFrame(*fromStart) <= DueFrame(*fromGame))) {
+        ++m_Next;
+        return fromStart;
+    }
+    if (fromGame != nullptr)
+        ++m_NextAfterGame;
+    return fromGame;
 }
 
 bool TInputScript::Load(const char* path, const char* label)
@@ -249,7 +302,8 @@ bool TInputScript::Load(const char* path, const char* label)
 
 bool TInputScript::Push(std::uint32_t frame)
 {
-    if (m_Next >= m_Events.size() || m_Events[m_Next].frame > frame)
+    const TScriptEvent* next = TakeDue(frame);
+    if (next == nullptr)
         return false;
     // Where the pointer stands: the cursor itself before the first move, then the point the moves
     // already pushed lead to (the mouse thread may not have taken them yet).
@@ -261,8 +315,8 @@ bool TInputScript::Push(std::uint32_t frame)
         maxX = std::max(0, static_cast<int>(g_ScreenWidth) - 4);
         maxY = std::max(0, static_cast<int>(g_ScreenHeight) - 4);
     }
-    for (; m_Next < m_Events.size() && m_Events[m_Next].frame <= frame; ++m_Next) {
-        const TScriptEvent& e = m_Events[m_Next];
+    for (; next != nullptr; next = TakeDue(frame)) {
+        const TScriptEvent& e = *next;
         switch (e.action) {
         case TScriptAction::Move: {
             // A point the cursor cannot reach would be clamped by the mouse thread once per batch,
@@ -301,6 +355,8 @@ bool TInputScript::Push(std::uint32_t frame)
         case TScriptAction::Text: plat::PushTextInputEvent(e.text); break;
         // Written now, before the frame's input is handled: what the frames before it left.
         case TScriptAction::State: WriteTestState(e.text); break;
+        // Asked once the pump has turned the frame's input into messages, so that it comes after them.
+        case TScriptAction::Close: m_CloseAsked = true; break;
         }
     }
     return true;
@@ -311,6 +367,8 @@ void FeedInputScript(TInputScript& script, std::uint32_t frame)
     if (!script.Push(frame))
         return;
     plat::PumpEvents();
+    if (script.TakeCloseRequest())
+        plat::PostAppMessage(plat::MSG_CLOSE);
     // The mouse thread takes each batch of records whole under g_InputLock: with the lock held and
     // nothing left in the device, every record pushed so far has been handled.
     constexpr int kWaitMs = 5000;
@@ -325,13 +383,29 @@ void FeedInputScript(TInputScript& script, std::uint32_t frame)
     ReportError("KORVELA_TEST_INPUT: the mouse thread did not take the script's mouse records in time");
 }
 
-void FeedTestInput(std::uint32_t frame)
+namespace {
+
+// The program's script, read once; null without one. It lives as long as the program. Main thread only.
+TInputScript* ProgramScript()
 {
     static TInputScript script;
     static const bool loaded = [] {
         const char* path = std::getenv("KORVELA_TEST_INPUT");
         return path != nullptr && *path != 0 && script.Load(path, "KORVELA_TEST_INPUT");
     }();
-    if (loaded)
-        FeedInputScript(script, frame);
+    return loaded ? &script : nullptr;
+}
+
+} // namespace
+
+void FeedTestInput(std::uint32_t frame)
+{
+    if (TInputScript* script = ProgramScript())
+        FeedInputScript(*script, frame);
+}
+
+void NoteTestGameCycle(std::uint32_t frame)
+{
+    if (TInputScript* script = ProgramScript())
+        script->GameCycleRan(frame);
 }

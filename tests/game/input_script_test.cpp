@@ -126,6 +126,12 @@ TEST(InputScript, RefusesTheWholeScriptForABadLineAndNamesIt)
         {"1 state ../up", "line 1: a state's name"},
         {"1 state a.b", "line 1: a state's name"},
         {"1 state 01234567890123456789012345678901234567890", "line 1: a state's name"},
+        {"game+ key A", "line 1: a frame number"},
+        {"game+0 key A", "line 1: a frame number"},
+        {"game+-3 key A", "line 1: a frame number"},
+        {"game3 key A", "line 1: a frame number"},
+        {"game+10000001 key A", "line 1: a frame number"},
+        {"1 close now", "line 1: \"close\" takes 0 words"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -273,6 +279,46 @@ TEST_F(ScriptedInputRoad, EachFramesEventsReachTheMouseAndTheMessagesBeforeTheFr
     FeedInputScript(script, 100);
     EXPECT_EQ(mouse()[0], 1020) << "the cursor stops 4 pixels short of the right edge";
     EXPECT_EQ(mouse()[1], 764);
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(ScriptedInputRoad, EventsCountedFromTheGameWaitForItsFirstCycleAndCloseAsksTheProgramToClose)
+{
+    TInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("GAME+2 key B\n"
+                             "game+1 key A\n"
+                             "3 key C\n"
+                             "game+2 close\n"
+                             "9 key D\n",
+                             error))
+        << error;
+    std::vector<bool> afterGame;
+    for (const TScriptEvent& e : script.Events())
+        afterGame.push_back(e.afterGame);
+    EXPECT_EQ(afterGame, (std::vector<bool>{false, false, true, true, true}))
+        << "those counted from the start come first, each part in the order of its frames";
+    using plat::MSG_KEYDOWN;
+    const auto keysDown = [&] {
+        std::vector<std::uintptr_t> out;
+        for (const auto& [message, code] : Messages())
+            if (message == MSG_KEYDOWN || message == plat::MSG_CLOSE)
+                out.push_back(message == plat::MSG_CLOSE ? 0 : code);
+        return out;
+    };
+    // However many frames pass, nothing counted from the game comes before its first cycle.
+    FeedInputScript(script, 3);
+    EXPECT_EQ(keysDown(), (std::vector<std::uintptr_t>{'C'}));
+    FeedInputScript(script, 7);
+    EXPECT_TRUE(keysDown().empty());
+    script.GameCycleRan(7);
+    script.GameCycleRan(2); // a later game's cycle does not move the count
+    FeedInputScript(script, 8);
+    EXPECT_EQ(keysDown(), (std::vector<std::uintptr_t>{'A'}));
+    EXPECT_FALSE(script.Done());
+    // Frame 9 holds both parts: the one counted from the start goes first, then the game's, close last.
+    FeedInputScript(script, 9);
+    EXPECT_EQ(keysDown(), (std::vector<std::uintptr_t>{'D', 'B', 0}));
     EXPECT_TRUE(script.Done());
 }
 

@@ -294,16 +294,16 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     for (int f = 600; f < 3000; f += 150)
         guest += Click(f, kFirstHost) + Click(f + 20, kJoin) + std::to_string(f + 40) + " key Return\n";
     guest += Click(3400, kStart);
-    const auto type = [](int frame, const std::string& text) {
+    const auto type = [](int frame, const std::string& text, const std::string& count) {
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i)
-            out += std::to_string(frame + 2 * static_cast<int>(i)) + " text " + text[i] + '\n';
+            out += count + std::to_string(frame + 2 * static_cast<int>(i)) + " text " + text[i] + '\n';
         return out;
     };
-    // "+2" is the second prepared message, which the game expands and the lobby would not.
-    guest += "8000 key Return\n" + type(8010, "+2") + "8020 key Return\n";
-    guest += "8300 key Return\n" + type(8310, "Watch the flank");
-    constexpr int kGuestFrames = 8600;
+    // "+2" is the second prepared message, which the game expands and the lobby would not. The
+    // game's frames are counted from its first cycle, whenever the host's Start came.
+    guest += "game+200 key Return\n" + type(210, "+2", "game+") + "game+220 key Return\n";
+    guest += "game+500 key Return\n" + type(510, "Watch the flank", "game+") + "game+800 close\n";
     // The watcher opens its join screen once the game is listed and chooses the listed row.
     const std::string watcher = Click(20, multiplayer) + Click(50, kContinue) + Click(500, kFirstHost);
     // The latecomer opens its join screen once the game runs, chooses the listed row and tries to
@@ -318,20 +318,21 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     testsupport::WriteText(dir / "creator/script.txt", Click(20, multiplayer) + Click(50, kContinue) +
                                                            Click(80, kJoinCreate) + Click(150, CreateRow(6)));
 
-    // The guest's frames, not the clock, end its game: how many cycles it plays depends on the
+    // The guest's script, not the clock, ends its game: how many cycles it plays depends on the
     // machine's pace, so the trails are compared over what it played, at least this much.
     constexpr std::size_t kListedCycles = 50;
     TProgram hostProgram(dir / "host",
                          "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
-                         "KORVELA_TEST_FRAMES=400000");
+                         "KORVELA_TEST_FRAMES=400000",
+                         "", 700);
     TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
-                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=" +
-                                             std::to_string(kGuestFrames));
+                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=400000",
+                          "", 700);
     {
         TProgram creatorProgram(dir / "creator",
                                 "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=300 KORVELA_TEST_SHOT=create.bmp");
         // Guards against a hang only.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(660);
         const auto waitFor = [&](auto done) {
             while (!done()) {
                 if (std::chrono::steady_clock::now() > until || !hostProgram.Running())
@@ -410,8 +411,9 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     for (std::size_t i = 0; i < line.size(); ++i)
         guest += std::to_string(2450 + 2 * i) + " text " + line[i] + '\n';
     guest += "2500 key Return\n" + Click(3000, kStart);
-    // In the game, a line from the send window: Return opens it, "+2" is a prepared message.
-    guest += "6000 key Return\n6010 text +\n6012 text 2\n6020 key Return\n";
+    // In the game, a line from the send window: Return opens it, "+2" is a prepared message. The
+    // game's frames are counted from its first cycle, whenever the host's Start came.
+    guest += "game+200 key Return\ngame+210 text +\ngame+212 text 2\ngame+220 key Return\n";
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
