@@ -483,7 +483,8 @@ TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenA
     MakeMachine("guest", u"B", port);
     ASSERT_TRUE(std::filesystem::remove(dir / "guest/Maps/Coast.dat"));
     std::string host = Click(40, CreateRow(1)) + Click(60, kCreate) + "1500 key Pause\n";
-    for (int f = 3600; f < 5000; f += 200)
+    // Start until the host's last frames, however late the guest's Ready comes.
+    for (int f = 3600; f < 6800; f += 200)
         host += Click(f, kStart);
     const std::string guest = "2000 key Pause\n" + Click(3000, kStart);
     testsupport::WriteText(dir / "host/script.txt", host);
