@@ -22,6 +22,7 @@
 #include "net/net_session.h"
 #include "platform/text.h"
 #include "ui/frontend/menus.h"
+#include "ui/frontend/net_profiles.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/menus.h"
 #include "ui/widgets/button.h"
@@ -628,6 +629,20 @@ void JoinScreenReturn()
     ShowConnectionScreen();
 }
 
+namespace {
+
+// The command line's start stands in for the profile chosen on the connection screen.
+void TakeCommandLineProfile(const std::u16string& name, const std::u16string& address, std::uint16_t port,
+                            int connection)
+{
+    SetNetProfileText(g_NetProfile.name, name);
+    SetNetProfileText(g_NetProfile.address, address);
+    g_NetProfile.port = port;
+    g_NetProfile.connection = static_cast<std::uint8_t>(connection);
+}
+
+} // namespace
+
 bool JoinGameFromCommandLine(const std::u16string& name, const std::u16string& address, std::uint16_t port,
                              int connection)
 {
@@ -635,6 +650,9 @@ bool JoinGameFromCommandLine(const std::u16string& name, const std::u16string& a
     g_NetGame.profile.name = name.substr(0, NET_NAME_UNITS - 1);
     g_NetGame.profile.connectionKind = static_cast<std::uint8_t>(connection);
     g_NetGame.profile.port = port;
+    // The game names the local player from the profile: without this a guest by address played
+    // under the default profile's name, not the one it joined with.
+    TakeCommandLineProfile(name, address, port, connection);
     ShowJoinScreen();
     if (!StartClientForScreens(false))
         return false;
@@ -656,6 +674,7 @@ bool HostGameFromCommandLine(const std::u16string& name, std::uint16_t port, int
     g_NetGame.profile.address.clear();
     g_NetGame.profile.port = port;
     g_NetGame.profile.connectionKind = static_cast<std::uint8_t>(connection);
+    TakeCommandLineProfile(name, u"", port, connection);
     if (!StartClientForScreens(true))
         return false;
     ShowCreateScreen();

@@ -398,8 +398,12 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
 {
     const std::uint16_t port = FreeLoopbackPort();
     ASSERT_NE(port, 0);
-    MakeMachine("host", u"Host", port);
-    MakeMachine("guest", u"B", port);
+    // Each machine's profile names another player than its command line: the game takes the
+    // command line's.
+    MakeMachine("host", u"Profile", port);
+    MakeMachine("guest", u"Profile", port);
+    std::filesystem::create_directory(dir / "host/state");
+    std::filesystem::create_directory(dir / "guest/state");
     // The host starts from the command line on its create screen: the eight-player Coast, Create,
     // then Start until the guest is ready. The guest came by address alone: it is ready once in the
     // lobby, and chats there.
@@ -418,12 +422,12 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
     TProgram hostProgram(dir / "host", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
-                                       "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000",
+                                       "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
                          "+host 1 +name Host" + ports, 700);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                          "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=left.bmp "
-                                         "KORVELA_TEST_FRAMES=400000",
+                                         "KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
                           "+join 127.0.0.1 +name B" + ports, 700);
     // Guards against a hang only: 2,000 turns of 30 ms are a minute on a quiet machine.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
@@ -448,6 +452,17 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     EXPECT_NE(testsupport::ReadText(dir / "guest/chat.txt").find("B : Hold the line!"), std::string::npos)
         << testsupport::ReadText(dir / "guest/chat.txt") << "host chat:\n" << testsupport::ReadText(dir / "host/chat.txt")
         << "guest log:\n" << testsupport::ReadText(dir / "guest/ReportError.log");
+    // Each local player plays under the name its command line gave (a save's first field holds it).
+    const auto savedName = [](const std::u16string& name) {
+        std::string bytes(4, '\0');
+        bytes[0] = static_cast<char>(name.size());
+        for (char16_t c : name + u'\0')
+            bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        return bytes;
+    };
+    EXPECT_NE(testsupport::ReadText(dir / "host/state/game-1.save").find(savedName(u"Host")), std::string::npos);
+    EXPECT_NE(testsupport::ReadText(dir / "guest/state/game-1.save").find(savedName(u"B")), std::string::npos)
+        << testsupport::ReadText(dir / "guest/ReportError.log");
     // The host leaves as a player closes the program; the guest hears of it as a host leaving.
     hostProgram.Stop();
     // With the hand-over the guest's game goes on: its trail grows past the host's.
