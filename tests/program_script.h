@@ -15,13 +15,53 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "devices/display.h"
 #include "test_support.h"
+#include "ui/frontend/menu_file.h"
+#include "ui/frontend/net_profiles.h"
 #include "ui/frontend/single_player.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/window.h"
+#include "ui/widgets/window_stack.h"
 
 namespace testsupport {
+
+// The front end's windows as the program builds them at its first screen size, from the copied
+// folder's settings, texts and menu file, to read where the scripts click; the display too where
+// the test has not opened it. Called under ASSERT_NO_FATAL_FAILURE.
+inline void OpenFrontEnd(bool display = true)
+{
+    LoadGameInfo();
+    ASSERT_GT(LoadResStrings(), 0u);
+    if (display)
+        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
+    ASSERT_TRUE(InitWindows());
+    ReadMenuTxt();
+}
+
+inline void CloseFrontEnd(bool display = true)
+{
+    CloseAllWindows();
+    FreeInterfaceSlots();
+    FreeMenuTxt();
+    if (display)
+        DirectDrawFree();
+}
+
+// What measuring the single-player screens left of the profiles, forgotten before the windows
+// close: the program reads its own.
+inline void ForgetProfiles()
+{
+    RunDeferredScreenChanges();
+    g_NetProfileControls = {};
+    g_NetProfiles.clear();
+    g_pCurNetProfile = nullptr;
+}
 
 // A point on the program's screen; x is -1 while the control it stands for was not found.
 struct TPoint {

@@ -113,11 +113,7 @@ protected:
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
         editorEntry = ButtonOf(g_MainMenuWindow, MenuEditorOrMuseum);
@@ -209,10 +205,7 @@ protected:
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
         yes = testsupport::EnterButtonOf(box);
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
         for (const TPoint& p : {editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties,
                                 nameBox, add, ok, pageOn, objects, units, houses, trees, stones, hallIcon, workerIcon})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";

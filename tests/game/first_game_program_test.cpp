@@ -84,10 +84,7 @@ protected:
     // The menu's click points, read from the screens the game builds.
     void ReadMenuPoints()
     {
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd(false));
         MakeMenu(0, &g_MainMenuWindow);
         single = testsupport::ButtonOf(g_MainMenuWindow, MenuSinglePlayer);
         ASSERT_TRUE(LoadNetProfiles());
@@ -98,13 +95,8 @@ protected:
         OpenMissionScreen();
         load = testsupport::ButtonOf(g_MainMenuWindow, StartMissionButton);
         row = testsupport::MissionRow(GetParam());
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd(false);
         g_SpScreen = SP_SCREEN_NONE;
         for (const TPoint& p : {single, continueButton, missions, load, row})
             ASSERT_GE(p.x, 0) << "every button and row the script clicks was found";

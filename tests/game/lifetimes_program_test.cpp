@@ -51,10 +51,7 @@ protected:
     // The click points, read from the screens the game builds at the program's screen size.
     void ReadPoints()
     {
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd(false));
         MakeMenu(4, &g_InGameMenuWindow);
         at.restart = ButtonOf(g_InGameMenuWindow, MenuRestart);
         at.backToMenu = ButtonOf(g_InGameMenuWindow, MenuBackToMenu);
@@ -73,14 +70,9 @@ protected:
         OpenMissionScreen();
         at.load = ButtonOf(g_MainMenuWindow, StartMissionButton);
         at.row = testsupport::MissionRow("Hills");
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd(false);
         g_MainMenuWindow = nullptr;
-        FreeInterfaceSlots();
-        FreeMenuTxt();
         g_SpScreen = SP_SCREEN_NONE;
         for (const TPoint& p : {at.restart, at.backToMenu, at.yes, at.single, at.continueButton, at.missions, at.load, at.row})
             ASSERT_GE(p.x, 0) << "every button and row the scripts click was found";

@@ -38,12 +38,9 @@ protected:
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         m_Mouse = g_MouseScrollSpeed;
         m_Economy = g_AdvisorOptions[0][0];
-        LoadGameInfo();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
+        // The economy option as the folder's settings give it.
         m_StartEconomy = g_AdvisorOptions[0][0];
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
         options = testsupport::ButtonOf(g_MainMenuWindow, MenuOptions);
@@ -64,10 +61,7 @@ protected:
         apply = testsupport::ButtonOf(g, OnGameOptionsApply);
         for (const TPoint& p : {options, exit, gameOptions, cancelOptions, apply})
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
     }
     void TearDown() override
     {

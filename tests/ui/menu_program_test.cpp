@@ -65,17 +65,10 @@ protected:
         // The windows are measured at the screen size the program will start with.
         savedMode = g_ScreenMode;
         savedMusic = g_MusicVolume;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         ASSERT_EQ(g_MenuRecords.size(), 5u);
         FindPoints();
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
     }
     void TearDown() override
     {

@@ -70,20 +70,10 @@ protected:
     {
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         FindPoints();
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd();
         g_SpScreen = SP_SCREEN_NONE;
         // What the screens wrote while they were measured is not the program's.
         std::filesystem::remove_all(dir / "Save");
