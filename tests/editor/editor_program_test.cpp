@@ -23,6 +23,7 @@
 #include "map/map_file.h"
 #include "platform/bytes.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -35,29 +36,9 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TPoint CentreOf(TContainer* w, TButtonCallback handler)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
-            return Centre(*w->m_Children[i]);
-    return {};
-}
-
-std::string Click(int frame, TPoint p)
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
-    return s.str();
-}
+using testsupport::Centre;
+using testsupport::Click;
+using testsupport::TPoint;
 
 class EditorProgram : public GameFolderTest {
 protected:
@@ -66,22 +47,18 @@ protected:
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        editorEntry = CentreOf(g_MainMenuWindow, MenuEditorOrMuseum);
-        frontExit = CentreOf(g_MainMenuWindow, MenuExit);
+        editorEntry = testsupport::ButtonOf(g_MainMenuWindow, MenuEditorOrMuseum);
+        frontExit = testsupport::ButtonOf(g_MainMenuWindow, MenuExit);
         CloseWindow(g_MainMenuWindow);
         g_MainMenuWindow = nullptr;
         ASSERT_TRUE(ToggleEditorToolbar());
-        save = CentreOf(g_EditorToolbar, OnEditorSave);
-        exit = CentreOf(g_EditorToolbar, OnEditorExit);
-        load = CentreOf(g_EditorToolbar, OnEditorLoad);
-        newMap = CentreOf(g_EditorToolbar, OnEditorNewMap);
+        save = testsupport::ButtonOf(g_EditorToolbar, OnEditorSave);
+        exit = testsupport::ButtonOf(g_EditorToolbar, OnEditorExit);
+        load = testsupport::ButtonOf(g_EditorToolbar, OnEditorLoad);
+        newMap = testsupport::ButtonOf(g_EditorToolbar, OnEditorNewMap);
         // The load window as the editor opens it, over the maps: its Load button (Enter's) and the
         // row of the sample map with players and woods.
         g_bEditorMode = 1;
@@ -94,16 +71,8 @@ protected:
             if (names[i] == u"Hills")
                 hills = static_cast<int>(i);
         ASSERT_GE(hills, 0);
-        for (int i = 0; i < window->m_ChildCount; ++i) {
-            TWindow* child = window->m_Children[i];
-            if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
-                loadButton = Centre(*child);
-            if (child->m_Kind == WK_LIST_BOX) {
-                const auto* list = static_cast<const TListBox*>(child);
-                hillsRow = {list->ScreenX() + 40,
-                            list->ScreenY() + list->m_TextY + list->m_RowHeight / 2 + hills * list->m_RowHeight};
-            }
-        }
+        loadButton = testsupport::EnterButtonOf(window);
+        hillsRow = testsupport::ListRowsOf(window).Row(hills);
         CloseWindow(window);
         g_MainMenuWindow = nullptr;
         // A box shown by the test before this one in the process left the game paused, and a box
@@ -111,13 +80,8 @@ protected:
         g_bPaused = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
-        for (int i = 0; i < box->m_ChildCount; ++i)
-            if (box->m_Children[i]->m_Kind == WK_BUTTON && box->m_Children[i]->m_Hotkey == 13)
-                yes = Centre(*box->m_Children[i]);
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        yes = testsupport::EnterButtonOf(box);
+        testsupport::CloseFrontEnd();
         for (const TPoint& p : {editorEntry, frontExit, save, exit, yes, load, newMap, loadButton, hillsRow})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
     }
@@ -129,8 +93,7 @@ protected:
 
     int RunProgram(const std::string& script, const std::string& env)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env, "+video 0 +editor 1");
+        return testsupport::RunScript(dir.Path(), script, env, "+video 0 +editor 1");
     }
 
     // The map file's content: W, H and the 25-byte cells.

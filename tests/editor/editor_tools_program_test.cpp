@@ -26,6 +26,7 @@
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "platform/bytes.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -40,40 +41,11 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TPoint ButtonOf(TContainer* w, TButtonCallback handler)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
-            return Centre(*w->m_Children[i]);
-    return {};
-}
-
-TPoint ChildById(TContainer* w, std::uint32_t id)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_ObjectMode == id)
-            return Centre(*w->m_Children[i]);
-    return {};
-}
-
-// The children of a kind, in the order the window holds them.
-std::vector<TWindow*> ChildrenOf(TContainer* w, std::uint8_t kind)
-{
-    std::vector<TWindow*> out;
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_Kind == kind)
-            out.push_back(w->m_Children[i]);
-    return out;
-}
+using testsupport::ButtonOf;
+using testsupport::Centre;
+using testsupport::ChildById;
+using testsupport::ChildrenOf;
+using testsupport::TPoint;
 
 // A script written step by step; each step takes the frames it needs.
 class TScript {
@@ -81,18 +53,14 @@ public:
     explicit TScript(int start) : m_Frame(start) {}
     TScript& Click(TPoint p)
     {
-        m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
-               << m_Frame + 2 << " press left\n"
-               << m_Frame + 4 << " release left\n";
+        m_Text << testsupport::Click(m_Frame, p);
         m_Frame += 10;
         return *this;
     }
     // A press and its release in one frame, as a touchpad tap gives.
     TScript& Tap(TPoint p)
     {
-        m_Text << m_Frame << " move " << p.x << ' ' << p.y << '\n'
-               << m_Frame + 2 << " press left\n"
-               << m_Frame + 2 << " release left\n";
+        m_Text << testsupport::Click(m_Frame, p, "left", 2);
         m_Frame += 10;
         return *this;
     }
@@ -109,18 +77,14 @@ public:
     }
     TScript& Key(const char* name, int times = 1)
     {
-        for (int i = 0; i < times; ++i) {
-            m_Text << m_Frame << " key " << name << '\n';
-            m_Frame += 2;
-        }
+        m_Text << testsupport::Keys(m_Frame, name, times);
+        m_Frame += 2 * times;
         return *this;
     }
     TScript& Type(const std::string& text)
     {
-        for (char c : text) {
-            m_Text << m_Frame << " text " << c << '\n';
-            m_Frame += 2;
-        }
+        m_Text << testsupport::Typed(m_Frame, text);
+        m_Frame += 2 * static_cast<int>(text.size());
         return *this;
     }
     TScript& Line(const std::string& what)
@@ -149,11 +113,7 @@ protected:
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
         editorEntry = ButtonOf(g_MainMenuWindow, MenuEditorOrMuseum);
@@ -174,15 +134,8 @@ protected:
             const std::vector<std::u16string> names = ListSaveNames(true);
             TContainer* window = CreateLoadGameWindow();
             ASSERT_NE(window, nullptr);
-            for (TWindow* child : ChildrenOf(window, WK_BUTTON))
-                if (child->m_Hotkey == 13)
-                    loadButton = Centre(*child);
-            for (TWindow* child : ChildrenOf(window, WK_LIST_BOX)) {
-                const auto* list = static_cast<const TListBox*>(child);
-                listX = list->ScreenX() + 40;
-                listY = list->ScreenY() + list->m_TextY + list->m_RowHeight / 2;
-                rowHeight = list->m_RowHeight;
-            }
+            loadButton = testsupport::EnterButtonOf(window);
+            maps = testsupport::ListRowsOf(window);
             CloseWindow(window);
             g_MainMenuWindow = nullptr;
         }
@@ -251,13 +204,8 @@ protected:
         g_bPaused = 0;
         TContainer* box = ShowConfirmBox(-1, -1, u"?", CloseParentWindow, CloseParentWindow);
         ASSERT_NE(box, nullptr);
-        for (TWindow* b : ChildrenOf(box, WK_BUTTON))
-            if (b->m_Hotkey == 13)
-                yes = Centre(*b);
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        yes = testsupport::EnterButtonOf(box);
+        testsupport::CloseFrontEnd();
         for (const TPoint& p : {editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties,
                                 nameBox, add, ok, pageOn, objects, units, houses, trees, stones, hallIcon, workerIcon})
             ASSERT_GE(p.x, 0) << "every button the script clicks was found";
@@ -274,22 +222,16 @@ protected:
     // folder.
     int RunProgram(const std::string& script, int frames, const std::string& shot)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        const int status = testsupport::RunGameProgram(
-            dir.Path(),
-            "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot,
+        const int status = testsupport::RunScript(
+            dir.Path(), script, "KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_SHOT=" + shot,
             "+video 0 +editor 1");
         Keep(shot);
         return status;
     }
     void Keep(const std::string& shot)
     {
-        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot))
-            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
-                                       std::filesystem::copy_options::overwrite_existing);
-        if (const char* keep = std::getenv("KORVELA_EDITOR_SHOTS"); keep != nullptr && std::filesystem::exists(dir / "script.txt"))
-            std::filesystem::copy_file(dir / "script.txt", std::filesystem::path(keep) / (shot + ".txt"),
-                                       std::filesystem::copy_options::overwrite_existing);
+        testsupport::KeepShot(dir.Path(), shot, "KORVELA_EDITOR_SHOTS");
+        testsupport::KeepShot(dir.Path(), "script.txt", "KORVELA_EDITOR_SHOTS", shot + ".txt");
     }
     // The palette icon of a texture on the page that starts at first.
     TPoint Icon(int texture, int first) const
@@ -351,14 +293,14 @@ protected:
 
     TPoint editorEntry, frontExit, newMap, save, exit, yes, heights, textures, water, properties, nameBox, add, ok, pageOn;
     TPoint load, loadButton;
-    std::int32_t listX = 0, listY = 0, rowHeight = 0;
+    testsupport::TListRows maps;
     // The row of a map in the editor's load window as it would list the maps now.
     TPoint MapRow(const std::u16string& name) const
     {
         const std::vector<std::u16string> names = ListSaveNames(true);
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == name)
-                return {listX, listY + static_cast<std::int32_t>(i) * rowHeight};
+                return maps.Row(static_cast<int>(i));
         return {};
     }
     TPoint objects, units, houses, trees, stones, strip[3], hallIcon, workerIcon;

@@ -31,6 +31,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/group_window.h"
@@ -39,6 +40,8 @@
 #include "units/unit.h"
 
 namespace {
+
+using testsupport::Click;
 
 constexpr std::uint16_t kRifleman = 2;
 constexpr std::uint16_t kFarm = 15;
@@ -158,8 +161,7 @@ protected:
 
     int RunProgram(const std::string& env)
     {
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                           "' KORVELA_TEST_SEED=3 " + env);
+        return testsupport::RunMission(dir.Path(), kMission, env);
     }
 
     // A drag round the points, each press and release in a frame of its own.
@@ -169,21 +171,7 @@ protected:
         for (const auto& [x, y] : points) {
             l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
         }
-        std::ostringstream s;
-        s << frame << " move " << l - 30 << ' ' << t - 40 << "\n"
-          << frame + 2 << " press left\n"
-          << frame + 4 << " move " << (l + r) / 2 << ' ' << (t + b) / 2 << "\n"
-          << frame + 6 << " move " << r + 30 << ' ' << b + 20 << "\n"
-          << frame + 8 << " release left\n";
-        return s.str();
-    }
-    static std::string Click(int frame, std::int32_t x, std::int32_t y, const char* button = "left")
-    {
-        std::ostringstream s;
-        s << frame << " move " << x << ' ' << y << "\n"
-          << frame + 2 << " press " << button << "\n"
-          << frame + 4 << " release " << button << "\n";
-        return s.str();
+        return testsupport::FrameDrag(frame, l, t, r, b);
     }
 
     // Unique id -> map point of the player's units, from KORVELA_TEST_UNITS.
@@ -215,9 +203,9 @@ TEST_F(PanelGame, TheStopButtonStopsTheWalkingRiflemen)
     FreeGame();
 
     const std::int32_t panelY = o.height - PANEL_BOTTOM_GAP;
-    const std::string order = Frame(20, o.riflemen) + Click(40, goalX, goalY, "right");
+    const std::string order = Frame(20, o.riflemen) + Click(40, {goalX, goalY}, "right");
     testsupport::WriteText(dir / "walk.txt", order);
-    testsupport::WriteText(dir / "stop.txt", order + Click(60, PANEL_X + 195 + 20, panelY + 6 + 20));
+    testsupport::WriteText(dir / "stop.txt", order + Click(60, {PANEL_X + 195 + 20, panelY + 6 + 20}));
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=200 KORVELA_TEST_INPUT=walk.txt KORVELA_TEST_UNITS=walked.txt"), 0) << Log();
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=200 KORVELA_TEST_INPUT=stop.txt KORVELA_TEST_UNITS=stopped.txt "
                          "KORVELA_TEST_SHOT=riflemen.bmp"),
@@ -255,8 +243,8 @@ TEST_F(PanelGame, AWorkerPutsUpAFarmChosenOnTheBuilderPanel)
     const std::int32_t panelY = o.height - PANEL_BOTTOM_GAP;
     const TConstructionIcon farm = ConstructionIconOf(kFarm);
     std::ostringstream script;
-    script << Frame(20, o.workers) << Click(40, PANEL_X + 190 + farm.x + 20, panelY + 7 + farm.y + 20)
-           << Click(50, siteX, siteY) << "60 move " << o.width / 2 << ' ' << o.height / 2 << "\n"
+    script << Frame(20, o.workers) << Click(40, {PANEL_X + 190 + farm.x + 20, panelY + 7 + farm.y + 20})
+           << Click(50, {siteX, siteY}) << "60 move " << o.width / 2 << ' ' << o.height / 2 << "\n"
            << "1490 key F5\n";
     testsupport::WriteText(dir / "farm.txt", script.str());
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=1500 KORVELA_TEST_INPUT=farm.txt KORVELA_TEST_SHOT=farm.bmp"), 0) << Log();
@@ -287,9 +275,9 @@ TEST_F(PanelGame, AGroupFormedOnThePanelIsSelectedAgainFromTheGroupWindow)
     // Open ground well away from every unit, to clear the selection with a click.
     const std::int32_t emptyX = o.width / 2 + 250, emptyY = 140;
     std::ostringstream script;
-    script << Frame(20, o.riflemen) << Click(40, PANEL_X + 515 + 20, panelY + 150 + 20) << Click(60, emptyX, emptyY)
+    script << Frame(20, o.riflemen) << Click(40, {PANEL_X + 515 + 20, panelY + 150 + 20}) << Click(60, {emptyX, emptyY})
            << "90 key F5\n"
-           << Click(100, GROUP_WINDOW_X + 45 + 20, GROUP_WINDOW_Y + 5 + 20) << "130 key F5\n"
+           << Click(100, {GROUP_WINDOW_X + 45 + 20, GROUP_WINDOW_Y + 5 + 20}) << "130 key F5\n"
            << "132 key F5\n";
     testsupport::WriteText(dir / "group.txt", script.str());
     // The first save shows the selection cleared, the last the group selected again.

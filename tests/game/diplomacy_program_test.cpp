@@ -15,6 +15,7 @@
 #include "map/map_view.h"
 #include "market_pictures.h"
 #include "players/strateg.h"
+#include "program_script.h"
 #include "sample_program_fixture.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/diplomacy_window.h"
@@ -25,9 +26,7 @@ namespace {
 
 constexpr int kFrameGap = 213;
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
+using testsupport::TPoint;
 
 class DiplomacyGame : public SampleProgramTest {
 protected:
@@ -40,42 +39,17 @@ protected:
             const THouse* h = HouseAt(g_pHouse[0], i);
             if (h == nullptr || h->HouseType != HOUSE_WORKER_BUILDING)
                 continue;
-            const std::int32_t rx = (2 * h->X - ((h->Y & 1) ? 0 : 1)) * 48 + 48 - g_ViewPixelX;
-            const std::int32_t ry = h->Y * 24 - g_ViewPixelY;
-            for (std::int32_t dy = 0; dy <= 72; dy += 4)
-                for (std::int32_t sign : {-1, 1})
-                    for (std::int32_t dx = -24; dx <= 24; dx += 8) {
-                        plat::Point c;
-                        const TPoint p{rx + dx, ry + sign * dy};
-                        GetCellFromPoint(static_cast<float>(g_ViewPixelX + p.x), static_cast<float>(g_ViewPixelY + p.y), c);
-                        if (CellPointInMap(c) && GetObjectFromMap(c) == PlayerHouseCode(0, i))
-                            return p;
-                    }
+            if (const TPoint p = PointOverHouse(i); p.x >= 0)
+                return p;
         }
         return {};
     }
     // A click as a hand gives it: the press and the release some frames apart.
-    static std::string Click(int frame, TPoint p)
-    {
-        std::ostringstream s;
-        s << frame << " move " << p.x << ' ' << p.y << "\n"
-          << frame + 2 << " press left\n"
-          << frame + 5 << " release left\n";
-        return s.str();
-    }
+    static std::string Click(int frame, TPoint p) { return testsupport::Click(frame, p, "left", 5); }
     TPoint Panel(std::int32_t x, std::int32_t y) const { return {PANEL_X + x + 20, g_ScreenHeight - kFrameGap + y + 20}; }
     int Play(const std::string& script, int frames, const std::string& shot)
     {
-        testsupport::WriteText(dir / "input.txt", script);
-        std::string env = "KORVELA_TEST_FRAMES=" + std::to_string(frames) + " KORVELA_TEST_INPUT=input.txt";
-        if (!shot.empty())
-            env += " KORVELA_TEST_SHOT=" + shot;
-        const int status = RunProgram(env);
-        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && !shot.empty() &&
-                                                                  std::filesystem::exists(dir / shot))
-            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
-                                       std::filesystem::copy_options::overwrite_existing);
-        return status;
+        return testsupport::PlayMission(dir.Path(), kMission, script, frames, shot);
     }
 };
 

@@ -30,6 +30,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "program_shot.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "sample_program_fixture.h"
 #include "ui/frontend/menu_file.h"
@@ -51,61 +52,9 @@ constexpr std::uint16_t kBarracks = 4;
 constexpr std::uint16_t kTownHall = 6;
 constexpr std::uint16_t kRifleman = 2;
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TPoint ButtonOf(TButtonCallback handler)
-{
-    for (int i = 0; g_MainMenuWindow != nullptr && i < g_MainMenuWindow->m_ChildCount; ++i) {
-        TWindow* c = g_MainMenuWindow->m_Children[i];
-        if (c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == handler)
-            return Centre(*c);
-    }
-    return {};
-}
-
-TPoint NthButton(int n)
-{
-    for (int i = 0; g_MainMenuWindow != nullptr && i < g_MainMenuWindow->m_ChildCount; ++i) {
-        TWindow* c = g_MainMenuWindow->m_Children[i];
-        if (c->m_Kind == WK_BUTTON && n-- == 0)
-            return Centre(*c);
-    }
-    return {};
-}
-
-std::string Click(int frame, TPoint p, const char* button = "left")
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n'
-      << frame + 2 << " press " << button << '\n'
-      << frame + 4 << " release " << button << '\n';
-    return s.str();
-}
-
-// A drag from one corner to the other, each press and release in a frame of its own.
-std::string Drag(int frame, TPoint from, TPoint to)
-{
-    std::ostringstream s;
-    s << frame << " move " << from.x << ' ' << from.y << '\n'
-      << frame + 2 << " press left\n"
-      << frame + 4 << " move " << (from.x + to.x) / 2 << ' ' << (from.y + to.y) / 2 << '\n'
-      << frame + 6 << " move " << to.x << ' ' << to.y << '\n'
-      << frame + 8 << " release left\n";
-    return s.str();
-}
-
-// The screen point of a cell's centre in a view whose top left is at the map pixel (vx, vy).
-TPoint CellOnScreen(std::int32_t cx, std::int32_t cy, std::int32_t vx, std::int32_t vy)
-{
-    return {(2 * cx - ((cy & 1) ? 0 : 1)) * 48 + 48 - vx, cy * 24 - vy};
-}
+using testsupport::Click;
+using testsupport::Drag;
+using testsupport::TPoint;
 
 // Dark pixels (text ink) in a rectangle of a picture.
 int Ink(const testsupport::TProgramShot& shot, int left, int top, int right, int bottom)
@@ -135,38 +84,19 @@ protected:
     // The menu's click points, read from the screens the game builds.
     void ReadMenuPoints()
     {
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd(false));
         MakeMenu(0, &g_MainMenuWindow);
-        single = ButtonOf(MenuSinglePlayer);
+        single = testsupport::ButtonOf(g_MainMenuWindow, MenuSinglePlayer);
         ASSERT_TRUE(LoadNetProfiles());
         OpenProfileScreen();
-        continueButton = ButtonOf(ProfileContinue);
+        continueButton = testsupport::ButtonOf(g_MainMenuWindow, ProfileContinue);
         OpenGameTypeScreen();
-        missions = NthButton(1);
+        missions = testsupport::ButtonOf(g_MainMenuWindow, nullptr, 1);
         OpenMissionScreen();
-        load = ButtonOf(StartMissionButton);
-        const TListBox* titles = MissionTitleList();
-        const TListBox* files = MissionFileList();
-        ASSERT_NE(titles, nullptr);
-        ASSERT_NE(files, nullptr);
-        for (int row = 0; row < files->ItemCount(); ++row) {
-            std::string name;
-            for (const char16_t c : files->Item(static_cast<std::size_t>(row)))
-                name += static_cast<char>(c);
-            if (name == GetParam())
-                this->row = {titles->ScreenX() + titles->m_TextX + 20,
-                             titles->ScreenY() + titles->m_TextY + row * titles->m_RowHeight + titles->m_RowHeight / 2};
-        }
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
+        load = testsupport::ButtonOf(g_MainMenuWindow, StartMissionButton);
+        row = testsupport::MissionRow(GetParam());
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd(false);
         g_SpScreen = SP_SCREEN_NONE;
         for (const TPoint& p : {single, continueButton, missions, load, row})
             ASSERT_GE(p.x, 0) << "every button and row the script clicks was found";
@@ -271,24 +201,18 @@ protected:
     // frame 195.
     std::string ToMission() const
     {
-        std::string script = Click(20, single);
-        for (int i = 0; i < 8; ++i)
-            script += std::to_string(40 + 2 * i) + " key Backspace\n";
-        return script + "60 text Marta\n" + Click(80, continueButton) + Click(110, missions) + Click(170, row) +
+        return Click(20, single) + testsupport::Keys(40, "Backspace", 8) + "60 text Marta\n" + Click(80, continueButton) + Click(110, missions) + Click(170, row) +
                Click(190, load);
     }
 
     int Run(const std::string& script, const std::string& env)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_SEED=3 KORVELA_TEST_INPUT=script.txt " + env);
+        return testsupport::RunScript(dir.Path(), script, "KORVELA_TEST_SEED=3 " + env);
     }
 
     void Keep(const std::string& shot) const
     {
-        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && std::filesystem::exists(dir / shot))
-            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / (std::string(GetParam()) + "_" + shot),
-                                       std::filesystem::copy_options::overwrite_existing);
+        testsupport::KeepShot(dir.Path(), shot, "KORVELA_KEEP_SHOTS", std::string(GetParam()) + "_" + shot);
     }
 
     TPoint single, continueButton, missions, load, row;

@@ -21,24 +21,15 @@
 #include "platform/paths.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "sample_program_fixture.h"
 
 namespace {
 
-class FrameGame : public SampleProgramTest {
-protected:
+using testsupport::Click;
 
-
-    static std::string Click(int frame, std::int32_t x, std::int32_t y)
-    {
-        std::ostringstream s;
-        s << frame << " move " << x << ' ' << y << "\n"
-          << frame + 2 << " press left\n"
-          << frame + 4 << " release left\n";
-        return s.str();
-    }
-};
+class FrameGame : public SampleProgramTest {};
 
 TEST_F(FrameGame, TheMinimapHidesAndShowsAndTheHintsStepOn)
 {
@@ -53,13 +44,13 @@ TEST_F(FrameGame, TheMinimapHidesAndShowsAndTheHintsStepOn)
     // The hint window stands at (50, 50); its Next button at (303, 300), 120 x 30.
     const std::int32_t nextX = 50 + 303 + 60, nextY = 50 + 300 + 15;
 
-    testsupport::WriteText(dir / "hide.txt", Click(20, tabX, shownTop - 21) + "40 move 500 300\n");
+    testsupport::WriteText(dir / "hide.txt", Click(20, {tabX, shownTop - 21}) + "40 move 500 300\n");
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=60 KORVELA_TEST_INPUT=hide.txt KORVELA_TEST_SHOT=hidden.bmp"), 0) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "hidden.bmp"));
 
     std::ostringstream script;
-    script << Click(20, tabX, shownTop - 21) << Click(40, tabX, hiddenTop - 21) << Click(60, left + 113, shownTop - 22)
-           << Click(80, nextX, nextY) << "95 move 600 200\n";
+    script << Click(20, {tabX, shownTop - 21}) << Click(40, {tabX, hiddenTop - 21}) << Click(60, {left + 113, shownTop - 22})
+           << Click(80, {nextX, nextY}) << "95 move 600 200\n";
     testsupport::WriteText(dir / "hints.txt", script.str());
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=110 KORVELA_TEST_INPUT=hints.txt KORVELA_TEST_SHOT=hints.bmp"), 0) << Log();
     EXPECT_TRUE(std::filesystem::exists(dir / "hints.bmp"));

@@ -31,7 +31,9 @@
 #include "players/market.h"
 #include "players/strateg.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 #include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/market_window.h"
@@ -50,16 +52,13 @@ constexpr std::uint16_t kRifleman = 2;
 constexpr std::uint16_t kSiteTypes[4] = {HOUSE_BARRACKS, HOUSE_SCIENCE_ACADEMY, HOUSE_PILLBOX, HOUSE_DWELLING};
 constexpr int kFrameGap = 213;
 
-struct TPoint {
-    std::int32_t x = 0, y = 0;
-};
+using testsupport::Click;
+using testsupport::TPoint;
 
 // Where a building's reference cell shows on the screen at the mission's opening view.
 TPoint ScreenOf(std::int32_t cx, std::int32_t cy)
 {
-    const std::int32_t px = (2 * cx - ((cy & 1) ? 0 : 1)) * 48 + 48;
-    const std::int32_t py = cy * 24;
-    return {px - g_ViewPixelX, py - g_ViewPixelY};
+    return CellOnScreen(cx, cy, g_ViewPixelX, g_ViewPixelY);
 }
 
 struct TState {
@@ -213,42 +212,12 @@ protected:
             if (h->X == cx && h->Y == cy)
                 index = i;
         }
-        if (index == HOUSE_NONE)
-            return {-1, -1};
-        const TPoint ref = ScreenOf(cx, cy);
-        for (std::int32_t dy = 0; dy <= 72; dy += 4)
-            for (std::int32_t sign : {-1, 1})
-                for (std::int32_t dx = -24; dx <= 24; dx += 8) {
-                    plat::Point c;
-                    const TPoint p{ref.x + dx, ref.y + sign * dy};
-                    GetCellFromPoint(static_cast<float>(g_ViewPixelX + p.x), static_cast<float>(g_ViewPixelY + p.y), c);
-                    if (CellPointInMap(c) && GetObjectFromMap(c) == PlayerHouseCode(0, index))
-                        return p;
-                }
-        return {-1, -1};
+        return index == HOUSE_NONE ? TPoint{-1, -1} : PointOverHouse(index);
     }
 
     int Run(const std::string& script, int frames, const std::string& shot)
     {
-        testsupport::WriteText(dir / "input.txt", script);
-        std::string env = "KORVELA_TEST_MISSION='" + std::string(kMission) + "' KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=" +
-                          std::to_string(frames) + " KORVELA_TEST_INPUT=input.txt";
-        if (!shot.empty())
-            env += " KORVELA_TEST_SHOT=" + shot;
-        const int status = testsupport::RunGameProgram(dir.Path(), env);
-        if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"); keep != nullptr && !shot.empty() &&
-                                                                  std::filesystem::exists(dir / shot))
-            std::filesystem::copy_file(dir / shot, std::filesystem::path(keep) / shot,
-                                       std::filesystem::copy_options::overwrite_existing);
-        return status;
-    }
-    static std::string Click(int frame, TPoint p, const char* button = "left")
-    {
-        std::ostringstream s;
-        s << frame << " move " << p.x << ' ' << p.y << "\n"
-          << frame + 2 << " press " << button << "\n"
-          << frame + 4 << " release " << button << "\n";
-        return s.str();
+        return testsupport::PlayMission(dir.Path(), kMission, script, frames, shot);
     }
     TState Saved()
     {

@@ -22,83 +22,28 @@
 #include "maps.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "program_script.h"
+#include "program_shot.h"
 #include "sample_game.h"
+#include "sample_program_fixture.h"
 
 namespace {
 
 constexpr std::uint16_t kPowerPlant = 0;
 
-// A shot's pixels as 0xRRGGBB, rows top to bottom; empty when the file is not a 24- or 32-bit BMP.
-struct TShot {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-TShot ReadShot(const std::filesystem::path& path)
-{
-    TShot s;
-    const std::string b = testsupport::ReadText(path);
-    const auto u32 = [&](std::size_t at) {
-        return at + 4 <= b.size() ? static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
-                                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
-                                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
-                                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24
-                                  : 0u;
-    };
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
-        return s;
-    const std::uint32_t offset = u32(10);
-    const auto w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
-    const int bits = static_cast<int>(u32(28) & 0xFFFF);
-    if (w <= 0 || h == 0 || (bits != 24 && bits != 32))
-        return s;
-    const int rows = std::abs(h), bytes = bits / 8;
-    const std::size_t stride = (static_cast<std::size_t>(w) * bytes + 3) & ~std::size_t{3};
-    if (offset + stride * static_cast<std::size_t>(rows) > b.size())
-        return s;
-    s.width = w;
-    s.height = rows;
-    s.pixels.resize(static_cast<std::size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const std::size_t row = offset + stride * static_cast<std::size_t>(h > 0 ? rows - 1 - y : y);
-        for (int x = 0; x < w; ++x) {
-            const std::size_t p = row + static_cast<std::size_t>(x) * bytes;
-            s.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(b[p]) |
-                                                            static_cast<std::uint8_t>(b[p + 1]) << 8 |
-                                                            static_cast<std::uint8_t>(b[p + 2]) << 16;
-        }
-    }
-    return s;
-}
-
-class ReflectionGame : public MapDeviceTest {
+class ReflectionGame : public SampleProgramTest {
 protected:
-    static constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
-
+    // The copy's settings are written with the reflections on.
     void SetUp() override
     {
-        MapDeviceTest::SetUp();
         saved = g_bWaterReflections;
-        const std::uint8_t speed = g_GameSpeed;
-        g_GameSpeed = 1;
         g_bWaterReflections = 1;
-        const bool written = testsupport::CopySampleGameFolder(dir.Path());
-        g_GameSpeed = speed;
-        ASSERT_TRUE(written);
-        plat::InvalidatePathCache();
-        SetViewSizeByScreen();
-        g_GameType = 0;
+        SampleProgramTest::SetUp();
     }
     void TearDown() override
     {
         g_bWaterReflections = saved;
-        FreeGame();
-        g_Loader.WaitUntilIdleFor(10000);
-        MapDeviceTest::TearDown();
-    }
-    int RunProgram(const std::string& env)
-    {
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                           "' KORVELA_TEST_SEED=3 " + env);
+        SampleProgramTest::TearDown();
     }
     std::uint8_t saved = 0;
 };
@@ -150,7 +95,8 @@ TEST_F(ReflectionGame, APowerPlantOnTheShoreIsReflectedInTheWater)
     ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=40 KORVELA_TEST_SHOT=plain.bmp"), 0) << Log();
     EXPECT_EQ(Log().find("load failed"), std::string::npos) << Log();
 
-    const TShot on = ReadShot(dir / "reflected.bmp"), off = ReadShot(dir / "plain.bmp");
+    const testsupport::TProgramShot on = testsupport::ReadProgramShot(dir / "reflected.bmp"),
+                                    off = testsupport::ReadProgramShot(dir / "plain.bmp");
     ASSERT_FALSE(on.pixels.empty());
     ASSERT_EQ(on.pixels.size(), off.pixels.size());
     int changed = 0, above = 0;
@@ -165,10 +111,8 @@ TEST_F(ReflectionGame, APowerPlantOnTheShoreIsReflectedInTheWater)
     EXPECT_GT(changed, 300) << "the reflection shows";
     EXPECT_EQ(above, 0) << "nothing changes above the power plant's ground; the first change on row " << top
                         << ", the plant's cell on row " << screenY << " column " << screenX;
-    if (const char* keep = std::getenv("KORVELA_KEEP_SHOTS"))
-        for (const char* name : {"reflected.bmp", "plain.bmp"})
-            std::filesystem::copy_file(dir / name, std::filesystem::path(keep) / name,
-                                       std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : {"reflected.bmp", "plain.bmp"})
+        testsupport::KeepShot(dir.Path(), name);
 }
 
 } // namespace

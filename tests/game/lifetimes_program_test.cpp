@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "game/save_difference.h"
+#include "program_script.h"
 #include "sample_program_fixture.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -34,33 +35,9 @@ constexpr int kPlayed = 1010;
 constexpr int kLook = 19;
 constexpr int kSaveSeed = 7;
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TPoint ButtonOf(TContainer* w, TButtonCallback handler, int nth = 0)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i) {
-        TWindow* c = w->m_Children[i];
-        if (c->m_Kind == WK_BUTTON && (handler == nullptr || static_cast<TButton*>(c)->m_OnClick == handler) && nth-- == 0)
-            return Centre(*c);
-    }
-    return {};
-}
-
-std::string Click(int frame, TPoint p)
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n'
-      << frame + 2 << " press left\n"
-      << frame + 4 << " release left\n";
-    return s.str();
-}
+using testsupport::ButtonOf;
+using testsupport::Click;
+using testsupport::TPoint;
 
 // What a program wrote of one game: its lifetimes' listings, its checksum line, its save's bytes.
 struct TState {
@@ -74,10 +51,7 @@ protected:
     // The click points, read from the screens the game builds at the program's screen size.
     void ReadPoints()
     {
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd(false));
         MakeMenu(4, &g_InGameMenuWindow);
         at.restart = ButtonOf(g_InGameMenuWindow, MenuRestart);
         at.backToMenu = ButtonOf(g_InGameMenuWindow, MenuBackToMenu);
@@ -95,26 +69,10 @@ protected:
         at.missions = ButtonOf(g_MainMenuWindow, nullptr, 1);
         OpenMissionScreen();
         at.load = ButtonOf(g_MainMenuWindow, StartMissionButton);
-        const TListBox* titles = MissionTitleList();
-        const TListBox* files = MissionFileList();
-        ASSERT_NE(titles, nullptr);
-        ASSERT_NE(files, nullptr);
-        for (int row = 0; row < files->ItemCount(); ++row) {
-            std::string name;
-            for (const char16_t c : files->Item(static_cast<std::size_t>(row)))
-                name += static_cast<char>(c);
-            if (name == "Hills")
-                at.row = {titles->ScreenX() + titles->m_TextX + 20,
-                          titles->ScreenY() + titles->m_TextY + row * titles->m_RowHeight + titles->m_RowHeight / 2};
-        }
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
+        at.row = testsupport::MissionRow("Hills");
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd(false);
         g_MainMenuWindow = nullptr;
-        FreeInterfaceSlots();
-        FreeMenuTxt();
         g_SpScreen = SP_SCREEN_NONE;
         for (const TPoint& p : {at.restart, at.backToMenu, at.yes, at.single, at.continueButton, at.missions, at.load, at.row})
             ASSERT_GE(p.x, 0) << "every button and row the scripts click was found";
@@ -139,10 +97,9 @@ protected:
         std::filesystem::remove_all(dir / "state");
         std::filesystem::create_directories(dir / "state");
         std::filesystem::remove(dir / "ReportError.log");
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), start + " KORVELA_TEST_SEED=" + std::to_string(seed) + " KORVELA_TEST_INPUT=script.txt "
-                                                               "KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=" +
-                                                               std::to_string(frames));
+        return testsupport::RunScript(dir.Path(), script,
+                                      start + " KORVELA_TEST_SEED=" + std::to_string(seed) +
+                                          " KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=" + std::to_string(frames));
     }
     TState State(const std::string& name) const
     {

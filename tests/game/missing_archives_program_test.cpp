@@ -20,6 +20,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "sample_game.h"
+#include "program_script.h"
 #include "sample_program_fixture.h"
 #include "units/unit.h"
 
@@ -58,16 +59,10 @@ TEST_F(MissingArchives, EachMissingInterfaceArchiveIsLoggedOnceByName)
     std::ostringstream script;
     for (int k = 0; k < 3; ++k) {
         const int f = 20 + 40 * k;
-        script << f << " move " << l - 30 << ' ' << t - 40 << "\n" << f + 2 << " press left\n"
-               << f + 4 << " move " << (l + r) / 2 << ' ' << (t + b) / 2 << "\n"
-               << f + 6 << " move " << r + 30 << ' ' << b + 20 << "\n" << f + 8 << " release left\n"
-               << f + 20 << " move " << g_ScreenWidth / 2 << " 60\n" << f + 22 << " press left\n" << f + 24 << " release left\n";
+        script << testsupport::FrameDrag(f, l, t, r, b) << testsupport::Click(f + 20, {g_ScreenWidth / 2, 60});
     }
     testsupport::WriteText(dir / "frames.txt", script.str());
-    ASSERT_EQ(testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_MISSION='" + std::string(kMission) +
-                                                          "' KORVELA_TEST_SEED=3 KORVELA_TEST_FRAMES=160 KORVELA_TEST_INPUT=frames.txt"),
-              0)
-        << Log();
+    ASSERT_EQ(RunProgram("KORVELA_TEST_FRAMES=160 KORVELA_TEST_INPUT=frames.txt"), 0) << Log();
     EXPECT_EQ(Lines("HouseIcons.les"), 1) << Log();
     EXPECT_EQ(Lines("UnitsIcons.les"), 1) << Log();
     EXPECT_EQ(Lines("InterfaceGroup.les"), 1) << Log();

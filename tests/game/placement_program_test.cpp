@@ -26,6 +26,7 @@
 #include "players/strateg.h"
 #include "program_shot.h"
 #include "sample_game.h"
+#include "program_script.h"
 #include "sample_program_fixture.h"
 #include "ui/ingame/command_panel.h"
 #include "units/build_site.h"
@@ -122,10 +123,8 @@ TEST_F(FarmPlacement, TheOutlineSaysWhatTheClickWillDoAndTheStartHasFarmland)
     auto script = [&](const TSite& s, bool click) {
         std::ostringstream o;
         // The mission's orders open with the game; Enter closes them.
-        o << "5 key Return\n20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' ' << (t + b) / 2
-          << "\n26 move " << r + 30 << ' ' << b + 20 << "\n28 release left\n"
-          << "40 move " << PANEL_X + 190 + icon.x + 20 << ' ' << panelY + 7 + icon.y + 20 << "\n42 press left\n44 release left\n"
-          << "50 move " << s.x << ' ' << s.y << "\n";
+        o << "5 key Return\n" << testsupport::FrameDrag(20, l, t, r, b)
+          << testsupport::Click(40, {PANEL_X + 190 + icon.x + 20, panelY + 7 + icon.y + 20}) << "50 move " << s.x << ' ' << s.y << "\n";
         if (click)
             o << "70 press left\n72 release left\n80 move " << g_ScreenWidth / 2 << ' ' << 40 << "\n90 key F5\n";
         return o.str();
@@ -199,8 +198,7 @@ TEST_F(FarmPlacement, MChoosesTheMarketOnTheBuildersPanelAndOtherwiseHidesTheMin
     FreeGame();
 
     std::ostringstream frame;
-    frame << "5 key Return\n20 move " << l - 30 << ' ' << t - 40 << "\n22 press left\n24 move " << (l + r) / 2 << ' '
-          << (t + b) / 2 << "\n26 move " << r + 30 << ' ' << b + 20 << "\n28 release left\n";
+    frame << "5 key Return\n" << testsupport::FrameDrag(20, l, t, r, b);
     std::ostringstream place;
     place << "50 move " << site.x << ' ' << site.y << "\n56 press left\n58 release left\n62 move " << g_ScreenWidth / 2
           << " 40\n";

@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "net/net_session.h"
+#include "program_script.h"
 #include "sample_game.h"
 
 namespace {
@@ -181,42 +182,7 @@ private:
     Bytes m_In;
 };
 
-// A real program started in the background in a game folder; ended by its own end or by Stop.
-class TProgram {
-public:
-    TProgram(const std::string& folder, const std::string& env)
-    {
-        const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 "
-                                "XDG_RUNTIME_DIR='" + folder + "' XDG_CONFIG_HOME='" + folder + "' " + env +
-                                " exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) +
-                                "/korvela' +video 0 >/dev/null 2>&1";
-        const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-        if (posix_spawn(&m_Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            m_Pid = -1;
-    }
-    ~TProgram() { Stop(); }
-    bool Running()
-    {
-        if (m_Pid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-            m_Pid = -1;
-        return m_Pid > 0;
-    }
-    void Stop()
-    {
-        if (!Running())
-            return;
-        kill(m_Pid, SIGTERM);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-    }
-
-private:
-    pid_t m_Pid = -1;
-};
+using testsupport::TProgram;
 
 std::uint16_t FreePort()
 {

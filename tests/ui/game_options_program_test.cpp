@@ -13,6 +13,7 @@
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/frontend/game_options_window.h"
 #include "ui/frontend/menu_file.h"
@@ -25,31 +26,9 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TPoint CentreOf(TContainer* w, TButtonCallback handler)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
-            return Centre(*w->m_Children[i]);
-    return {};
-}
-
-std::string Click(int frame, TPoint p)
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n'
-      << frame + 2 << " press left\n"
-      << frame + 4 << " release left\n";
-    return s.str();
-}
+using testsupport::Centre;
+using testsupport::Click;
+using testsupport::TPoint;
 
 class GameOptionsProgram : public GameFolderTest {
 protected:
@@ -59,20 +38,17 @@ protected:
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         m_Mouse = g_MouseScrollSpeed;
         m_Economy = g_AdvisorOptions[0][0];
-        LoadGameInfo();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
+        // The economy option as the folder's settings give it.
         m_StartEconomy = g_AdvisorOptions[0][0];
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        options = CentreOf(g_MainMenuWindow, MenuOptions);
-        exit = CentreOf(g_MainMenuWindow, MenuExit);
+        options = testsupport::ButtonOf(g_MainMenuWindow, MenuOptions);
+        exit = testsupport::ButtonOf(g_MainMenuWindow, MenuExit);
         TOptionsWindow* o = OpenOptionsWindow();
         ASSERT_NE(o, nullptr);
-        gameOptions = CentreOf(o, OpenGameOptionsFromOptions);
-        cancelOptions = CentreOf(o, OptionsCancel);
+        gameOptions = testsupport::ButtonOf(o, OpenGameOptionsFromOptions);
+        cancelOptions = testsupport::ButtonOf(o, OptionsCancel);
         TGameOptionsWindow* g = ShowGameOptionsWindow();
         ASSERT_NE(g, nullptr);
         ASSERT_FALSE(g->m_InGame);
@@ -82,13 +58,10 @@ protected:
         nearEnd = {g->ScreenX() + g->m_MouseScroll->m_X + g->m_MouseScroll->m_W * 9 / 10, mouseLeft.y};
         nearStart = {g->ScreenX() + g->m_MouseScroll->m_X + g->m_MouseScroll->m_W / 10, mouseLeft.y};
         economy = Centre(*g->m_Economy[0]);
-        apply = CentreOf(g, OnGameOptionsApply);
+        apply = testsupport::ButtonOf(g, OnGameOptionsApply);
         for (const TPoint& p : {options, exit, gameOptions, cancelOptions, apply})
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
     }
     void TearDown() override
     {
@@ -98,8 +71,7 @@ protected:
     }
     int RunProgram(const std::string& script)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=100000");
+        return testsupport::RunScript(dir.Path(), script, "KORVELA_TEST_FRAMES=100000");
     }
 
     TPoint options, exit, gameOptions, cancelOptions, mouseLeft, mouseMiddle, nearEnd, nearStart, economy, apply;

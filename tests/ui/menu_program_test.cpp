@@ -19,6 +19,7 @@
 #include "devices/display.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -36,14 +37,9 @@ namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
+using testsupport::Centre;
+using testsupport::Click;
+using testsupport::TPoint;
 
 // The screen points of what the scripts click, found on the sample menus at the program's first
 // screen size.
@@ -69,17 +65,10 @@ protected:
         // The windows are measured at the screen size the program will start with.
         savedMode = g_ScreenMode;
         savedMusic = g_MusicVolume;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         ASSERT_EQ(g_MenuRecords.size(), 5u);
         FindPoints();
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
     }
     void TearDown() override
     {
@@ -88,26 +77,13 @@ protected:
         GameFolderTest::TearDown();
     }
 
-    static TButton* ButtonOf(TContainer* w, TButtonCallback handler)
-    {
-        for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-            if (w->m_Children[i]->m_Kind == WK_BUTTON && static_cast<TButton*>(w->m_Children[i])->m_OnClick == handler)
-                return static_cast<TButton*>(w->m_Children[i]);
-        return nullptr;
-    }
-    static TPoint CentreOf(TContainer* w, TButtonCallback handler)
-    {
-        const TButton* b = ButtonOf(w, handler);
-        return b != nullptr ? Centre(*b) : TPoint{};
-    }
-
     void FindPoints()
     {
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        at.options = CentreOf(g_MainMenuWindow, MenuOptions);
-        at.exit = CentreOf(g_MainMenuWindow, MenuExit);
-        at.frontLoad = CentreOf(g_MainMenuWindow, MenuLoadGame);
+        at.options = testsupport::ButtonOf(g_MainMenuWindow, MenuOptions);
+        at.exit = testsupport::ButtonOf(g_MainMenuWindow, MenuExit);
+        at.frontLoad = testsupport::ButtonOf(g_MainMenuWindow, MenuLoadGame);
 
         TOptionsWindow* options = OpenOptionsWindow();
         ASSERT_NE(options, nullptr);
@@ -130,24 +106,21 @@ protected:
         const std::int32_t ih = resolution.ItemHeight();
         const std::int32_t firstRow = resolution.m_Downward != 0 ? boxY + ih : resolution.m_Y;
         at.secondMode = {options->ScreenX() + resolution.m_X + 40, options->ScreenY() + firstRow + ih + ih / 2};
-        for (int i = 0; i < options->m_ChildCount; ++i)
-            if (options->m_Children[i]->m_Kind == WK_BUTTON &&
-                static_cast<TButton*>(options->m_Children[i])->m_OnClick == OptionsApply)
-                at.apply = Centre(*options->m_Children[i]);
+        at.apply = testsupport::ButtonOf(options, OptionsApply);
 
         MakeMenu(4, &g_InGameMenuWindow);
         ASSERT_NE(g_InGameMenuWindow, nullptr);
-        at.resume = CentreOf(g_InGameMenuWindow, MenuResume);
-        at.restart = CentreOf(g_InGameMenuWindow, MenuRestart);
-        at.optionsInGame = CentreOf(g_InGameMenuWindow, MenuOptionsInGame);
+        at.resume = testsupport::ButtonOf(g_InGameMenuWindow, MenuResume);
+        at.restart = testsupport::ButtonOf(g_InGameMenuWindow, MenuRestart);
+        at.optionsInGame = testsupport::ButtonOf(g_InGameMenuWindow, MenuOptionsInGame);
         at.inGameMenuOrigin = {g_InGameMenuWindow->ScreenX(), g_InGameMenuWindow->ScreenY()};
         at.inGameMenuSize = {g_InGameMenuWindow->m_W, g_InGameMenuWindow->m_H};
-        at.backToMenu = CentreOf(g_InGameMenuWindow, MenuBackToMenu);
-        at.save = CentreOf(g_InGameMenuWindow, MenuSaveGame);
-        at.load = CentreOf(g_InGameMenuWindow, MenuLoadInGame);
+        at.backToMenu = testsupport::ButtonOf(g_InGameMenuWindow, MenuBackToMenu);
+        at.save = testsupport::ButtonOf(g_InGameMenuWindow, MenuSaveGame);
+        at.load = testsupport::ButtonOf(g_InGameMenuWindow, MenuLoadInGame);
         TContainer* box = ShowConfirmBox(-1, -1, u"?", BackToMenuConfirmed, CloseParentWindow);
         ASSERT_NE(box, nullptr);
-        at.yes = CentreOf(box, BackToMenuConfirmed);
+        at.yes = testsupport::ButtonOf(box, BackToMenuConfirmed);
         CloseWindow(box);
 
         // The load window as it stands with a save in its list: its Load button (Enter's) and
@@ -157,16 +130,10 @@ protected:
         plat::InvalidatePathCache();
         TContainer* load = CreateLoadGameWindow();
         ASSERT_NE(load, nullptr);
-        for (int i = 0; i < load->m_ChildCount; ++i) {
-            TWindow* child = load->m_Children[i];
-            if (child->m_Kind == WK_BUTTON && child->m_Hotkey == 13)
-                at.loadButton = Centre(*child);
-            if (child->m_Kind == WK_LIST_BOX) {
-                const auto* list = static_cast<const TListBox*>(child);
-                at.rowHeight = list->m_RowHeight;
-                at.firstRow = {list->ScreenX() + 40, list->ScreenY() + list->m_TextY + list->m_RowHeight / 2};
-            }
-        }
+        at.loadButton = testsupport::EnterButtonOf(load);
+        const testsupport::TListRows rows = testsupport::ListRowsOf(load);
+        at.rowHeight = rows.rowHeight;
+        at.firstRow = rows.first;
         std::filesystem::remove(dir / "Save/probe.svg");
         plat::InvalidatePathCache();
         TContainer* notice = ShowNoticeBox(u"?");
@@ -193,22 +160,11 @@ protected:
         return out;
     }
 
-    // A left click at p: the press and the release in frames of their own after the pointer came.
-    static std::string Click(int frame, TPoint p)
-    {
-        std::ostringstream s;
-        s << frame << " move " << p.x << ' ' << p.y << '\n'
-          << frame + 2 << " press left\n"
-          << frame + 4 << " release left\n";
-        return s.str();
-    }
-
     // The real program in the game folder with the script; its exit code. The frame limit and the
     // time-out only guard against a script that never reaches its Exit.
     int RunProgram(const std::string& script, const std::string& env)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env);
+        return testsupport::RunScript(dir.Path(), script, env);
     }
 
     // The frame counters of the checksum trail, one a game cycle.

@@ -15,6 +15,8 @@
 #include "devices/display.h"
 #include "platform/surface.h"
 #include "sample_data.h"
+#include "program_script.h"
+#include "program_shot.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
@@ -27,9 +29,10 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
+using testsupport::Centre;
+using testsupport::Choose;
+using testsupport::Click;
+using testsupport::TPoint;
 
 // What the script does in the gallery: the second category list's entry for the exhibits with
 // two pictures, then that exhibit picked from the exhibit list.
@@ -42,16 +45,9 @@ protected:
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
         savedMode = g_ScreenMode;
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         FindPoints();
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::CloseFrontEnd();
     }
     void TearDown() override
     {
@@ -59,7 +55,6 @@ protected:
         GameFolderTest::TearDown();
     }
 
-    static TPoint Centre(const TWindow& w) { return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2}; }
     // The middle of row `row` of an opened choice box's list (its own row counts as row 0 of the
     // visible rows, the list's first entry lies below it).
     static TPoint Row(const TChoiceBox& box, int row)
@@ -71,13 +66,8 @@ protected:
     {
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        for (int i = 0; i < g_MainMenuWindow->m_ChildCount; ++i) {
-            TWindow* c = g_MainMenuWindow->m_Children[i];
-            if (c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == MenuEditorOrMuseum)
-                at.gallery = Centre(*c);
-            if (c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == MenuExit)
-                at.exit = Centre(*c);
-        }
+        at.gallery = testsupport::ButtonOf(g_MainMenuWindow, MenuEditorOrMuseum);
+        at.exit = testsupport::ButtonOf(g_MainMenuWindow, MenuExit);
         OpenMuseumScreen();
         TMuseumScreen* s = g_MuseumScreen;
         ASSERT_NE(s, nullptr);
@@ -99,11 +89,7 @@ protected:
         for (TButton* b : {s->m_Next, s->m_Prev})
             if (b != nullptr && b->m_OnClick == MuseumPrev)
                 at.prev = Centre(*b);
-        for (int i = 0; i < s->m_Window->m_ChildCount; ++i) {
-            TWindow* c = s->m_Window->m_Children[i];
-            if (c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == MuseumBack)
-                at.back = Centre(*c);
-        }
+        at.back = testsupport::ButtonOf(s->m_Window, MuseumBack);
         ASSERT_NE(s->m_PictureWindow, nullptr);
         pictureRect[0] = s->m_PictureWindow->ScreenX();
         pictureRect[1] = s->m_PictureWindow->ScreenY();
@@ -118,57 +104,23 @@ protected:
             ASSERT_GE(p.x, 0) << "every control the script clicks was found";
     }
 
-    static std::string Click(int frame, TPoint p)
-    {
-        std::ostringstream s;
-        s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
-        return s.str();
-    }
-    // A drop-down list: pressed on its box, the pointer dragged to the row, released there.
-    static std::string Choose(int frame, TPoint box, TPoint row)
-    {
-        std::ostringstream s;
-        s << frame << " move " << box.x << ' ' << box.y << '\n'
-          << frame + 2 << " press left\n"
-          << frame + 4 << " move " << row.x << ' ' << row.y << '\n'
-          << frame + 6 << " move " << row.x + 1 << ' ' << row.y << '\n'
-          << frame + 8 << " release left\n";
-        return s.str();
-    }
-
-    int RunProgram(const std::string& script, const std::string& env)
-    {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env);
-    }
+    int RunProgram(const std::string& script, const std::string& env) { return testsupport::RunScript(dir.Path(), script, env); }
 
     // The mean difference per channel between the shot's picture area and a picture.
-    double Difference(const std::string& bmp, const plat::PixelBuffer& picture) const
+    double Difference(const testsupport::TProgramShot& shot, const plat::PixelBuffer& picture) const
     {
-        const auto u32 = [&](std::size_t at) {
-            return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at])) |
-                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8 |
-                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16 |
-                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 3])) << 24;
-        };
-        if (bmp.size() < 54)
-            return 1e9;
-        const int w = static_cast<int>(u32(18)), h = static_cast<int>(u32(22));
-        const std::size_t row = static_cast<std::size_t>((w * 3 + 3) & ~3);
         double sum = 0;
         long count = 0;
         for (int y = 0; y < picture.Height(); y += 3)
             for (int x = 0; x < picture.Width(); x += 3) {
                 const int sx = pictureRect[0] + x, sy = pictureRect[1] + y;
-                if (sx >= w || sy >= h)
+                if (sx >= shot.width || sy >= shot.height)
                     continue;
-                const std::size_t at = 54 + static_cast<std::size_t>(h - 1 - sy) * row + static_cast<std::size_t>(sx) * 3;
-                if (at + 3 > bmp.size())
-                    return 1e9;
+                // The picture's colour reference holds red lowest; the shot's pixel holds it highest.
                 const std::uint32_t ref = plat::PixelToColorRef(picture.Format(), picture.Row16(y)[x]);
-                const int want[3] = {static_cast<int>(ref >> 16 & 0xFF), static_cast<int>(ref >> 8 & 0xFF), static_cast<int>(ref & 0xFF)};
-                for (int c = 0; c < 3; ++c)
-                    sum += std::abs(static_cast<int>(static_cast<std::uint8_t>(bmp[at + c])) - want[c]);
+                const std::uint32_t got = shot.At(sx, sy);
+                for (int shift : {0, 8, 16})
+                    sum += std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(ref >> (16 - shift) & 0xFF));
                 count += 3;
             }
         return count > 0 ? sum / static_cast<double>(count) : 1e9;
@@ -186,12 +138,10 @@ TEST_F(MuseumProgram, ACategoryAnExhibitAndNextShowTheSecondPictureAndBackReturn
 {
     const std::string toSecondPicture = Click(20, at.gallery) + Choose(40, at.arms, at.armRow) +
                                         Choose(60, at.exhibits, at.firstExhibit) + Click(80, at.next);
-    const char* keep = std::getenv("KORVELA_GALLERY_SHOTS");
     // The program stops on its own after Next: the last frame is the exhibit's second picture.
     ASSERT_EQ(RunProgram(toSecondPicture, "KORVELA_TEST_SHOT=next.bmp KORVELA_TEST_FRAMES=100"), 0) << Log();
-    const std::string shot = testsupport::ReadText(dir / "next.bmp");
-    if (keep != nullptr)
-        testsupport::WriteText(std::string(keep) + "/next.bmp", shot);
+    testsupport::KeepShot(dir.Path(), "next.bmp", "KORVELA_GALLERY_SHOTS");
+    const testsupport::TProgramShot shot = testsupport::ReadProgramShot(dir / "next.bmp");
     const double toSecond = Difference(shot, pictures[1]);
     const double toFirst = Difference(shot, pictures[0]);
     EXPECT_LT(toSecond, 4.0) << "the second picture is on screen";
@@ -203,8 +153,7 @@ TEST_F(MuseumProgram, ACategoryAnExhibitAndNextShowTheSecondPictureAndBackReturn
                          "KORVELA_TEST_SHOT=back.bmp KORVELA_TEST_FRAMES=100000"),
               0)
         << Log();
-    if (keep != nullptr)
-        testsupport::WriteText(std::string(keep) + "/back.bmp", testsupport::ReadText(dir / "back.bmp"));
+    testsupport::KeepShot(dir.Path(), "back.bmp", "KORVELA_GALLERY_SHOTS");
     EXPECT_EQ(Log().find("not part of the game yet"), std::string::npos) << Log();
 }
 

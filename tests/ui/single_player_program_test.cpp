@@ -15,6 +15,7 @@
 #include "devices/display.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "program_script.h"
 #include "sample_game.h"
 #include "ui/frontend/campaign_screens.h"
 #include "ui/ingame/mission_goals.h"
@@ -31,40 +32,13 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
-
-TPoint Centre(const TWindow& w)
-{
-    return {w.ScreenX() + w.m_W / 2, w.ScreenY() + w.m_H / 2};
-}
-
-TWindow* ChildWhere(TContainer* w, const std::function<bool(TWindow*)>& match)
-{
-    for (int i = 0; w != nullptr && i < w->m_ChildCount; ++i)
-        if (match(w->m_Children[i]))
-            return w->m_Children[i];
-    return nullptr;
-}
-
-TPoint ButtonCentre(TButtonCallback handler)
-{
-    TWindow* b = ChildWhere(g_MainMenuWindow, [handler](TWindow* c) {
-        return c->m_Kind == WK_BUTTON && static_cast<TButton*>(c)->m_OnClick == handler;
-    });
-    return b != nullptr ? Centre(*b) : TPoint{};
-}
-
-TPoint NthButtonCentre(int n)
-{
-    TWindow* b = ChildWhere(g_MainMenuWindow, [&n](TWindow* c) { return c->m_Kind == WK_BUTTON && n-- == 0; });
-    return b != nullptr ? Centre(*b) : TPoint{};
-}
+using testsupport::ButtonOf;
+using testsupport::Click;
+using testsupport::TPoint;
 
 TWindow* Tagged(std::uint32_t tag)
 {
-    return ChildWhere(g_MainMenuWindow, [tag](TWindow* c) { return c->m_ObjectMode == tag; });
+    return testsupport::ChildWhere(g_MainMenuWindow, [tag](TWindow* c) { return c->m_ObjectMode == tag; });
 }
 
 // Where a press on a drop-down opens it, and where its row k is chosen before the release.
@@ -96,20 +70,10 @@ protected:
     {
         GameFolderTest::SetUp();
         ASSERT_TRUE(testsupport::CopySampleGameFolder(dir.Path()));
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         FindPoints();
-        RunDeferredScreenChanges();
-        g_NetProfileControls = {};
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        testsupport::ForgetProfiles();
+        testsupport::CloseFrontEnd();
         g_SpScreen = SP_SCREEN_NONE;
         // What the screens wrote while they were measured is not the program's.
         std::filesystem::remove_all(dir / "Save");
@@ -121,24 +85,23 @@ protected:
     void FindPoints()
     {
         MakeMenu(0, &g_MainMenuWindow);
-        at.single = ButtonCentre(MenuSinglePlayer);
+        at.single = ButtonOf(g_MainMenuWindow, MenuSinglePlayer);
         ASSERT_TRUE(LoadNetProfiles());
         OpenProfileScreen();
-        at.continueButton = ButtonCentre(ProfileContinue);
+        at.continueButton = ButtonOf(g_MainMenuWindow, ProfileContinue);
         OpenGameTypeScreen();
-        at.campaigns = NthButtonCentre(0);
-        at.missions = NthButtonCentre(1);
-        at.randomMaps = NthButtonCentre(2);
+        at.campaigns = ButtonOf(g_MainMenuWindow, nullptr, 0);
+        at.missions = ButtonOf(g_MainMenuWindow, nullptr, 1);
+        at.randomMaps = ButtonOf(g_MainMenuWindow, nullptr, 2);
         OpenCampaignScreen();
-        at.applyCampaign = ButtonCentre(CampaignApplyButton);
+        at.applyCampaign = ButtonOf(g_MainMenuWindow, CampaignApplyButton);
         LoadCampaignList(0, 0, 0);
         if (const TListBox* list = MissionTitleList(); list != nullptr && list->ItemCount() > 0)
-            at.firstCampaignMission = {list->ScreenX() + list->m_TextX + 20,
-                                       list->ScreenY() + list->m_TextY + list->m_RowHeight / 2};
+            at.firstCampaignMission = testsupport::ListRow(*list, 0);
         OpenMissionScreen();
-        at.load = ButtonCentre(StartMissionButton);
+        at.load = ButtonOf(g_MainMenuWindow, StartMissionButton);
         OpenRandomMapScreen();
-        at.start = ButtonCentre(RandomMapStartButton);
+        at.start = ButtonOf(g_MainMenuWindow, RandomMapStartButton);
         auto* count = static_cast<TChoiceBox*>(Tagged(255));
         ASSERT_NE(count, nullptr);
         at.fourPlayers = ChoiceRow(*count, 2);
@@ -158,37 +121,17 @@ protected:
             ASSERT_GE(p.x, 0) << "every button the scripts click was found";
     }
 
-    static std::string Click(int frame, TPoint p)
-    {
-        std::ostringstream s;
-        s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
-        return s.str();
-    }
-    // A drop-down's row chosen with the button held, as hands choose it.
-    static std::string Choose(int frame, const TDropDown& d)
-    {
-        std::ostringstream s;
-        s << frame << " move " << d.box.x << ' ' << d.box.y << '\n'
-          << frame + 2 << " press left\n"
-          << frame + 4 << " move " << d.row.x << ' ' << d.row.y - 1 << '\n'
-          << frame + 6 << " move " << d.row.x + 1 << ' ' << d.row.y << '\n'
-          << frame + 8 << " release left\n";
-        return s.str();
-    }
+    // The row is come at from a pixel above its middle.
+    static std::string Choose(int frame, const TDropDown& d) { return testsupport::Choose(frame, d.box, d.row, 1); }
     // Up to the profile screen, a new profile typed one character a frame, Continue.
     std::string ToGameType(const std::string& name) const
     {
-        std::string s = Click(20, at.single);
-        for (int i = 0; i < 8; ++i)
-            s += std::to_string(40 + 2 * i) + " key Backspace\n";
-        for (std::size_t i = 0; i < name.size(); ++i)
-            s += std::to_string(60 + 2 * i) + " text " + name[i] + "\n";
-        return s + Click(80, at.continueButton);
+        return Click(20, at.single) + testsupport::Keys(40, "Backspace", 8) + testsupport::Typed(60, name) +
+               Click(80, at.continueButton);
     }
     int Run(const std::string& script, const std::string& env)
     {
-        testsupport::WriteText(dir / "script.txt", script);
-        return testsupport::RunGameProgram(dir.Path(), "KORVELA_TEST_INPUT=script.txt " + env);
+        return testsupport::RunScript(dir.Path(), script, env);
     }
     // Units per player in the units file.
     std::map<int, int> UnitsByPlayer() const
