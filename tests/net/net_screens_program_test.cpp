@@ -6,13 +6,10 @@
 // once the game runs, another machine finds it there as running.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "devices/display.h"
 #include "listing_fixture.h"
 #include "net/net_lobby.h"
+#include "program_script.h"
 #include "sample_data.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
@@ -35,9 +33,9 @@
 
 namespace {
 
-struct TPoint {
-    std::int32_t x = -1, y = -1;
-};
+using testsupport::Click;
+using testsupport::TPoint;
+using testsupport::TProgram;
 
 // Points of the network screens: every one of them is a full screen at the origin.
 constexpr TPoint kContinue = {249 + 90, 687 + 25};
@@ -59,13 +57,6 @@ constexpr TPoint CreateRow(int row)
     return {70 + 120, 212 + 6 + 22 * row + 11};
 }
 
-std::string Click(int frame, TPoint p)
-{
-    std::ostringstream s;
-    s << frame << " move " << p.x << ' ' << p.y << '\n' << frame + 2 << " press left\n" << frame + 4 << " release left\n";
-    return s.str();
-}
-
 class NetScreensProgram : public GameFolderTest {
 protected:
     void SetUp() override
@@ -75,22 +66,11 @@ protected:
         // The main menu's Multiplayer button, found on the menu the program builds.
         const std::uint8_t savedMode = g_ScreenMode;
         plat::SetGameRoot(dir / "base");
-        LoadGameInfo();
-        ASSERT_GT(LoadResStrings(), 0u);
-        ASSERT_TRUE(DirectDrawInit(nullptr, 0));
-        ASSERT_TRUE(InitWindows());
-        ReadMenuTxt();
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenFrontEnd());
         MakeMenu(0, &g_MainMenuWindow);
         ASSERT_NE(g_MainMenuWindow, nullptr);
-        for (int i = 0; i < g_MainMenuWindow->m_ChildCount; ++i) {
-            TWindow* w = g_MainMenuWindow->m_Children[i];
-            if (w->m_Kind == WK_BUTTON && static_cast<TButton*>(w)->m_OnClick == MenuMultiplayer)
-                multiplayer = {w->ScreenX() + w->m_W / 2, w->ScreenY() + w->m_H / 2};
-        }
-        CloseAllWindows();
-        FreeInterfaceSlots();
-        FreeMenuTxt();
-        DirectDrawFree();
+        multiplayer = testsupport::ButtonOf(g_MainMenuWindow, MenuMultiplayer);
+        testsupport::CloseFrontEnd();
         // Both machines pace their game frames as fast as they may; the host's clock sets the pace.
         const std::uint8_t savedSpeed = g_GameSpeed;
         g_GameSpeed = 1;
@@ -170,32 +150,19 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     testsupport::WriteText(dir / "guest/script.txt", guest);
 
     // Both run in the background; the trails are watched until both hold the cycles asked for or
-    // the guard runs out, then both are ended.
-    const std::string run = [&](const std::string& name) {
-        const std::string folder = dir / name;
-        return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000 "
-               "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
-    }("host") + "h=$!; sleep 1; " + [&](const std::string& name) {
-        const std::string folder = dir / name;
-        return "(cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-               folder + "' KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000 "
-               "exec timeout -k 3 330 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 >/dev/null 2>&1) & ";
-    }("guest") + "g=$!; for i in $(seq 1 600); do "
-                 "a=$(wc -l < '" + (dir / "host/trail.txt") + "' 2>/dev/null || echo 0); "
-                 "b=$(wc -l < '" + (dir / "guest/trail.txt") + "' 2>/dev/null || echo 0); "
-                 "[ \"$a\" -ge " + std::to_string(kCycles) + " ] && [ \"$b\" -ge " + std::to_string(kCycles) + " ] && break; "
-                 "kill -0 $h 2>/dev/null || kill -0 $g 2>/dev/null || break; sleep 0.5; done; "
-                 "kill $h $g 2>/dev/null; wait";
-    std::system(("bash -c \"" + [&] {
-        std::string escaped;
-        for (char c : run) {
-            if (c == '"' || c == '$' || c == '\\')
-                escaped += '\\';
-            escaped += c;
-        }
-        return escaped;
-    }() + "\"").c_str());
+    // one program ends, then both are ended. However slow the machine, the cycles decide.
+    const std::string env = "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+                            "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000";
+    TProgram hostProgram(dir / "host", env, "", 800);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    TProgram guestProgram(dir / "guest", env, "", 800);
+    // Guards against a hang only: 2,000 turns are a minute or two on a quiet machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(780);
+    while ((TrailLines("host/trail.txt") < kCycles || TrailLines("guest/trail.txt") < kCycles) &&
+           hostProgram.Running() && guestProgram.Running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    hostProgram.Stop();
+    guestProgram.Stop();
 
     const std::string hostLog = testsupport::ReadText(dir / "host/ReportError.log");
     const std::string guestLog = testsupport::ReadText(dir / "guest/ReportError.log");
@@ -213,52 +180,6 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     EXPECT_NE(testsupport::ReadText(dir / "host/chat.txt").find("Guest : Hello!\n"), std::string::npos);
     EXPECT_NE(testsupport::ReadText(dir / "guest/chat.txt").find("Guest : Hello!\n"), std::string::npos);
 }
-
-} // namespace
-
-namespace {
-
-// A real program started in the background in a game folder; ended by its own frame count or by
-// Stop. The time-out guards against a program that never ends.
-class TProgram {
-public:
-    // limitS guards against a program that never ends.
-    TProgram(const std::string& folder, const std::string& env, const std::string& args = "", int limitS = 330)
-    {
-        const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 "
-                                "XDG_RUNTIME_DIR='" + folder + "' XDG_CONFIG_HOME='" + folder + "' KORVELA_TEST_LOOPBACK=1 " +
-                                env + " exec timeout -k 3 " + std::to_string(limitS) + " '" +
-                                std::string(KORVELA_BINARY_DIR) + "/korvela' +video 0 " + args + " >/dev/null 2>&1";
-        const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-        if (posix_spawn(&m_Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            m_Pid = -1;
-    }
-    ~TProgram() { Stop(); }
-    TProgram(const TProgram&) = delete;
-    TProgram& operator=(const TProgram&) = delete;
-
-    bool Running()
-    {
-        if (m_Pid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-            m_Pid = -1;
-        return m_Pid > 0;
-    }
-    void Stop()
-    {
-        if (!Running())
-            return;
-        kill(m_Pid, SIGTERM);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-    }
-
-private:
-    pid_t m_Pid = -1;
-};
 
 } // namespace
 
@@ -322,15 +243,15 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     // machine's pace, so the trails are compared over what it played, at least this much.
     constexpr std::size_t kListedCycles = 50;
     TProgram hostProgram(dir / "host",
-                         "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
+                         "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
                          "KORVELA_TEST_FRAMES=400000",
                          "", 700);
-    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                          "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=400000",
                           "", 700);
     {
         TProgram creatorProgram(dir / "creator",
-                                "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=300 KORVELA_TEST_SHOT=create.bmp");
+                                "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=300 KORVELA_TEST_SHOT=create.bmp");
         // Guards against a hang only.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(660);
         const auto waitFor = [&](auto done) {
@@ -346,14 +267,14 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
             << testsupport::ReadText(dir / "host/ReportError.log");
         {
             TProgram watcherProgram(dir / "watcher",
-                                    "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 KORVELA_TEST_SHOT=join.bmp");
+                                    "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 KORVELA_TEST_SHOT=join.bmp");
             EXPECT_TRUE(waitFor([&] { return !watcherProgram.Running(); }));
         }
         EXPECT_TRUE(waitFor([&] { return !creatorProgram.Running(); }));
         // The host's game runs: its first cycle is in its trail.
         EXPECT_TRUE(waitFor([&] { return TrailLines("host/trail.txt") >= 1; }));
         {
-            TProgram latecomerProgram(dir / "latecomer", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 "
+            TProgram latecomerProgram(dir / "latecomer", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=600 "
                                                          "KORVELA_TEST_SHOT=running.bmp");
             EXPECT_TRUE(waitFor([&] { return !latecomerProgram.Running(); }));
         }
@@ -421,11 +342,11 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
-    TProgram hostProgram(dir / "host", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+    TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                        "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
                          "+host 1 +name Host" + ports, 700);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                          "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=left.bmp "
                                          "KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
                           "+join 127.0.0.1 +name B" + ports, 700);
@@ -505,10 +426,10 @@ TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenA
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
-    TProgram hostProgram(dir / "host", "KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=7000",
+    TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=7000",
                          "+host 1 +name Host" + ports, 600);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    TProgram guestProgram(dir / "guest", "KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports, 600);
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports, 600);
     // Guards against a hang only.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(580);
     const auto waitFor = [&](auto done) {
