@@ -292,11 +292,17 @@ const char* HouseValuesOutOfRange(const THouseRecord& h)
     return nullptr;
 }
 
+std::uint16_t MostHouseHitPoints(std::uint16_t typeHitPoints)
+{
+    // Each raise truncates, so two of them never pass one raise by the product.
+    return static_cast<std::uint16_t>(std::min(65535.0, std::trunc(typeHitPoints * 2.25)));
+}
+
 const char* HouseValuesBeyondType(const THouseRecord& house, std::uint16_t typeCapacity, std::uint16_t typeHitPoints)
 {
     if (house.Capacity > typeCapacity)
         return "capacity";
-    if (house.MaxHitPoints > typeHitPoints || (house.MaxHitPoints == 0 && typeHitPoints != 0))
+    if (house.MaxHitPoints > MostHouseHitPoints(typeHitPoints) || (house.MaxHitPoints == 0 && typeHitPoints != 0))
         return "maximum hit points";
     return nullptr;
 }

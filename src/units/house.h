@@ -242,10 +242,13 @@ bool ReadHouseRecord(std::span<const std::uint8_t> bytes, THouse& house);
 // or lies far off, hit points past the removed building's, a flag past 1, a target player beyond the
 // eight), named; null when every value is in range.
 const char* HouseValuesOutOfRange(const THouseRecord& house);
+// The most maximum hit points a building of a type can hold: the type's, raised by half twice by
+// the upgrades a pillbox or bunker makes to itself alone.
+std::uint16_t MostHouseHitPoints(std::uint16_t typeHitPoints);
 // The first of the record's values past what its type gives (a building holds the type's capacity
-// and maximum hit points as they stood when it was placed, and an upgrade raises the type's with
-// its own), named; null when none is. typeCapacity and typeHitPoints: the type's values of the game
-// the record belongs to.
+// and maximum hit points as they stood when it was placed, an upgrade raises the type's with its
+// own, and a pillbox's or bunker's own upgrades raise its hit points past the type's), named; null
+// when none is. typeCapacity and typeHitPoints: the type's values of the game the record belongs to.
 const char* HouseValuesBeyondType(const THouseRecord& house, std::uint16_t typeCapacity, std::uint16_t typeHitPoints);
 // Whether the map's own building of a map file's record, the placed-th of count, is placed on a map
 // of that size (AddNeutralHouseAt without the site test): its cell on the map, a type of the side

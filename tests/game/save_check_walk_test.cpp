@@ -794,8 +794,9 @@ TEST_F(SaveCheckWalk, ValuesNoGameHoldsAreRefusedByName)
         {"an attack index no unit table holds", firstUnit + 206, u16(0xFFFE), "attack index"},
         {"a building capacity past its type's", house + 102, u16(65535), "capacity"},
         {"a building of no maximum hit points", house + 104, u16(0), "maximum hit points"},
-        {"a building of more maximum hit points than its type's", house + 104,
-         u16(static_cast<std::uint16_t>(g_HouseTypes[houseType].m_HitPoints + 1)), "maximum hit points"},
+        {"a building of more maximum hit points than its type's and its own upgrades give", house + 104,
+         u16(static_cast<std::uint16_t>(MostHouseHitPoints(g_HouseTypes[houseType].m_HitPoints) + 1)),
+         "maximum hit points"},
     };
     const std::uint64_t before = SimulationChecksum();
     std::vector<std::uint8_t> raw;
@@ -815,6 +816,15 @@ TEST_F(SaveCheckWalk, ValuesNoGameHoldsAreRefusedByName)
         EXPECT_TRUE(Logged("the running game stays")) << Log();
         EXPECT_EQ(SimulationChecksum(), before);
     }
+    // A bunker that raised its own hit points twice holds more than its type gives: its save loads.
+    raw = good;
+    const std::uint16_t most = MostHouseHitPoints(g_HouseTypes[houseType].m_HitPoints);
+    ASSERT_GT(most, g_HouseTypes[houseType].m_HitPoints);
+    plat::WriteU16LE(&raw[house + 104], most);
+    ClearLog();
+    EXPECT_TRUE(CheckSaveImage(raw)) << Log();
+    ASSERT_TRUE(SaveCompressedFile("Save\\raised.svg", raw.data(), static_cast<std::int32_t>(raw.size())));
+    EXPECT_TRUE(ReplaceGameFromSave("Save\\raised.svg")) << Log();
     // The load alone, as a program that loads a save without the check does: the game it began is
     // freed, and the next load starts from nothing.
     FreeGame();
