@@ -278,6 +278,7 @@ void JoinMap()
 
 void JoinLifetimes()
 {
+    JoinWorldLifetimes();
     JoinFrontEnd();
     JoinGame();
     JoinInterfaceLifetimes();

@@ -189,12 +189,6 @@ struct TMapServices {
     std::function<bool(TIfStreamMemory&)> LoadCraters;
     std::function<bool(TIfStreamMemory&)> LoadWater;
     std::function<bool(TIfStreamMemory&)> LoadTrenchList;
-    // Empties the trench list: a map without the block must not keep the previous map's pieces.
-    std::function<void()> ClearTrenchList;
-    // The rest of what a map owns outside its layers, emptied with it (ResetMapContents).
-    std::function<void()> ClearGroundPictures;
-    std::function<void()> ClearTrenchPieces;
-    std::function<void()> ClearWater;
     // Lays a trench piece of the kind on the cell; false when the piece system is off or full.
     std::function<bool(std::uint16_t x, std::uint16_t y, std::uint8_t kind)> LayTrenchPiece;
     std::function<bool(std::uint16_t slot)> TrenchEntryExists;
@@ -222,10 +216,6 @@ struct TMapServices {
         visit("LoadCraters", LoadCraters);
         visit("LoadWater", LoadWater);
         visit("LoadTrenchList", LoadTrenchList);
-        visit("ClearTrenchList", ClearTrenchList);
-        visit("ClearGroundPictures", ClearGroundPictures);
-        visit("ClearTrenchPieces", ClearTrenchPieces);
-        visit("ClearWater", ClearWater);
         visit("LayTrenchPiece", LayTrenchPiece);
         visit("TrenchEntryExists", TrenchEntryExists);
         visit("BuildWaterFromMap", BuildWaterFromMap);
@@ -235,7 +225,7 @@ struct TMapServices {
         visit("AdvanceLoadingBar", AdvanceLoadingBar);
     }
 };
-KORVELA_SLOT_COUNT(TMapServices, 25);
+KORVELA_SLOT_COUNT(TMapServices, 21);
 
 TMapServices& MapServices();
 // The name of the first slot of the table that is not bound, or null when all are. The map loader
