@@ -2,6 +2,7 @@
 // reset here was a step that the load or the teardown named by hand, or was done by nobody.
 #include "game/lifetimes_wiring.h"
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,11 +15,13 @@
 #include "core/lifetimes.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
+#include "map/map_file.h"
 #include "map/map_scene.h"
 #include "players/game_cycle.h"
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "players/strateg.h"
+#include "units/build_site.h"
 
 namespace {
 
@@ -27,6 +30,21 @@ using TLines = std::vector<std::string>;
 std::string Num(long long value)
 {
     return std::to_string(value);
+}
+
+// A fixed-size text as the listing shows it: the text, and how many bytes after its end are not
+// zero (a shorter text written over a longer one leaves its tail there).
+template <typename TChar, std::size_t N>
+std::string FixedText(const TChar (&text)[N])
+{
+    std::string shown;
+    std::size_t n = 0;
+    for (; n < N && text[n] != 0; ++n)
+        shown += static_cast<char>(text[n] < 128 ? text[n] : '?');
+    long long tail = 0;
+    for (; n < N; ++n)
+        tail += text[n] != 0 ? 1 : 0;
+    return "'" + shown + "' tail " + Num(tail);
 }
 
 void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
@@ -84,6 +102,13 @@ void JoinWorldGame()
         "point order", TLifetime::Game, [] { g_OrderFlag = 0; },
         [](TLines& lines) { lines.push_back("order flag " + Num(g_OrderFlag)); });
     Join("unit walk", TLifetime::Game, ForgetViewSnapshot, ListViewSnapshot);
+    // A save's load reads no map file: without this a game loaded from a save kept the name and
+    // player count of the map the game before it loaded.
+    Join("map file", TLifetime::Game, ForgetMapFileName, [](TLines& lines) {
+        lines.push_back("map file " + FixedText(g_MapName) + " players " + Num(g_MapPlayerCount));
+    });
+    Join("build site", TLifetime::Game, ForgetCantBuildReason,
+         [](TLines& lines) { lines.push_back("cannot build " + FixedText(g_CantBuildReason)); });
 }
 
 } // namespace

@@ -26,6 +26,9 @@ extern char g_MapName[260];
 extern std::uint32_t g_bLandMap;
 // The map's player count as the file gives it (low byte), saved with the game.
 extern std::uint8_t g_MapPlayerCount;
+// No map file loaded: the name all zero and no player count. A save's load reads no map file, so
+// a game begins with them so and only a map file's load sets them.
+void ForgetMapFileName();
 
 constexpr int MAP_PLAYER_SLOTS = 8;
 constexpr int MAP_MAX_SPECIAL_POINTS = 199;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
+#include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/parameter_files.h"
@@ -169,6 +172,17 @@ TEST_F(GameLoadTest, WhatTheWorldKeptOfTheLastGameIsGoneAtTheLoadAndAtTheTeardow
              ListViewSnapshot(lines);
              return lines == std::vector<std::string>{"view snapshot none"};
          }},
+        {"the last map file's name and players",
+         [] {
+             std::snprintf(g_MapName, sizeof g_MapName, "%s", "A long name of the last map.dat");
+             g_MapPlayerCount = 6;
+         },
+         [] {
+             return std::all_of(std::begin(g_MapName), std::end(g_MapName), [](char c) { return c == 0; }) &&
+                    g_MapPlayerCount == 0;
+         }},
+        {"a building's refusal", [] { std::fill_n(g_CantBuildReason, 12, u'x'); },
+         [] { return std::all_of(std::begin(g_CantBuildReason), std::end(g_CantBuildReason), [](char16_t c) { return c == 0; }); }},
     };
     for (const TCase& c : cases) {
         c.leave();
