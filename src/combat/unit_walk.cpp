@@ -369,6 +369,24 @@ const TViewSnapshot& CurrentViewSnapshot()
     return g_ViewSnapshot;
 }
 
+void ForgetViewSnapshot()
+{
+    g_ViewSnapshot = {};
+    g_ViewSnapshotFrame = 0;
+    g_ViewSnapshotTaken = false;
+}
+
+void ListViewSnapshot(std::vector<std::string>& lines)
+{
+    if (!g_ViewSnapshotTaken) {
+        lines.push_back("view snapshot none");
+        return;
+    }
+    lines.push_back("view snapshot cycle " + std::to_string(g_ViewSnapshotFrame) + " " +
+                    std::to_string(g_ViewSnapshot.left) + "," + std::to_string(g_ViewSnapshot.top) + " " +
+                    std::to_string(g_ViewSnapshot.right) + "," + std::to_string(g_ViewSnapshot.bottom));
+}
+
 // ---- the walk ----------------------------------------------------------------------------------
 
 TAlertThrottle AlertThrottle(std::uint32_t n)

@@ -9,6 +9,7 @@
 // and the simulation's own state. The view decides nothing but the on-screen flags, the
 // draw-order lists and the sounds, which no machine compares.
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <functional>
 #include "core/service_table.h"
@@ -29,6 +30,11 @@ struct TViewSnapshot {
 void TakeViewSnapshot();
 // The copy the walk files units by; taken at the first walk of each cycle.
 const TViewSnapshot& CurrentViewSnapshot();
+// The copy is the game's: a game's first cycle takes its own even when its cycle number is the
+// one at which the game before it took the last (a save loaded at the cycle the last game ended).
+void ForgetViewSnapshot();
+// The copy and its cycle as text lines, for the lifetime listings ("none" before the first walk).
+void ListViewSnapshot(std::vector<std::string>& lines);
 
 // The alert-grid throttle for a total unit count: idle units a fighting cell lets search, and
 // idle units a quiet cell skips after one search.

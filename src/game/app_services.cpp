@@ -151,10 +151,7 @@ TAppServices WiredAppServices()
     s.DirectDrawInit = [] { return ::DirectDrawInit(plat::MainWindow(), 0); };
     s.Direct3DInit = ::Direct3DInit;
     s.IniDirectSound = [] { return ::IniDirectSound(plat::MainWindow()); };
-    s.IniDirectMedia = [] {
-        SetVideoDisplaySwitch(RecreateDevices);
-        return ::IniDirectMedia();
-    };
+    s.IniDirectMedia = ::IniDirectMedia;
     s.InitRandomTable = ::InitRandomTable;
     s.InitWindows = ::InitWindows;
     s.ReadMenuTxt = ::ReadMenuTxt;

@@ -287,8 +287,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
             ClearRandomMapSetup();
     }
     // 5
-    s.ResetPlayerSlots();
-    s.InitSelection();
     s.InitUnitsAndHouses();
     s.InitGroups();
     s.CreateCraters();
@@ -301,7 +299,6 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
     if (!s.InitResourceMultipliers())
         return Fail("ResourcesInit() FAILED");
     Progress(5);
-    s.ResetDiplomacyMatrix();
     Progress(7);
     if (!s.LoadBasicParametrs())
         return Fail("LoadBasicParametrs() FAILED");
@@ -416,7 +413,6 @@ bool FreeGame()
     s.ShipListFree();
     s.FreeMinimapFrame();
     s.FreeMiniMap();
-    s.FreeSpecialPoints();
     s.DestroyTimedSignList();
     s.ShotsFree();
     s.FreeSelection();
@@ -436,8 +432,6 @@ bool FreeGame()
     s.FreeUnitAndHouseTypes();
     s.FreeMapResources();
     s.FreeMessageQueue();
-    s.ResetGlobalRecordLists();
-    s.FreeTimedEffects();
     s.FreePathBuffers();
     s.FreeInterfaceSlots();
     s.CloseNetwork();
@@ -516,8 +510,6 @@ TGameLoadServices WiredGameLoadServices()
     s.IsNetGame = ::IsNetGame;
     s.ResumeLoaderThread = ::ResumeLoaderThread;
     s.InitRandomTable = ::InitRandomTable;
-    s.ResetPlayerSlots = ::ResetPlayerSlots;
-    s.InitSelection = ::InitSelection;
     s.InitUnitsAndHouses = ::InitUnitsAndHouses;
     s.InitGroups = ::InitGroups;
     s.CreateCraters = ::CreateCraters;
@@ -525,7 +517,6 @@ TGameLoadServices WiredGameLoadServices()
     s.LoadInterfaceGraphics = ::LoadInterfaceGraphics;
     s.InitUpgrades = ::InitUpgrades;
     s.InitResourceMultipliers = ::InitResourceMultipliers;
-    s.ResetDiplomacyMatrix = ::ResetDiplomacyMatrix;
     s.LoadBasicParametrs = ::LoadBasicParametrs;
     s.LoadGameTextures = [] {
         plat::ReleaseSurface(g_pButtonShadow);
@@ -603,7 +594,6 @@ TGameLoadServices WiredGameLoadServices()
     s.ShipListFree = ::ShipListFree;
     s.FreeMinimapFrame = ::FreeMinimapFrame;
     s.FreeMiniMap = ::FreeMiniMap;
-    s.FreeSpecialPoints = [] { g_SpecialPointCount = 0; };
     s.DestroyTimedSignList = ::DestroyTimedSignList;
     s.ShotsFree = ::ShotsFree;
     s.FreeSelection = ::FreeSelection;
@@ -626,8 +616,6 @@ TGameLoadServices WiredGameLoadServices()
     s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;
     s.FreeMapResources = ::FreeMapResources;
     s.FreeMessageQueue = ::FreeMessageQueue;
-    s.ResetGlobalRecordLists = ::ResetGlobalRecordLists;
-    s.FreeTimedEffects = ::FreeTimedEffects;
     s.FreePathBuffers = ::FreePathBuffers;
     s.FreeInterfaceSlots = ::FreeInterfaceSlots;
     s.CloseNetwork = ::CloseNetwork;

@@ -78,8 +78,6 @@ struct TGameLoadServices {
     std::function<bool()> IsNetGame;
     std::function<void()> ResumeLoaderThread;
     std::function<void()> InitRandomTable;
-    std::function<void()> ResetPlayerSlots;
-    std::function<void()> InitSelection;
     std::function<void()> InitUnitsAndHouses;
     std::function<void()> InitGroups;
     std::function<void()> CreateCraters;
@@ -87,7 +85,6 @@ struct TGameLoadServices {
     std::function<void()> LoadInterfaceGraphics;
     std::function<void()> InitUpgrades;
     std::function<bool()> InitResourceMultipliers;
-    std::function<void()> ResetDiplomacyMatrix;
     std::function<bool()> LoadBasicParametrs;
     std::function<void()> LoadGameTextures; // button shadow and unit fire
     std::function<bool()> LoadAnimationList;
@@ -131,7 +128,6 @@ struct TGameLoadServices {
     std::function<void()> ShipListFree;
     std::function<void()> FreeMinimapFrame;
     std::function<void()> FreeMiniMap;
-    std::function<void()> FreeSpecialPoints;
     std::function<void()> DestroyTimedSignList;
     std::function<void()> ShotsFree;
     std::function<void()> FreeSelection;
@@ -148,8 +144,6 @@ struct TGameLoadServices {
     std::function<void()> FreeUnitAndHouseTypes;
     std::function<void()> FreeMapResources;
     std::function<void()> FreeMessageQueue;
-    std::function<void()> ResetGlobalRecordLists;
-    std::function<void()> FreeTimedEffects;
     std::function<void()> FreePathBuffers;
     std::function<void()> FreeInterfaceSlots;
     std::function<void()> CloseNetwork;
@@ -173,8 +167,6 @@ struct TGameLoadServices {
         visit("IsNetGame", IsNetGame);
         visit("ResumeLoaderThread", ResumeLoaderThread);
         visit("InitRandomTable", InitRandomTable);
-        visit("ResetPlayerSlots", ResetPlayerSlots);
-        visit("InitSelection", InitSelection);
         visit("InitUnitsAndHouses", InitUnitsAndHouses);
         visit("InitGroups", InitGroups);
         visit("CreateCraters", CreateCraters);
@@ -182,7 +174,6 @@ struct TGameLoadServices {
         visit("LoadInterfaceGraphics", LoadInterfaceGraphics);
         visit("InitUpgrades", InitUpgrades);
         visit("InitResourceMultipliers", InitResourceMultipliers);
-        visit("ResetDiplomacyMatrix", ResetDiplomacyMatrix);
         visit("LoadBasicParametrs", LoadBasicParametrs);
         visit("LoadGameTextures", LoadGameTextures);
         visit("LoadAnimationList", LoadAnimationList);
@@ -223,7 +214,6 @@ struct TGameLoadServices {
         visit("ShipListFree", ShipListFree);
         visit("FreeMinimapFrame", FreeMinimapFrame);
         visit("FreeMiniMap", FreeMiniMap);
-        visit("FreeSpecialPoints", FreeSpecialPoints);
         visit("DestroyTimedSignList", DestroyTimedSignList);
         visit("ShotsFree", ShotsFree);
         visit("FreeSelection", FreeSelection);
@@ -240,8 +230,6 @@ struct TGameLoadServices {
         visit("FreeUnitAndHouseTypes", FreeUnitAndHouseTypes);
         visit("FreeMapResources", FreeMapResources);
         visit("FreeMessageQueue", FreeMessageQueue);
-        visit("ResetGlobalRecordLists", ResetGlobalRecordLists);
-        visit("FreeTimedEffects", FreeTimedEffects);
         visit("FreePathBuffers", FreePathBuffers);
         visit("FreeInterfaceSlots", FreeInterfaceSlots);
         visit("CloseNetwork", CloseNetwork);
@@ -258,5 +246,5 @@ struct TGameLoadServices {
         visit("ChangeScreenMode", ChangeScreenMode);
     }
 };
-KORVELA_SLOT_COUNT(TGameLoadServices, 86);
+KORVELA_SLOT_COUNT(TGameLoadServices, 80);
 TGameLoadServices& GameLoadServices();

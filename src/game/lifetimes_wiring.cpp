@@ -1,7 +1,9 @@
 #include "game/lifetimes_wiring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -86,8 +88,11 @@ void JoinFrontEnd()
             g_StartResources = 1;
         },
         [](TLines& lines) {
-            lines.push_back("map " + std::string(g_RandomMapName) + " resources " + Num(g_StartResources) +
-                            " players " + Num(g_SetupPlayerCount));
+            // The bytes after the name count too: a save's load writes a shorter name over a longer one.
+            char* end = std::find(std::begin(g_RandomMapName), std::end(g_RandomMapName), '\0');
+            const long long tail = std::count_if(end, std::end(g_RandomMapName), [](char c) { return c != 0; });
+            lines.push_back("map " + std::string(g_RandomMapName) + " tail " + Num(tail) + " resources " +
+                            Num(g_StartResources) + " players " + Num(g_SetupPlayerCount));
             for (const TSetupPlayer& row : g_SetupPlayers) {
                 std::string name;
                 for (const char16_t* c = row.name; *c != 0 && c < row.name + 42; ++c)
@@ -278,6 +283,7 @@ void JoinMap()
 
 void JoinLifetimes()
 {
+    JoinWorldLifetimes();
     JoinFrontEnd();
     JoinGame();
     JoinInterfaceLifetimes();

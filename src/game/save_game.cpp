@@ -864,7 +864,7 @@ bool ApplyGameStat(const TGameStat& s)
     for (std::size_t t = 0; t < static_cast<std::size_t>(HOUSE_TYPE_COUNT) && !s.productionLists.empty(); ++t)
         std::copy_n(s.productionLists.begin() + static_cast<std::ptrdiff_t>(t * HOUSE_LIST_SIZE), HOUSE_LIST_SIZE,
                     g_HouseTypes[t].m_Units);
-    std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", s.randomMapName.c_str());
+    SetRandomMapName(s.randomMapName);
     // The local player's record is taken once every chunk is in, when the players are known.
     std::lock_guard lock(g_InputLock);
     MyPlayer = s.myPlayer;

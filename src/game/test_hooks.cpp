@@ -55,7 +55,7 @@ namespace {
 // of its own.
 void SetSampleSetup(const char* mapName)
 {
-    std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", mapName);
+    SetRandomMapName(mapName);
     std::uint8_t players = GetMapPlayerCount(mapName);
     if (players > 8)
         players = 8;

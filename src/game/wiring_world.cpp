@@ -278,18 +278,8 @@ TMapServices WiredMapServices()
         return g_pWater ? g_pWater->LoadWater(in) : SkipWaterBlock(in, g_MapWidth, g_MapHeight);
     };
     s.LoadTrenchList = [](TIfStreamMemory& in) { return g_TrenchList.LoadTrenchList(in); };
-    s.ClearTrenchList = [] { g_TrenchList.Clear(); };
-    s.ClearGroundPictures = [] {
-        if (g_pCraters != nullptr)
-            g_pCraters->ClearPictures();
-    };
-    s.ClearTrenchPieces = [] { ClearTrenchPieces(g_pTrenchPieces); };
     s.LayTrenchPiece = [](std::uint16_t x, std::uint16_t y, std::uint8_t kind) {
         return g_pTrenchPieces != nullptr && AddTrenchPiece(g_pTrenchPieces, x, y, kind);
-    };
-    s.ClearWater = [] {
-        if (g_pWater != nullptr)
-            g_pWater->ClearWaterGrid();
     };
     s.TrenchEntryExists = [](std::uint16_t slot) { return g_TrenchList.Entry(slot) != nullptr; };
     s.BuildWaterFromMap = [] {
@@ -650,8 +640,7 @@ TWaterServices WiredWaterServices()
         return true;
     };
     s.shipQuery = ShipQuery;
-    // No texture draws the water shape in opaque white, as the map's white texture would.
-    s.plainTexture = []() -> plat::Texture* { return nullptr; };
+    s.plainTexture = []() -> plat::Texture* { return g_pWhiteTexture; };
     s.editorEraseOn = EditorWaterEraseOn;
     s.editorMapPoint = EditorCurrentMapPoint;
     s.editorTile = EditorCurrentTile;

@@ -667,10 +667,6 @@ const char* UnboundMapService(const TMapServices& s)
         {!s.LoadCraters, "LoadCraters"},
         {!s.LoadWater, "LoadWater"},
         {!s.LoadTrenchList, "LoadTrenchList"},
-        {!s.ClearTrenchList, "ClearTrenchList"},
-        {!s.ClearGroundPictures, "ClearGroundPictures"},
-        {!s.ClearTrenchPieces, "ClearTrenchPieces"},
-        {!s.ClearWater, "ClearWater"},
         {!s.LayTrenchPiece, "LayTrenchPiece"},
         {!s.TrenchEntryExists, "TrenchEntryExists"},
         {!s.BuildWaterFromMap, "BuildWaterFromMap"},
@@ -684,6 +680,12 @@ const char* UnboundMapService(const TMapServices& s)
     return nullptr;
 }
 
+void ForgetMapFileName()
+{
+    std::memset(g_MapName, 0, sizeof g_MapName);
+    g_MapPlayerCount = 0;
+}
+
 void ResetMapContents()
 {
     BeginLifetime(TLifetime::Map);
@@ -695,6 +697,7 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
         ReportError(std::string("LoadMapFile: the map service ") + missing + " is not bound; no map is loaded");
         return false;
     }
+    ForgetMapFileName();
     std::snprintf(g_MapName, sizeof g_MapName, "%s", name ? name : "");
     g_MapKind = MapKindOfName(g_MapName);
     // The kind is the season: the winter maps (kind 3) refuse barns.

@@ -26,6 +26,9 @@ extern char g_MapName[260];
 extern std::uint32_t g_bLandMap;
 // The map's player count as the file gives it (low byte), saved with the game.
 extern std::uint8_t g_MapPlayerCount;
+// No map file loaded: the name all zero and no player count. A save's load reads no map file, so
+// a game begins with them so and only a map file's load sets them.
+void ForgetMapFileName();
 
 constexpr int MAP_PLAYER_SLOTS = 8;
 constexpr int MAP_MAX_SPECIAL_POINTS = 199;
@@ -189,12 +192,6 @@ struct TMapServices {
     std::function<bool(TIfStreamMemory&)> LoadCraters;
     std::function<bool(TIfStreamMemory&)> LoadWater;
     std::function<bool(TIfStreamMemory&)> LoadTrenchList;
-    // Empties the trench list: a map without the block must not keep the previous map's pieces.
-    std::function<void()> ClearTrenchList;
-    // The rest of what a map owns outside its layers, emptied with it (ResetMapContents).
-    std::function<void()> ClearGroundPictures;
-    std::function<void()> ClearTrenchPieces;
-    std::function<void()> ClearWater;
     // Lays a trench piece of the kind on the cell; false when the piece system is off or full.
     std::function<bool(std::uint16_t x, std::uint16_t y, std::uint8_t kind)> LayTrenchPiece;
     std::function<bool(std::uint16_t slot)> TrenchEntryExists;
@@ -222,10 +219,6 @@ struct TMapServices {
         visit("LoadCraters", LoadCraters);
         visit("LoadWater", LoadWater);
         visit("LoadTrenchList", LoadTrenchList);
-        visit("ClearTrenchList", ClearTrenchList);
-        visit("ClearGroundPictures", ClearGroundPictures);
-        visit("ClearTrenchPieces", ClearTrenchPieces);
-        visit("ClearWater", ClearWater);
         visit("LayTrenchPiece", LayTrenchPiece);
         visit("TrenchEntryExists", TrenchEntryExists);
         visit("BuildWaterFromMap", BuildWaterFromMap);
@@ -235,7 +228,7 @@ struct TMapServices {
         visit("AdvanceLoadingBar", AdvanceLoadingBar);
     }
 };
-KORVELA_SLOT_COUNT(TMapServices, 25);
+KORVELA_SLOT_COUNT(TMapServices, 21);
 
 TMapServices& MapServices();
 // The name of the first slot of the table that is not bound, or null when all are. The map loader

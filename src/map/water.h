@@ -119,7 +119,7 @@ struct TWaterServices {
     bool (*getShipFields)(const TUnit* unit, TShipFields& out);
     // The live ship whose hull holds the map pixel, or null (player 255: any player).
     const TUnit* (*shipQuery)(float x, float y, std::uint8_t player);
-    // The map's plain texture the water shape is drawn with (null draws opaque white, the same).
+    // The map's white texture the water shape is drawn with (null before a map has one: opaque white).
     plat::Texture* (*plainTexture)();
     // The editor's state read by the water overlay.
     bool (*editorEraseOn)();

@@ -2,6 +2,7 @@
 // What the game-setup screens and the in-game interface keep for the game's load and end.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/game_setup.h"
@@ -19,6 +20,9 @@ extern TSetupPlayer g_SetupPlayers[8];
 extern std::uint8_t g_SetupPlayerCount;
 // File name of the random map chosen (under Maps\).
 extern char g_RandomMapName[256];
+// Sets g_RandomMapName (cut to fit), every byte after the name zero, so that a shorter name leaves
+// nothing of a longer one before it.
+void SetRandomMapName(std::string_view name);
 // No random map chosen: no player rows, no map. A game that is not a random map starts so, and
 // its save carries no setup of a random map played before it.
 void ClearRandomMapSetup();

@@ -1,6 +1,7 @@
 #include "units/build_site.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/error_log.h"
 #include "core/string_table.h"
@@ -227,7 +228,12 @@ void SetCantBuildReason(std::u16string_view id)
     if (text != nullptr)
         for (; n + 1 < CANT_BUILD_REASON_SIZE && text[n] != 0; ++n)
             g_CantBuildReason[n] = text[n];
-    g_CantBuildReason[n] = 0;
+    std::fill(g_CantBuildReason + n, std::end(g_CantBuildReason), u'\0');
+}
+
+void ForgetCantBuildReason()
+{
+    std::fill(std::begin(g_CantBuildReason), std::end(g_CantBuildReason), u'\0');
 }
 
 bool IsInPlayableBorder(std::int32_t x, std::int32_t y)

@@ -9,8 +9,10 @@ constexpr int CANT_BUILD_REASON_SIZE = 256;
 // Emptied at the start of every full test; on refusal the text of the refusal's id.
 extern char16_t g_CantBuildReason[CANT_BUILD_REASON_SIZE];
 
-// Copies the string-table text of an id into g_CantBuildReason (cut to fit).
+// Copies the string-table text of an id into g_CantBuildReason (cut to fit, the rest zero).
 void SetCantBuildReason(std::u16string_view id);
+// No refusal: the whole text zero, as a fresh game has it.
+void ForgetCantBuildReason();
 
 bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation);
 bool CanBuildHouseAt(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation);

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "combat/cycle_updates.h"
+#include "combat/target_grid.h"
+#include "combat/timed_effects.h"
+#include "combat/unit_walk.h"
 #include "core/game_folder_fixture.h"
+#include "devices/mouse.h"
 #include "game/game_load.h"
 #include "game/game_main.h"
 #include "net/network.h"
@@ -16,8 +24,11 @@
 #include "map/map_grid.h"
 #include "map/trench_pieces.h"
 #include "players/computer_player.h"
+#include "players/map_mouse.h"
+#include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/setup_screen.h"
+#include "units/build_site.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/parameter_files.h"
@@ -27,17 +38,17 @@ namespace {
 
 // Every service of the table, by what it returns.
 #define KORVELA_VOID_STEPS(X)                                                                                       \
-    X(ResumeLoaderThread) X(InitRandomTable) X(ResetPlayerSlots) X(InitSelection)                              \
+    X(ResumeLoaderThread) X(InitRandomTable)                                                                    \
     X(InitUnitsAndHouses) X(InitGroups) X(CreateCraters) X(LoadInterfaceGraphics) X(InitUpgrades)                   \
-    X(ResetDiplomacyMatrix) X(LoadGameTextures) X(TrenchesInit) X(ResetGlobalRecordGrid) X(ShipListInit)            \
+    X(LoadGameTextures) X(TrenchesInit) X(ResetGlobalRecordGrid) X(ShipListInit)                                    \
     X(SetViewPixelLimits) X(ResetNetPlayerList) X(RenderMapView) X(RedrawMiniMap) X(BuildWaterFromMap)              \
     X(ShowGroupWindow) X(LoadDigitsTexture) X(RenderFrame) X(ReleaseDigitsTexture)                \
     X(TrenchesFree) X(FreeShipTables) X(ReleaseWhiteTexture) X(StopAllSounds) X(StopLoader) X(SaveGameInfo)         \
-    X(FreeCraters) X(ShipListFree) X(FreeMinimapFrame) X(FreeMiniMap) X(FreeSpecialPoints)                          \
+    X(FreeCraters) X(ShipListFree) X(FreeMinimapFrame) X(FreeMiniMap)                                               \
     X(DestroyTimedSignList) X(ShotsFree) X(FreeSelection) X(DoneUnitsAndHouses) X(FreeGroups) X(ClearPanelIcons)    \
     X(FreeUpgrades) X(FreeObjects) X(FreeFogTexture) X(DeleteWater) X(ReleaseGameTextures)                          \
     X(FreeHousesAndUnitsMap) X(FreeUnitAndHouseTypes) X(FreeMapResources) X(FreeMessageQueue)                       \
-    X(ResetGlobalRecordLists) X(FreeTimedEffects) X(FreePathBuffers) X(FreeInterfaceSlots) X(CloseNetwork)          \
+    X(FreePathBuffers) X(FreeInterfaceSlots) X(CloseNetwork)                                                        \
     X(CloseGameWindows) X(OpenInterfaceArchive) X(EditorFree) X(FreeTextRendererEntries) X(LoadCampaignList)        \
     X(MakeMainMenu)
 #define KORVELA_BOOL_STEPS(X)                                                                                       \
@@ -121,9 +132,8 @@ TEST_F(GameLoadTest, LoadRunsItsStepsInOrder)
 {
     ASSERT_TRUE(LoadGame("m.mis", false, nullptr));
     const std::vector<std::string> order = {
-        "ResumeLoaderThread", "InitRandomTable", "ResetPlayerSlots", "InitSelection",
-        "InitUnitsAndHouses", "InitGroups", "CreateCraters", "LoadObjects", "LoadInterfaceGraphics", "InitUpgrades",
-        "InitResourceMultipliers", "ResetDiplomacyMatrix", "LoadBasicParametrs", "LoadGameTextures",
+        "ResumeLoaderThread", "InitRandomTable", "InitUnitsAndHouses", "InitGroups", "CreateCraters", "LoadObjects",
+        "LoadInterfaceGraphics", "InitUpgrades", "InitResourceMultipliers", "LoadBasicParametrs", "LoadGameTextures",
         "LoadAnimationList", "InitPathFinding", "CreateWater", "ShotsInit", "CreateTimedSignList", "LoadMission",
         "ResetGlobalRecordGrid", "MiniMapInit", "InitSuperFog", "ShipListInit", "MakeShipTable",
         "SetViewPixelLimits", "LoadColors", "ResetNetPlayerList", "LoadMinimapFrame", "RenderMapView",
@@ -134,6 +144,54 @@ TEST_F(GameLoadTest, LoadRunsItsStepsInOrder)
     EXPECT_EQ(g_GameResult, GAME_RESULT_UNDECIDED);
     EXPECT_EQ(g_bPaused, 0);
     EXPECT_EQ(g_FrameCounter, 0u);
+}
+
+
+// What the world's modules keep of a game goes at the next load's start and at the teardown, through
+// the game's lifetime, whatever steps the load's table holds (here none of them resets anything).
+TEST_F(GameLoadTest, WhatTheWorldKeptOfTheLastGameIsGoneAtTheLoadAndAtTheTeardown)
+{
+    struct TCase {
+        const char* what;
+        std::function<void()> leave;
+        std::function<bool()> fresh;
+    };
+    const TCase cases[] = {
+        {"the players' count and teams", [] { g_wNumPlayer = 5; g_AllTeamsDifferent = 0; },
+         [] { return g_wNumPlayer == 0 && g_AllTeamsDifferent == 1; }},
+        {"a panel choice and a press point", [] { g_PanelHouse = 4; g_PlayerClickX[2] = 77; },
+         [] { return g_PanelHouse == PANEL_NOTHING && g_PlayerClickX[2] == 0; }},
+        {"an alliance", [] { g_DiplomacyMatrix[1][2] = 1; },
+         [] { return g_DiplomacyMatrix[1][2] == 0 && g_DiplomacyMatrix[2][2] == 1; }},
+        {"a hit still flying", [] { g_TimedEffects.push_back({}); }, [] { return g_TimedEffects.empty(); }},
+        {"the pause between two messages", [] { g_MoveCountdown = 60; }, [] { return g_MoveCountdown == 0; }},
+        {"a point order's flag never placed", [] { g_OrderFlag = 3; }, [] { return g_OrderFlag == 0; }},
+        {"the walk's copy of the view", [] { TakeViewSnapshot(); },
+         [] {
+             std::vector<std::string> lines;
+             ListViewSnapshot(lines);
+             return lines == std::vector<std::string>{"view snapshot none"};
+         }},
+        {"the last map file's name and players",
+         [] {
+             std::snprintf(g_MapName, sizeof g_MapName, "%s", "A long name of the last map.dat");
+             g_MapPlayerCount = 6;
+         },
+         [] {
+             return std::all_of(std::begin(g_MapName), std::end(g_MapName), [](char c) { return c == 0; }) &&
+                    g_MapPlayerCount == 0;
+         }},
+        {"a building's refusal", [] { std::fill_n(g_CantBuildReason, 12, u'x'); },
+         [] { return std::all_of(std::begin(g_CantBuildReason), std::end(g_CantBuildReason), [](char16_t c) { return c == 0; }); }},
+    };
+    for (const TCase& c : cases) {
+        c.leave();
+        ASSERT_TRUE(LoadGame("m.mis", false, nullptr)) << c.what;
+        EXPECT_TRUE(c.fresh()) << c.what << " at the load";
+        c.leave();
+        ASSERT_TRUE(FreeGame()) << c.what;
+        EXPECT_TRUE(c.fresh()) << c.what << " at the teardown";
+    }
 }
 
 TEST_F(GameLoadTest, SourceOfTheMapFollowsTheKindOfGame)
@@ -230,10 +288,10 @@ TEST_F(GameLoadTest, TeardownRunsItsStepsInOrderAndResetsTheGame)
     const std::vector<std::string> order = {
         "ReleaseDigitsTexture", "FreeShipTables", "ReleaseWhiteTexture", "StopAllSounds", "WaitLoaderIdle",
         "StopLoader", "SaveGameInfo", "FreeCraters", "ShipListFree", "FreeMinimapFrame", "FreeMiniMap",
-        "FreeSpecialPoints", "DestroyTimedSignList", "ShotsFree", "FreeSelection", "DoneUnitsAndHouses",
+        "DestroyTimedSignList", "ShotsFree", "FreeSelection", "DoneUnitsAndHouses",
         "FreeGroups", "ClearPanelIcons", "FreeUpgrades", "FreeObjects", "FreeFogTexture", "DeleteWater",
         "FreeAnimations", "ReleaseGameTextures", "FreeHousesAndUnitsMap", "FreeUnitAndHouseTypes",
-        "FreeMapResources", "FreeMessageQueue", "ResetGlobalRecordLists", "FreeTimedEffects", "FreePathBuffers",
+        "FreeMapResources", "FreeMessageQueue", "FreePathBuffers",
         "FreeInterfaceSlots", "CloseNetwork", "WaitLoaderIdle"};
     EXPECT_EQ(calls, order);
     EXPECT_TRUE(Logged("DeleteAnimation failed"));
@@ -278,9 +336,16 @@ TEST_F(GameLoadTest, ColourIndexAboveSevenBecomesZeroAndIsWrittenBack)
     EXPECT_EQ(g_PlayerColorsGdi[2], 200u) << "entries are taken from the tables as they stood";
     EXPECT_EQ(g_PlayerColorsD3D[3], 0xFF000003u) << "players beyond the count keep theirs";
 
-    // A network load applies the record; a random map the setup screen's rows.
+    // A network load applies the record; a random map the setup screen's rows. The load frees the
+    // players of before and the mission makes its own.
     g_NetMode = 3;
     setup.Colour(1) = 12;
+    GameLoadServices().LoadMission = [this](const char*, TGameSetup*) {
+        calls.push_back("LoadMission");
+        for (int i = 0; i < 3; ++i)
+            CreateMapPlayer({}, 3);
+        return true;
+    };
     ASSERT_TRUE(LoadGame("m.mis", false, &setup));
     EXPECT_EQ(setup.Colour(1), 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "players/strateg.h"
 #include "sample_data.h"
 #include "ui/setup_screen.h"
+#include "units/build_site.h"
 #include "units/building_graphics.h"
 #include "units/house.h"
 #include "units/house_queue.h"
@@ -370,6 +372,43 @@ TEST_F(GameWorldTest, EverySampleMissionSavedLoadedAndSavedAgainGivesTheSameFile
         ASSERT_TRUE(FreeGame());
     }
     EXPECT_GT(withTrenches, 0);
+}
+
+// A save's load reads no map file and names no random map: a game loaded from a save after a random
+// map keeps nothing of that game's map name, player count, random map or building refusal, as a
+// fresh program's load of the same save has none.
+TEST_F(GameWorldTest, ASaveLoadedAfterARandomMapKeepsNoNameOrRefusalOfIt)
+{
+    const auto allZero = [](const auto& text) {
+        return std::all_of(std::begin(text), std::end(text), [](auto c) { return c == 0; });
+    };
+    std::filesystem::create_directories(Game("Save"));
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Test.mis", false, nullptr)) << Log();
+    ASSERT_TRUE(SaveGameData("Save\\mission.svg")) << Log();
+    ASSERT_TRUE(FreeGame());
+
+    g_GameType = GAME_TYPE_RANDOM_MAP;
+    SetRandomMapName("Coast.dat");
+    g_SetupPlayerCount = 2;
+    for (int i = 0; i < 8; ++i) {
+        g_SetupPlayers[i] = {};
+        g_SetupPlayers[i].nation = static_cast<std::uint8_t>(i % 2);
+        g_SetupPlayers[i].colour = static_cast<std::uint8_t>(i);
+        g_SetupPlayers[i].team = static_cast<std::uint8_t>(i + 1);
+        g_SetupPlayers[i].level = static_cast<std::uint8_t>(i == 0 ? 4 : 2);
+    }
+    ASSERT_TRUE(LoadGame(nullptr, false, nullptr)) << Log();
+    ASSERT_STREQ(g_MapName, "Coast.dat");
+    ASSERT_GT(g_MapPlayerCount, 0);
+    std::fill_n(g_CantBuildReason, 20, u'x');
+    g_GameType = 0;
+
+    ASSERT_TRUE(ReplaceGameFromSave("Save\\mission.svg")) << Log();
+    EXPECT_TRUE(allZero(g_MapName)) << g_MapName;
+    EXPECT_EQ(g_MapPlayerCount, 0);
+    EXPECT_EQ(g_bRandomMapGame, 0);
+    EXPECT_TRUE(allZero(g_RandomMapName)) << "the save of a mission names no random map, and no tail of one";
+    EXPECT_TRUE(allZero(g_CantBuildReason));
 }
 
 TEST_F(GameWorldTest, DamagedSavesAreRefusedWithTheirReasonAndTheRunningGameStays)

@@ -87,7 +87,7 @@ TEST(Wiring, AnEmptiedSlotIsNamedByTableAndSlot)
         {"AppServices: the service LoopTurn is not bound", [] { AppServices().LoopTurn = nullptr; }},
         {"FrameServices: the service CentreGameMenu is not bound", [] { FrameServices().CentreGameMenu = nullptr; }},
         {"MissionServices: the service ProfileName is not bound", [] { MissionServices().ProfileName = nullptr; }},
-        {"GameLoadServices: the service InitSelection is not bound", [] { GameLoadServices().InitSelection = nullptr; }},
+        {"GameLoadServices: the service InitGroups is not bound", [] { GameLoadServices().InitGroups = nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,6 +1,7 @@
 #include "ui/frontend/random_map_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,7 +37,13 @@ void ClearRandomMapSetup()
     for (TSetupPlayer& row : g_SetupPlayers)
         row = {};
     g_SetupPlayerCount = 0;
-    g_RandomMapName[0] = 0;
+    SetRandomMapName({});
+}
+
+void SetRandomMapName(std::string_view name)
+{
+    std::memset(g_RandomMapName, 0, sizeof g_RandomMapName);
+    std::copy_n(name.begin(), std::min(name.size(), sizeof g_RandomMapName - 1), g_RandomMapName);
 }
 int g_RandomMapPlayers = 2;
 int g_RandomMapPage = 0;
@@ -219,7 +226,7 @@ void ShowMapName(const std::string& file)
 
 void ShowPreview(const std::string& name)
 {
-    std::snprintf(g_RandomMapName, sizeof g_RandomMapName, "%s", name.c_str());
+    SetRandomMapName(name);
     ShowMapName(name);
     TWindow* preview = ChildTagged(kTagPreview);
     if (preview == nullptr)

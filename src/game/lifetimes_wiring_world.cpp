@@ -1,0 +1,119 @@
+// The world's modules (players, units, combat, movement, the map) joined to their lifetimes. Each
+// reset here was a step that the load or the teardown named by hand, or was done by nobody.
+#include "game/lifetimes_wiring.h"
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "combat/cycle_updates.h"
+#include "combat/game_state.h"
+#include "combat/target_grid.h"
+#include "combat/timed_effects.h"
+#include "combat/unit_walk.h"
+#include "core/lifetimes.h"
+#include "devices/cursor_state.h"
+#include "devices/mouse.h"
+#include "map/map_file.h"
+#include "map/map_scene.h"
+#include "players/game_cycle.h"
+#include "players/map_mouse.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "units/build_site.h"
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+std::string Num(long long value)
+{
+    return std::to_string(value);
+}
+
+// A fixed-size text as the listing shows it: the text, and how many bytes after its end are not
+// zero (a shorter text written over a longer one leaves its tail there).
+template <typename TChar, std::size_t N>
+std::string FixedText(const TChar (&text)[N])
+{
+    std::string shown;
+    std::size_t n = 0;
+    for (; n < N && text[n] != 0; ++n)
+        shown += static_cast<char>(text[n] < 128 ? text[n] : '?');
+    long long tail = 0;
+    for (; n < N; ++n)
+        tail += text[n] != 0 ? 1 : 0;
+    return "'" + shown + "' tail " + Num(tail);
+}
+
+void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
+{
+    JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
+}
+
+void JoinWorldGame()
+{
+    // The players of the last game freed (the teardown frees them with the units; this frees what
+    // a failed load left), the global heap and the cycle's counters started again.
+    Join("players", TLifetime::Game, ResetPlayerSlots, [](TLines& lines) {
+        lines.push_back("players " + Num(g_wNumPlayer) + " all teams different " + Num(g_AllTeamsDifferent) +
+                        " local object " + Num(MyStrateg != nullptr ? 1 : 0));
+        lines.push_back("cycle executed " + Num(g_ExecutedCount) + " received " + Num(g_ReceivedTotal) +
+                        " path moves " + Num(g_PathMoveCount) + " " + Num(g_CompPathMoveCount) + " budgets " +
+                        Num(g_PathBudget) + " " + Num(g_GroupOrderBudget) + " " + Num(g_GroupOrdersUsed));
+        lines.push_back("cycle marks " + Num(g_FrameMod50) + " " + Num(g_FrameMod1000) + " sync " +
+                        Num(g_SyncSnapshot) + " check " + Num(g_CheckCounter) + " start sent " +
+                        Num(g_StartStateSent));
+    });
+    // Every machine starts a game with no panel choice, no press points and empty draw lists.
+    Join("selection", TLifetime::Game, InitSelection, [](TLines& lines) {
+        lines.push_back("panel " + Num(g_PanelUnitType) + " " + Num(g_PanelHouse) + " draw lists " +
+                        Num(static_cast<long long>(g_UnitsDrawSorted.size())) + " " +
+                        Num(static_cast<long long>(g_UnitsDrawTinted.size())) + " " +
+                        Num(static_cast<long long>(g_UnitsDrawLate.size())));
+        std::lock_guard lock(g_InputLock);
+        std::string presses = "presses";
+        for (int p = 0; p < 8; ++p)
+            presses += " " + Num(g_PlayerClickX[p]) + "," + Num(g_PlayerClickY[p]) + "<" + Num(g_PlayerPrevClickX[p]) +
+                       "," + Num(g_PlayerPrevClickY[p]) + (g_bNetDragging[p] != 0 ? "d" : "");
+        lines.push_back(presses);
+    });
+    // Nobody at war with anybody until the map's teams say so; the target grid holds nothing.
+    Join("diplomacy", TLifetime::Game, ResetDiplomacyMatrix, [](TLines& lines) {
+        std::string line = "diplomacy";
+        for (const auto& row : g_DiplomacyMatrix) {
+            line += ' ';
+            for (std::uint8_t v : row)
+                line += static_cast<char>('0' + v % 10);
+        }
+        lines.push_back(line);
+    });
+    Join("timed effects", TLifetime::Game, FreeTimedEffects, [](TLines& lines) {
+        lines.push_back("timed effects " + Num(static_cast<long long>(g_TimedEffects.size())));
+    });
+    // Nobody reset these two: a game started inside the last one's pause between two "too close
+    // to fire" messages kept its first one back, and the parameter of a point order the player
+    // chose but never placed went with the next game's first point order.
+    Join(
+        "combat messages", TLifetime::Game, [] { g_MoveCountdown = 0; },
+        [](TLines& lines) { lines.push_back("message pause " + Num(g_MoveCountdown)); });
+    Join(
+        "point order", TLifetime::Game, [] { g_OrderFlag = 0; },
+        [](TLines& lines) { lines.push_back("order flag " + Num(g_OrderFlag)); });
+    Join("unit walk", TLifetime::Game, ForgetViewSnapshot, ListViewSnapshot);
+    // A save's load reads no map file: without this a game loaded from a save kept the name and
+    // player count of the map the game before it loaded.
+    Join("map file", TLifetime::Game, ForgetMapFileName, [](TLines& lines) {
+        lines.push_back("map file " + FixedText(g_MapName) + " players " + Num(g_MapPlayerCount));
+    });
+    Join("build site", TLifetime::Game, ForgetCantBuildReason,
+         [](TLines& lines) { lines.push_back("cannot build " + FixedText(g_CantBuildReason)); });
+}
+
+} // namespace
+
+void JoinWorldLifetimes()
+{
+    JoinWorldGame();
+}
