@@ -11,6 +11,7 @@
 #include "core/lifetimes.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
+#include "devices/music.h"
 #include "editor/editor_shell.h"
 #include "game/game_load.h"
 #include "map/fog.h"
@@ -57,6 +58,16 @@ struct TFingerprint {
 void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
 {
     JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
+}
+
+// ---- the program ----------------------------------------------------------------------------
+
+void JoinProgram()
+{
+    // The playlist, its device and the failures already logged go on from game to game and from
+    // menu to menu; only the run's end and a new run start them afresh. Their values follow the
+    // clock and the mixer, so the listing names the module alone.
+    Join("music", TLifetime::Program, ResetMusic, nullptr);
 }
 
 // ---- the front end ---------------------------------------------------------------------------
@@ -278,6 +289,7 @@ void JoinMap()
 
 void JoinLifetimes()
 {
+    JoinProgram();
     JoinFrontEnd();
     JoinGame();
     JoinInterfaceLifetimes();
