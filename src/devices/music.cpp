@@ -174,4 +174,14 @@ void FreeMusic()
     g_MusicDevice.reset();
 }
 
+void ResetMusic()
+{
+    FreeMusic();
+    g_bMusicDeviceFailed = 0;
+    g_MusicTrack = 0;
+    g_MusicState = 0;
+    g_MusicChangeTime = 0;
+    g_MusicTrackReported.reset();
+}
+
 void SetMusicClock(std::int64_t (*clock)()) { g_MusicClock = clock ? clock : &plat::GetCalendarTime; }

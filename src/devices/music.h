@@ -39,5 +39,9 @@ void PlayCampaignMusic(int campaign);
 // next PlayMusic open the device again).
 void FreeMusic();
 
+// The music as a fresh run finds it: no stream or device, no track played or failed, no failure
+// logged yet. The program's lifetime runs it at its begin and end.
+void ResetMusic();
+
 // The clock the playlist's 3-second rule reads (calendar seconds); tests replace it.
 void SetMusicClock(std::int64_t (*clock)());

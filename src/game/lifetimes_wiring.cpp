@@ -13,6 +13,7 @@
 #include "core/lifetimes.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
+#include "devices/music.h"
 #include "editor/editor_shell.h"
 #include "game/game_load.h"
 #include "map/fog.h"
@@ -59,6 +60,16 @@ struct TFingerprint {
 void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
 {
     JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
+}
+
+// ---- the program ----------------------------------------------------------------------------
+
+void JoinProgram()
+{
+    // The playlist, its device and the failures already logged go on from game to game and from
+    // menu to menu; only the run's end and a new run start them afresh. Their values follow the
+    // clock and the mixer, so the listing names the module alone.
+    Join("music", TLifetime::Program, ResetMusic, nullptr);
 }
 
 // ---- the front end ---------------------------------------------------------------------------
@@ -283,6 +294,7 @@ void JoinMap()
 
 void JoinLifetimes()
 {
+    JoinProgram();
     JoinWorldLifetimes();
     JoinFrontEnd();
     JoinGame();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error_log.h"
+#include "core/lifetimes.h"
 #include "core/settings.h"
 #include "devices/video.h"
 #include "platform/audio.h"
@@ -47,12 +48,10 @@ protected:
         plat::SetGameRoot(s_Dir->Path());
         plat::InvalidatePathCache();
         plat::SetAudioBackend(plat::AudioBackend::Capture);
+        // Each test is a run of its own: the music as the program's start finds it.
+        ResetMusic();
         g_bMusicOn = 1;
         g_MusicVolume = 100;
-        g_MusicState = 0;
-        g_MusicTrack = 0;
-        g_MusicChangeTime = 0;
-        g_bMusicDeviceFailed = 0;
         g_VideoState = 0;
         g_VideoPlaying = 0;
         MyStrateg = nullptr;
@@ -61,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeMusic();
+        ResetMusic();
         EXPECT_FALSE(plat::AudioIsOpen());
         SetMusicClock(nullptr);
         plat::SetAudioBackend(plat::AudioBackend::Device);
@@ -173,14 +172,15 @@ TEST_F(Music, StopPausesAndResumeContinuesWhereItStopped)
 
 TEST_F(Music, AMissingTrackIsLoggedOnceAndPassedOver)
 {
+    // The log is the run's: lines of an earlier test stay in it.
     const std::string message = "Can't open music file media\\Music\\akt5.ogg";
-    ASSERT_EQ(CountInLog(message), 0);
+    const int before = CountInLog(message);
     ASSERT_TRUE(PlayMusic(4));
     PlayToEnd();
     UpdateMusic();
     EXPECT_EQ(GetMusicTrack(), kMissingTrack);
     EXPECT_FALSE(g_MusicStream);
-    EXPECT_EQ(CountInLog(message), 1);
+    EXPECT_EQ(CountInLog(message), before + 1);
     // The frames that follow neither reopen nor log it; the playlist moves on after 3 seconds.
     for (int i = 0; i < 20; ++i)
         UpdateMusic();
@@ -191,7 +191,7 @@ TEST_F(Music, AMissingTrackIsLoggedOnceAndPassedOver)
     EXPECT_TRUE(Playing());
     // Asked for directly, it fails without another log line.
     EXPECT_FALSE(PlayMusic(kMissingTrack));
-    EXPECT_EQ(CountInLog(message), 1);
+    EXPECT_EQ(CountInLog(message), before + 1);
 }
 
 TEST_F(Music, RefusalsChangeNothing)
@@ -238,6 +238,40 @@ TEST_F(Music, NoDeviceIsLoggedOnceAndNeverTriedAgain)
     plat::SetAudioBackend(plat::AudioBackend::Capture);
     EXPECT_FALSE(PlayMusic(1));
     EXPECT_EQ(CountInLog("Can't open BGMDevice!"), before + 1);
+}
+
+// What the music carries lives for the program: games and menus come and go under it, and only a
+// new run starts it afresh (the failures logged once, the device that failed, the playlist).
+TEST_F(Music, ANewRunStartsTheMusicAfresh)
+{
+    const std::string missing = "Can't open music file media\\Music\\akt5.ogg";
+    const std::string noDevice = "Can't open BGMDevice!";
+    const int missingBefore = CountInLog(missing);
+    const int noDeviceBefore = CountInLog(noDevice);
+    ASSERT_TRUE(PlayMusic(7));
+    EXPECT_FALSE(PlayMusic(kMissingTrack));
+    g_MusicChangeTime = 1000;
+    ASSERT_EQ(CountInLog(missing), missingBefore + 1);
+    FreeMusic();
+    plat::SetAudioBackend(plat::AudioBackend::Unavailable);
+    EXPECT_FALSE(PlayMusic(1));
+    ASSERT_EQ(g_bMusicDeviceFailed, 1);
+
+    EndLifetime(TLifetime::Program);
+    BeginLifetime(TLifetime::Program);
+    EXPECT_EQ(GetMusicTrack(), 0);
+    EXPECT_EQ(g_MusicState, 0u);
+    EXPECT_EQ(g_MusicChangeTime, 0);
+    EXPECT_EQ(g_bMusicDeviceFailed, 0);
+    EXPECT_FALSE(g_MusicStream);
+    EXPECT_FALSE(g_MusicDevice);
+    // The device that failed in the run before is opened again, and a track missing then is
+    // logged again.
+    plat::SetAudioBackend(plat::AudioBackend::Capture);
+    EXPECT_FALSE(PlayMusic(kMissingTrack));
+    EXPECT_TRUE(g_MusicDevice);
+    EXPECT_EQ(CountInLog(missing), missingBefore + 2);
+    EXPECT_EQ(CountInLog(noDevice), noDeviceBefore + 1);
 }
 
 TEST_F(Music, CampaignMenuPieces)

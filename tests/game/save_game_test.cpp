@@ -114,6 +114,7 @@ protected:
         g_PortPoints.clear();
         g_MissionPath[0] = 0;
         g_MissionTitle.clear();
+        g_MissionHeader = TMissionHeader{};
         MyPlayer = 0;
         MyStrateg = nullptr;
         std::memset(g_AdvisorOptions, 1, sizeof g_AdvisorOptions);
@@ -160,6 +161,9 @@ protected:
         for (int i = 0; i < 300; ++i)
             RandomDraw();
         g_MissionPath = "Data\\Campaigns\\Russia\\One.mis";
+        // As a load sets them: a mission without a header of its own, whatever game a test
+        // before this one loaded.
+        g_MissionHeader = TMissionHeader{};
         std::u16string title = u"The Crossing";
         g_MissionTitle = title;
         g_bLandMap = 1;

@@ -68,6 +68,11 @@ TestWorld::TestWorld(std::uint16_t width, std::uint16_t height, const std::vecto
     m_SavedRandIndex = g_RandIndex;
     m_SavedRandTable.assign(g_RandTable, g_RandTable + kRandTableSize);
     m_SavedMyPlayer = MyPlayer;
+    // Every game's load seeds the shared table; a world built by hand starts from the table a
+    // fresh program holds, not from where an earlier test's game left it (a new unit's facing is
+    // drawn from it).
+    std::fill(g_RandTable, g_RandTable + kRandTableSize, std::uint16_t{0});
+    g_RandIndex = 0;
 
     DestroyMap();
     g_MapWidth = width;

@@ -15,6 +15,7 @@
 #include "archives.h"
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
+#include "core/string_table.h"
 #include "devices/display.h"
 #include "images.h"
 #include "map/map_file.h"
@@ -154,7 +155,14 @@ TEST(HousePanelRules, FrameWidthsAndGarrisonSpacing)
 
 TEST(UpgradeTexts, CostLineAndLoadingStayWithinTheirBuffers)
 {
-    // The ids are looked up in the string table; without one the texts are the numbers alone.
+    // The ids are looked up in the string table; without one the texts are the numbers alone. The
+    // table lives for the run and an earlier test may have read the game's: this one starts empty
+    // and the run's comes back after it.
+    struct EmptyTable {
+        TResStrings kept = g_ResStrings;
+        EmptyTable() { g_ResStrings.Clear(); }
+        ~EmptyTable() { g_ResStrings = kept; }
+    } emptyTable;
     const TUpgradeCost row = {10000, 0, 5000, 1000, 0, 0};
     char16_t text[UPGRADE_HELP_CHARS] = u"Mint";
     AppendCostText(text, UPGRADE_HELP_CHARS, row);

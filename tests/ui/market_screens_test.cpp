@@ -21,6 +21,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text_windows.h"
+#include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
@@ -266,13 +267,25 @@ TEST_F(MarketScreens, StatisticsTogglesFillTwoRowsAndFollowTheSelection)
     g_FrameCounter = cycles;
 
     // Close: the window goes at the next drawing and the front-menu slot is free.
+    int closes = 0;
     for (int i = 0; i < w->m_ChildCount; ++i)
-        if (w->m_Children[i]->m_Kind == WK_BUTTON)
+        if (w->m_Children[i]->m_Kind == WK_BUTTON) {
             CloseStatistics(static_cast<TButton*>(w->m_Children[i]), 0, 0);
+            ++closes;
+        }
     EXPECT_EQ(w->m_CloseMe, 1);
     EXPECT_EQ(g_MainMenuWindow, nullptr);
     DrawAllWindows();
     EXPECT_EQ(g_WindowCount, 0);
+    // Each close asks for the menu once the frame's input is over, as the frame runs it; none is
+    // left waiting for whatever screen comes next.
+    const TMenuServices kept = MenuServices();
+    int exits = 0;
+    MenuServices().exitToMenu = [&exits] { ++exits; };
+    RunDeferredScreenChanges();
+    MenuServices() = kept;
+    EXPECT_GT(closes, 0);
+    EXPECT_EQ(exits, closes);
 }
 
 // ---- the market page ----------------------------------------------------------------------------
