@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "combat/house_events.h"
 #include "combat/unit_events.h"
@@ -156,7 +157,7 @@ void TGroup::ReleaseMembers()
     LiveCount = 0;
 }
 
-bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, const TGroupOrder* forming45)
+bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* forming45)
 {
     if (g_GroupOrdersUsed < g_GroupOrderBudget) {
         Busy = 0;
@@ -167,8 +168,10 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, const TGroupO
     if (owner == nullptr)
         return true;
     auto* record = new TGroupOrder;
+    // The forming's record is the caller's to give away: a group waiting for its turn is put
+    // back every cycle, and its member list is moved, not copied.
     if (forming45 != nullptr)
-        *record = *forming45;
+        *record = std::move(*forming45);
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -340,8 +343,10 @@ void TGroup::ReplayForming(const TGroupOrder& r)
     if (Busy == 0)
         return;
     // The units are looked up now: one that died while the record waited is left out.
-    std::vector<TUnit*> units;
-    units.reserve(r.units.size());
+    // Main thread only, as every command; the storage is kept, for a waiting group comes back
+    // every cycle until its turn.
+    static std::vector<TUnit*> units;
+    units.clear();
     for (const TGroupOrderUnit& ref : r.units)
         units.push_back(ref.Get());
     FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), r.modeA, r.formKind, r.columns, r.kind, r.x, r.y,

@@ -156,7 +156,7 @@ private:
     friend const char* GroupValuesOutOfRange(const TGroup& group);
     friend void SaveGroup(const TGroup& group, TOfStreamMemory& out);
     friend bool LoadGroup(TGroup& group, TIfStreamMemory& in);
-    bool Throttled(bool forming, const TGroupOrderNode& order, const TGroupOrder* forming45);
+    bool Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* forming45);
     void ReleaseMembers();
     void StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b);
     void OrderStep();

@@ -117,8 +117,11 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
 // that ground are known without a walk of their own. Main thread only, as every placement.
 class TSiteWalks {
 public:
-    explicit TSiteWalks(const plat::Point& site) : m_Site(site)
+    explicit TSiteWalks(const plat::Point& site)
     {
+        m_Goal[0] = site;
+        for (std::uint8_t k = 1; k < 9; ++k)
+            m_Goal[k] = GetNeighbourPoint(site, k);
         if (m_Seen.size() != g_MapCellCount) {
             m_Seen.assign(g_MapCellCount, 0);
             m_Stamp = 0;
@@ -132,28 +135,33 @@ public:
     bool Reaches(const TUnit* worker)
     {
         const std::uint16_t* pass = PassMapForUnit(worker);
-        if (!pass || !PassMapsBuilt() || !CellPointInMap(m_Site))
+        if (!pass || !PassMapsBuilt() || !CellPointInMap(m_Goal[0]))
             return true; // nothing to tell by: the way is left to the walk
         const plat::Point start{worker->MapX, worker->MapY};
         if (!CellPointInMap(start))
             return false;
         if (m_Seen[CellIndex(start.x, start.y)] == m_Stamp)
             return false; // ground an earlier walk covered without getting there
-        std::vector<plat::Point> front{start};
+        // A walk over open ground marks tens of thousands of cells, and the workers are walked
+        // for every site the players place: the front keeps its storage, the cheap tests (seen,
+        // blocked) come before the border band's, and the site's cells are worked out once.
+        m_Front.clear();
+        m_Front.push_back(start);
         m_Seen[CellIndex(start.x, start.y)] = m_Stamp;
-        for (std::size_t i = 0; i < front.size(); ++i) {
-            const plat::Point c = front[i];
+        for (std::size_t i = 0; i < m_Front.size(); ++i) {
+            const plat::Point c = m_Front[i];
             if (AtSite(c))
                 return true;
+            const TDirStep* steps = g_DirDx[c.y & 1];
             for (std::uint8_t k = 1; k < 9; ++k) {
-                const plat::Point n = GetNeighbourPoint(c, k);
-                if (!IsCellInPlayableArea(n.x, n.y))
+                const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
+                if (!CellPointInMap(n))
                     continue;
                 const std::size_t index = CellIndex(n.x, n.y);
-                if (m_Seen[index] == m_Stamp || pass[index] != 0)
+                if (m_Seen[index] == m_Stamp || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
                     continue;
                 m_Seen[index] = m_Stamp;
-                front.push_back(n);
+                m_Front.push_back(n);
             }
         }
         return false;
@@ -162,17 +170,15 @@ public:
 private:
     bool AtSite(const plat::Point& c) const
     {
-        if (c.x == m_Site.x && c.y == m_Site.y)
-            return true;
-        for (std::uint8_t k = 1; k < 9; ++k) {
-            const plat::Point n = GetNeighbourPoint(m_Site, k);
-            if (n.x == c.x && n.y == c.y)
+        for (const plat::Point& g : m_Goal)
+            if (g.x == c.x && g.y == c.y)
                 return true;
-        }
         return false;
     }
 
-    plat::Point m_Site;
+    // The site's cell, then the cells beside it.
+    plat::Point m_Goal[9];
+    static inline std::vector<plat::Point> m_Front;
     static inline std::vector<std::uint32_t> m_Seen;
     static inline std::uint32_t m_Stamp = 0;
 };
