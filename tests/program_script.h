@@ -302,6 +302,22 @@ public:
             m_Pid = -1;
         return m_Pid > 0;
     }
+    // The resident memory of the game itself (the child of the time limit), in kilobytes; 0 when
+    // it cannot be read.
+    long ResidentKb() const
+    {
+        if (m_Pid <= 0)
+            return 0;
+        std::istringstream children(ReadText("/proc/" + std::to_string(m_Pid) + "/task/" + std::to_string(m_Pid) + "/children"));
+        long game = 0;
+        if (!(children >> game))
+            return 0;
+        std::istringstream status(ReadText("/proc/" + std::to_string(game) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    }
     void Stop()
     {
         if (!Running())

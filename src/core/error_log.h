@@ -1,6 +1,6 @@
 #pragma once
-// The plain-text error log. Every entry opens the file for appending, writes the date line and
-// the message, and closes it again, so the log survives a crash up to the last entry.
+// The plain-text error log, held open for appending from the first entry on: each entry is one
+// unbuffered write (it survives a crash up to the last entry) and a flood costs no file open each.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,7 +26,7 @@ public:
 private:
     std::string m_FileName;
     std::function<plat::DateTime()> m_Clock;
-    std::mutex m_Mutex; // keeps entries from several threads whole
+    std::mutex m_Mutex; // keeps entries from several threads whole; guards the held file
 };
 
 extern TLogFile g_ErrorLog;

@@ -764,6 +764,13 @@ const char* TServer::RelayOrder(TServerPlayer& sender, std::span<const std::uint
     if (sender.slot == NET_NO_SLOT || order.PlayerSend != sender.slot ||
         (m_Phase != NET_PHASE_RESUMED && m_StartCount != 0 && order.PlayerSend >= m_StartCount))
         return "an order for another player";
+    if (now - sender.orderWindowStart >= 1000) {
+        sender.orderWindowStart = now;
+        sender.ordersInWindow = 0;
+    }
+    if (sender.ordersInWindow >= NET_ORDERS_PER_SECOND)
+        return "an order beyond a person's rate";
+    ++sender.ordersInWindow;
     std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
     RewriteRelayedOrder(bytes, m_Turn, m_Timings.step);
     std::vector<std::uint8_t> message;

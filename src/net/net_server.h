@@ -43,8 +43,11 @@ constexpr std::uint8_t NET_PHASE_RUNNING = 2;
 // A stalled person is shown from this stalled check on.
 constexpr std::uint32_t NET_STALL_SHOWN_FROM = 51;
 // What one person may ask of the others: pauses in one game; chat lines at once, and one more
-// every interval after them; refused messages within a second before it is sent away as a flood.
+// every interval after them; orders relayed within a second (every order relayed is held by every
+// machine until its cycle, so a flood of them would fill them all); refused messages within a
+// second before it is sent away as a flood.
 constexpr std::uint8_t NET_PAUSES_PER_PERSON = 3;
+constexpr std::uint32_t NET_ORDERS_PER_SECOND = 2000;
 constexpr std::uint32_t NET_CHAT_BURST = 8;
 constexpr std::uint32_t NET_CHAT_LINE_MS = 500;
 constexpr std::uint32_t NET_REFUSALS_PER_SECOND = 500;
@@ -71,6 +74,8 @@ struct TServerPlayer {
     std::uint8_t pauses = 0;       // pauses it asked for in this game
     std::uint32_t chatCredit = NET_CHAT_BURST; // chat lines it may send now
     std::uint32_t chatTime = 0;    // tick the credit was last topped up
+    std::uint32_t orderWindowStart = 0; // tick the current second of relayed orders began
+    std::uint32_t ordersInWindow = 0;   // orders relayed in that second
 
     bool IsComputer() const { return id >= 1 && id <= NET_LAST_COMPUTER_ID; }
 };

@@ -3,8 +3,10 @@
 // client: it joins the lobby as a third person, pauses before the game runs, floods chat and
 // refused messages, plays along just enough to hold no turn up, pauses again and again, and ends
 // with a malformed frame. The honest host and guest must play their 800 cycles with equal trails,
-// and the host's log must stay small.
+// the host's log must stay small and its memory come back to near where it was after the floods.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -234,7 +236,10 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
     const std::string game = ",port=" + std::to_string(port) +
                              ",mission=Data\\Campaigns\\multiplay\\Coast.mis,step=1,interval=1,speed=1,cycles=" +
                              std::to_string(kCycles);
-    TProgram host(dir / "host", "KORVELA_TEST_NET='host,name=Host,persons=3,computers=0" + game +
+    // The address checker's quarantine would keep what the floods freed resident: the host's
+    // memory is measured without it.
+    TProgram host(dir / "host", "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=0 "
+                                "KORVELA_TEST_NET='host,name=Host,persons=3,computers=0" + game +
                                     "' KORVELA_TEST_HASH=trail.txt");
     // The host listens: the hostile client's connect is taken.
     THostileClient hostile;
@@ -270,6 +275,8 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
     // past turn 400 a malformed frame, which ends its connection.
     int grants = 0;
     bool malformed = false;
+    long residentAtStart = 0, residentAfterFloods = 0;
+    int ownSlot = -1;
     while (hostile.Open() && std::chrono::steady_clock::now() < guard) {
         std::uint8_t kind = 0;
         Bytes body;
@@ -279,6 +286,10 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
             continue;
         const std::uint8_t type = body[4];
         if (type == kStart) {
+            // Start: u8 n, n u32 ids (a person's place among them is its player's number), ...
+            for (int i = 0; body.size() > 6 && i < body[6] && 7 + 4 * (i + 1) <= static_cast<int>(body.size()); ++i)
+                if (GetU32(body.data() + 7 + 4 * i) == hostile.id)
+                    ownSlot = i;
             hostile.SendGame(kLoaded, {});
             continue;
         }
@@ -288,7 +299,11 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
         Bytes ack;
         PutU32(ack, turn);
         hostile.SendGame(kTurn, ack);
-        if (++grants % 100 == 0) {
+        ++grants;
+        // The host's memory once the game runs, before the first flood.
+        if (grants == 50)
+            residentAtStart = host.ResidentKb();
+        if (grants % 100 == 0) {
             hostile.SendGame(kPause, {1});
             hostile.SendGame(kPause, {0});
             for (int i = 0; i < 20; ++i)
@@ -306,12 +321,36 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
             }
         }
         if (turn >= 400 && !malformed) {
+            // Orders of its own player, far more than a person's second's worth, each of which
+            // every machine would hold until its cycle; then the malformed frame.
+            for (int i = 0; i < 30000 && hostile.Open(); ++i) {
+                Bytes order(47, 0);
+                std::memcpy(order.data(), &turn, 4);
+                order[6] = static_cast<std::uint8_t>(ownSlot);
+                order[7] = 3;
+                order[8] = 70;
+                hostile.SendGame(kOrder, order);
+            }
             malformed = true;
             hostile.SendRaw({0xFF, 0xFF, 0xFF, 0x7F, 77, 1, 2, 3});
         }
     }
     EXPECT_GT(grants, 0) << "the hostile client was in the game";
+    EXPECT_GE(ownSlot, 0) << "the hostile client had a player in the game";
     hostile.Close();
+
+    // Its floods settled: the host has run on a good way since it went. Then the host's memory is
+    // back near where it was.
+    const std::size_t linesWhenGone = Lines(dir / "host/trail.txt");
+    while (std::chrono::steady_clock::now() < guard && host.Running() &&
+           Lines(dir / "host/trail.txt") < std::min(linesWhenGone + 150, kCycles - 20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    residentAfterFloods = host.ResidentKb();
+    ASSERT_GT(residentAtStart, 0);
+    ASSERT_GT(residentAfterFloods, 0) << "the host still ran after the floods";
+    std::printf("host memory %ld kB at the start, %ld kB after the floods\n", residentAtStart, residentAfterFloods);
+    EXPECT_LE(residentAfterFloods * 10, residentAtStart * 11)
+        << residentAtStart << " kB at the start, " << residentAfterFloods << " kB after the floods";
 
     // The honest ones play to their last cycle.
     while (std::chrono::steady_clock::now() < guard && (Lines(dir / "host/trail.txt") < kCycles ||

@@ -853,6 +853,33 @@ TEST_F(ServerTest, AFloodOfRefusedMessagesSendsItsPeerAway)
     EXPECT_EQ(fake->destroyed.size(), 1u);
 }
 
+TEST_F(ServerTest, APersonsOrdersAreBoundedToASecondsWorthAndAFloodOfThemSendsItsPeerAway)
+{
+    // Every relayed order is held by every machine until its cycle: one person's flood of its own
+    // orders must not fill them all.
+    RunningGame();
+    fake->sent.clear();
+    for (std::uint32_t i = 0; i < NET_ORDERS_PER_SECOND; ++i)
+        Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_ORDER).size(), NET_ORDERS_PER_SECOND);
+    Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_ORDER).size(), NET_ORDERS_PER_SECOND);
+    EXPECT_EQ(server->RefusedFrom(kAnna), 1u);
+    // Another person's orders still go, and a second later Anna's again.
+    Send(kBert, NET_GAME_ORDER, Order(2, 1));
+    EXPECT_EQ(fake->OfType(kAnna, NET_GAME_ORDER).size(), NET_ORDERS_PER_SECOND + 1);
+    now += 1000;
+    Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_ORDER).size(), NET_ORDERS_PER_SECOND + 2); // Bert's own too
+    EXPECT_TRUE(fake->destroyed.empty());
+    // Keeping on within the second is a flood of refused orders: Anna is sent away.
+    for (std::uint32_t i = 0; i < NET_ORDERS_PER_SECOND + NET_REFUSALS_PER_SECOND; ++i)
+        Send(kAnna, NET_GAME_ORDER, Order(1, 1));
+    ASSERT_EQ(fake->destroyed.size(), 1u);
+    EXPECT_EQ(fake->destroyed[0].to, kAnna);
+    EXPECT_EQ(fake->OfType(kBert, NET_GAME_ORDER).size(), 2 * NET_ORDERS_PER_SECOND + 1);
+}
+
 TEST_F(ServerTest, PeersWithoutARecordGiveBackTheirCountWhenTheyGoSoALaterFloodIsStillSentAway)
 {
     RunningGame();
