@@ -1,4 +1,5 @@
 #include "game/lifetimes_wiring.h"
+#include "game/lifetimes_listing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,12 +33,7 @@
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-std::string Num(long long value)
-{
-    return std::to_string(value);
-}
+using namespace lifetimes_listing;
 
 // A short fingerprint of a run of values, so that a listing of thousands of cells stays one line.
 struct TFingerprint {
@@ -56,11 +52,6 @@ struct TFingerprint {
         return text;
     }
 };
-
-void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
-{
-    JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
-}
 
 // ---- the program ----------------------------------------------------------------------------
 
@@ -100,10 +91,8 @@ void JoinFrontEnd()
         },
         [](TLines& lines) {
             // The bytes after the name count too: a save's load writes a shorter name over a longer one.
-            char* end = std::find(std::begin(g_RandomMapName), std::end(g_RandomMapName), '\0');
-            const long long tail = std::count_if(end, std::end(g_RandomMapName), [](char c) { return c != 0; });
-            lines.push_back("map " + std::string(g_RandomMapName) + " tail " + Num(tail) + " resources " +
-                            Num(g_StartResources) + " players " + Num(g_SetupPlayerCount));
+            lines.push_back("map " + FixedText(g_RandomMapName) + " resources " + Num(g_StartResources) +
+                            " players " + Num(g_SetupPlayerCount));
             for (const TSetupPlayer& row : g_SetupPlayers) {
                 std::string name;
                 for (const char16_t* c = row.name; *c != 0 && c < row.name + 42; ++c)

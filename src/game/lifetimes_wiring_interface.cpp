@@ -1,6 +1,7 @@
 // The interface's, the network's and the editor's modules joined to their lifetimes: what a game
 // (or the editor's session) leaves in them is gone before the next one.
 #include "game/lifetimes_wiring.h"
+#include "game/lifetimes_listing.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,12 +25,7 @@
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-std::string Num(long long value)
-{
-    return std::to_string(value);
-}
+using namespace lifetimes_listing;
 
 template <typename T, std::size_t N>
 std::string Row(const T (&values)[N])
@@ -38,11 +34,6 @@ std::string Row(const T (&values)[N])
     for (const T& v : values)
         row += " " + std::to_string(v);
     return row;
-}
-
-void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
-{
-    JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
 }
 
 } // namespace

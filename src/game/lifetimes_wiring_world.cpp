@@ -1,6 +1,7 @@
 // The world's modules (players, units, combat, movement, the map) joined to their lifetimes. Each
 // reset here was a step that the load or the teardown named by hand, or was done by nobody.
 #include "game/lifetimes_wiring.h"
+#include "game/lifetimes_listing.h"
 
 #include <cstddef>
 #include <mutex>
@@ -25,32 +26,7 @@
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-std::string Num(long long value)
-{
-    return std::to_string(value);
-}
-
-// A fixed-size text as the listing shows it: the text, and how many bytes after its end are not
-// zero (a shorter text written over a longer one leaves its tail there).
-template <typename TChar, std::size_t N>
-std::string FixedText(const TChar (&text)[N])
-{
-    std::string shown;
-    std::size_t n = 0;
-    for (; n < N && text[n] != 0; ++n)
-        shown += static_cast<char>(text[n] < 128 ? text[n] : '?');
-    long long tail = 0;
-    for (; n < N; ++n)
-        tail += text[n] != 0 ? 1 : 0;
-    return "'" + shown + "' tail " + Num(tail);
-}
-
-void Join(const char* name, TLifetime lifetime, std::function<void()> reset, std::function<void(TLines&)> list)
-{
-    JoinLifetime({name, lifetime, std::move(reset), std::move(list)});
-}
+using namespace lifetimes_listing;
 
 void JoinWorldGame()
 {

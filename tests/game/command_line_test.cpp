@@ -95,10 +95,10 @@ TEST_F(CommandLine, TwentyFirstPairIsIgnored)
 
 TEST_F(CommandLine, NetworkStart)
 {
-    ASSERT_TRUE(ParseCommandLine("+join 10.0.0.5 +name Bob"));
+    ASSERT_TRUE(ParseCommandLine("+join 127.0.0.5 +name Bob"));
     ASSERT_NE(g_pNetStart, nullptr);
     EXPECT_EQ(g_pNetStart->mode, 1u);
-    EXPECT_EQ(std::u16string(g_pNetStart->address), u"10.0.0.5");
+    EXPECT_EQ(std::u16string(g_pNetStart->address), u"127.0.0.5");
     EXPECT_EQ(g_pNetStart->port, 20005);
     EXPECT_EQ(g_pNetStart->name, u"Bob");
     EXPECT_EQ(g_bNetStart, 1);

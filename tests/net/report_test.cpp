@@ -265,6 +265,7 @@ TEST_F(Report, InitRefusesNamesTheRecordCannotHoldAndAnUnknownMasterGetsNoHeartb
     EXPECT_EQ(r, nullptr);
     EXPECT_TRUE(Logged("the game name is empty or too long"));
 
+    // The broadcast address is no master: it is refused before anything is sent to it.
     ListingConfig().masterName = "255.255.255.255";
     TUdpPeer own;
     EXPECT_EQ(RptInitWithSocket(&r, own.Socket(), "gmtest", "k", Basic, Info, Rules, Players, nullptr), kRptNoMaster);
