@@ -27,6 +27,7 @@
 #include "game/game_main.h"
 #include "game/input_script.h"
 #include "game/test_hooks.h"
+#include "game/world_event_delivery.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "net/net_game.h"
@@ -276,6 +277,7 @@ TAppServices WiredAppServices()
         WriteTestStateBeforeCycle();
         const std::uint32_t before = g_FrameCounter;
         ::NetworkFrame();
+        DeliverWorldEvents();
         if (g_FrameCounter != before) {
             WriteTestHashLine();
             NoteTestGameCycle(s_TestFrames + 1);

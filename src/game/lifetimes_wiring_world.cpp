@@ -23,6 +23,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "units/build_site.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ void JoinWorldGame()
     Join("map file", TLifetime::Game, ForgetMapFileName, [](TLines& lines) {
         lines.push_back("map file " + FixedText(g_MapName) + " players " + Num(g_MapPlayerCount));
     });
+    Join("world events", TLifetime::Game, ResetWorldEvents,
+         [](TLines& lines) { lines.push_back("world events " + Num(static_cast<long long>(WorldEventCount()))); });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
          [](TLines& lines) { lines.push_back("cannot build " + FixedText(g_CantBuildReason)); });
 }

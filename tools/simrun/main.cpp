@@ -72,6 +72,7 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "units/upgrades.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -1064,6 +1065,8 @@ int main(int argc, char** argv)
         TMostGains most;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
+            // The runner draws nothing and has no interface: the world's news has no reader.
+            TakeWorldEvents();
             if (counts)
                 most.Step(g_FrameCounter, start);
             if (eventsBeside)

@@ -1,0 +1,37 @@
+#pragma once
+// What happened in the world during its cycles that the floors above it must know (the scene, the
+// interface, the network). The world appends here instead of calling them; the game hands the list
+// to them after the frame's cycles (game/world_event_delivery.h). Nothing read from here feeds back
+// into the simulation, so the list is neither hashed nor saved: a machine that never reads it plays
+// the same game. Main thread only, like the cycle that fills it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TWorldEventKind : std::uint8_t {
+    None,
+    // What the scene redraws.
+    // What the interface shows.
+    // What the network does.
+};
+
+struct TWorldEvent {
+    TWorldEventKind kind = TWorldEventKind::None;
+    std::uint8_t player = 0xFF; // the player it concerns; 0xFF none
+    std::int32_t x = 0;         // a point of the map, where it has one
+    std::int32_t y = 0;
+    std::uint32_t id = 0;       // a unit's or building's unique id, or the kind's own value
+    std::int32_t value = 0;
+    std::u16string text;        // a message's text, where it has one
+};
+
+// Appends the event. A list nobody takes stops at kMostWorldEvents: the rest are dropped, and the
+// first dropped one is logged.
+void PostWorldEvent(TWorldEvent event);
+constexpr std::size_t kMostWorldEvents = 1u << 16;
+// The events posted since the last take, oldest first; the list is left empty.
+std::vector<TWorldEvent> TakeWorldEvents();
+std::size_t WorldEventCount();
+// A game's start and end: nothing of the last game's events is delivered to the next.
+void ResetWorldEvents();
