@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <mutex>
 
-#include "combat/target_grid.h"
-#include "devices/cursor_state.h"
 #include "core/random_table.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "players/strateg.h"
-#include "units/unit_lists.h"
+#include "devices/cursor_state.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "world/combat/target_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/unit_lists.h"
 
 // The random table of a fixed seed, read from its start: a world that draws from it draws the
 // same values whichever benchmark filled the table before.

@@ -8,11 +8,11 @@
 
 #include "bench_display.h"
 #include "bench_folder.h"
-#include "combat/explosions.h"
 #include "effects_art.h"
 #include "house_map.h"
 #include "platform/paths.h"
-#include "units/build_site.h"
+#include "world/combat/explosions.h"
+#include "world/units/build_site.h"
 
 namespace {
 

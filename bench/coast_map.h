@@ -5,19 +5,19 @@
 #include <string>
 
 #include "bench_folder.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "parameters.h"
-#include "players/strateg.h"
-#include "sample_types.h"
-#include "units/parameter_files.h"
-#include "units/unit_types.h"
-#include "movement/passability.h"
-#include "platform/paths.h"
 #include "core_files.h"
 #include "maps.h"
+#include "parameters.h"
+#include "platform/paths.h"
 #include "sample_data.h"
+#include "sample_types.h"
 #include "templates.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit_types.h"
 
 inline bool LoadCoastMap(const char* folderName)
 {

@@ -20,13 +20,13 @@
 
 #include "bench_folder.h"
 #include "game/game_load.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
 #include "maps.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
 #include "sample_data.h"
-#include "units/unit_lists.h"
+#include "scene/map_view.h"
+#include "world/map/map_file.h"
+#include "world/players/strateg.h"
+#include "world/units/unit_lists.h"
 
 namespace crowded_coast {
 

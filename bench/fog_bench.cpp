@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_folder.h"
 #include "bench_state.h"
-#include "game/game_main.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/quads.h"
 #include "fog_pictures.h"
+#include "game/game_main.h"
 #include "game/wiring_world.h"
-#include "map/fog.h"
-#include "map/fog_edges.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
+#include "scene/fog.h"
+#include "scene/fog_edges.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "world/players/strateg.h"
 
 namespace {
 

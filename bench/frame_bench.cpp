@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "devices/display.h"
 #include "game/frame_drawing.h"
 #include "game/game_main.h"
-#include "devices/display.h"
 #include "game_world.h"
-#include "map/map_scene.h"
-#include "units/unit_drawing.h"
+#include "scene/map_scene.h"
+#include "scene/unit_drawing.h"
 
 namespace {
 

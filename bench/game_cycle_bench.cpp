@@ -10,8 +10,8 @@
 
 #include "bench_display.h"
 #include "crowded_coast.h"
-#include "players/game_cycle.h"
-#include "players/sim_checksum.h"
+#include "world/players/game_cycle.h"
+#include "world/players/sim_checksum.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_folder.h"
 #include "bench_state.h"
-#include "game/game_load.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
-#include "map/map_view.h"
+#include "game/game_load.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "scene/map_view.h"
 
 namespace {
 

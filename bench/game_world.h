@@ -11,24 +11,24 @@
 #include <utility>
 #include <vector>
 
-#include "bench_folder.h"
 #include "bench_display.h"
-#include "game/game_load.h"
-#include "game/game_main.h"
+#include "bench_folder.h"
 #include "core/loader_thread.h"
 #include "core/settings.h"
-#include "map/fog.h"
-#include "map/map_grid.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "map/trenches.h"
-#include "map/water.h"
+#include "game/game_load.h"
+#include "game/game_main.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
 #include "sample_data.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/fog.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/map/trenches.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 class GameFrameWorld {
 public:

@@ -6,8 +6,8 @@
 
 #include "game/game_main.h"
 #include "house_map.h"
-#include "units/house_behaviour.h"
-#include "units/upgrades.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/upgrades.h"
 
 namespace {
 

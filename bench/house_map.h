@@ -1,11 +1,11 @@
 #pragma once
 // A 200 x 400 map with the sample building types of side 0 and an empty building array for player
 // 0: the ground the building benchmarks stand on.
-#include "map/map_grid.h"
 #include "parameters.h"
 #include "sample_types.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/map/map_grid.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 struct SampleHouseMap {
     SampleHouseMap()

@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "devices/d3d_device.h"
-#include "devices/display.h"
 #include "bench_display.h"
 #include "bench_state.h"
+#include "devices/d3d_device.h"
+#include "devices/display.h"
 #include "devices/image_files.h"
 #include "devices/picture.h"
 #include "devices/quads.h"
 #include "images.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
+#include "scene/map_view.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // hilly 200 x 400 map, and the two height queries over the same points.
 #include <benchmark/benchmark.h>
 
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/terrain.h"
 #include "sample_terrain.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "game/game_main.h"
 #include "game_world.h"
-#include "map/landscape.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "map/static_layer.h"
+#include "scene/landscape.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "scene/static_layer.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_folder.h"
 #include "bench_state.h"
+#include "core_files.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "land_textures.h"
-#include "map/land_textures.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "core_files.h"
 #include "maps.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "scene/land_textures.h"
 #include "templates.h"
-#include "units/unit_types.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "bench_display.h"
 #include "bench_folder.h"
 #include "game/wiring_world.h"
-#include "map/map_grid.h"
-#include "map/minimap.h"
-#include "map/land_textures.h"
+#include "scene/land_textures.h"
+#include "scene/minimap.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

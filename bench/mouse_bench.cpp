@@ -7,7 +7,7 @@
 #include "bench_state.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
-#include "map/map_view.h"
+#include "scene/map_view.h"
 
 namespace {
 

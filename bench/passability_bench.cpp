@@ -2,10 +2,10 @@
 // refresh around a building (at every building, tree, trench or standing-vehicle change).
 #include <benchmark/benchmark.h>
 
-#include "map/map_grid.h"
 #include "coast_map.h"
 #include "maps.h"
-#include "movement/passability.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
 
 namespace {
 

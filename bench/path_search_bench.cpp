@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "coast_map.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
 #include "maps.h"
-#include "movement/directions.h"
-#include "movement/passability.h"
-#include "movement/path_cache.h"
-#include "movement/path_search.h"
 #include "platform/paths.h"
 #include "sample_data.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/movement/directions.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_cache.h"
+#include "world/movement/path_search.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

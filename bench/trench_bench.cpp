@@ -7,11 +7,11 @@
 
 #include "bench_display.h"
 #include "bench_folder.h"
-#include "map/map_grid.h"
 #include "water.h"
-#include "map/ship_grid.h"
-#include "map/trenches.h"
-#include "map/water.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/trenches.h"
+#include "world/map/water.h"
 
 namespace {
 

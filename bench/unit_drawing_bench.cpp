@@ -13,14 +13,14 @@
 #include "bench_state.h"
 #include "core/random_table.h"
 #include "game/wiring_world.h"
-#include "map/map_view.h"
 #include "parameters.h"
+#include "scene/map_view.h"
+#include "scene/unit_drawing.h"
+#include "scene/unit_graphics.h"
 #include "unit_graphics.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/unit_drawing.h"
-#include "units/unit_graphics.h"
-#include "units/unit_types.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

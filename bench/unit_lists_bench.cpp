@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "bench_state.h"
-#include "map/map_grid.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 
 #include "bench_state.h"
 #include "coast_map.h"
-#include "combat/unit_orders.h"
-#include "movement/path_cache.h"
-#include "movement/path_search.h"
 #include "parameters.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
 #include "sample_types.h"
 #include "support/unit_walker.h"
-#include "units/parameter_files.h"
-#include "units/unit_lists.h"
+#include "world/combat/unit_orders.h"
+#include "world/movement/path_cache.h"
+#include "world/movement/path_search.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

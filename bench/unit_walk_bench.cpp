@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "bench_state.h"
-#include "combat/target_grid.h"
-#include "combat/unit_walk.h"
 #include "core/app_state.h"
 #include "devices/cursor_state.h"
-#include "map/map_grid.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "movement/passability.h"
-#include "players/strateg.h"
 #include "parameters.h"
 #include "sample_types.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/unit_walk.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

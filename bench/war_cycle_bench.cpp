@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench_display.h"
-#include "players/game_cycle.h"
-#include "players/sim_checksum.h"
 #include "war_game.h"
+#include "world/players/game_cycle.h"
+#include "world/players/sim_checksum.h"
 
 namespace {
 

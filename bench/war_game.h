@@ -25,20 +25,20 @@
 #include <unistd.h>
 
 #include "bench_folder.h"
-#include "game/game_load.h"
-#include "game/save_game.h"
 #include "core/app_state.h"
 #include "core/random_table.h"
 #include "devices/cursor_state.h"
+#include "game/game_load.h"
+#include "game/save_game.h"
 #include "game/test_hooks.h"
-#include "map/map_view.h"
 #include "platform/paths.h"
-#include "players/game_cycle.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
 #include "sample_data.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/map_view.h"
+#include "world/players/game_cycle.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace war_game {
 

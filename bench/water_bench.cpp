@@ -7,19 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "bench_folder.h"
 #include "bench_display.h"
+#include "bench_folder.h"
 #include "bench_state.h"
 
 #include "core/memory_stream.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
 #include "platform/paths.h"
+#include "scene/map_view.h"
 #include "water.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 
 namespace {
 

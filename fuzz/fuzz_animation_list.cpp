@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "units/anim_slots.h"
+#include "scene/anim_slots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,8 +11,8 @@
 #include "archives.h"
 #include "device_once.h"
 #include "parameters.h"
+#include "scene/anim_slots.h"
 #include "scratch_root.h"
-#include "units/anim_slots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

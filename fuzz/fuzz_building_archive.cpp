@@ -10,9 +10,9 @@
 #include "archives.h"
 #include "core/archive.h"
 #include "platform/paths.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "scene/building_graphics.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

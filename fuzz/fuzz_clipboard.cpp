@@ -8,7 +8,7 @@
 
 #include "core/memory_stream.h"
 #include "editor/clipboard.h"
-#include "map/map_grid.h"
+#include "world/map/map_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

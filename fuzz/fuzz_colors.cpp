@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "units/parameter_files.h"
+#include "world/units/parameter_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

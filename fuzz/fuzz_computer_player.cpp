@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/memory_stream.h"
-#include "players/computer_player.h"
-#include "players/strateg.h"
+#include "world/players/computer_player.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <type_traits>
 
 #include "core/app_state.h"
-#include "movement/path_search.h"
-#include "players/command.h"
-#include "players/dispatcher.h"
-#include "players/game_cycle.h"
-#include "players/hot_keys.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/upgrades.h"
+#include "ui/ingame/hot_keys.h"
+#include "world/movement/path_search.h"
+#include "world/players/command.h"
+#include "world/players/dispatcher.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/upgrades.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/memory_stream.h"
-#include "map/fog.h"
+#include "scene/fog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

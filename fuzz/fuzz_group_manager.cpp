@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/memory_stream.h"
-#include "movement/group.h"
-#include "movement/passability.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

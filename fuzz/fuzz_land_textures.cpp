@@ -11,10 +11,10 @@
 
 #include "device_once.h"
 #include "land_textures.h"
-#include "map/land_textures.h"
 #include "platform/bytes.h"
-#include "scratch_root.h"
 #include "sample_data.h"
+#include "scene/land_textures.h"
+#include "scratch_root.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -14,12 +14,12 @@
 #include "archives.h"
 #include "core/memory_stream.h"
 #include "editor/map_writer.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
 #include "maps.h"
 #include "platform/bytes.h"
-#include "scratch_root.h"
 #include "sample_data.h"
+#include "scratch_root.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "archives.h"
 #include "core/memory_stream.h"
 #include "device_once.h"
-#include "map/minimap.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
+#include "scene/minimap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,12 +8,12 @@
 
 #include "devices/display.h"
 #include "devices/mouse.h"
-#include "map/map_objects.h"
-#include "map/map_view.h"
 #include "net/net_events.h"
-#include "players/command.h"
-#include "players/map_mouse.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "ui/ingame/map_mouse.h"
+#include "world/map/map_objects.h"
+#include "world/players/command.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
-#include "movement/movement_state.h"
-#include "movement/passability.h"
-#include "units/unit_lists.h"
+#include "world/map/map_grid.h"
+#include "world/movement/movement_state.h"
+#include "world/movement/passability.h"
+#include "world/units/unit_lists.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

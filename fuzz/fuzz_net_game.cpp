@@ -8,7 +8,7 @@
 
 #include "net/net_client.h"
 #include "net/net_game.h"
-#include "players/game_cycle.h"
+#include "world/players/game_cycle.h"
 
 namespace {
 

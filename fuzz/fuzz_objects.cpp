@@ -11,10 +11,10 @@
 
 #include "archives.h"
 #include "device_once.h"
-#include "map/map_objects.h"
 #include "objects.h"
 #include "platform/bytes.h"
 #include "scratch_root.h"
+#include "world/map/map_objects.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

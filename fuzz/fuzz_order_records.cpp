@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "players/command.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/unit.h"
+#include "world/players/command.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "units/house_types.h"
-#include "units/parameter_files.h"
-#include "units/unit_types.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

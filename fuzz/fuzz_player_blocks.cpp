@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "combat/tower.h"
 #include "core/memory_stream.h"
-#include "movement/group.h"
-#include "movement/passability.h"
-#include "players/group_manager.h"
-#include "players/player_saves.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/unit_types.h"
+#include "world/combat/tower.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
+#include "world/players/group_manager.h"
+#include "world/players/player_saves.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "combat/ship_graphics.h"
+#include "scene/ship_graphics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

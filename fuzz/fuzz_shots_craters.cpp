@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "combat/craters.h"
-#include "combat/explosions.h"
-#include "combat/shots.h"
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
+#include "scene/craters.h"
+#include "world/combat/explosions.h"
+#include "world/combat/shots.h"
+#include "world/map/map_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

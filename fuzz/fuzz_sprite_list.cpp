@@ -5,7 +5,7 @@
 
 #include "device_once.h"
 #include "devices/picture.h"
-#include "units/unit_drawing.h"
+#include "scene/unit_drawing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "players/template.h"
+#include "world/players/template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

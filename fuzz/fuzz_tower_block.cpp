@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "combat/tower.h"
 #include "core/memory_stream.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/tower.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

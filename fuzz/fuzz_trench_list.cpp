@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
-#include "map/trenches.h"
+#include "world/map/map_grid.h"
+#include "world/map/trenches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game/wiring_world.h"
-#include "units/unit_graphics.h"
-#include "units/unit_types.h"
+#include "scene/unit_graphics.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

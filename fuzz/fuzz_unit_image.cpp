@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

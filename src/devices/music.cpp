@@ -8,7 +8,7 @@
 #include "devices/video.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
+#include "world/players/strateg.h"
 
 const char g_MusicTracks[MUSIC_TRACK_COUNT][50] = {
     "akt3.ogg",

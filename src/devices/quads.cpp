@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devices/d3d_device.h"
-#include "map/map_view.h"
+#include "scene/map_view.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "core/error_log.h"
 #include "core/settings.h"
 #include "devices/display.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
 #include "ui/menus.h"
-#include "units/house.h"
-#include "units/unit.h"
+#include "world/map/map_file.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
 
 TSoundManager* g_pSoundManager = nullptr;
 TSoundSlot g_SoundSlots[g_SoundSlotCount];

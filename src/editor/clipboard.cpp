@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "combat/craters.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "editor/editor_shell.h"
-#include "map/map_grid.h"
-#include "map/minimap.h"
-#include "map/terrain.h"
-#include "movement/passability.h"
 #include "platform/paths.h"
+#include "scene/craters.h"
+#include "scene/minimap.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/movement/passability.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
-#include "map/land_textures.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/terrain.h"
-#include "movement/passability.h"
 #include "platform/draw.h"
 #include "platform/texture.h"
+#include "scene/land_textures.h"
+#include "scene/map_view.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/movement/passability.h"
 
 TBrushOutline g_BrushOutline;
 TBrushCells g_BrushCells;

@@ -17,13 +17,13 @@
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
-#include "map/land_textures.h"
-#include "map/map_grid.h"
 #include "platform/draw.h"
 #include "platform/paths.h"
+#include "scene/land_textures.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/map_grid.h"
 
 std::uint32_t g_TexturePaletteFirst = 0;
 std::uint8_t g_EditorTextureTool = 0;

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 
-#include "combat/ship_graphics.h"
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
@@ -18,16 +17,17 @@
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
 #include "platform/draw.h"
-#include "players/strateg.h"
+#include "scene/ship_graphics.h"
+#include "scene/unit_graphics.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/unit_graphics.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "editor/editor_water.h"
 
-#include "core/string_table.h"
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
+#include "core/string_table.h"
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
-#include "map/water.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/water.h"
 
 std::uint8_t g_EditorWaterTool = 0;
 

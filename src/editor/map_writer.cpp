@@ -4,20 +4,20 @@
 #include <limits>
 #include <string>
 
-#include "combat/craters.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "editor/editor.h"
-#include "map/map_grid.h"
-#include "map/minimap.h"
-#include "map/trench_pieces.h"
-#include "map/trenches.h"
-#include "map/water.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/craters.h"
+#include "scene/minimap.h"
+#include "world/map/map_grid.h"
+#include "world/map/trench_pieces.h"
+#include "world/map/trenches.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The map file writer. Two halves: the serialiser, which writes the content of a map file from a
-// plain description of the map (the records of map/map_file.h) exactly as the map loader reads it
+// plain description of the map (the records of world/map/map_file.h) exactly as the map loader reads it
 // back, and the editor's side, which fills that description from the live map and saves it as a
 // compressed map file with its minimap preview beside it. The sample-data builder writes the
 // game's own maps through the same serialiser, so every map file comes from one writer.
@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "map/map_file.h"
+#include "world/map/map_file.h"
 
 class TOfStreamMemory;
 

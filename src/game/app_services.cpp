@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "combat/effects.h"
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/font_list.h"
@@ -28,8 +27,6 @@
 #include "game/input_script.h"
 #include "game/test_hooks.h"
 #include "game/world_event_delivery.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
 #include "net/net_game.h"
 #include "net/net_screens.h"
 #include "net/net_transport.h"
@@ -43,10 +40,13 @@
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "players/hot_keys.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "ui/ingame/hot_keys.h"
 #include "ui/windows.h"
-#include "units/unit_types.h"
+#include "world/combat/effects.h"
+#include "world/players/strateg.h"
+#include "world/units/unit_types.h"
 
 std::uint8_t g_GameSpeedTable[256];
 

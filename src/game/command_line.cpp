@@ -7,10 +7,10 @@
 
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "map/static_layer.h"
-#include "map/trench_pieces.h"
-#include "platform/window.h"
 #include "platform/text.h"
+#include "platform/window.h"
+#include "scene/static_layer.h"
+#include "world/map/trench_pieces.h"
 
 TNetStartInfo* g_pNetStart = nullptr;
 std::uint8_t g_HardLevel = 0;

@@ -19,8 +19,8 @@ struct TNetStartInfo {
 
 extern TNetStartInfo* g_pNetStart;
 extern std::uint8_t g_HardLevel;    // difficulty override 0..3
-// "+zbufclear", "+radeon" and "+trench" set the map's own options (map/static_layer.h,
-// map/trench_pieces.h).
+// "+zbufclear", "+radeon" and "+trench" set the map's own options (scene/static_layer.h,
+// world/map/trench_pieces.h).
 
 // Message boxes go through this hook so that tests can read them (title, text).
 using MessageBoxHook = void (*)(const char* title, const char* text);

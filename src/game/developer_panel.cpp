@@ -6,16 +6,16 @@
 #include "core/app_state.h"
 #include "devices/display.h"
 #include "game/frame_drawing.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "net/net_events.h"
 #include "platform/draw.h"
 #include "platform/window.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

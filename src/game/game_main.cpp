@@ -4,21 +4,21 @@
 #include <mutex>
 #include <string>
 
-#include "game/command_line.h"
-#include "devices/d3d_device.h"
+#include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/lifetimes.h"
+#include "core/settings.h"
+#include "devices/cursor_state.h"
+#include "devices/d3d_device.h"
+#include "devices/display.h"
+#include "game/command_line.h"
 #include "game/frame_rules.h"
 #include "game/key_mapping.h"
-#include "core/settings.h"
-#include "core/app_state.h"
-#include "core/lifetimes.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "devices/cursor_state.h"
-#include "devices/display.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
 
 std::uint32_t g_LastFrameTick = 0;
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/craters.h"
 #include "core/app_state.h"
 #include "core/lifetimes.h"
 #include "core/settings.h"
@@ -17,19 +16,20 @@
 #include "devices/music.h"
 #include "editor/editor_shell.h"
 #include "game/game_load.h"
-#include "map/fog.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/trench_pieces.h"
-#include "map/trenches.h"
-#include "map/water.h"
+#include "scene/craters.h"
+#include "scene/fog.h"
+#include "scene/landscape.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
 #include "ui/frontend/campaign_file.h"
 #include "ui/frontend/campaign_screens.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/setup_screen.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/trench_pieces.h"
+#include "world/map/trenches.h"
+#include "world/map/water.h"
 
 namespace {
 

@@ -1,28 +1,28 @@
 // The world's modules (players, units, combat, movement, the map) joined to their lifetimes. Each
 // reset here was a step that the load or the teardown named by hand, or was done by nobody.
-#include "game/lifetimes_wiring.h"
 #include "game/lifetimes_listing.h"
+#include "game/lifetimes_wiring.h"
 
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "combat/cycle_updates.h"
-#include "combat/game_state.h"
-#include "combat/target_grid.h"
-#include "combat/timed_effects.h"
-#include "combat/unit_walk.h"
 #include "core/lifetimes.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "map/map_file.h"
-#include "map/map_scene.h"
-#include "players/game_cycle.h"
-#include "players/map_mouse.h"
-#include "players/selection.h"
-#include "players/strateg.h"
-#include "units/build_site.h"
+#include "scene/map_scene.h"
+#include "ui/ingame/map_mouse.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/game_state.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/timed_effects.h"
+#include "world/combat/unit_walk.h"
+#include "world/map/map_file.h"
+#include "world/players/game_cycle.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
 #include "world/world_events.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // the request kinds. The loader itself lives in the core, below the modules it loads for, so the
 // game's wiring installs this binding.
 
-#include "combat/ship_graphics.h"
 #include "core/loader_thread.h"
 #include "game/wiring_interface.h"
-#include "map/map_view.h"
 #include "platform/clock.h"
-#include "units/building_graphics.h"
-#include "units/unit_types.h"
+#include "scene/building_graphics.h"
+#include "scene/map_view.h"
+#include "scene/ship_graphics.h"
+#include "world/units/unit_types.h"
 
 TLoaderServices WiredLoaderServices()
 {

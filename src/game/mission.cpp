@@ -5,19 +5,19 @@
 #include <string_view>
 #include <vector>
 
-#include "game/command_line.h"
 #include "core/error_log.h"
 #include "core/file_bytes.h"
-#include "game/game_load.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
-#include "map/map_file.h"
+#include "game/command_line.h"
+#include "game/game_load.h"
 #include "net/network.h"
-#include "players/player_statistics.h"
-#include "players/strateg.h"
 #include "ui/frontend/net_profiles.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/setup_screen.h"
+#include "world/map/map_file.h"
+#include "world/players/player_statistics.h"
+#include "world/players/strateg.h"
 
 std::u16string g_MissionTitle;
 std::u16string g_MissionBriefing;

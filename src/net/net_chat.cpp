@@ -12,13 +12,13 @@
 #include "net/net_messages.h"
 #include "net/net_screens.h"
 #include "platform/paths.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
 
 #include <fstream>
 #include <iterator>

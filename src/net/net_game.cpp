@@ -13,8 +13,8 @@
 #include "net/net_messages.h"
 #include "net/net_session.h"
 #include "platform/messages.h"
-#include "players/strateg.h"
-#include "units/parameter_files.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
 
 std::atomic<std::uint8_t> g_NetMode{0};
 std::uint32_t kadr_now = 0;

@@ -6,7 +6,7 @@
 #include "net/session/session_client.h"
 #include "net/session/session_server.h"
 #include "platform/bytes.h"
-#include "units/record_io.h"
+#include "world/units/record_io.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "players/command.h"
+#include "world/players/command.h"
 
 class TSessionClient;
 class TSessionServer;

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "core/error_log.h"
-#include "map/map_file.h"
-#include "map/minimap.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "scene/minimap.h"
+#include "world/map/map_file.h"
 
 const char* const NET_MISSION_PATTERN = "Data\\Campaigns\\multiplay\\*.mis";
 

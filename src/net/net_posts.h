@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "players/command.h"
+#include "world/players/command.h"
 
 constexpr std::uint32_t NET_POST_PLAYER_JOINED = 2;   // id: a person's descriptor arrived
 constexpr std::uint32_t NET_POST_LAG = 6;             // id: a lag report about that player

@@ -9,7 +9,7 @@
 #include "devices/cursor_state.h"
 #include "net/net_game.h"
 #include "net/net_listing.h"
-#include "players/strateg.h"
+#include "world/players/strateg.h"
 
 TNetGameSetup g_NetGame;
 TNetLobbyView* g_NetLobbyView = nullptr;

@@ -40,7 +40,7 @@ void FinishHouseUpgrade(THouse* house);
 void ToggleHouseFireMode(THouse* house);
 void PlaceStructureAndPay(THouse* house);
 
-// The market (players/market.h): a trade of the player's offered goods for the target good, and a
+// The market (world/players/market.h): a trade of the player's offered goods for the target good, and a
 // gift of goods to another player; false when refused.
 bool MarketSell(std::uint8_t player, float gold, float wood, float food, float oil, float iron, std::int32_t target,
                 float value);

@@ -1,24 +1,24 @@
-#include "combat/aircraft.h"
+#include "world/combat/aircraft.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "combat/cycle_updates.h"
-#include "combat/explosions.h"
-#include "combat/shots.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_events.h"
-#include "combat/unit_orders.h"
-#include "combat/unit_queries.h"
-#include "combat/work_states.h"
 #include "core/random_table.h"
 #include "orders_world.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/upgrades.h"
 #include "test_support.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/explosions.h"
+#include "world/combat/shots.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/unit_queries.h"
+#include "world/combat/work_states.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/upgrades.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "combat/craters.h"
+#include "scene/craters.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "combat/dead_units.h"
+#include "world/combat/dead_units.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/explosions.h"
-#include "combat/ship_graphics.h"
-#include "combat/unit_behaviour.h"
-#include "combat/work_states.h"
-#include "map/map_grid.h"
-#include "players/strateg.h"
+#include "scene/ship_graphics.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/explosions.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
-#include "combat/firing.h"
+#include "world/combat/firing.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "combat/combat_values.h"
-#include "combat/hits.h"
-#include "combat/house_events.h"
-#include "combat/shots.h"
-#include "combat/target_grid.h"
-#include "combat/target_search.h"
-#include "combat/unit_orders.h"
 #include "core/random_table.h"
-#include "map/map_grid.h"
 #include "orders_world.h"
-#include "players/strateg.h"
-#include "units/house_behaviour.h"
-#include "units/unit_lists.h"
-#include "units/upgrades.h"
+#include "world/combat/combat_values.h"
+#include "world/combat/hits.h"
+#include "world/combat/house_events.h"
+#include "world/combat/shots.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/target_search.h"
+#include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit_lists.h"
+#include "world/units/upgrades.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "core/memory_stream.h"
-#include "map/landscape.h"
-#include "map/map_view.h"
 #include "orders_world.h"
-#include "players/player_saves.h"
-#include "units/anim_slots.h"
-#include "units/house.h"
-#include "units/house_links.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/anim_slots.h"
+#include "scene/landscape.h"
+#include "scene/map_view.h"
+#include "world/players/player_saves.h"
+#include "world/units/house.h"
+#include "world/units/house_links.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "combat/ground_frame.h"
+#include "world/combat/ground_frame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,24 +8,24 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/cycle_updates.h"
-#include "combat/firing.h"
-#include "combat/target_grid.h"
-#include "combat/unit_orders.h"
-#include "combat/unit_queries.h"
-#include "combat/unit_walk.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_events.h"
-#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/random_table.h"
-#include "map/map_grid.h"
-#include "map/terrain.h"
 #include "orders_world.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/firing.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/unit_queries.h"
+#include "world/combat/unit_walk.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

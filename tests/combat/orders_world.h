@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/map_grid.h"
-#include "movement/passability.h"
-#include "movement/path_cache.h"
-#include "movement/path_search.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_cache.h"
+#include "world/movement/path_search.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 namespace orderstest {
 

@@ -1,4 +1,4 @@
-#include "combat/particles.h"
+#include "scene/particles.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "animations.h"
-#include "combat/ship_graphics.h"
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "effects_art.h"
 #include "game/wiring_world.h"
-#include "map/map_view.h"
+#include "scene/map_view.h"
+#include "scene/ship_graphics.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "combat/ship_geometry.h"
-#include "combat/ship_graphics.h"
-#include "combat/ship_movement.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_orders.h"
 #include "core/archive.h"
 #include "map/map_fixture.h"
-#include "sample_types.h"
-#include "unit_graphics.h"
 #include "orders_world.h"
+#include "sample_types.h"
+#include "scene/ship_graphics.h"
 #include "support/test_world.h"
 #include "test_support.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "unit_graphics.h"
+#include "world/combat/ship_geometry.h"
+#include "world/combat/ship_movement.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_orders.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "combat/shots.h"
+#include "world/combat/shots.h"
 
 #include <algorithm>
 #include <array>
@@ -8,23 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/aircraft.h"
-#include "combat/explosions.h"
-#include "combat/ships.h"
-#include "combat/unit_behaviour.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/terrain.h"
-#include "map/water.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
 #include "support/open_sea.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/aircraft.h"
+#include "world/combat/explosions.h"
+#include "world/combat/ships.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

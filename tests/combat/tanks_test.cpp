@@ -1,18 +1,18 @@
-#include "combat/tanks.h"
+#include "world/combat/tanks.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "combat/ground_frame.h"
-#include "combat/unit_behaviour.h"
-#include "combat/work_states.h"
-#include "map/map_grid.h"
-#include "movement/passability.h"
 #include "orders_world.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/ground_frame.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "combat/target_search.h"
+#include "world/combat/target_search.h"
 
 #include <gtest/gtest.h>
 
-#include "combat/target_grid.h"
-#include "map/map_grid.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/combat/target_grid.h"
+#include "world/map/map_grid.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

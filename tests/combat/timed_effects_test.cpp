@@ -1,4 +1,4 @@
-#include "combat/timed_effects.h"
+#include "world/combat/timed_effects.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,23 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/cycle_updates.h"
-#include "combat/game_state.h"
-#include "combat/ground_effects.h"
-#include "combat/house_events.h"
-#include "combat/unit_orders.h"
-#include "platform/texture.h"
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
-#include "map/terrain.h"
-#include "players/sim_checksum.h"
-#include "players/strateg.h"
+#include "platform/texture.h"
+#include "scene/building_graphics.h"
+#include "scene/ground_effects.h"
 #include "support/test_world.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/game_state.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

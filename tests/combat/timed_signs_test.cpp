@@ -1,4 +1,4 @@
-#include "combat/timed_signs.h"
+#include "world/combat/timed_signs.h"
 
 #include <cmath>
 #include <memory>
@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/cycle_updates.h"
-#include "combat/explosions.h"
-#include "combat/game_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
-#include "map/terrain.h"
-#include "players/sim_checksum.h"
 #include "support/test_world.h"
-#include "units/unit.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/explosions.h"
+#include "world/combat/game_state.h"
+#include "world/map/terrain.h"
+#include "world/players/sim_checksum.h"
+#include "world/units/unit.h"
 
 namespace {
 

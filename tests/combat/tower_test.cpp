@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "combat/aircraft.h"
-#include "combat/ship_movement.h"
-#include "combat/tower.h"
 #include "core/memory_stream.h"
 #include "map/map_fixture.h"
 #include "orders_world.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/unit.h"
+#include "world/combat/aircraft.h"
+#include "world/combat/ship_movement.h"
+#include "world/combat/tower.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <vector>
 
-#include "combat/house_events.h"
-#include "combat/transport_ai.h"
-#include "combat/transports.h"
-#include "combat/work_states.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
 #include "orders_world.h"
-#include "players/computer_player.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/house_events.h"
+#include "world/combat/transport_ai.h"
+#include "world/combat/transports.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/players/computer_player.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

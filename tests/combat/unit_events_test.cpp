@@ -1,18 +1,18 @@
-#include "combat/unit_events.h"
+#include "world/combat/unit_events.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "combat/transports.h"
+#include "world/combat/transports.h"
 
-#include "combat/house_events.h"
-#include "combat/unit_orders.h"
-#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "orders_world.h"
-#include "players/strateg.h"
-#include "units/unit_lists.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/work_states.h"
+#include "world/players/strateg.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

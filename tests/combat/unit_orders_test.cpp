@@ -1,17 +1,17 @@
-#include "combat/unit_orders.h"
+#include "world/combat/unit_orders.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "combat/house_events.h"
-#include "combat/unit_events.h"
-#include "combat/work_states.h"
 #include "core/random_table.h"
-#include "map/trenches.h"
-#include "movement/path_follow.h"
 #include "orders_world.h"
-#include "units/unit_lists.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/work_states.h"
+#include "world/map/trenches.h"
+#include "world/movement/path_follow.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <set>
 #include <vector>
 
-#include "combat/unit_walk.h"
 #include "core/loader_thread.h"
 #include "core/random_table.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/unit_walk.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "combat/unit_walk.h"
+#include "world/combat/unit_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,27 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/cycle_updates.h"
-#include "combat/unit_orders.h"
-#include "combat/unit_queries.h"
-#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "devices/cursor_state.h"
 #include "devices/sound.h"
-#include "map/map_grid.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "movement/house_moves.h"
-#include "movement/passability.h"
-#include "players/game_cycle.h"
-#include "players/sim_checksum.h"
-#include "players/strateg.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
 #include "support/test_world.h"
 #include "units/behaviour_fixture.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/unit_queries.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/movement/house_moves.h"
+#include "world/movement/passability.h"
+#include "world/players/game_cycle.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "combat/work_states.h"
+#include "world/combat/work_states.h"
 
 #include <functional>
 #include <initializer_list>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

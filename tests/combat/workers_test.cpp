@@ -1,7 +1,7 @@
 // Workers, flame throwers and machine gunners on the shared ground frame: the end of their
 // animations, the machine gunner's long reload, the food cycle, storehouse choice, construction
 // phases, repair and digging.
-#include "combat/workers.h"
+#include "world/combat/workers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,28 +10,28 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/gunners.h"
-#include "combat/house_events.h"
-#include "combat/ground_frame.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_events.h"
-#include "combat/unit_orders.h"
-#include "movement/house_moves.h"
-#include "combat/unit_queries.h"
-#include "combat/work_states.h"
 #include "core/random_table.h"
-#include "map/trenches.h"
-#include "movement/passability.h"
 #include "orders_world.h"
-#include "players/economy.h"
-#include "players/house_orders.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/ground_frame.h"
+#include "world/combat/gunners.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/unit_queries.h"
+#include "world/combat/work_states.h"
+#include "world/map/trenches.h"
+#include "world/movement/house_moves.h"
+#include "world/movement/passability.h"
+#include "world/players/economy.h"
+#include "world/players/house_orders.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "devices/display.h"
 #include "game_folder_fixture.h"
 #include "platform/text.h"
-#include "players/strateg.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/archive.h"
 #include "core/memory_stream.h"
 #include "device_fixture.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
+#include "scene/map_view.h"
 
 using sampledata::AnimationFrame;
 using sampledata::HotSpot;

@@ -9,7 +9,7 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/quads.h"
-#include "map/map_view.h"
+#include "scene/map_view.h"
 #include "test_support.h"
 
 class DeviceTest : public ::testing::Test {

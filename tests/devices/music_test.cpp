@@ -8,9 +8,9 @@
 #include "devices/video.h"
 #include "platform/audio.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
 #include "sounds.h"
 #include "test_support.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "devices/image_files.h"
 #include "devices/picture.h"
 #include "images.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
+#include "scene/map_view.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
 #include "platform/bytes.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "support/test_world.h"
 #include "test_support.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core/app_state.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
-#include "map/land_textures.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
+#include "scene/land_textures.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

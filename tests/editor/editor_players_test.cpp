@@ -8,18 +8,18 @@
 
 #include "core/app_state.h"
 #include "editor/editor_shell.h"
-#include "map/map_file.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/water.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

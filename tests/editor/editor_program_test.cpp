@@ -20,19 +20,19 @@
 #include "devices/display.h"
 #include "editor/clipboard.h"
 #include "editor/editor_shell.h"
-#include "map/map_file.h"
 #include "platform/bytes.h"
-#include "sample_data.h"
 #include "program_script.h"
+#include "sample_data.h"
 #include "sample_game.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/menus.h"
-#include "ui/ingame/message_dialogs.h"
 #include "ui/frontend/save_load_windows.h"
+#include "ui/ingame/message_dialogs.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/map_file.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include "editor_pictures.h"
 #include "game/sample_world_fixture.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/water.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/map_grid.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
 
 namespace {
 

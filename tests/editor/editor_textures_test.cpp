@@ -13,11 +13,11 @@
 #include "core/random_table.h"
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
-#include "map/land_textures.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
 #include "platform/paths.h"
+#include "scene/land_textures.h"
 #include "test_support.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

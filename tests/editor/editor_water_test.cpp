@@ -12,13 +12,13 @@
 #include "editor/editor_shell.h"
 #include "editor/editor_tools.h"
 #include "map/map_fixture.h"
-#include "map/water.h"
 #include "platform/paths.h"
 #include "sample_game.h"
 #include "test_support.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/water.h"
 
 namespace {
 

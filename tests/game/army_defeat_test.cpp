@@ -10,19 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "combat/house_events.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/test_hooks.h"
-#include "movement/group.h"
-#include "players/game_cycle.h"
-#include "players/group_manager.h"
-#include "players/placement.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/house_events.h"
+#include "world/movement/group.h"
+#include "world/players/game_cycle.h"
+#include "world/players/group_manager.h"
+#include "world/players/placement.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

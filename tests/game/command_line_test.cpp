@@ -1,6 +1,6 @@
 #include "game/command_line.h"
-#include "map/static_layer.h"
-#include "map/trench_pieces.h"
+#include "scene/static_layer.h"
+#include "world/map/trench_pieces.h"
 
 #include <gtest/gtest.h>
 

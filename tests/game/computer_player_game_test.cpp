@@ -12,7 +12,7 @@
 
 #include "game/simrun_fixture.h"
 #include "maps.h"
-#include "units/house_types.h"
+#include "world/units/house_types.h"
 
 namespace {
 

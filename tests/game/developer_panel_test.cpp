@@ -9,10 +9,10 @@
 #include "game/frame_drawing.h"
 #include "game/wiring_interface.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

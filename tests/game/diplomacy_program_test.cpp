@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "game/game_load.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "market_pictures.h"
-#include "players/strateg.h"
 #include "program_script.h"
 #include "sample_program_fixture.h"
+#include "scene/map_view.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/diplomacy_window.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace {
 

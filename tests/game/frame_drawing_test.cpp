@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "game/frame_drawing.h"
-#include "game/game_main.h"
 #include "devices/d3d_device.h"
 #include "devices/device_fixture.h"
 #include "devices/display.h"
+#include "game/frame_drawing.h"
+#include "game/game_main.h"
 #include "game/wiring_interface.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/static_layer.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "scene/static_layer.h"
 #include "ui/widgets/window_stack.h"
 
 namespace {

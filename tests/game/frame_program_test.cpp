@@ -16,14 +16,14 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
 #include "platform/paths.h"
-#include "players/strateg.h"
-#include "sample_data.h"
 #include "program_script.h"
+#include "sample_data.h"
 #include "sample_game.h"
 #include "sample_program_fixture.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -9,23 +9,23 @@
 
 #include "devices/mouse.h"
 
-#include "game/frame_drawing.h"
-#include "game/game_main.h"
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/video.h"
+#include "game/frame_drawing.h"
+#include "game/game_main.h"
 #include "game/wiring_interface.h"
-#include "map/landscape.h"
-#include "map/map_view.h"
 #include "platform/events.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "sample_strings.h"
+#include "scene/landscape.h"
+#include "scene/map_view.h"
+#include "scene/unit_drawing.h"
 #include "units/house_fixture.h"
-#include "units/unit.h"
-#include "units/unit_drawing.h"
-#include "units/unit_lists.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/game_main.h"
 #include "game/wiring_interface.h"
+#include "scene/map_view.h"
 #include "ui/widgets/window_stack.h"
-#include "map/map_view.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "game/command_line.h"
 #include "core/error_log.h"
 #include "core/settings.h"
 #include "devices/display.h"
+#include "game/command_line.h"
 #include "platform/events.h"
 #include "platform/messages.h"
 #include "test_support.h"

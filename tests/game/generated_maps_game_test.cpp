@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "game/simrun_fixture.h"
-#include "map/map_file.h"
 #include "maps.h"
 #include "sample_data.h"
+#include "world/map/map_file.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include "devices/display.h"
 #include "game/game_load.h"
 #include "map/map_device_fixture.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
-#include "map/water.h"
 #include "maps.h"
 #include "platform/paths.h"
-#include "sample_data.h"
 #include "program_script.h"
 #include "program_shot.h"
+#include "sample_data.h"
 #include "sample_game.h"
 #include "sample_program_fixture.h"
+#include "scene/map_view.h"
+#include "world/map/map_file.h"
+#include "world/map/water.h"
 
 namespace {
 

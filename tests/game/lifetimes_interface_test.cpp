@@ -18,17 +18,17 @@
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/wiring_interface.h"
-#include "map/map_objects.h"
 #include "net/net_client.h"
 #include "net/net_game.h"
-#include "players/map_mouse.h"
-#include "players/sim_checksum.h"
 #include "test_support.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/single_player.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/diplomacy_window.h"
+#include "ui/ingame/map_mouse.h"
 #include "ui/ingame/statistics_screen.h"
+#include "world/map/map_objects.h"
+#include "world/players/sim_checksum.h"
 
 namespace {
 

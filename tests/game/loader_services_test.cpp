@@ -2,8 +2,8 @@
 
 #include "core/loader_thread.h"
 #include "game/wiring_interface.h"
-#include "units/building_graphics.h"
-#include "units/house_types.h"
+#include "scene/building_graphics.h"
+#include "world/units/house_types.h"
 
 TEST(GameLoaderServices, ABuildingLoadTheLoaderDropsLeavesItsPhaseFreeToGo)
 {

@@ -15,11 +15,11 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_view.h"
 #include "platform/paths.h"
 #include "program_shot.h"
 #include "sample_game.h"
 #include "sample_program_fixture.h"
+#include "scene/map_view.h"
 
 namespace {
 

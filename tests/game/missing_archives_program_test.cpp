@@ -15,14 +15,14 @@
 #include "core/settings.h"
 #include "devices/display.h"
 #include "game/game_load.h"
-#include "map/map_view.h"
 #include "platform/paths.h"
-#include "players/selection.h"
-#include "players/strateg.h"
-#include "sample_game.h"
 #include "program_script.h"
+#include "sample_game.h"
 #include "sample_program_fixture.h"
-#include "units/unit.h"
+#include "scene/map_view.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
 
 namespace {
 

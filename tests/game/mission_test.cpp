@@ -11,16 +11,16 @@
 
 #include "core/error_log.h"
 #include "core/game_folder_fixture.h"
+#include "core/random_table.h"
 #include "game/game_load.h"
 #include "game/mission.h"
-#include "core/random_table.h"
-#include "map/map_file.h"
-#include "map/water.h"
 #include "missions.h"
-#include "players/strateg.h"
 #include "sample_game.h"
 #include "ui/setup_screen.h"
-#include "units/house.h"
+#include "world/map/map_file.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <sstream>
 #include <string>
 
-#include "combat/unit_orders.h"
 #include "core/app_state.h"
 #include "core/loader_thread.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "game/test_hooks.h"
-#include "map/map_grid.h"
-#include "movement/passability.h"
-#include "movement/path_follow.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_follow.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "core/settings.h"
 #include "game/game_load.h"
 #include "map/map_device_fixture.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "platform/paths.h"
 #include "program_script.h"
 #include "sample_game.h"
+#include "scene/map_view.h"
 #include "test_support.h"
-#include "units/house.h"
+#include "world/map/map_grid.h"
+#include "world/units/house.h"
 
 class SampleProgramTest : public MapDeviceTest {
 protected:

@@ -3,13 +3,13 @@
 // folder takes longer than the loads the tests make from it.
 #include "core/app_state.h"
 #include "core/loader_thread.h"
-#include "map/map_device_fixture.h"
-#include "map/map_view.h"
-#include "game/game_load.h"
-#include "platform/paths.h"
 #include "cursors.h"
+#include "game/game_load.h"
+#include "map/map_device_fixture.h"
+#include "platform/paths.h"
 #include "sample_data.h"
 #include "sample_game.h"
+#include "scene/map_view.h"
 
 class SampleWorldTest : public MapDeviceTest {
 protected:

@@ -3,20 +3,20 @@
 
 #include <cmath>
 
-#include "combat/ship_geometry.h"
-#include "combat/ship_graphics.h"
-#include "combat/ship_movement.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_orders.h"
 #include "core/error_log.h"
 #include "core/loader_thread.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/ship_graphics.h"
+#include "world/combat/ship_geometry.h"
+#include "world/combat/ship_movement.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_orders.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

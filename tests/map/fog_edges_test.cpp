@@ -1,4 +1,4 @@
-#include "map/fog_edges.h"
+#include "scene/fog_edges.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 #include "devices/device_fixture.h"
 #include "fog_pictures.h"
 #include "game/wiring_world.h"
-#include "map/fog.h"
-#include "map/fog_edges.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
 #include "platform/paths.h"
 #include "platform/surface.h"
-#include "players/strateg.h"
 #include "sample_data.h"
+#include "scene/fog.h"
+#include "scene/fog_edges.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "world/players/strateg.h"
 
 class FogTest : public DeviceTest {
 protected:

@@ -1,4 +1,4 @@
-#include "map/fog.h"
+#include "scene/fog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "land_textures.h"
-#include "map/land_textures.h"
 #include "map_device_fixture.h"
 #include "map_fixture.h"
-#include "map/map_grid.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
 #include "sample_data.h"
+#include "scene/land_textures.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

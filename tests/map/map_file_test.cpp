@@ -6,11 +6,11 @@
 #include "archives.h"
 #include "core/game_folder_fixture.h"
 #include "core/memory_stream.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
 #include "maps.h"
 #include "platform/bytes.h"
 #include "sample_data.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "map/map_grid.h"
 #include "sample_terrain.h"
 #include "test_support.h"
+#include "world/map/map_grid.h"
 
 namespace maptest {
 

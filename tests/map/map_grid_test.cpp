@@ -1,11 +1,11 @@
-#include "map/map_grid.h"
+#include "world/map/map_grid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "map_fixture.h"
-#include "players/strateg.h"
+#include "world/players/strateg.h"
 
 using maptest::LogWatch;
 using maptest::TestMap;

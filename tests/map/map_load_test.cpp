@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "combat/craters.h"
 #include "core/memory_stream.h"
 #include "land_textures.h"
-#include "map/land_textures.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "map/minimap.h"
-#include "map/site_queries.h"
-#include "map/trenches.h"
 #include "map_device_fixture.h"
 #include "maps.h"
 #include "objects.h"
-#include "players/strateg.h"
 #include "sample_data.h"
+#include "scene/craters.h"
+#include "scene/land_textures.h"
+#include "scene/minimap.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
+#include "world/map/trenches.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "game/wiring_world.h"
-#include "map/minimap.h"
+#include "scene/minimap.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 #include "devices/animation.h"
 #include "devices/cursor_state.h"
 #include "devices/device_fixture.h"
-#include "map/map_view.h"
 #include "map_fixture.h"
 #include "maps.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
 #include "platform/texture.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/parameter_files.h"
+#include "scene/map_view.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/parameter_files.h"
 
 namespace {
 

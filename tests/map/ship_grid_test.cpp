@@ -3,9 +3,9 @@
 #include <map>
 
 #include "core/random_table.h"
-#include "map/map_grid.h"
-#include "map/site_queries.h"
 #include "water_fixture.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
 
 namespace {
 

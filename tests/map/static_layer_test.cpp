@@ -5,23 +5,23 @@
 #include <memory>
 #include <vector>
 
-#include "map/trench_pieces.h"
 #include "devices/d3d_device.h"
 #include "devices/device_fixture.h"
 #include "devices/span_image.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/map_objects.h"
-#include "map/land_textures.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "map/static_layer.h"
 #include "map_fixture.h"
+#include "scene/anim_slots.h"
+#include "scene/building_graphics.h"
+#include "scene/land_textures.h"
+#include "scene/landscape.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "scene/static_layer.h"
 #include "span_images.h"
-#include "units/anim_slots.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/map/map_grid.h"
+#include "world/map/map_objects.h"
+#include "world/map/trench_pieces.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace {
 

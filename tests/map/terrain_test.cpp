@@ -1,11 +1,11 @@
-#include "map/terrain.h"
+#include "world/map/terrain.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "map/map_view.h"
 #include "map_fixture.h"
+#include "scene/map_view.h"
 
 using maptest::LogWatch;
 using maptest::TestMap;

@@ -7,10 +7,10 @@
 
 #include "core/memory_stream.h"
 #include "game/wiring_world.h"
-#include "map/trenches.h"
-#include "players/resources.h"
 #include "trench_pictures.h"
 #include "water_fixture.h"
+#include "world/map/trenches.h"
+#include "world/players/resources.h"
 
 class TrenchTest : public WaterTest {
 protected:

@@ -2,8 +2,8 @@
 
 
 #include "game/wiring_world.h"
-#include "map/map_file.h"
 #include "trench_fixture.h"
+#include "world/map/map_file.h"
 
 namespace {
 

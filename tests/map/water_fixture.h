@@ -9,12 +9,12 @@
 #include "core/app_state.h"
 #include "devices/device_fixture.h"
 #include "game/wiring_world.h"
-#include "map/map_view.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
 #include "map_fixture.h"
 #include "platform/paths.h"
+#include "scene/map_view.h"
 #include "water.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 
 class WaterTest : public DeviceTest {
 protected:

@@ -6,8 +6,8 @@
 #include "core/memory_stream.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
-#include "map/map_grid.h"
 #include "water_fixture.h"
+#include "world/map/map_grid.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "movement/directions.h"
+#include "world/movement/directions.h"
 
 #include <gtest/gtest.h>
 
-#include "combat/work_states.h"
 #include "map/map_fixture.h"
 #include "support/test_world.h"
-#include "units/unit.h"
+#include "world/combat/work_states.h"
+#include "world/units/unit.h"
 
 namespace {
 

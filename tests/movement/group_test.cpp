@@ -1,4 +1,4 @@
-#include "movement/group.h"
+#include "world/movement/group.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,22 +7,22 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/house_events.h"
-#include "combat/unit_events.h"
-#include "combat/work_states.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
-#include "movement/group_orders.h"
 #include "movement/path_world.h"
-#include "movement/word_list.h"
 #include "net/net_events.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit_lists.h"
 #include "support/unit_walker.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/work_states.h"
+#include "world/movement/group_orders.h"
+#include "world/movement/word_list.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "movement/movement_state.h"
+#include "world/movement/movement_state.h"
 
 #include <algorithm>
 #include <functional>
@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "core/memory_stream.h"
-#include "map/map_grid.h"
-#include "movement/passability.h"
-#include "players/sim_checksum.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

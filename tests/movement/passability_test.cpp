@@ -1,4 +1,4 @@
-#include "movement/passability.h"
+#include "world/movement/passability.h"
 
 #include <functional>
 #include <vector>
@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "map/site_queries.h"
-#include "combat/unit_walk.h"
 #include "support/test_world.h"
-#include "units/unit_lists.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/unit_walk.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

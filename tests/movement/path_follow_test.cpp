@@ -1,19 +1,19 @@
-#include "movement/path_follow.h"
+#include "world/movement/path_follow.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "combat/unit_events.h"
-#include "combat/work_states.h"
 #include "core/random_table.h"
 #include "movement/path_world.h"
 #include "net/net_events.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
 #include "support/unit_walker.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/work_states.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
 
 namespace {
 

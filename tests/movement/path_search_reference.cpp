@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "map/map_grid.h"
-#include "movement/directions.h"
-#include "movement/passability.h"
-#include "movement/path_search.h"
+#include "world/map/map_grid.h"
+#include "world/movement/directions.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_search.h"
 
 namespace pathref {
 

@@ -5,10 +5,10 @@
 
 #include "game/wiring_world.h"
 #include "map/map_fixture.h"
-#include "map/trench_pieces.h"
 #include "path_world.h"
-#include "players/game_cycle.h"
-#include "units/unit_lists.h"
+#include "world/map/trench_pieces.h"
+#include "world/players/game_cycle.h"
+#include "world/units/unit_lists.h"
 
 using pathtest::Kind;
 using pathtest::PathWorld;

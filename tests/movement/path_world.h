@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
-#include "map/map_grid.h"
-#include "movement/passability.h"
-#include "movement/path_cache.h"
-#include "movement/path_search.h"
 #include "support/test_world.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_cache.h"
+#include "world/movement/path_search.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace pathtest {
 

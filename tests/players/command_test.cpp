@@ -5,11 +5,11 @@
 #include <array>
 
 #include "core/game_folder_fixture.h"
-#include "players/command.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/players/command.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 namespace {
 

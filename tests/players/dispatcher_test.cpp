@@ -2,7 +2,7 @@
 // the dispatcher's own commands (house placement, the paid start of a building's work, the deferred
 // path move, the managed groups, the advisor and key-state commands) do their work, and hostile
 // records are refused without changing the game.
-#include "players/dispatcher.h"
+#include "world/players/dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +19,21 @@
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/settings.h"
-#include "map/map_view.h"
-#include "movement/group.h"
-#include "movement/path_search.h"
-#include "players/command.h"
-#include "players/economy.h"
-#include "players/game_cycle.h"
-#include "players/sim_checksum.h"
 #include "players/player_houses.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
 #include "support/test_world.h"
-#include "units/build_site.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
+#include "world/movement/group.h"
+#include "world/movement/path_search.h"
+#include "world/players/command.h"
+#include "world/players/economy.h"
+#include "world/players/game_cycle.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
 
 namespace {
 

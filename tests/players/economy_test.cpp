@@ -9,14 +9,14 @@
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
-#include "map/map_grid.h"
-#include "players/economy.h"
-#include "players/house_orders.h"
-#include "players/resources.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit_types.h"
+#include "world/map/map_grid.h"
+#include "world/players/economy.h"
+#include "world/players/house_orders.h"
+#include "world/players/resources.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

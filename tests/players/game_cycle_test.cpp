@@ -10,10 +10,10 @@
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "net/net_events.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/unit.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The group manager: the army's pace by difficulty, the choice of an enemy and of its target, the
 // attack groups, the groups it owns and their removal, the guard test of economic buildings, the
 // house alarm and the save blocks.
-#include "players/group_manager.h"
+#include "world/players/group_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +13,15 @@
 
 #include "core/memory_stream.h"
 #include "core/settings.h"
-#include "movement/group.h"
-#include "movement/passability.h"
-#include "players/game_cycle.h"
-#include "players/placement.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
+#include "world/players/game_cycle.h"
+#include "world/players/placement.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Hot keys: what each id runs, how a key is posted in single and network play, and the debug dump
 // of the buildings.
-#include "players/hot_keys.h"
+#include "ui/ingame/hot_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
 #include "players/player_houses.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace {
 

@@ -8,23 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/transport_ai.h"
-#include "combat/unit_events.h"
-#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/settings.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "map/water.h"
-#include "movement/movement_services.h"
-#include "players/group_manager.h"
-#include "players/placement.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/build_site.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/combat/transport_ai.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/water.h"
+#include "world/movement/movement_services.h"
+#include "world/players/group_manager.h"
+#include "world/players/placement.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // record of the player's nation, standing. No map cell is written.
 #include <cstdint>
 
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace playertest {
 

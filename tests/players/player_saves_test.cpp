@@ -1,6 +1,6 @@
 // The players' save blocks: the state block of a slot, the units block with the group manager and
 // the pending group orders, the units' link entries, and the refusal of damaged blocks.
-#include "players/player_saves.h"
+#include "world/players/player_saves.h"
 
 #include <cstring>
 #include <limits>
@@ -12,17 +12,17 @@
 #include "core/game_folder_fixture.h"
 #include "core/memory_stream.h"
 #include "game/save_game.h"
-#include "movement/group.h"
-#include "movement/passability.h"
-#include "players/command.h"
-#include "players/economy.h"
-#include "players/game_cycle.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "support/test_world.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
+#include "world/players/command.h"
+#include "world/players/economy.h"
+#include "world/players/game_cycle.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -4,21 +4,21 @@
 
 #include <functional>
 
-#include "combat/tower.h"
-#include "combat/unit_orders.h"
 #include "core/app_state.h"
-#include "core/settings.h"
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
-#include "movement/group.h"
-#include "players/command.h"
-#include "players/economy.h"
-#include "players/sim_checksum.h"
-#include "players/strateg.h"
-#include "units/house_behaviour.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/upgrades.h"
+#include "core/settings.h"
+#include "world/combat/tower.h"
+#include "world/combat/unit_orders.h"
+#include "world/movement/group.h"
+#include "world/players/command.h"
+#include "world/players/economy.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/upgrades.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "core/game_folder_fixture.h"
-#include "map/map_file.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "movement/group.h"
-#include "players/command.h"
-#include "players/computer_player.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "movement/passability.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
+#include "world/players/command.h"
+#include "world/players/computer_player.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

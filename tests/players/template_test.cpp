@@ -8,10 +8,10 @@
 
 #include "core/game_folder_fixture.h"
 #include "parameters.h"
-#include "players/template.h"
 #include "sample_types.h"
 #include "templates.h"
-#include "units/house_types.h"
+#include "world/players/template.h"
+#include "world/units/house_types.h"
 
 namespace {
 

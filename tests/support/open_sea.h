@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "map/map_grid.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 
 namespace testworld {
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "combat/target_grid.h"
 #include "core/app_state.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
-#include "map/map_grid.h"
-#include "map/map_objects.h"
-#include "map/trenches.h"
-#include "movement/passability.h"
 #include "parameters.h"
-#include "players/strateg.h"
 #include "sample_types.h"
-#include "units/house.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/target_grid.h"
+#include "world/map/map_grid.h"
+#include "world/map/map_objects.h"
+#include "world/map/trenches.h"
+#include "world/movement/passability.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace testworld {
 

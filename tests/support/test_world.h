@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "combat/battle_services.h"
-#include "movement/movement_services.h"
-#include "units/unit_lists.h"
+#include "world/combat/battle_services.h"
+#include "world/movement/movement_services.h"
+#include "world/units/unit_lists.h"
 
 class TUnit;
 class TStrateg;

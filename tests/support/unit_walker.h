@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "combat/unit_events.h"
-#include "map/map_grid.h"
-#include "map/terrain.h"
-#include "movement/passability.h"
-#include "movement/path_follow.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/combat/unit_events.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_follow.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace testworld {
 

@@ -16,10 +16,8 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "frame_pictures.h"
-#include "map/minimap.h"
-#include "players/economy.h"
-#include "units/house_behaviour.h"
 #include "sample_data.h"
+#include "scene/minimap.h"
 #include "ui/ingame/hints.h"
 #include "ui/panel.h"
 #include "ui/setup_screen.h"
@@ -27,6 +25,8 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
+#include "world/players/economy.h"
+#include "world/units/house_behaviour.h"
 
 namespace {
 

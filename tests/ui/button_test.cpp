@@ -7,13 +7,13 @@
 #include <string>
 
 #include "devices/image_files.h"
-#include "players/strateg.h"
 #include "ui/widgets/text_windows.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
 #include "widget_fixture.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "frame_pictures.h"
-#include "players/command.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/slider.h"
 #include "ui_fixture.h"
+#include "world/players/command.h"
 
 namespace {
 

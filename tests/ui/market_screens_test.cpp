@@ -7,10 +7,6 @@
 #include "core/app_state.h"
 #include "core/string_table.h"
 #include "market_pictures.h"
-#include "players/economy.h"
-#include "players/market.h"
-#include "players/player_statistics.h"
-#include "players/strateg.h"
 #include "sample_strings.h"
 #include "ui/command_handlers.h"
 #include "ui/frontend/menus.h"
@@ -23,8 +19,12 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
+#include "world/players/economy.h"
+#include "world/players/market.h"
+#include "world/players/player_statistics.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/app_state.h"
-#include "map/map_objects.h"
-#include "players/map_mouse.h"
-#include "ui/setup_screen.h"
+#include "ui/ingame/map_mouse.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/mission_window.h"
 #include "ui/menus.h"
+#include "ui/setup_screen.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
 #include "ui_fixture.h"
+#include "world/map/map_objects.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "core/fonts.h"
 #include "devices/display.h"
-#include "map/minimap.h"
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "scene/minimap.h"
 
 namespace {
 

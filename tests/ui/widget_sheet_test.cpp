@@ -14,8 +14,8 @@
 #include "ui/widgets/picture_windows.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/text_windows.h"
-#include "units/house.h"
 #include "widget_fixture.h"
+#include "world/units/house.h"
 
 namespace {
 

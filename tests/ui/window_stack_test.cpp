@@ -8,7 +8,7 @@
 
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "map/minimap.h"
+#include "scene/minimap.h"
 #include "ui/menus.h"
 #include "ui/widgets/window.h"
 #include "ui_fixture.h"

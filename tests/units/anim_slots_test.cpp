@@ -1,4 +1,4 @@
-#include "units/anim_slots.h"
+#include "scene/anim_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include "core/app_state.h"
 #include "core/random_table.h"
 #include "house_fixture.h"
-#include "players/economy.h"
-#include "players/strateg.h"
-#include "units/house_behaviour.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
-#include "units/upgrades.h"
+#include "world/players/economy.h"
+#include "world/players/strateg.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
+#include "world/units/upgrades.h"
 
 namespace housetest {
 

@@ -1,4 +1,4 @@
-#include "units/build_site.h"
+#include "world/units/build_site.h"
 
 #include <functional>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "house_fixture.h"
 #include "map/map_fixture.h"
-#include "units/unit.h"
+#include "world/units/unit.h"
 
 using housetest::HouseWorld;
 using housetest::ReasonText;

@@ -1,4 +1,4 @@
-#include "units/building_graphics.h"
+#include "scene/building_graphics.h"
 
 #include <string>
 #include <variant>

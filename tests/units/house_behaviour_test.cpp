@@ -1,4 +1,4 @@
-#include "units/house_behaviour.h"
+#include "world/units/house_behaviour.h"
 
 #include <cmath>
 #include <set>

@@ -13,17 +13,17 @@
 
 #include "core/archive.h"
 #include "core/string_table.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "map/map_fixture.h"
 #include "parameters.h"
 #include "sample_strings.h"
 #include "sample_types.h"
-#include "units/build_site.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "scene/building_graphics.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/units/build_site.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 namespace housetest {
 

@@ -1,4 +1,4 @@
-#include "units/house_links.h"
+#include "world/units/house_links.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include "core/memory_stream.h"
 #include "house_fixture.h"
 #include "map/map_fixture.h"
-#include "units/house.h"
-#include "units/house_queue.h"
-#include "units/house_types.h"
+#include "world/units/house.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/house_queue.h"
+#include "world/units/house_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "map/map_fixture.h"
 #include "unit_world.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The reflection mesh: its colour, its lifetime with the ship tables, and how it lies over a
 // building's picture mirrored onto the water.
-#include "units/house_reflection.h"
+#include "scene/house_reflection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "combat/ship_graphics.h"
-#include "map/map_view.h"
-#include "map/water.h"
+#include "scene/map_view.h"
+#include "scene/ship_graphics.h"
+#include "world/map/water.h"
 
 namespace {
 

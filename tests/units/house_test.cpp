@@ -1,5 +1,5 @@
 #include "game/wiring_world.h"
-#include "units/house.h"
+#include "world/units/house.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,11 +10,11 @@
 #include "core/random_table.h"
 #include "house_fixture.h"
 #include "map/map_fixture.h"
-#include "units/building_graphics.h"
-#include "units/house_behaviour.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "scene/building_graphics.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 using housetest::HouseWorld;
 using maptest::LogWatch;

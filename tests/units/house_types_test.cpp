@@ -1,4 +1,4 @@
-#include "units/house_types.h"
+#include "world/units/house_types.h"
 
 #include <gtest/gtest.h>
 

@@ -7,17 +7,17 @@
 #include <cstring>
 
 #include "map/map_device_fixture.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
 #include "maps.h"
 #include "parameters.h"
-#include "players/strateg.h"
 #include "sample_data.h"
 #include "sample_types.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
-#include "units/house_types.h"
-#include "units/unit_lists.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "game/wiring_world.h"
-#include "units/parameter_files.h"
+#include "world/units/parameter_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/tower.h"
 #include "core/error_log.h"
 #include "core/game_folder_fixture.h"
 #include "core/memory_stream.h"
@@ -17,8 +16,9 @@
 #include "parameters.h"
 #include "platform/bytes.h"
 #include "sample_data.h"
-#include "units/house_types.h"
-#include "units/unit_types.h"
+#include "world/combat/tower.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_types.h"
 
 using namespace sampledata;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "map/map_grid.h"
 #include "parameters.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/map/map_grid.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 using namespace sampledata;
 

@@ -1,5 +1,5 @@
 #include "game/wiring_world.h"
-#include "units/unit_drawing.h"
+#include "scene/unit_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +11,29 @@
 #include <utility>
 #include <vector>
 
-#include "combat/tower.h"
-#include "map/trench_pieces.h"
-#include "core/game_folder_fixture.h"
 #include "core/app_state.h"
+#include "core/game_folder_fixture.h"
 #include "devices/animation.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/picture.h"
 #include "images.h"
 #include "parameters.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
-#include "players/strateg.h"
 #include "sample_data.h"
+#include "scene/map_view.h"
+#include "scene/unit_graphics.h"
 #include "unit_graphics.h" // the sample-data writer
 #include "units/unit_entries_fixture.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/unit_graphics.h"
-#include "units/unit_types.h"
+#include "world/combat/tower.h"
+#include "world/map/map_grid.h"
+#include "world/map/trench_pieces.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "game/wiring_world.h"
-#include "units/unit_graphics.h"
+#include "scene/unit_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "platform/texture.h"
 #include "unit_graphics.h" // the sample-data writer
 #include "units/unit_entries_fixture.h"
-#include "units/unit_types.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/wiring_world.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
-#include "units/unit_graphics.h"
-#include "units/unit_types.h"
+#include "scene/unit_graphics.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

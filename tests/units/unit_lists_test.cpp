@@ -1,16 +1,16 @@
-#include "units/unit_lists.h"
+#include "world/units/unit_lists.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "combat/game_state.h"
 #include "core/random_table.h"
-#include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "unit_world.h"
-#include "units/house_queue.h"
+#include "world/combat/game_state.h"
+#include "world/map/map_file.h"
+#include "world/units/house_queue.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "units/unit.h"
+#include "world/units/unit.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
-#include "combat/tower.h"
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "platform/bytes.h"
-#include "units/unit_types.h"
+#include "world/combat/tower.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "core/random_table.h"
 #include "map/map_fixture.h"
-#include "map/map_grid.h"
-#include "players/house_orders.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/map/map_grid.h"
+#include "world/players/house_orders.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace unittest {
 

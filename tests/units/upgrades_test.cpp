@@ -1,4 +1,4 @@
-#include "units/upgrades.h"
+#include "world/units/upgrades.h"
 
 #include <functional>
 #include <string>
@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "behaviour_fixture.h"
-#include "map/map_fixture.h"
-#include "map/map_file.h"
 #include "core/memory_stream.h"
+#include "map/map_fixture.h"
 #include "platform/bytes.h"
-#include "players/economy.h"
+#include "world/map/map_file.h"
+#include "world/players/economy.h"
 
 using housetest::BehaviourWorld;
 using maptest::LogWatch;

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "combat/craters.h"
-#include "combat/shots.h"
-#include "combat/timed_effects.h"
 #include "core/memory_stream.h"
 #include "game/game_load.h"
 #include "game/save_game.h"
 #include "game/test_hooks.h"
-#include "movement/group.h"
-#include "players/game_cycle.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "scene/craters.h"
+#include "world/combat/shots.h"
+#include "world/combat/timed_effects.h"
+#include "world/movement/group.h"
+#include "world/players/game_cycle.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 
 namespace sampledata {
 

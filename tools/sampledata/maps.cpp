@@ -7,16 +7,16 @@
 #include "archives.h"
 #include "core/memory_stream.h"
 #include "editor/map_writer.h"
-#include "map/minimap.h"
-#include "map/water.h"
-#include "platform/surface.h"
 #include "land_textures.h"
 #include "objects.h"
 #include "platform/bytes.h"
+#include "platform/surface.h"
 #include "port_sites.h"
 #include "put_bytes.h"
 #include "sample_data.h"
+#include "scene/minimap.h"
 #include "terrain_noise.h"
+#include "world/map/water.h"
 
 namespace sampledata {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "map/map_file.h"
+#include "world/map/map_file.h"
 
 namespace sampledata {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "players/economy.h"
 #include "put_bytes.h"
 #include "sample_data.h"
+#include "world/players/economy.h"
 
 namespace sampledata {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "archives.h"
-#include "map/map_objects.h"
 #include "platform/bytes.h"
 #include "terrain_noise.h"
+#include "world/map/map_objects.h"
 
 namespace sampledata {
 

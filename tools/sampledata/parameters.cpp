@@ -8,14 +8,14 @@
 #include <initializer_list>
 
 #include "archives.h"
-#include "combat/combat_values.h"
 #include "core/archive.h"
 #include "core/memory_stream.h"
-#include "units/anim_slots.h"
-#include "units/house_types.h"
 #include "images.h"
 #include "sample_data.h"
+#include "scene/anim_slots.h"
 #include "sounds.h"
+#include "world/combat/combat_values.h"
+#include "world/units/house_types.h"
 
 namespace sampledata {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sample_types.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
 
 namespace sampledata {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "map/map_grid.h"
 #include "sample_types.h"
-#include "units/house.h"
+#include "world/map/map_grid.h"
+#include "world/units/house.h"
 
 namespace sampledata {
 

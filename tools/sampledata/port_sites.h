@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/map_file.h"
 #include "platform/types.h"
+#include "world/map/map_file.h"
 
 namespace sampledata {
 

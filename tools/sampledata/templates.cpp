@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "players/template.h"
 #include "sample_data.h"
+#include "world/players/template.h"
 
 namespace sampledata {
 

@@ -5,11 +5,11 @@
 
 #include "archives.h"
 #include "images.h"
-#include "map/trench_pieces.h"
-#include "map/trenches.h"
 #include "put_bytes.h"
 #include "sample_data.h"
 #include "terrain_noise.h"
+#include "world/map/trench_pieces.h"
+#include "world/map/trenches.h"
 
 namespace sampledata {
 

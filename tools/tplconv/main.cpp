@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/paths.h"
-#include "players/template.h"
+#include "world/players/template.h"
 
 int main(int argc, char** argv)
 {

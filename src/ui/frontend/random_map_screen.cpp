@@ -10,7 +10,6 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/string_table.h"
-#include "map/map_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/frontend/campaign_screens.h"
@@ -23,6 +22,7 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/map/map_file.h"
 
 TSetupPlayer g_SetupPlayers[8];
 std::uint8_t g_SetupPlayerCount = 0;

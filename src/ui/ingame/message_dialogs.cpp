@@ -13,18 +13,18 @@
 #include "net/net_session.h"
 #include "net/network.h"
 #include "platform/draw.h"
-#include "players/selection.h"
-#include "players/strateg.h"
+#include "ui/frontend/menus.h"
 #include "ui/ingame/group_window.h"
 #include "ui/ingame/mission_window.h"
 #include "ui/ingame/statistics_screen.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
-#include "ui/windows.h"
-#include "ui/frontend/menus.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "ui/windows.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include "devices/display.h"
 #include "platform/draw.h"
 #include "platform/text.h"
-#include "players/market.h"
-#include "players/player_statistics.h"
-#include "players/strateg.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
-#include "units/house.h"
-#include "units/parameter_files.h"
+#include "world/players/market.h"
+#include "world/players/player_statistics.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/parameter_files.h"
 
 float g_StatisticsPoints[8] = {};
 

@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "combat/house_events.h"
-#include "combat/unit_events.h"
-#include "movement/group.h"
-#include "movement/group_orders.h"
-#include "players/group_manager.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/panel.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_events.h"
+#include "world/movement/group.h"
+#include "world/movement/group_orders.h"
+#include "world/players/group_manager.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

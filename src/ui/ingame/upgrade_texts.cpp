@@ -5,7 +5,7 @@
 
 #include "core/error_log.h"
 #include "core/string_table.h"
-#include "units/house_types.h"
+#include "world/units/house_types.h"
 
 namespace {
 

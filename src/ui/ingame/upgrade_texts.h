@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "units/upgrades.h"
+#include "world/units/upgrades.h"
 
 // The longest help texts in characters, the terminating zero included.
 constexpr std::size_t UPGRADE_HELP_CHARS = 200;

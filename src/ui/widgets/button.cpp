@@ -10,13 +10,13 @@
 #include "devices/display.h"
 #include "platform/draw.h"
 #include "platform/surface.h"
-#include "players/strateg.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/widget_services.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_types.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "core/fonts.h"
 #include "devices/display.h"
-#include "map/minimap.h"
 #include "platform/draw.h"
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "scene/minimap.h"
 
 TTextRenderer g_TextRenderer;
 

@@ -1,9 +1,0 @@
-#include "combat/battle_services.h"
-
-#include "devices/sound.h"
-
-TBattleServices& BattleServices()
-{
-    static TBattleServices services;
-    return services;
-}

@@ -1,3 +1,0 @@
-#include "map/layer_marks.h"
-
-TLayerMarks g_LayerMarks;

@@ -1,0 +1,786 @@
+#include "world/combat/unit_walk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/error_log.h"
+#include "core/random_table.h"
+#include "devices/cursor_state.h"
+#include "devices/sound.h"
+#include "platform/text.h"
+#include "scene/building_graphics.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "scene/ship_graphics.h"
+#include "world/combat/battle_services.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/ships.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/target_search.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/players/economy.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+
+namespace {
+
+constexpr std::uint8_t kNoPlayer = 255;
+constexpr std::uint16_t kAlwaysSearchingType = 13;
+constexpr std::int32_t kAlertCell = STRATEG_GRID_CELL;
+// Alert-grid bytes: 0 and 100 ready, 1..99 searches left, 101..200 cooling down.
+constexpr std::uint8_t kAlertReady = 100;
+// Sound of an aircraft on screen: category, sub-kind and priority.
+constexpr std::uint8_t kAirSoundSubKind = 5;
+constexpr std::uint8_t kAirSoundPriority = 6;
+// Heights above which a unit is drawn with the aircraft.
+constexpr float kAirDrawHeight = 1.0f;
+constexpr float kDeadAirDrawHeight = 2.0f;
+// Ruins.
+constexpr float kRuinGone = -149000.0f;
+constexpr float kRuinPicture = -500.0f;
+constexpr float kPortRuinStep = 100.0f;
+constexpr float kRuinStep = 5.0f;
+constexpr float kBurnStep = 0.1f;
+constexpr float kBurntOut = 1.0f;
+constexpr float kBurntHitPoints = -10.0f;
+// Production.
+constexpr float kPowerNeedFloor = 0.01f;
+constexpr float kShortageFloor = 0.3f;
+constexpr float kRetryCountdown = 1.0f;
+constexpr std::uint8_t kShipPhaseShowingHull = 2;
+constexpr float kShipPhases = 4.0f;
+constexpr std::uint8_t kShipBuildingMode = 1;
+constexpr std::uint8_t kShipPartConstruction = 1;
+constexpr std::uint8_t kShipPartHull = 0;
+
+TViewSnapshot g_ViewSnapshot;
+// The cycle the snapshot belongs to; the first walk of a new cycle takes a new one.
+std::uint32_t g_ViewSnapshotFrame = 0;
+bool g_ViewSnapshotTaken = false;
+
+// A target that is gone: the pointer and the owner byte agree again, and an order against a dead
+// unit or a destroyed building ends.
+void DropLostTargets(TUnit* u)
+{
+    if (u->PlayerAttack == kNoPlayer) {
+        u->AttackUnit = nullptr;
+    } else if (u->AttackUnit == nullptr) {
+        u->PlayerAttack = kNoPlayer;
+    } else if (u->AttackUnit->Dead != 0) {
+        CancelOrderAndStop(u);
+        return;
+    }
+    if (u->PlayerHouseAttack == kNoPlayer)
+        u->HouseAttack = nullptr;
+    else if (u->HouseAttack == nullptr)
+        u->PlayerHouseAttack = kNoPlayer;
+    else if (u->HouseAttack->Destroyed != 0)
+        CancelOrderAndStop(u);
+}
+
+void RunCountdowns(TUnit* u)
+{
+    if (u->m_FirstCountdown != 0)
+        --u->m_FirstCountdown;
+    if (u->SlowCount != 0)
+        --u->SlowCount;
+    if (u->m_SearchDelay != 0 && --u->m_SearchDelay == 0)
+        u->m_bMaySearch = 1;
+}
+
+// The type's upkeep runs food, wood, iron, gold, oil; the player's pairs are indexed otherwise.
+void ChargeUnitUpkeep(TStrateg& p, const TBasicUnit& type)
+{
+    static constexpr std::uint8_t kPairOf[5] = {RESOURCE_FOOD, RESOURCE_WOOD, RESOURCE_IRON, RESOURCE_GOLD,
+                                                RESOURCE_OIL};
+    for (int k = 0; k < 5; ++k) {
+        const double upkeep = type.m_Upkeep[k];
+        if (upkeep == 0.0)
+            continue;
+        TResourcePair& pair = p.Res[kPairOf[k]];
+        pair.recorded -= upkeep;
+        pair.spendable -= upkeep;
+        if (pair.spendable < 0.0)
+            pair.spendable = 0.0;
+    }
+}
+
+// Whether the unit searches for a target this cycle, by its cell of the alert grid.
+void ThrottledSearch(TStrateg& p, TUnit* u, TUnitWalkServices& s)
+{
+    const std::int64_t c = static_cast<std::int64_t>(static_cast<std::int32_t>(u->Y) / kAlertCell) * p.GridWidth +
+                           static_cast<std::int32_t>(u->X) / kAlertCell;
+    if (c < 0 || c >= static_cast<std::int64_t>(p.Grid.size()))
+        return;
+    if (u->Type == kAlwaysSearchingType) {
+        s.searchTarget(u);
+        return;
+    }
+    const TAlertThrottle t = AlertThrottle(s.countAllUnits());
+    std::uint8_t& g = p.Grid[static_cast<std::size_t>(c)];
+    if (u->PlayerAttack != kNoPlayer || u->PlayerHouseAttack != kNoPlayer) {
+        g = t.searches;
+        return;
+    }
+    if (g > kAlertReady) {
+        --g;
+        return;
+    }
+    if (g == kAlertReady || g == 0)
+        g = static_cast<std::uint8_t>(t.skips + kAlertReady);
+    else
+        --g;
+    s.searchTarget(u);
+}
+
+void WalkLivingUnit(TStrateg& p, TUnit* u, bool t33, std::uint8_t stagger, TUnitWalkServices& s)
+{
+    const TBasicUnit& type = *u->Basic;
+    if (type.ClosePath != 0)
+        TankRedirectAllArround(u);
+    ChargeUnitUpkeep(p, type);
+    if (u->FramePhase == stagger && u->m_bMaySearch != 0)
+        ThrottledSearch(p, u, s);
+    if (u->Work != WORK_UNIT_TRANSPORTED) {
+        const TUnitHandler move = type.m_MoveHandler != nullptr ? type.m_MoveHandler : UnitKindHandlers(type.m_Kind).move;
+        move(u);
+    }
+    if (t33 && u->X > 0.0f && u->X <= static_cast<float>(g_MapPixelWidth) && u->Y > 0.0f &&
+        u->Y <= static_cast<float>(g_MapPixelHeight))
+        s.addUnitToTargetGrid(u);
+}
+
+bool MeetsView(const TUnit& u, const TViewSnapshot& v)
+{
+    return u.m_RectRight >= v.left && u.m_RectTop <= v.bottom && u.m_RectBottom >= v.top && u.m_RectLeft <= v.right;
+}
+
+// The on-screen flag and the draw-order lists: what this machine shows, never what it simulates.
+void FileForDrawing(TUnit* u, const TViewSnapshot& view)
+{
+    if (u->m_bShown == 0 || !MeetsView(*u, view)) {
+        u->m_bOnScreen = 0;
+        return;
+    }
+    u->m_bOnScreen = 1;
+    const TUnitDrawRecord record{u, static_cast<std::int32_t>(u->X), static_cast<std::int32_t>(u->Y - u->GroundHeight)};
+    if (u->Dead != 0) {
+        if (u->Height > kDeadAirDrawHeight) {
+            g_UnitsDrawLate.push_back(record);
+            return;
+        }
+        const int size = u->NumWork < UNIT_COUNT_WORK ? u->Basic->AnimationSize[u->NumWork] : 0;
+        const int frame = static_cast<std::uint8_t>(static_cast<std::int32_t>(u->NumSprite));
+        (frame < size - 1 ? g_UnitsDrawSorted : g_UnitsDrawTinted).push_back(record);
+        return;
+    }
+    if (u->Height > kAirDrawHeight) {
+        g_UnitsDrawLate.push_back(record);
+        if (KORVELA_BOUND(BattleServices(), playSound))
+            BattleServices().playSound(SOUND_UNIT, u, kAirSoundSubKind, kAirSoundPriority);
+        return;
+    }
+    g_UnitsDrawSorted.push_back(record);
+}
+
+// ---- buildings ----------------------------------------------------------------------------------
+
+// A ruin loses hit points every cycle until it is taken off the map.
+void DecayRuin(THouse* h)
+{
+    if (h->HitPoints < kRuinGone)
+        return;
+    const float before = h->HitPoints;
+    h->HitPoints -= h->HouseType == HOUSE_PORT ? kPortRuinStep : kRuinStep;
+    if (h->Type().m_RuinPhaseCount >= 2 && before >= kRuinPicture && h->HitPoints < kRuinPicture)
+        h->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
+    if (h->HitPoints <= HOUSE_HP_STAGE_TWO)
+        DestroyHouse(h, HOUSE_NO_DESTROYER);
+}
+
+// true when the building burnt out and is gone.
+bool Burn(THouse* h)
+{
+    if (h->HitPoints >= static_cast<float>(h->MaxHitPoints >> 1))
+        return false;
+    h->HitPoints -= kBurnStep;
+    if (h->HitPoints >= kBurntOut)
+        return false;
+    h->HitPoints = kBurntHitPoints;
+    DestroyHouse(h, HOUSE_NO_DESTROYER);
+    return true;
+}
+
+TUnit* StartShip(TStrateg& p, THouse* h, std::uint16_t unitType)
+{
+    if (h->m_ShipSideForPort == THouse::none) {
+        ReportError("House->m_ShipSideForPort == THouse::none");
+        return nullptr;
+    }
+    const std::uint16_t index = CreateUnitAt(h->ExitX, h->ExitY, h->Owner, unitType, 0);
+    TUnit* ship = p.GetUnit(index);
+    h->ShipUnderConstruction = ship;
+    if (ship == nullptr)
+        return nullptr;
+    ship->m_bShown = 0;
+    ship->House = h;
+    ship->Work = WORK_SHIP_IN_YARD;
+    const std::uint8_t o = static_cast<std::uint8_t>(h->GetBuildState() % UNIT_ORIENTS);
+    GetShipPart(ship->Basic, kShipPartConstruction, o);
+    ship->SetOrient(o);
+    ship->WorkObject = 0;
+    ship->ShipPartMode = kShipBuildingMode;
+    ship->m_ShipParts1[o] = 1;
+    return ship;
+}
+
+// The ship in the yard shows its build progress; a ship too close to it holds the work back.
+void AdvanceShip(THouse* h, TUnit* ship)
+{
+    const std::uint8_t owner = ship->Player < UNIT_PLAYERS ? ship->Player : 0;
+    const float buildTime = ship->Basic != nullptr ? static_cast<float>(ship->Basic->BuildTime[owner]) : 0.0f;
+    if (FindShipTooClose(ship) && ship->m_bShown == 0) {
+        h->ProductionTimer = buildTime;
+        return;
+    }
+    ship->m_bShown = 1;
+    const float done = buildTime > 0.0f ? h->ProductionTimer / buildTime : 0.0f;
+    ship->WorkObject = static_cast<std::uint16_t>(static_cast<std::int32_t>(kShipPhases - kShipPhases * done));
+    const std::uint8_t o = static_cast<std::uint8_t>(ship->Orient) % UNIT_ORIENTS;
+    if (ship->WorkObject == kShipPhaseShowingHull && ship->m_ShipParts0[o] == 0) {
+        ship->SetOrient(o);
+        GetShipPart(ship->Basic, kShipPartHull, o);
+        ship->m_ShipParts0[o] = 1;
+    }
+}
+
+// Whether the produced unit has a free cell to appear on.
+bool ExitCellFree(const THouse* h)
+{
+    const plat::Point c = PixelToFlatCell(h->ExitX, h->ExitY);
+    if (!CellPointInMap(c))
+        return false;
+    if (h->HouseType == HOUSE_PORT)
+        return true;
+    const std::uint16_t* pass = h->HouseType == HOUSE_TANK_FACTORY ? g_pVehiclePassMap : g_pLandPassMap;
+    return pass != nullptr && pass[CellIndex(c.x, c.y)] == 0;
+}
+
+// One cycle of the head of the queue. Runs once per cycle: a long countdown takes many cycles.
+void AdvanceProduction(TStrateg& p, THouse* h, std::uint16_t index, std::uint16_t demand, std::uint16_t supply,
+                       TUnitWalkServices& s)
+{
+    const std::uint16_t unitType = h->Queue[0];
+    const bool port = h->HouseType == HOUSE_PORT;
+    TUnit* ship = h->ShipUnderConstruction;
+    if (port && ship == nullptr) {
+        // No ship, nothing to finish: the yard tries again next cycle.
+        ship = StartShip(p, h, unitType);
+        if (ship == nullptr)
+            return;
+    }
+    const bool shortage = demand > supply;
+    const float step = h->Type().m_PowerNeed > kPowerNeedFloor && shortage
+                           ? std::max(kShortageFloor, static_cast<float>(supply) / static_cast<float>(demand))
+                           : 1.0f;
+    h->ProductionTimer -= step;
+    if (port && ship != nullptr)
+        AdvanceShip(h, ship);
+    if (h->ProductionTimer > 0.0f)
+        return;
+    const std::uint8_t me = p.Number;
+    if (s.population(me) >= s.populationCap(me) || !ExitCellFree(h)) {
+        h->ProductionTimer = kRetryCountdown;
+        return;
+    }
+    if (ship != nullptr) {
+        ship->Work = UNIT_NO_WORK;
+        ship->House = nullptr;
+        if (ship->Basic != nullptr && ship->Basic->IsShipUnit())
+            SendShipOutOfPort(ship, h);
+    }
+    HouseProduceUnit(me, index);
+}
+
+void WalkHouse(TStrateg& p, THouse* h, std::uint16_t index, TUnitWalkServices& s)
+{
+    if (h->TypeRecord == nullptr)
+        return;
+    if (h->Destroyed != 0) {
+        DecayRuin(h);
+        return;
+    }
+    if (static_cast<std::uint32_t>(h->X) < g_MapWidth && static_cast<std::uint32_t>(h->Y) < g_MapHeight)
+        s.addHouseToTargetGrid(h);
+    if (h->BuildWork != 0)
+        return;
+    if (Burn(h))
+        return;
+    if (h->TakeOffCountdown != 0)
+        --h->TakeOffCountdown;
+    if (!s.chargeHouseUpkeep(h))
+        return;
+    HouseCycleHandler(h);
+    // A handler that destroyed its own building (an emplacement turning into its unit) leaves
+    // nothing to upgrade or produce.
+    if (h->Destroyed != 0)
+        return;
+    AdvanceHouseUpgrade(h);
+    if (h->QueueCount != 0 && h->Queue != nullptr)
+        AdvanceProduction(p, h, index, PowerDemandOf(p.Number), PowerSupplyOf(p.Number), s);
+    CheckShelteredUnits(h);
+}
+
+std::string NameOf(const char16_t* name)
+{
+    return plat::Utf16ToUtf8(name);
+}
+
+} // namespace
+
+// ---- the view ----------------------------------------------------------------------------------
+
+void TakeViewSnapshot()
+{
+    std::lock_guard lock(g_InputLock);
+    g_ViewSnapshot = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
+    g_ViewSnapshotFrame = g_FrameCounter;
+    g_ViewSnapshotTaken = true;
+}
+
+const TViewSnapshot& CurrentViewSnapshot()
+{
+    if (!g_ViewSnapshotTaken || g_ViewSnapshotFrame != g_FrameCounter)
+        TakeViewSnapshot();
+    return g_ViewSnapshot;
+}
+
+void ForgetViewSnapshot()
+{
+    g_ViewSnapshot = {};
+    g_ViewSnapshotFrame = 0;
+    g_ViewSnapshotTaken = false;
+}
+
+void ListViewSnapshot(std::vector<std::string>& lines)
+{
+    if (!g_ViewSnapshotTaken) {
+        lines.push_back("view snapshot none");
+        return;
+    }
+    lines.push_back("view snapshot cycle " + std::to_string(g_ViewSnapshotFrame) + " " +
+                    std::to_string(g_ViewSnapshot.left) + "," + std::to_string(g_ViewSnapshot.top) + " " +
+                    std::to_string(g_ViewSnapshot.right) + "," + std::to_string(g_ViewSnapshot.bottom));
+}
+
+// ---- the walk ----------------------------------------------------------------------------------
+
+TAlertThrottle AlertThrottle(std::uint32_t n)
+{
+    if (n <= 1000)
+        return {30, 30};
+    if (n > 10000)
+        return {5, 100};
+    const std::uint32_t k = n / 1000;
+    return {static_cast<std::uint8_t>(static_cast<std::int32_t>(30.0 - 2.5 * k)), static_cast<std::uint8_t>(7 * k + 30)};
+}
+
+namespace {
+
+// The order each player's units were visited in by its last walk: an array read by index, from
+// which the walk fetches the units it will visit next into the cache while it works on the current
+// one, instead of meeting each unit cold at the end of its predecessor's link. The list alone
+// decides what is visited and in which order; the array is only a guess of what comes next (a unit
+// made, deleted or moved since the last walk is found by the link and recorded again), and its
+// pointers are only ever prefetched, never read through. Main thread only, like the walk.
+std::vector<TUnit*> g_WalkOrder[UNIT_PLAYERS];
+// The array the next walk records into, kept for its room.
+std::vector<TUnit*> g_WalkOrderSpare[UNIT_PLAYERS];
+constexpr std::uint32_t kReadAheadUnits = 4;
+
+class TUnitReadAhead {
+public:
+    explicit TUnitReadAhead(std::uint8_t player)
+        : m_Last(player < UNIT_PLAYERS ? &g_WalkOrder[player] : nullptr),
+          m_Next(player < UNIT_PLAYERS ? &g_WalkOrderSpare[player] : nullptr)
+    {
+        if (m_Next != nullptr)
+            m_Next->clear();
+    }
+    ~TUnitReadAhead()
+    {
+        if (m_Last != nullptr)
+            m_Last->swap(*m_Next);
+    }
+    TUnitReadAhead(const TUnitReadAhead&) = delete;
+    TUnitReadAhead& operator=(const TUnitReadAhead&) = delete;
+
+    void Visit(TUnit* u)
+    {
+        if (m_Last == nullptr)
+            return;
+        const std::vector<TUnit*>& last = *m_Last;
+        const std::uint32_t slot = u->m_WalkSlot;
+        if (slot < last.size() && last[slot] == u) {
+            // Units already fetched are skipped: from the slot after the last one fetched on.
+            const std::size_t from = std::max<std::size_t>(slot + 1, m_Fetched);
+            const std::size_t to = std::min<std::size_t>(slot + 1 + kReadAheadUnits, last.size());
+            for (std::size_t k = from; k < to; ++k)
+                Fetch(last[k]);
+            m_Fetched = std::max(m_Fetched, to);
+        }
+        u->m_WalkSlot = static_cast<std::uint32_t>(m_Next->size());
+        m_Next->push_back(u);
+    }
+
+private:
+    static void Fetch(const TUnit* u)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(u);
+        for (std::size_t offset = 0; offset < sizeof(TUnit); offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
+
+    std::vector<TUnit*>* m_Last;
+    std::vector<TUnit*>* m_Next;
+    std::size_t m_Fetched = 0;
+};
+
+} // namespace
+
+void WalkPlayerUnits(TStrateg* p)
+{
+    if (p == nullptr)
+        return;
+    TUnitWalkServices& s = UnitWalkServices();
+    const TViewSnapshot& view = CurrentViewSnapshot();
+    const std::uint32_t f = g_FrameCounter;
+    const bool t200 = f % 200 == static_cast<std::uint32_t>(p->Number) * 20;
+    const bool t30 = f % 30 == 0;
+    const bool t33 = f % 33 == 0;
+    const auto stagger = static_cast<std::uint8_t>(f % UNIT_FRAME_STAGGER);
+    TUnitReadAhead ahead(p->Number);
+    TUnit* u = p->FirstUnit;
+    while (u != nullptr) {
+        ahead.Visit(u);
+        if (u->Basic == nullptr) {
+            u = u->m_pNext;
+            continue;
+        }
+        if (t200)
+            DropLostTargets(u);
+        RunCountdowns(u);
+        if (u->NumWork == ANIM_TURN) {
+            AirInRotate(u);
+        } else if (u->Dead != 0) {
+            TUnit* current = u;
+            MakeMoveForDead(&current);
+            if (current == nullptr)
+                return;
+            if (current != u) {
+                // The dead unit is gone; its successor is walked now, in this same pass.
+                u = current;
+                continue;
+            }
+        } else {
+            WalkLivingUnit(*p, u, t33, stagger, s);
+        }
+        FileForDrawing(u, view);
+        if (t30 && u->Basic->IsShipUnit())
+            u->ReleaseShipParts(false);
+        u = u->m_pNext;
+    }
+}
+
+std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player)
+{
+    static std::vector<TUnit*> none;
+    if (player >= UNIT_PLAYERS) {
+        none.clear();
+        return none;
+    }
+    return g_WalkOrder[player];
+}
+
+// ---- settling the queued blocks ---------------------------------------------------------------
+//
+// A tank calls MoveUnitToCell every cycle, most often into the cell it already stands in, and each
+// call queues its block's release and setting again: the settling clears the block, rebuilds the
+// pass maps round it, sets it and rebuilds again. The rebuild smooths the land penalty in place,
+// reading the cells round its square, so what it gives depends on the rebuilds before it: the
+// settling is done op by op as it always was, except where it is known to give the cells back as
+// they are. The queued ops fall into clusters whose reaches (the cells their rebuilds read or write)
+// do not touch, so each cluster's outcome is its own whatever the order. A cluster whose ops, settled
+// before, left every cell of its reach as it found it, and whose reach holds the same now, would do
+// so again and is skipped. The reach's contents are compared, not trusted to any writer's marks.
+
+namespace {
+
+struct TSettleOp {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint8_t set = 0; // 0 release, 1 set
+    bool operator==(const TSettleOp&) const = default;
+};
+
+// A cluster's ops as settled last, and its reach as they left it: as they found it.
+struct TSettleMemo {
+    std::vector<TSettleOp> ops;
+    std::vector<std::uint8_t> reach;
+};
+
+// Main thread only, as the queues. A cache, emptied at the game's end (ForgetSettledBlocks) and
+// when it grows past kSettleMemoLimit.
+std::unordered_map<std::uint64_t, TSettleMemo> g_SettleMemos;
+constexpr std::size_t kSettleMemoLimit = 4096;
+
+// The cells a block's settling reads or writes round its centre: the rebuilt square (five cells
+// each way), the objects round it and the penalties its smoothing reads (two rows further).
+constexpr std::int32_t kReachX = 7;
+constexpr std::int32_t kReachY = 8;
+// Bytes a cell of a reach is kept in: flags, both pass maps, penalty, object, height.
+constexpr std::size_t kReachCellBytes = 9;
+
+std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (std::uint32_t i : members) {
+        const TSettleOp& op = ops[i];
+        h = (h ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(op.x)) << 32 | static_cast<std::uint32_t>(op.y)))
+            * 0x100000001B3ull;
+        h = (h ^ op.set) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// What a cluster's reach holds, row by row of each of its centres (each centre once), a layer after
+// another. False when a cell holds a trench piece: its rule reads the trench list, which lies outside
+// the reach.
+bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
+{
+    std::vector<TSettleOp> centres;
+    for (std::uint32_t i : members)
+        centres.push_back({ops[i].x, ops[i].y, 0});
+    std::sort(centres.begin(), centres.end(),
+              [](const TSettleOp& a, const TSettleOp& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+    out.resize(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
+    std::uint8_t* o = out.data();
+    bool trench = false;
+    // A row's cells lie side by side in every layer: each layer's run is copied whole.
+    const auto copy = [&o](const auto* layer, std::size_t first, std::size_t cells) {
+        const std::size_t bytes = cells * sizeof(*layer);
+        std::memcpy(o, layer + first, bytes);
+        o += bytes;
+    };
+    for (const TSettleOp& c : centres) {
+        const std::int32_t x0 = std::max(0, c.x - kReachX);
+        const std::int32_t x1 = std::min(static_cast<std::int32_t>(g_MapWidth) - 1, c.x + kReachX);
+        const std::int32_t y0 = std::max(0, c.y - kReachY);
+        const std::int32_t y1 = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, c.y + kReachY);
+        if (x0 > x1)
+            continue;
+        const auto cells = static_cast<std::size_t>(x1 - x0 + 1);
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::size_t first = static_cast<std::size_t>(y) * g_MapWidth + static_cast<std::size_t>(x0);
+            for (std::size_t i = first; i < first + cells; ++i) {
+                const std::uint16_t code = g_pObjectMap[i];
+                trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
+            }
+            copy(g_pCellFlags, first, cells);
+            copy(g_pLandPassMap, first, cells);
+            copy(g_pVehiclePassMap, first, cells);
+            copy(g_pLandPenalty, first, cells);
+            copy(g_pObjectMap, first, cells);
+            copy(g_pHeightMap, first, cells);
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return !trench;
+}
+
+struct TSettleCluster {
+    std::vector<std::uint32_t> members; // op indices, in queue order
+    std::uint64_t key = 0;
+    bool skip = false;
+    bool watched = false; // settled now, and remembered if it gives its reach back as it found it
+    std::vector<std::uint8_t> before;
+};
+
+// The blocks FreeAdvancedPath and SetUnpathOnAdvancedPath settle; any other they refuse and log.
+bool SettledBlock(const TSettleOp& op)
+{
+    return op.x >= 2 && op.y >= 3 && op.x <= g_MapWidth - 3 && op.y <= g_MapHeight - 4;
+}
+
+void SettleOp(const TSettleOp& op)
+{
+    (op.set != 0 ? SetUnpathOnAdvancedPath : FreeAdvancedPath)(op.x, op.y, 1);
+}
+
+} // namespace
+
+void SettleAdvancedPaths()
+{
+    // Settling a cell may queue again; what it queues waits for the next settling.
+    std::vector<TCellPair> release;
+    std::vector<TCellPair> unpath;
+    release.swap(g_AdvancedPathReleaseQueue);
+    unpath.swap(g_AdvancedPathUnpathQueue);
+    std::vector<TSettleOp> ops;
+    ops.reserve(release.size() + unpath.size());
+    for (const TCellPair& c : release)
+        ops.push_back({c.x, c.y, 0});
+    for (const TCellPair& c : unpath)
+        ops.push_back({c.x, c.y, 1});
+    // The queues keep their room for the next cycle.
+    release.clear();
+    unpath.clear();
+    if (g_AdvancedPathReleaseQueue.empty())
+        g_AdvancedPathReleaseQueue.swap(release);
+    if (g_AdvancedPathUnpathQueue.empty())
+        g_AdvancedPathUnpathQueue.swap(unpath);
+    if (ops.empty())
+        return;
+    // A block at the map's edge is refused and logged by its op: such a settling runs as it comes.
+    const bool kept = PassMapsBuilt() && g_pCellFlags != nullptr && g_pObjectMap != nullptr && g_pHeightMap != nullptr
+                      && static_cast<std::size_t>(g_MapWidth) * g_MapHeight == g_MapCellCount
+                      && std::all_of(ops.begin(), ops.end(), SettledBlock);
+    if (!kept) {
+        for (const TSettleOp& op : ops)
+            SettleOp(op);
+        return;
+    }
+    // Clusters: ops whose reaches overlap, found along the ops sorted by row.
+    const auto n = static_cast<std::uint32_t>(ops.size());
+    std::vector<std::uint32_t> parent(n);
+    std::vector<std::uint32_t> byRow(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        parent[i] = byRow[i] = i;
+    std::sort(byRow.begin(), byRow.end(), [&](std::uint32_t a, std::uint32_t b) { return ops[a].y < ops[b].y; });
+    for (std::uint32_t a = 0; a < n; ++a)
+        for (std::uint32_t b = a + 1; b < n && ops[byRow[b]].y - ops[byRow[a]].y <= 2 * kReachY; ++b)
+            if (std::abs(ops[byRow[b]].x - ops[byRow[a]].x) <= 2 * kReachX)
+                parent[FindRoot(parent, byRow[b])] = FindRoot(parent, byRow[a]);
+    std::vector<TSettleCluster> clusters;
+    std::vector<std::uint32_t> clusterOf(n);
+    std::vector<std::uint32_t> clusterOfRoot(n, 0xFFFFFFFFu);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t root = FindRoot(parent, i);
+        if (clusterOfRoot[root] == 0xFFFFFFFFu) {
+            clusterOfRoot[root] = static_cast<std::uint32_t>(clusters.size());
+            clusters.emplace_back();
+        }
+        clusterOf[i] = clusterOfRoot[root];
+        clusters[clusterOf[i]].members.push_back(i);
+    }
+    for (TSettleCluster& c : clusters) {
+        c.key = OpsKey(ops, c.members);
+        c.watched = TakeReach(ops, c.members, c.before);
+        const auto memo = g_SettleMemos.find(c.key);
+        c.skip = c.watched && memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
+                 && std::equal(c.members.begin(), c.members.end(), memo->second.ops.begin(),
+                               [&](std::uint32_t i, const TSettleOp& op) { return ops[i] == op; })
+                 && memo->second.reach == c.before;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!clusters[clusterOf[i]].skip)
+            SettleOp(ops[i]);
+    if (g_SettleMemos.size() > kSettleMemoLimit)
+        g_SettleMemos.clear();
+    std::vector<std::uint8_t> after;
+    for (TSettleCluster& c : clusters) {
+        if (c.skip)
+            continue;
+        if (!c.watched || !TakeReach(ops, c.members, after) || after != c.before) {
+            g_SettleMemos.erase(c.key);
+            continue;
+        }
+        TSettleMemo& memo = g_SettleMemos[c.key];
+        memo.ops.clear();
+        for (std::uint32_t i : c.members)
+            memo.ops.push_back(ops[i]);
+        memo.reach.swap(c.before);
+    }
+}
+
+void ForgetSettledBlocks()
+{
+    g_SettleMemos.clear();
+}
+
+void WalkPlayerHouses(TStrateg* p)
+{
+    if (p == nullptr || p->Number >= 8)
+        return;
+    if (RandomDraw() % 30 == 1)
+        DecayBarnFields();
+    THouse* houses = g_pHouse[p->Number];
+    if (houses == nullptr)
+        return;
+    TUnitWalkServices& s = UnitWalkServices();
+    const std::uint16_t count = NumHouse[p->Number];
+    for (std::uint16_t i = 0; i < count; ++i)
+        WalkHouse(*p, &houses[i], i, s);
+}
+
+void CheckShelteredUnits(THouse* h)
+{
+    if (h == nullptr || h->InsideCount == 0 || h->Inside == nullptr)
+        return;
+    // Taking a unit out shortens the array (and frees it at the last one): the check walks a copy.
+    const std::vector<TUnit*> inside(h->Inside, h->Inside + h->InsideCount);
+    for (TUnit* u : inside) {
+        if (u == nullptr || (u->m_pGroup == nullptr && u->Work == STAY_IN_HOUSE && u->House == h))
+            continue;
+        ReportError("Check me may be i dead");
+        ReportError(u->Basic != nullptr ? NameOf(u->Basic->m_Name) : std::string());
+        ReportError(NameOf(h->Type().m_Name));
+        ReportError(u->Dead != 0 ? "Dead" : "Live");
+        u->Work = STAY_IN_HOUSE;
+        GetUnitOutOfHouse(h, u);
+    }
+}
+
+void PlayerUnitsTurn(TStrateg* p)
+{
+    if (p == nullptr)
+        return;
+    WalkPlayerUnits(p);
+    SettleAdvancedPaths();
+    WalkPlayerHouses(p);
+}
+
+void UnitWalk(TTurnList& turn)
+{
+    PlayerUnitsTurn(turn.owner);
+}
+
+// ---- the services ------------------------------------------------------------------------------
+
+TUnitWalkServices& UnitWalkServices()
+{
+    static TUnitWalkServices services;
+    return services;
+}

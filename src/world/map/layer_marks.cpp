@@ -1,0 +1,3 @@
+#include "world/map/layer_marks.h"
+
+TLayerMarks g_LayerMarks;

@@ -1,0 +1,951 @@
+#include "world/movement/path_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "core/error_log.h"
+#include "world/map/map_grid.h"
+#include "world/movement/directions.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_cache.h"
+#include "world/players/game_cycle.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+
+std::int32_t g_PathWorkCounter = 0;
+
+namespace {
+
+constexpr std::uint8_t kForbiddenCost = 255;
+constexpr float kStraightLineReach = 120.0f;
+// Half-size of the window round: every cell the round can read (the start, the two cells of its
+// column beside it, their neighbours, and a goal's neighbours for the trace) lies inside.
+constexpr std::int32_t kWindowColumns = 2;
+constexpr std::int32_t kWindowRows = 6;
+// The map's outer ring: above every base, so every search reads it as blocked.
+constexpr std::uint32_t kRingValue = 0xFFFFFFFFu;
+// A cell a search blocks lies this far above its base: past any label (a path of kMaxPathSteps
+// steps of the dearest step, a cost below 255 and a penalty up to 255, is below 2^22).
+constexpr std::uint32_t kBlockedSpan = 1u << 22;
+// Bases start again from the bottom before a search could write near the ring's value.
+constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
+// Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
+constexpr std::uint32_t kBuckets = 512;
+// The front's order runs over [0, 2^63); the start owns all of it.
+constexpr std::uint64_t kRootTag = std::uint64_t{1} << 62;
+// Per mask of directions 1..8 (bit k for direction k): how many cells it holds, and how many
+// halvings a range needs to be shared among them.
+struct TShareShifts {
+    std::uint8_t count[1u << kDirectionCount] = {};
+    std::uint8_t shift[1u << kDirectionCount] = {};
+    constexpr TShareShifts()
+    {
+        for (std::uint32_t m = 0; m < (1u << kDirectionCount); ++m) {
+            std::uint32_t cells = 0;
+            for (std::uint32_t v = m; v != 0; v &= v - 1)
+                ++cells;
+            std::uint8_t s = 0;
+            while ((1u << s) < cells)
+                ++s;
+            count[m] = static_cast<std::uint8_t>(cells);
+            shift[m] = s;
+        }
+    }
+};
+constexpr TShareShifts kShareShift;
+static_assert(kDirectionCount == 9, "direction masks of 9 bits");
+
+const char* const kMsgLimit = "Путь не найден Now>8000";
+const char* const kMsgOverflowFindPath = "Переполнение массива в FindPath";
+const char* const kMsgOverflowPointToPoint = "Переполнение массива в FindPathFromPointToPoint";
+
+// Neighbour index offsets per row parity and direction, for the current map width.
+struct TNeighbourOffsets {
+    std::ptrdiff_t offset[2][kDirectionCount];
+    std::uint32_t parity[2][kDirectionCount]; // the neighbour's row parity
+    TNeighbourOffsets()
+    {
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < kDirectionCount; ++k) {
+                offset[p][k] = static_cast<std::ptrdiff_t>(g_DirDx[p][k].dy) * g_MapWidth + g_DirDx[p][k].dx;
+                parity[p][k] = static_cast<std::uint32_t>((p + g_DirDx[p][k].dy) & 1);
+            }
+    }
+};
+
+struct TWave {
+    plat::Point start;
+    plat::Point goal;
+    bool goalMarked = true;                // false: the goal is a cell like any other
+    const std::uint8_t* cost = g_DirWaveCost;
+    const std::uint8_t* penalty = nullptr; // per cell, added to the cost of entering it
+    bool ex = false;                       // directions of cost 255 neither label nor reach the goal
+    bool window = false;                   // stop once the wave leaves the start's column
+    bool reportLimit = true;
+    std::uint32_t openAroundStart = 0;     // bit k: the start's neighbour k is open whatever the map says
+};
+
+enum class TWaveEnd { Found, Failed, LeftWindow };
+
+// The cells of one search over a pass map. Nothing is copied: a cell the search has not written
+// reads as the pass map says (anything but 0 blocked), the outer ring as blocked, so that no wave
+// reaches a cell whose neighbours lie outside the map. Each search writes its values above a base
+// past everything earlier searches wrote, so nothing is cleared between searches.
+class TSearchCells {
+public:
+    explicit TSearchCells(const std::uint16_t* pass) : m_Pass(pass)
+    {
+        TPathBuffers& b = PathBuffers();
+        if (b.cells.size() != g_MapCellCount || b.width != g_MapWidth) {
+            b.cells.assign(g_MapCellCount, 0);
+            b.width = g_MapWidth;
+            b.top = 0;
+            MarkRing(b);
+        }
+        m_Cells = b.cells.data();
+        Restart();
+    }
+
+    // Forgets every value written so far.
+    void Restart()
+    {
+        TPathBuffers& b = PathBuffers();
+        if (b.top >= kBaseCeiling) {
+            for (std::uint32_t& c : b.cells)
+                c = 0;
+            MarkRing(b);
+            b.top = 0;
+        }
+        b.base = b.top + 1;
+        b.top = b.base;
+        m_Base = b.base;
+    }
+
+    std::uint32_t* Raw() const { return m_Cells; }
+    const std::uint16_t* Pass() const { return m_Pass; }
+    std::uint32_t Base() const { return m_Base; }
+    // Whether a search may enter the cell: not written by this search and open in the pass map.
+    bool Open(std::size_t n) const { return m_Cells[n] <= m_Base && m_Pass[n] == 0; }
+    // The label of a cell: 0 for one not labelled, above every label for a blocked one.
+    std::uint32_t Label(std::size_t n) const
+    {
+        const std::uint32_t v = m_Cells[n];
+        if (v > m_Base)
+            return v - m_Base;
+        return m_Pass[n] == 0 ? 0 : kBlockedSpan;
+    }
+    void SetLabel(std::size_t n, std::uint32_t label) { m_Cells[n] = m_Base + label; }
+    void Block(std::size_t n)
+    {
+        m_Cells[n] = m_Base + kBlockedSpan;
+        Wrote(kBlockedSpan);
+    }
+    // The cell reads as the pass map says again.
+    void Unwrite(std::size_t n) { m_Cells[n] = m_Base; }
+    // Labels up to this one may stand in the map.
+    void Wrote(std::uint32_t highest)
+    {
+        TPathBuffers& b = PathBuffers();
+        b.top = std::max(b.top, m_Base + highest);
+    }
+
+private:
+    static void MarkRing(TPathBuffers& b)
+    {
+        const std::int32_t w = g_MapWidth, h = g_MapHeight;
+        for (std::int32_t r : {0, 1, h - 2, h - 1})
+            if (r >= 0 && r < h)
+                std::fill_n(b.cells.begin() + static_cast<std::ptrdiff_t>(CellIndex(0, r)), w, kRingValue);
+        for (std::int32_t r = 0; r < h; ++r) {
+            b.cells[CellIndex(0, r)] = kRingValue;
+            b.cells[CellIndex(w - 1, r)] = kRingValue;
+        }
+    }
+
+    const std::uint16_t* m_Pass;
+    std::uint32_t* m_Cells = nullptr;
+    std::uint32_t m_Base = 0;
+};
+
+bool InWindow(const plat::Point& start, const plat::Point& p)
+{
+    return std::abs(p.x - start.x) <= kWindowColumns && std::abs(p.y - start.y) <= kWindowRows;
+}
+
+// A vehicle may leave the cells reserved around itself, unless another vehicle stands beside them.
+// Returns the start's neighbours that open (bit per direction); the crowded ones are blocked.
+std::uint32_t VehiclePrePass(TSearchCells& cells, const TUnit* unit, const plat::Point& start)
+{
+    std::uint32_t open = 0;
+    if (g_pCellFlags == nullptr)
+        return open;
+    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+        const plat::Point c = GetNeighbourPoint(start, k);
+        if (!CellPointInMap(c))
+            continue;
+        const std::size_t poz = CellIndex(c.x, c.y);
+        if (g_pCellFlags[poz] != ADVANCED_PATH_UNIT_BIT)
+            continue;
+        const bool crowded = AnyUnitAround(c, [unit](const TUnit& u) { return &u != unit && IsVehicleUnit(&u); });
+        if (crowded) {
+            cells.Block(poz);
+            open &= ~(1u << k);
+        } else {
+            cells.Unwrite(poz);
+            open |= 1u << k;
+        }
+    }
+    return open;
+}
+
+// The dearest single step of a wave: its largest direction cost, with the largest penalty.
+std::uint32_t DearestStep(const TWave& w)
+{
+    std::uint32_t dearest = 0;
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k)
+        if (!(w.ex && w.cost[k] == kForbiddenCost))
+            dearest = std::max<std::uint32_t>(dearest, w.cost[k]);
+    if (w.penalty != nullptr)
+        dearest += 255;
+    return dearest;
+}
+
+// The highest label worth growing to: a path of kMaxPathSteps steps of the wave's dearest step.
+std::uint32_t WaveLimit(const TWave& w)
+{
+    return std::max<std::uint32_t>(8000, static_cast<std::uint32_t>(kMaxPathSteps + 1) * DearestStep(w));
+}
+
+// The least a path from the start to the goal can cost on open ground (penalties only add): the
+// cheapest step times the steps it needs, or, for the units' own costs (six directions of one cost,
+// east and west of a dearer one, at most twice it), the exact open-ground cost. In the grid's diamond
+// axes (a toward NE, b toward SE) north is a - b and east a + b.
+std::uint32_t OpenGroundCost(const TWave& w, std::uint32_t cheapest)
+{
+    const std::int32_t dx = 2 * (w.goal.x - w.start.x) + (w.goal.y & 1) - (w.start.y & 1);
+    const std::int32_t dy = w.goal.y - w.start.y;
+    const std::int32_t a = (dx - dy) / 2;
+    const std::int32_t b = (dx + dy) / 2;
+    const auto most = static_cast<std::uint32_t>(std::max(std::abs(a), std::abs(b)));
+    const auto least = static_cast<std::uint32_t>(std::min(std::abs(a), std::abs(b)));
+    const std::uint8_t* c = w.cost;
+    const bool units = !w.ex && c[1] == c[2] && c[1] == c[3] && c[1] == c[4] && c[1] == c[5] && c[1] == c[6]
+        && c[7] == c[8] && c[7] >= c[1] && c[7] <= 2 * c[1];
+    if (!units)
+        return most * cheapest;
+    if ((a > 0 && b > 0) || (a < 0 && b < 0))
+        return least * c[7] + (most - least) * c[1];
+    return most * c[1];
+}
+
+// Even ranges for every entry still in the front, in its order: those of the value step at hand
+// not yet taken (two runs), and those of every bucket up to a dearest step ahead.
+void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
+                 std::uint32_t value, std::uint32_t dearest, std::uint32_t mask)
+{
+    std::vector<TWaveEntry*>& order = b.order;
+    order.clear();
+    for (TWaveEntry* e = from1; e != to1; ++e)
+        order.push_back(e);
+    for (TWaveEntry* e = from2; e != to2; ++e)
+        order.push_back(e);
+    for (std::uint32_t l = value + 1; l <= value + dearest; ++l) {
+        TWaveBucket& bk = b.buckets[l & mask];
+        for (TWaveEntry* e = bk.entries.get(), *end = e + bk.size; e != end; ++e)
+            order.push_back(e);
+    }
+    std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
+    std::uint32_t shift = 0;
+    while ((std::size_t{1} << shift) < order.size())
+        ++shift;
+    const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
+    std::uint64_t tag = range / 2;
+    for (TWaveEntry* e : order) {
+        e->tag = tag;
+        tag += range;
+    }
+}
+
+// Room for at least `more` entries after those a bucket holds.
+void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
+{
+    if (bk.capacity - bk.size >= more)
+        return;
+    const std::uint32_t capacity = std::max({bk.size + more, bk.capacity * 2, 64u});
+    auto fresh = std::make_unique_for_overwrite<TWaveEntry[]>(capacity);
+    std::copy_n(bk.entries.get(), bk.size, fresh.get());
+    bk.entries = std::move(fresh);
+    bk.capacity = capacity;
+}
+
+// Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
+// reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
+// of one value step are taken in the front's order: a reached cell takes its parent's place there,
+// its brothers after it in direction order. Each entry owns a range of that order and shares it
+// out among the cells it reaches, so that comparing two places is comparing two numbers; when a
+// range is too narrow to share, the whole front is given even ranges afresh, in its order. The
+// entries wait in buckets by label. Those one value step adds to a bucket come in the front's
+// order, so a bucket holds a few such runs, merged when its value step comes.
+//
+// The eight neighbours of an entry are read without a branch each: whether each is free (not
+// written by this search) and passable is gathered into a mask first, and only the cells that
+// mask holds are written. Every value step knows beforehand which buckets it adds to, when no
+// penalty comes on top, and writes there through plain pointers.
+template <bool kPenalty, bool kEx, bool kWindow>
+TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
+{
+    const TNeighbourOffsets nb;
+    TPathBuffers& b = PathBuffers();
+    if (b.buckets.size() != kBuckets)
+        b.buckets = std::vector<TWaveBucket>(kBuckets);
+    TWaveBucket* const buckets = b.buckets.data();
+    std::uint32_t* const cellv = cells.Raw();
+    const std::uint16_t* const pass = cells.Pass();
+    const std::uint32_t base = cells.Base();
+    const std::uint8_t* const pen = w.penalty;
+    std::uint32_t cost[kDirectionCount] = {};
+    std::uint32_t allowed = 0;
+    // The distinct costs: the buckets a value step adds to, when no penalty comes on top; for each
+    // direction, which of them it adds to, and per distinct cost how many directions have it.
+    std::uint32_t steps[kDirectionCount] = {};
+    std::uint32_t stepOf[kDirectionCount] = {};
+    std::uint32_t stepWays[kDirectionCount] = {};
+    std::uint32_t stepCount = 0;
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+        cost[k] = w.cost[k];
+        if (kEx && w.cost[k] == kForbiddenCost)
+            continue;
+        allowed |= 1u << k;
+        const std::uint32_t s = static_cast<std::uint32_t>(std::find(steps, steps + stepCount, cost[k]) - steps);
+        if (s == stepCount)
+            steps[stepCount++] = cost[k];
+        stepOf[k] = s;
+        ++stepWays[s];
+    }
+    // The directions of each distinct cost. Two costs, every direction of the one before every
+    // direction of the other (as the units' own costs are: the six slanting and upright ones, then
+    // east and west), have a short way of their own: the order of places runs through the first
+    // group, then the second.
+    std::uint32_t stepMask[kDirectionCount] = {};
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+        if ((allowed >> k) & 1u)
+            stepMask[stepOf[k]] |= 1u << k;
+    const bool split = stepCount == 2 && stepMask[0] < (stepMask[1] & (~stepMask[1] + 1));
+    const std::uint32_t limit = WaveLimit(w);
+    const std::uint32_t dearest = DearestStep(w);
+    // A blocked cell the wave looked at: above every label it can write, so that it reads as
+    // blocked to the trace as well.
+    const std::uint32_t blockedSpan = limit + dearest + 1;
+    const std::uint32_t blockedMark = cells.Base() + blockedSpan;
+    // Only as many buckets as one step can reach ahead take turns, so that those in use stay warm.
+    std::uint32_t kBucketMask = 15;
+    while (kBucketMask < dearest)
+        kBucketMask = kBucketMask * 2 + 1;
+    const std::size_t startPoz = CellIndex(w.start.x, w.start.y);
+    // A marked goal is entered like an open cell whatever the map holds there; the value step
+    // that reaches it gives it its label.
+    const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
+    const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
+
+    std::uint32_t value = 1;
+    std::size_t pending = 1;
+    std::size_t peak = 1;
+    bool found = false;
+    bool left = false;
+    std::uint32_t openMask = w.openAroundStart;
+    // The cells whose neighbours may hold the goal: index - goalNear at most goalSpan.
+    const std::size_t goalSpan = 4 * static_cast<std::size_t>(width) + 2;
+    const std::size_t goalNear = goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
+                                                                       : goal - (2 * static_cast<std::size_t>(width) + 1);
+    // The goal was reached by this value step: what the step still labels lies above every bound
+    // the trace reads with, so the step ends there.
+    bool touched = false;
+    // The goal's label is settled before the wave reaches it: one above the least label of the
+    // neighbours it may be entered from, once no later value step can write a label below that.
+    // The steps up to the goal's own would only label cells above every bound the path is read
+    // back through. Not in the window round, which has to see whether the wave leaves it first.
+    // Before the step scanFrom no neighbour of the goal can hold a label.
+    std::size_t goalFrom[kDirectionCount] = {};
+    std::uint32_t goalFromCount = 0;
+    std::uint32_t cheapest = ~0u;
+    std::uint32_t dearestWay = 0;
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+        if ((allowed >> k) & 1u) {
+            cheapest = std::min(cheapest, cost[k]);
+            dearestWay = std::max(dearestWay, cost[k]);
+        }
+    std::int64_t scanFrom = std::numeric_limits<std::int64_t>::max();
+    if (!kWindow && goal != static_cast<std::size_t>(-1) && allowed != 0) {
+        const auto goalPar = static_cast<std::uint32_t>(w.goal.y & 1);
+        for (std::uint32_t k = 1; k < kDirectionCount; ++k)
+            if ((allowed >> g_ReverseDirection[k]) & 1u)
+                goalFrom[goalFromCount++] = goal + static_cast<std::size_t>(nb.offset[goalPar][k]);
+        scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
+    }
+
+    // A value step begins a run of entries in a bucket it adds to.
+    auto openRun = [&](TWaveBucket& bk) {
+        if (bk.size == 0) {
+            bk.runs = 1;
+        } else if (bk.step != value) {
+            if (++bk.runs == 2)
+                bk.second = bk.size;
+        }
+        bk.step = value;
+    };
+
+    cells.SetLabel(startPoz, 1);
+    openRun(buckets[1]);
+    ReserveEntries(buckets[1], 1);
+    buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
+    buckets[1].size = 1;
+    TWaveEnd end = TWaveEnd::Failed;
+
+    for (;;) {
+        // This value step's entries in the front's order: one or two runs taken side by side by
+        // their places, or more sorted.
+        TWaveBucket& bucket = buckets[value & kBucketMask];
+        TWaveEntry* a = bucket.entries.get();
+        TWaveEntry* aEnd = a + bucket.size;
+        TWaveEntry* c = aEnd;
+        TWaveEntry* cEnd = aEnd;
+        if (bucket.runs == 2) {
+            c = a + bucket.second;
+            aEnd = c;
+        } else if (bucket.runs > 2) {
+            b.due.assign(a, aEnd);
+            std::sort(b.due.begin(), b.due.end(), [](const TWaveEntry& x, const TWaveEntry& y) { return x.tag < y.tag; });
+            a = b.due.data();
+            aEnd = a + b.due.size();
+            c = cEnd = nullptr;
+        }
+        // Where this step's entries go, without a penalty: one write pointer per distinct cost.
+        TWaveEntry* put[kDirectionCount] = {};
+        TWaveBucket* dst[kDirectionCount] = {};
+        if constexpr (!kPenalty) {
+            const std::uint32_t due = bucket.size;
+            for (std::uint32_t s = 0; s < stepCount; ++s) {
+                TWaveBucket& bk = buckets[(value + steps[s]) & kBucketMask];
+                openRun(bk);
+                ReserveEntries(bk, due * stepWays[s]);
+                dst[s] = &bk;
+                put[s] = bk.entries.get() + bk.size;
+            }
+        }
+        auto flush = [&] {
+            if constexpr (!kPenalty)
+                for (std::uint32_t s = 0; s < stepCount; ++s)
+                    dst[s]->size = static_cast<std::uint32_t>(put[s] - dst[s]->entries.get());
+        };
+        // Expands one entry, the head of its run; true when the places of the whole front were
+        // shared out afresh, which moves every place still to come.
+        auto expand = [&](TWaveEntry* const at) __attribute__((always_inline)) -> bool {
+            const std::uint32_t cp = at->cell;
+            const std::size_t poz = cp >> 1;
+            const std::uint32_t par = cp & 1u;
+            const std::ptrdiff_t* const off = nb.offset[par];
+            std::uint32_t kids = 0;
+            if (openMask != 0 || poz - goalNear <= goalSpan) [[unlikely]] {
+                // The start, whose neighbours may open whatever the map says, and the cells
+                // beside the goal, which is entered whatever the map holds there.
+                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    if (cellv[n] > base)
+                        continue;
+                    if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
+                        continue;
+                    kids |= 1u << k;
+                }
+                openMask = 0; // only the start's own neighbours
+                if (goal != static_cast<std::size_t>(-1))
+                    for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
+                        if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
+                            touched = true;
+            } else {
+                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    if (cellv[n] > base)
+                        continue;
+                    if (pass[n] != 0) {
+                        // The cell's other neighbours then find it written and leave the pass
+                        // map unread.
+                        cellv[n] = blockedMark;
+                        continue;
+                    }
+                    kids |= 1u << k;
+                }
+            }
+            if constexpr (kEx)
+                kids &= allowed;
+            if (kids == 0) {
+                --pending;
+                return false;
+            }
+            // The reached cells share the entry's range, in direction order.
+            const std::uint32_t shift = kShareShift.shift[kids];
+            std::uint64_t tag = at->tag;
+            std::uint64_t half = tag & (~tag + 1);
+            bool reshared = false;
+            if ((half >> shift) == 0) {
+                flush();
+                // The entry at hand among them: it still heads its run.
+                ShareAfresh(b, a, aEnd, c, cEnd, value, dearest, kBucketMask);
+                reshared = true;
+                tag = at->tag;
+                half = tag & (~tag + 1);
+            }
+            const std::uint64_t range = (half * 2) >> shift;
+            std::uint64_t kidTag = tag - half + range / 2;
+            const std::uint32_t* const kidParity = nb.parity[par];
+            pending += kShareShift.count[kids] - 1u;
+            if (!kPenalty && !kWindow && split) {
+                // The first cost's directions all come before the second's: each group is written
+                // to its own bucket in a run of its own, with one label for all.
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    TWaveEntry* out = put[s];
+                    const std::uint32_t label = base + value + steps[s];
+                    for (std::uint32_t m = kids & stepMask[s]; m != 0; m &= m - 1) {
+                        const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(m));
+                        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                        cellv[n] = label;
+                        *out++ = {kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                        kidTag += range;
+                    }
+                    put[s] = out;
+                }
+                return reshared;
+            }
+            do {
+                const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
+                kids &= kids - 1;
+                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                kidTag += range;
+                if constexpr (kPenalty) {
+                    const std::uint32_t label = value + cost[k] + pen[n];
+                    cellv[n] = base + label;
+                    TWaveBucket& bk = buckets[label & kBucketMask];
+                    openRun(bk);
+                    ReserveEntries(bk, 1);
+                    bk.entries[bk.size++] = e;
+                } else {
+                    cellv[n] = base + value + cost[k];
+                    *put[stepOf[k]]++ = e;
+                }
+                if constexpr (kWindow) {
+                    const std::int32_t r = static_cast<std::int32_t>(n / width);
+                    const std::int32_t col = static_cast<std::int32_t>(n % width);
+                    left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
+                }
+            } while (kids != 0);
+            return reshared;
+        };
+        // The run whose head comes first goes on for as long as its entries come before the other
+        // run's head: the places are compared once per entry, in a loop that mostly goes on. The
+        // run at hand is always the first pair of pointers.
+        while (!touched && (a != aEnd || c != cEnd)) {
+            if (a == aEnd || (c != cEnd && c->tag < a->tag)) {
+                std::swap(a, c);
+                std::swap(aEnd, cEnd);
+            }
+            const std::uint64_t stop = c != cEnd ? c->tag : ~std::uint64_t{0};
+            do {
+                const bool moved = expand(a);
+                ++a;
+                if (moved || touched)
+                    break;
+            } while (a != aEnd && a->tag < stop);
+        }
+        flush();
+        bucket.size = 0;
+        peak = std::max(peak, pending);
+        if (goal != static_cast<std::size_t>(-1) && cellv[goal] > base) {
+            cellv[goal] = base + value + 1;
+            found = true;
+        }
+        if (value + 1 > limit) {
+            if (w.reportLimit)
+                ReportError(kMsgLimit);
+            break;
+        }
+        if (found) {
+            end = TWaveEnd::Found;
+            break;
+        }
+        if (left) {
+            end = TWaveEnd::LeftWindow;
+            break;
+        }
+        if (static_cast<std::int64_t>(value) >= scanFrom) {
+            std::uint32_t least = ~0u;
+            for (std::uint32_t i = 0; i < goalFromCount; ++i) {
+                const std::uint32_t v = cellv[goalFrom[i]];
+                if (v > base && v < blockedMark)
+                    least = std::min(least, v - base);
+            }
+            if (least <= value + cheapest) {
+                if (least + 1 > limit) {
+                    if (w.reportLimit)
+                        ReportError(kMsgLimit);
+                    break;
+                }
+                cellv[goal] = base + least + 1;
+                end = TWaveEnd::Found;
+                break;
+            }
+        }
+        if (pending == 0)
+            break;
+        // Value steps with nothing due change nothing.
+        do
+            ++value;
+        while (buckets[value & kBucketMask].size == 0);
+        if (value > limit) {
+            if (w.reportLimit)
+                ReportError(kMsgLimit);
+            break;
+        }
+    }
+    // What is left of the front waits in the buckets up to a dearest step ahead.
+    for (std::uint32_t l = value; l <= value + dearest; ++l)
+        buckets[l & kBucketMask].size = 0;
+    cells.Wrote(blockedSpan);
+    b.frontPeak = peak;
+    return end;
+}
+
+TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
+{
+    if (w.ex)
+        return RunWaveOf<false, true, false>(cells, w);
+    if (w.penalty != nullptr)
+        return RunWaveOf<true, false, false>(cells, w);
+    if (w.window)
+        return RunWaveOf<false, false, true>(cells, w);
+    return RunWaveOf<false, false, false>(cells, w);
+}
+
+// Reads the path back from the goal: each step goes to the neighbour of smallest label not above
+// the running bound (ties to the lowest direction code). With matching set, a neighbour is taken
+// only when its label plus the cost of the step from it is the current label (the goal's finder
+// differs by 1), and only over a direction whose cost is below 255. The path comes out start to
+// goal; false when it would be longer than kMaxPathSteps or does not end on the start.
+bool TraceBack(const TSearchCells& cells, const TWave& w, std::uint32_t goalLabel, bool matching,
+               const char* overflowMessage, std::vector<std::uint8_t>& path)
+{
+    const TNeighbourOffsets nb;
+    std::vector<std::uint8_t>& trace = PathBuffers().trace;
+    trace.clear();
+    std::size_t at = CellIndex(w.goal.x, w.goal.y);
+    std::uint32_t par = static_cast<std::uint32_t>(w.goal.y & 1);
+    std::uint32_t bound = goalLabel - 1;
+    std::uint32_t label = goalLabel;
+    bool first = true;
+    while (bound > 0) {
+        std::uint32_t best = 0;
+        std::uint8_t bestK = 0;
+        for (std::uint8_t k = kDirectionCount - 1; k >= 1; --k) {
+            const std::uint32_t v = cells.Label(at + nb.offset[par][k]);
+            if (v == 0 || v > bound || (bestK != 0 && v > best))
+                continue;
+            if (matching) {
+                const std::uint8_t stepCost = w.cost[g_ReverseDirection[k]];
+                if (stepCost >= kForbiddenCost || v + (first ? 1u : stepCost) != label)
+                    continue;
+            }
+            best = v;
+            bestK = k;
+        }
+        if (bestK != 0) {
+            bound = best;
+            label = best;
+            at += nb.offset[par][bestK];
+            par = nb.parity[par][bestK];
+            trace.push_back(bestK);
+            first = false;
+            if (trace.size() > kMaxPathSteps) {
+                ReportError(overflowMessage);
+                return false;
+            }
+            if (best == 1)
+                break;
+        } else if (matching) {
+            break;
+        }
+        // Nothing at or below the bound: the next smaller value is the largest label under it.
+        --bound;
+    }
+    if (at != CellIndex(w.start.x, w.start.y))
+        return false;
+    path.resize(trace.size());
+    for (std::size_t i = 0; i < trace.size(); ++i)
+        path[i] = g_ReverseDirection[trace[trace.size() - 1 - i]];
+    return true;
+}
+
+void StorePath(TUnit* unit, const std::vector<std::uint8_t>& path)
+{
+    delete[] unit->Path;
+    unit->Path = new std::uint8_t[path.size()];
+    std::copy(path.begin(), path.end(), unit->Path);
+    unit->PathLength = static_cast<std::uint16_t>(path.size());
+    unit->PathIndex = 0;
+}
+
+bool PathFromCache(TUnit* unit, const plat::Point& start, const plat::Point& goal)
+{
+    std::vector<std::uint8_t>& path = PathBuffers().path;
+    TPathDesc desc;
+    if (!g_PathHelper.Lookup(start, goal, path, desc))
+        return false;
+    if (!CPathHelper::Stitch(start, {desc.startX, desc.startY}, path, 0)
+        || !CPathHelper::Stitch({desc.goalX, desc.goalY}, goal, path, 1) || path.empty()
+        || path.size() > kMaxPathSteps)
+        return false;
+    // A cached path may have been cut since it was found (a building put up, a trench dug). Taken
+    // as it is, it walks the unit into the cut, and the search it falls back to there starts near
+    // the cached start again and hands out the same path: the unit walks back and forth between
+    // its start and the cut. Such a path is forgotten and the wave finds a way.
+    plat::Point at = start;
+    for (const std::uint8_t code : path) {
+        at = GetNeighbourPoint(at, code);
+        if (!IsCellInPlayableArea(at.x, at.y) || g_pLandPassMap[CellIndex(at.x, at.y)] != 0) {
+            g_PathHelper.Drop(desc);
+            return false;
+        }
+    }
+    StorePath(unit, path);
+    g_PathWorkCounter += 2;
+    return true;
+}
+
+// A goal with no open neighbour in the real pass map can never be reached: it is blocked there,
+// so later requests for it fail at once.
+void BlockEnclosedGoal(std::uint16_t* pass, const plat::Point& goal)
+{
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint(goal, k);
+        if (CellPointInMap(n) && pass[CellIndex(n.x, n.y)] < PASS_BLOCKED)
+            return;
+    }
+    pass[CellIndex(goal.x, goal.y)] = PASS_BLOCKED;
+    MarkLayerCell(TLayerGroup::Pass, CellIndex(goal.x, goal.y));
+}
+
+bool PassMapsReady(const std::uint16_t* pass)
+{
+    return pass != nullptr && g_MapCellCount != 0;
+}
+
+// The point-to-point searches share everything after their checks.
+std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const char* overflowMessage,
+                               std::vector<std::uint8_t>& path)
+{
+    TSearchCells cells(passMap);
+    cells.Unwrite(CellIndex(w.goal.x, w.goal.y));
+    if (RunWave(cells, w) != TWaveEnd::Found)
+        return 0;
+    // The goal's label is above every bound the trace reads with, as a blocked cell would be.
+    const std::uint32_t goalLabel = cells.Label(CellIndex(w.goal.x, w.goal.y));
+    if (!TraceBack(cells, w, goalLabel, w.ex, overflowMessage, path)) {
+        path.clear();
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+bool StraightLineFree(const TUnit* unit, const std::uint16_t* pass)
+{
+    const float dx = unit->GoalX - unit->X;
+    const float dy = unit->GoalY - unit->Y;
+    if (std::sqrt(dx * dx + dy * dy) >= kStraightLineReach)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const float q = static_cast<float>(i) / 4.0f;
+        const plat::Point c = PixelToFlatCell(unit->X + dx * q, unit->Y + dy * q);
+        if (!CellPointInMap(c) || pass[CellIndex(c.x, c.y)] != 0)
+            return false;
+    }
+    return true;
+}
+
+std::int8_t FindPathChecked(TUnit* unit, std::int32_t x, std::int32_t y)
+{
+    if (unit == nullptr)
+        return 0;
+    if (!CellPointInMap({x, y})) {
+        ReportError("FindPath");
+        return 0;
+    }
+    const std::size_t poz = CellIndex(x, y);
+    const bool usable = IsCellUsableByUnit(unit, static_cast<std::uint32_t>(poz))
+        || (IsVehicleUnit(unit) && g_pCellFlags != nullptr && g_pCellFlags[poz] == ADVANCED_PATH_UNIT_BIT);
+    if (!usable || !IsCellInPlayableArea(x, y)) {
+        ++unit->m_PathRetries;
+        return 0;
+    }
+    delete[] unit->Path;
+    unit->Path = nullptr;
+    unit->PathLength = 0;
+    unit->PathIndex = 0;
+    unit->VX = 0.0f;
+    unit->VY = 0.0f;
+    if (x == unit->MapX && y == unit->MapY)
+        return -1;
+    return FindPath(unit, x, y);
+}
+
+std::int8_t FindPath(TUnit* unit, std::int32_t x, std::int32_t y)
+{
+    if (unit == nullptr)
+        return 0;
+    const bool vehicle = IsVehicleUnit(unit);
+    std::uint16_t* pass = vehicle ? g_pVehiclePassMap : g_pLandPassMap;
+    if (!PassMapsReady(pass)) {
+        ReportError("FindPath: no pass maps");
+        return 0;
+    }
+    const plat::Point start{unit->MapX, unit->MapY};
+    const plat::Point goal{x, y};
+    if (!IsCellInPlayableArea(start.x, start.y) || !IsCellInPlayableArea(goal.x, goal.y)) {
+        ReportError("FindPath: start or goal outside the playable area");
+        ++unit->m_PathRetries;
+        return 0;
+    }
+    if (start.x == goal.x && start.y == goal.y)
+        return -1;
+    if (!vehicle && StraightLineFree(unit, pass))
+        return -1;
+    if (!vehicle && PathFromCache(unit, start, goal))
+        return 1;
+
+    TWave w;
+    w.start = start;
+    w.goal = goal;
+    const std::int32_t d = std::abs(goal.x - start.x) + std::abs(goal.y - start.y) / 2;
+    TSearchCells cells(pass);
+    TWaveEnd end = TWaveEnd::LeftWindow;
+    // A goal next to the start is looked for among the cells around the start alone first.
+    if (d < g_MapWidth / 15) {
+        if (vehicle)
+            w.openAroundStart = VehiclePrePass(cells, unit, start);
+        w.goalMarked = InWindow(start, goal);
+        if (w.goalMarked)
+            cells.Unwrite(CellIndex(goal.x, goal.y));
+        w.window = true;
+        end = RunWave(cells, w);
+    }
+    if (end == TWaveEnd::LeftWindow) {
+        g_PathWorkCounter += d;
+        cells.Restart();
+        w.openAroundStart = vehicle ? VehiclePrePass(cells, unit, start) : 0;
+        w.goalMarked = true;
+        cells.Unwrite(CellIndex(goal.x, goal.y));
+        w.window = false;
+        end = RunWave(cells, w);
+    }
+    std::vector<std::uint8_t>& path = PathBuffers().path;
+    if (end == TWaveEnd::Found
+        && TraceBack(cells, w, cells.Label(CellIndex(goal.x, goal.y)), false, kMsgOverflowFindPath, path)) {
+        StorePath(unit, path);
+        if (!vehicle)
+            g_PathHelper.Add(start, goal, path);
+        return 1;
+    }
+    BlockEnclosedGoal(pass, goal);
+    ++unit->m_PathRetries;
+    return 0;
+}
+
+std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                     std::int32_t y1, std::vector<std::uint8_t>& path)
+{
+    path.clear();
+    if (!PassMapsReady(passMap)) {
+        ReportError("FindPathFromPointToPoint: no pass map");
+        return 0;
+    }
+    TWave w;
+    w.start = PixelToFlatCell(static_cast<float>(x0), static_cast<float>(y0));
+    w.goal = PixelToFlatCell(static_cast<float>(x1), static_cast<float>(y1));
+    if (w.start.x == w.goal.x && w.start.y == w.goal.y)
+        return -1;
+    if (!IsCellInPlayableArea(w.start.x, w.start.y) || !IsCellInPlayableArea(w.goal.x, w.goal.y))
+        return 0;
+    g_PathWorkCounter += g_PathBudget;
+    w.penalty = g_pLandPenalty;
+    return SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+}
+
+void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0, std::vector<std::uint8_t>& reached)
+{
+    reached.assign(g_MapCellCount, 0);
+    if (!PassMapsReady(passMap) || !IsCellInPlayableArea(c0, r0))
+        return;
+    // The outer ring reads as blocked and keeps every step of the fill on the map.
+    const TSearchCells cells(passMap);
+    const TNeighbourOffsets nb;
+    std::vector<std::uint64_t>& front = PathBuffers().stack;
+    front.clear();
+    const std::size_t start = CellIndex(c0, r0);
+    reached[start] = 1;
+    front.push_back(static_cast<std::uint64_t>(start) << 1 | static_cast<std::uint64_t>(r0 & 1));
+    while (!front.empty()) {
+        const std::uint64_t e = front.back();
+        front.pop_back();
+        const auto par = static_cast<std::uint32_t>(e & 1);
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const std::size_t n = static_cast<std::size_t>(e >> 1) + nb.offset[par][k];
+            if (!cells.Open(n) || reached[n] != 0)
+                continue;
+            reached[n] = 1;
+            front.push_back(static_cast<std::uint64_t>(n) << 1 | nb.parity[par][k]);
+        }
+    }
+}
+
+bool IsGoalReached(const std::vector<std::uint8_t>& reached, std::int32_t c, std::int32_t r)
+{
+    const plat::Point goal{c, r};
+    if (reached.size() != g_MapCellCount || !CellPointInMap(goal))
+        return false;
+    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint(goal, k);
+        if (CellPointInMap(n) && reached[CellIndex(n.x, n.y)] != 0)
+            return true;
+    }
+    return false;
+}
+
+std::int8_t FindPathFromPointToPointEx(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0,
+                                       std::int32_t c1, std::int32_t r1, const std::uint8_t cost[9],
+                                       std::vector<std::uint8_t>& path)
+{
+    path.clear();
+    if (!PassMapsReady(passMap) || cost == nullptr) {
+        ReportError("FindPathFromPointToPointEx: no pass map or costs");
+        return 0;
+    }
+    // A step of cost 0 would leave a label where it is, and the front would never move on.
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k)
+        if (cost[k] == 0) {
+            ReportError("FindPathFromPointToPointEx: a direction costs 0");
+            return 0;
+        }
+    TWave w;
+    w.start = {c0, r0};
+    w.goal = {c1, r1};
+    if (c0 == c1 && r0 == r1)
+        return -1;
+    if (!IsCellInPlayableArea(c0, r0) || !IsCellInPlayableArea(c1, r1))
+        return 0;
+    w.cost = cost;
+    w.ex = true;
+    w.reportLimit = false;
+    return SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+}

@@ -1,0 +1,578 @@
+// Where the computer players and the economy advisor put their buildings.
+#include "world/players/placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/error_log.h"
+#include "core/random_table.h"
+#include "core/settings.h"
+#include "scene/building_graphics.h"
+#include "world/combat/house_events.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/work_states.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/water.h"
+#include "world/movement/directions.h"
+#include "world/movement/movement_services.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_follow.h"
+#include "world/players/group_manager.h"
+#include "world/players/house_orders.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
+
+namespace {
+
+constexpr std::uint16_t kNoHouse = 65535;
+// Placements are refused before this frame moves the base.
+constexpr std::uint32_t kBaseMoveFrame = 10000;
+// dy^2 + 4 dx^2 from this on: the worker is too far to start building.
+constexpr std::int32_t kFarWorker = 500;
+constexpr std::uint32_t kFarWorkerLimit = 40;
+constexpr std::uint32_t kShorePoints = 20;
+constexpr std::uint8_t kWorkFetchFood = 11;
+constexpr std::uint8_t kWorkOwnWay = 10;
+constexpr std::uint8_t kWorkAttack = 7;
+constexpr std::uint8_t kWorkEnterHouse = 2;
+
+TStrategAI* Planner(std::uint8_t player)
+{
+    return player < 8 && g_Strateg[player] ? g_Strateg[player]->Planner.get() : nullptr;
+}
+
+std::int32_t Manhattan(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+{
+    return std::abs(ax - bx) + std::abs(ay - by);
+}
+
+plat::Point UnitCell(const TUnit* unit)
+{
+    return PixelToFlatCell(unit->X, unit->Y);
+}
+
+// The range [lo, lo + size] placed inside [min, max], slid where it sticks out.
+void Slide(std::int32_t& lo, std::int32_t& hi, std::int32_t min, std::int32_t max)
+{
+    const std::int32_t size = hi - lo;
+    if (lo < min) {
+        lo = min;
+        hi = min + size;
+    }
+    if (hi > max) {
+        hi = max;
+        lo = max - size;
+    }
+    lo = std::max(lo, min);
+}
+
+std::uint8_t NationOfPlayer(std::uint8_t player)
+{
+    return g_Strateg[player] ? g_Strateg[player]->Nation : 0;
+}
+
+// The special-point code each extraction building stands on.
+std::uint16_t SpecialCodeFor(std::uint16_t type)
+{
+    switch (type) {
+    case 10: return 9603;
+    case 11: return 9602;
+    case 13: return 9601;
+    default: return 0;
+    }
+}
+
+// Ports stand on the map's berths: the nearest to the base that the build-site rule accepts (the
+// earlier in the map's list on a tie). A map without berths has no port site.
+bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, std::int32_t bx, std::int32_t by)
+{
+    std::vector<plat::Point> berths;
+    for (const TPortPoint& p : g_PortPoints)
+        berths.push_back({p.x, p.y});
+    std::stable_sort(berths.begin(), berths.end(), [&](const plat::Point& a, const plat::Point& b) {
+        return Manhattan(a.x, a.y, bx, by) < Manhattan(b.x, b.y, bx, by);
+    });
+    for (const plat::Point& p : berths)
+        if (CanBuildHouse(player, p.x, p.y, HOUSE_PORT, nation)) {
+            out = p;
+            return true;
+        }
+    return false;
+}
+
+// Which workers a way leads from to a site, over their pass map to the site's cell or one beside
+// it. Each worker's walk goes breadth first and ends as soon as it gets there; a walk that does
+// not get there has marked all the ground its worker can walk on, and the workers standing on
+// that ground are known without a walk of their own. Main thread only, as every placement.
+class TSiteWalks {
+public:
+    explicit TSiteWalks(const plat::Point& site)
+    {
+        m_Goal[0] = site;
+        for (std::uint8_t k = 1; k < 9; ++k)
+            m_Goal[k] = GetNeighbourPoint(site, k);
+        if (m_Seen.size() != g_MapCellCount) {
+            m_Seen.assign(g_MapCellCount, 0);
+            m_Stamp = 0;
+        }
+        if (++m_Stamp == 0) {
+            std::fill(m_Seen.begin(), m_Seen.end(), 0);
+            m_Stamp = 1;
+        }
+    }
+
+    bool Reaches(const TUnit* worker)
+    {
+        const std::uint16_t* pass = PassMapForUnit(worker);
+        if (!pass || !PassMapsBuilt() || !CellPointInMap(m_Goal[0]))
+            return true; // nothing to tell by: the way is left to the walk
+        const plat::Point start{worker->MapX, worker->MapY};
+        if (!CellPointInMap(start))
+            return false;
+        if (m_Seen[CellIndex(start.x, start.y)] == m_Stamp)
+            return false; // ground an earlier walk covered without getting there
+        // A walk over open ground marks tens of thousands of cells, and the workers are walked
+        // for every site the players place: the front keeps its storage, the cheap tests (seen,
+        // blocked) come before the border band's, and the site's cells are worked out once.
+        m_Front.clear();
+        m_Front.push_back(start);
+        m_Seen[CellIndex(start.x, start.y)] = m_Stamp;
+        for (std::size_t i = 0; i < m_Front.size(); ++i) {
+            const plat::Point c = m_Front[i];
+            if (AtSite(c))
+                return true;
+            const TDirStep* steps = g_DirDx[c.y & 1];
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
+                if (!CellPointInMap(n))
+                    continue;
+                const std::size_t index = CellIndex(n.x, n.y);
+                if (m_Seen[index] == m_Stamp || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
+                    continue;
+                m_Seen[index] = m_Stamp;
+                m_Front.push_back(n);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool AtSite(const plat::Point& c) const
+    {
+        for (const plat::Point& g : m_Goal)
+            if (g.x == c.x && g.y == c.y)
+                return true;
+        return false;
+    }
+
+    // The site's cell, then the cells beside it.
+    plat::Point m_Goal[9];
+    static inline std::vector<plat::Point> m_Front;
+    static inline std::vector<std::uint32_t> m_Seen;
+    static inline std::uint32_t m_Stamp = 0;
+};
+
+} // namespace
+
+bool InBuildingArea(std::int32_t x, std::int32_t y)
+{
+    return x >= 4 && x <= g_MapWidth - 4 && y >= 10 && y <= g_MapHeight - 10;
+}
+
+plat::Point CellPixel(std::int32_t x, std::int32_t y)
+{
+    return {(2 * x - (y % 2 == 0 ? 1 : 0)) * 48, y * 24};
+}
+
+TSiteSquare SiteSearchSquare(std::int32_t x, std::int32_t y, std::int32_t h)
+{
+    TSiteSquare s{x - h, y - 2 * h, x + h, y + 2 * h};
+    Slide(s.x0, s.x1, 4, g_MapWidth - 4);
+    Slide(s.y0, s.y1, 10, g_MapHeight - 10);
+    return s;
+}
+
+TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
+{
+    if (player >= 8 || !g_Strateg[player])
+        return nullptr;
+    // The workers of each kind by distance, the earlier in the unit list on a tie. The nearest a
+    // way leads from to the site is chosen: one that none leads from (shut in by water, slopes or
+    // buildings) would never come, and a site placed for it would wait for good. When none can get
+    // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
+    std::vector<std::pair<std::int32_t, TUnit*>> idle;
+    std::vector<std::pair<std::int32_t, TUnit*>> busy;
+    for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
+        if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
+            continue;
+        const plat::Point c = UnitCell(u);
+        const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
+        if (d >= 15000)
+            continue;
+        if (u->Work == UNIT_NO_WORK)
+            idle.push_back({d, u});
+        else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack)
+            busy.push_back({d, u});
+    }
+    auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(idle.begin(), idle.end(), nearer);
+    std::stable_sort(busy.begin(), busy.end(), nearer);
+    TSiteWalks walks({x, y});
+    for (const auto* list : {&idle, &busy})
+        for (const auto& [d, u] : *list)
+            if (walks.Reaches(u))
+                return u;
+    return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+}
+
+void SendWorkerTowards(TUnit* worker, const plat::Point& site)
+{
+    if (!worker)
+        return;
+    const plat::Point c = UnitCell(worker);
+    const double dx = site.x - c.x;
+    const double dy = site.y - c.y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d - 7.0 < 1.0)
+        return;
+    plat::Point target{c.x + static_cast<std::int32_t>((d - 7.0) * dx / d),
+                       c.y + static_cast<std::int32_t>((d - 7.0) * dy / d)};
+    if (!InBuildingArea(target.x, target.y) || !IsLandCellFree(static_cast<std::uint32_t>(CellIndex(target.x, target.y))))
+        target = FindFreeCellNear(target.x, target.y);
+    const plat::Point p = CellPixel(target.x, target.y);
+    GoToPoint(worker, static_cast<float>(p.x), static_cast<float>(p.y), 1);
+}
+
+void OrderWorkerToBuild(TUnit* worker, std::uint16_t houseIndex)
+{
+    if (worker)
+        GoToObject(worker, worker, houseIndex, 0);
+}
+
+std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type)
+{
+    if (player >= 8 || !g_Strateg[player] || !CanAffordHouse(player, type))
+        return kNoHouse;
+    THouse* templ = CreateHouseRecord(x, y, type, NationOfPlayer(player));
+    if (!templ)
+        return kNoHouse;
+    const std::uint16_t index = AddHouse(player, templ);
+    delete templ;
+    if (index == kNoHouse)
+        return kNoHouse;
+    if (index >= 901)
+        ReportError("Too much houses");
+    PayForHouse(player, index);
+    if (THouse* h = HouseAt(g_pHouse[player], index))
+        h->AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, 0);
+    return index;
+}
+
+bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
+{
+    TStrategAI* ai = Planner(player);
+    if (!ai || ai->TargetX == STRATEG_AI_UNSET)
+        return false;
+    const std::uint8_t nation = NationOfPlayer(player);
+    const std::int32_t bx = ai->TargetX;
+    const std::int32_t by = ai->TargetY;
+    if (const std::uint16_t code = SpecialCodeFor(type)) {
+        std::int32_t best = -1;
+        for (int i = 0; i < g_SpecialPointCount; ++i) {
+            const TMapPoint& p = g_SpecialPoints[i];
+            if (GetObjectFromMap(plat::Point{p.x, p.y}) != code || !CanBuildHouse(player, p.x, p.y, type, nation))
+                continue;
+            const std::int32_t d = Manhattan(p.x, p.y, bx, by);
+            if (best < 0 || d < best) {
+                best = d;
+                out = {p.x, p.y};
+            }
+        }
+        return best >= 0;
+    }
+    if (type == HOUSE_PORT)
+        return ChoosePortSite(out, player, nation, bx, by);
+    const bool tower = type == 21;
+    const std::int32_t step = tower ? 3 : 1;
+    const TSiteSquare s = SiteSearchSquare(bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
+    std::int32_t best = -1;
+    if (tower) {
+        // Towers spread out to the farthest cell of the grid (the later on a tie).
+        for (std::int32_t x = s.x0; x <= s.x1; x += step)
+            for (std::int32_t y = s.y0; y <= s.y1; y += step) {
+                const std::int32_t d = Manhattan(x, y, bx, by);
+                if ((best >= 0 && d < best) || !CanBuildHouse(player, x, y, type, nation))
+                    continue;
+                best = d;
+                out = {x, y};
+            }
+    } else {
+        // The rest keep close: the nearest buildable cell, the first in column-then-row order on a
+        // tie. Rings of growing distance, each walked in that order, find it without testing the
+        // farther cells (the build-site test is the costly part of a computer player's step).
+        const std::int32_t far = std::max(std::abs(s.x0 - bx), std::abs(s.x1 - bx)) +
+                                 std::max(std::abs(s.y0 - by), std::abs(s.y1 - by));
+        for (std::int32_t d = 0; d <= far && best < 0; ++d)
+            for (std::int32_t x = s.x0; x <= s.x1 && best < 0; ++x) {
+                const std::int32_t r = d - std::abs(x - bx);
+                if (r < 0)
+                    continue;
+                for (int side = 0; side < (r > 0 ? 2 : 1); ++side) {
+                    const std::int32_t y = side == 0 ? by - r : by + r;
+                    if (y < s.y0 || y > s.y1 || !CanBuildHouse(player, x, y, type, nation))
+                        continue;
+                    best = d;
+                    out = {x, y};
+                    break;
+                }
+            }
+    }
+    if (best >= 0)
+        return true;
+    ++ai->FailedSites;
+    if (ai->FailedSites >= (tower ? 13u : 9u)) {
+        ChooseNewBase(player, 1);
+        ai->FailedSites = 0;
+    } else if (ai->FailedSites % 3 == 0) {
+        ChooseNewBase(player, 0);
+    }
+    return false;
+}
+
+bool BuildHouse(std::uint8_t player, std::uint16_t type)
+{
+    TStrategAI* ai = Planner(player);
+    if (!ai || !g_AdvisorOptions[player][0] || !CanAffordHouse(player, type))
+        return false;
+    plat::Point site{};
+    if (!ChooseSite(site, player, type))
+        return false;
+    TUnit* worker = FindNearestWorker(site.x, site.y, player);
+    if (!worker)
+        return false;
+    const plat::Point c = UnitCell(worker);
+    const std::int32_t dx = site.x - c.x;
+    const std::int32_t dy = site.y - c.y;
+    if (dy * dy + 4 * dx * dx >= kFarWorker) {
+        if (worker->Work != UNIT_WORK_LEAVE_HOUSE)
+            SendWorkerTowards(worker, site);
+        const std::uint8_t work = worker->Work;
+        worker->Work = kWorkEnterHouse; // out of the next search
+        TUnit* second = FindNearestWorker(site.x, site.y, player);
+        if (second && second->Work != UNIT_WORK_LEAVE_HOUSE)
+            SendWorkerTowards(second, site);
+        worker->Work = work;
+        if (++ai->FarWorkers > kFarWorkerLimit && !ChooseNewBase(player, 0))
+            ChooseNewBase(player, 1);
+        return false;
+    }
+    // A worker already leaving a building or entering one keeps to it. The placement itself clears
+    // the footprint of the player's own units, which walk off it as units leaving a building do:
+    // the worker chosen for the site is one of them when it stood there, and it is the builder
+    // all the same (left to walk off, it would never come back, and the paid site would wait).
+    const std::uint8_t work = worker->Work;
+    const std::uint16_t index = PlaceHouse(player, site.x, site.y, type);
+    ai->FarWorkers = 0;
+    if (index == kNoHouse)
+        return false;
+    if (work != UNIT_WORK_LEAVE_HOUSE && work != kWorkEnterHouse) {
+        const THouse* house = HouseAt(g_pHouse[player], index);
+        if (worker->Work == UNIT_WORK_LEAVE_HOUSE && worker->House == house) {
+            // Pushed off the footprint: it first walks off (no way leads out of a footprint's
+            // inner cells), then takes the errand up where its walk ends, as a worker pushed
+            // off on its way to another site does.
+            const TFloatPoint centre = HouseCentre(house);
+            worker->SavedGoalX = centre.x;
+            worker->SavedGoalY = centre.y;
+            worker->SavedWork = static_cast<std::int8_t>(WORK_GO_TO_OBJECT);
+            worker->SavedWorkObject = PlayerHouseCode(player, index);
+            worker->HasSavedOrder = 1;
+        } else {
+            OrderWorkerToBuild(worker, index);
+        }
+    }
+    return true;
+}
+
+bool AdvisorBuildHouse(std::uint8_t player, std::uint16_t type)
+{
+    if (!Planner(player) || !CanAffordHouse(player, type))
+        return false;
+    plat::Point site{};
+    if (!ChooseSite(site, player, type))
+        return false;
+    const std::uint16_t index = PlaceHouse(player, site.x, site.y, type);
+    if (index == kNoHouse)
+        return false;
+    for (TSelectionNode* n = g_Strateg[player]->SelectionHead; n; n = n->next) {
+        TUnit* u = n->unit;
+        if (u && u->Type == 0 && u->Work != UNIT_WORK_LEAVE_HOUSE && u->Work != kWorkEnterHouse)
+            OrderWorkerToBuild(u, index);
+    }
+    return true;
+}
+
+bool ChooseNewBase(std::uint8_t player, int mode)
+{
+    TStrategAI* ai = Planner(player);
+    if (!ai || g_FrameCounter < kBaseMoveFrame || ai->TargetX == STRATEG_AI_UNSET)
+        return false;
+    const std::int32_t W = g_MapWidth;
+    const std::int32_t H = g_MapHeight;
+    auto inMap = [&](std::int32_t x, std::int32_t y) { return x >= 0 && x < W && y >= 0 && y < H; };
+    if ((ai->HomeX != ai->TargetX || ai->HomeY != ai->TargetY) && inMap(ai->HomeX, ai->HomeY) &&
+        RandomDraw() < 16000) {
+        ai->TargetX = ai->HomeX;
+        ai->TargetY = ai->HomeY;
+        ai->FarWorkers = 0;
+        return true;
+    }
+    std::vector<plat::Point> kept;
+    for (int i = 0; i < 8; ++i) {
+        const TDirStep step = g_DirPixelStep[(RandomDraw() & 7) + 1];
+        const plat::Point c{ai->TargetX + step.dx / 24 * 20, ai->TargetY + step.dy / 24 * 20};
+        if (inMap(c.x, c.y))
+            kept.push_back(c);
+    }
+    if (kept.empty())
+        return false;
+    if (mode == 0) {
+        const plat::Point c = kept[RandomDraw() % kept.size()];
+        ai->TargetX = c.x;
+        ai->TargetY = c.y;
+    } else {
+        // The random cells lie 20 cells inside every border; a map too small for that has none.
+        if (W <= 40 || H <= 40)
+            return false;
+        const plat::Point base{ai->TargetX, ai->TargetY};
+        std::vector<std::pair<std::int32_t, plat::Point>> cells;
+        for (int i = 0; i < 100; ++i) {
+            const std::int32_t x = RandomDraw() % (W - 40) + 20;
+            const std::int32_t y = RandomDraw() % (H - 40) + 20;
+            const std::int32_t d = Manhattan(x, y, base.x, base.y);
+            auto at = std::find_if(cells.begin(), cells.end(), [d](const auto& e) { return e.first > d; });
+            cells.insert(at, {d, {x, y}});
+        }
+        std::int32_t best = 0;
+        plat::Point chosen{};
+        for (std::size_t i = 0; i < 20; ++i) {
+            const std::int32_t score = EnemyPresence(player, cells[i].second, base, 0);
+            if (i == 0 || score < best) {
+                best = score;
+                chosen = cells[i].second;
+            }
+        }
+        ai->TargetX = chosen.x;
+        ai->TargetY = chosen.y;
+    }
+    ai->WantedHouses[6] = static_cast<std::uint16_t>(ai->WantedHouses[6] + 2);
+    ai->FarWorkers = 0;
+    return true;
+}
+
+std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+{
+    std::int32_t score = 0;
+    const std::int32_t x0 = std::max(cell.x - 20, 4), x1 = std::min(cell.x + 20, g_MapWidth - 4);
+    const std::int32_t y0 = std::max(cell.y - 40, 10), y1 = std::min(cell.y + 40, g_MapHeight - 10);
+    for (std::int32_t y = y0; y <= y1; ++y)
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            if (!CellPointInMap({x, y})) {
+                ReportMapOverrun(kMsgGetObjectPoz);
+                continue;
+            }
+            const std::uint16_t code = GetObjectFromMap(plat::Point{x, y});
+            if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+                const std::uint32_t owner = HouseCodePlayer(code);
+                const std::uint32_t index = HouseCodeIndex(code);
+                if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] &&
+                    IsEnemy(player, static_cast<std::uint8_t>(owner))) {
+                    const THouse* h = HouseAt(g_pHouse[owner], index);
+                    if (h && !h->Destroyed) {
+                        switch (h->HouseType) {
+                        case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
+                        default: score += 10; break;
+                        }
+                    }
+                }
+            }
+            TUnit** list = g_pUnitsMap ? g_pUnitsMap[CellIndex(x, y)] : nullptr;
+            for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
+                if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
+                    ++score;
+        }
+    if (depth <= 1) {
+        const plat::Point mid{(cell.x + base.x) / 2, (cell.y + base.y) / 2};
+        score += EnemyPresence(player, mid, base, depth + 1);
+    }
+    return score;
+}
+
+void ComputeShorePoints(std::uint8_t player)
+{
+    TStrategAI* ai = Planner(player);
+    if (!ai)
+        return;
+    ai->ShoreX.clear();
+    ai->ShoreY.clear();
+    if (ai->TargetX == STRATEG_AI_UNSET)
+        return;
+    // On a mostly-land map only the sea-going war template lands troops (the transports run for
+    // no other there); a map without water yields no point from the walk below.
+    const TStrateg* record = g_Strateg[player];
+    const std::uint8_t war = record->GroupManager ? record->GroupManager->WarTemplate : record->WarTemplate;
+    if (g_bLandMap != 0 && war != 5)
+        return;
+    const plat::Point start = CellPixel(ai->TargetX, ai->TargetY);
+    const double sx = start.x + 48.0;
+    const double sy = start.y;
+    for (std::uint32_t i = 0; i < kShorePoints; ++i) {
+        const double a = i * 3.14159265358979 / 10.0;
+        const double stepX = 100.0 * std::cos(a);
+        const double stepY = 100.0 * std::sin(a);
+        for (int k = 1;; ++k) {
+            const float px = static_cast<float>(sx + k * stepX);
+            const float py = static_cast<float>(sy + k * stepY);
+            const plat::Point c = PixelToFlatCell(px, py);
+            if (!InBuildingArea(c.x, c.y))
+                break;
+            if (MovementMapServices().isWater(c.x, c.y)) {
+                ai->ShoreX.push_back(static_cast<std::int32_t>(px));
+                ai->ShoreY.push_back(static_cast<std::int32_t>(py));
+                break;
+            }
+        }
+    }
+}
+
+void NearShorePoint(std::uint8_t player, plat::Point& out, std::int32_t x, std::int32_t y, std::uint32_t n)
+{
+    TStrategAI* ai = Planner(player);
+    if (!ai)
+        return;
+    if (ai->ShoreX.empty() || n == 0) {
+        out = CellPixel(ai->TargetX, ai->TargetY);
+        return;
+    }
+    std::vector<std::pair<std::int64_t, std::size_t>> byDistance;
+    for (std::size_t i = 0; i < ai->ShoreX.size(); ++i) {
+        const std::int64_t dx = ai->ShoreX[i] - x;
+        const std::int64_t dy = ai->ShoreY[i] - y;
+        byDistance.push_back({dx * dx + dy * dy, i});
+    }
+    std::stable_sort(byDistance.begin(), byDistance.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t pick = RandomDraw() % std::min<std::size_t>(n, byDistance.size());
+    out = {ai->ShoreX[byDistance[pick].second], ai->ShoreY[byDistance[pick].second]};
+}

@@ -1,0 +1,898 @@
+#include "world/players/sim_checksum.h"
+#include "world/units/house_types.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/random_table.h"
+#include "core/settings.h"
+#include "devices/mouse.h"
+#include "net/net_events.h"
+#include "ui/ingame/map_mouse.h"
+#include "world/combat/explosions.h"
+#include "world/combat/shots.h"
+#include "world/combat/target_grid.h"
+#include "world/combat/timed_effects.h"
+#include "world/combat/timed_signs.h"
+#include "world/combat/tower.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/workers.h"
+#include "world/map/layer_marks.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/trenches.h"
+#include "world/map/water.h"
+#include "world/movement/group.h"
+#include "world/movement/movement_state.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_cache.h"
+#include "world/movement/path_search.h"
+#include "world/players/command.h"
+#include "world/players/economy.h"
+#include "world/players/game_cycle.h"
+#include "world/players/market.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/upgrades.h"
+
+static_assert(std::endian::native == std::endian::little, "the checksum reads layers as little-endian bytes");
+
+namespace {
+
+// Bytes of the stored unit image that drawing writes: the screen rectangle and on-screen flag.
+constexpr std::size_t kUnitDrawFirst = 8;
+constexpr std::size_t kUnitDrawEnd = 25;
+// The ship parts a ship holds (three arrays of 8 flags): they follow which pictures the loader has
+// finished on this machine, so they stay out like the drawing bytes.
+constexpr std::size_t kShipPartsFirst = 289;
+constexpr std::size_t kShipPartsEnd = 313;
+
+// Whether the checksum hashes everything afresh or takes what it kept from the last cycle where
+// nothing changed.
+enum class TPass : std::uint8_t { Full, Kept };
+
+std::uint64_t UnitImageDigest(const TUnit& u)
+{
+    std::uint8_t image[UNIT_RECORD_SIZE];
+    WriteUnitImage(u, std::span<std::uint8_t, UNIT_RECORD_SIZE>(image));
+    std::fill(image + kUnitDrawFirst, image + kUnitDrawEnd, std::uint8_t{0});
+    std::fill(image + kShipPartsFirst, image + kShipPartsEnd, std::uint8_t{0});
+    TSimHash h;
+    h.Bytes(image);
+    return h.Result();
+}
+
+// A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
+// owner and index its links name. Equal bytes and links make an equal image, so the digest stands
+// without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
+// again.
+struct TUnitMemo {
+    const TUnit* unit = nullptr;
+    std::uint64_t digest = 0;
+    std::uint32_t links[7] = {};
+    std::uint8_t bytes[sizeof(TUnitRecord)] = {};
+};
+// By list (the eight players', then the neutral units') and unit index. Main thread only.
+std::vector<TUnitMemo> g_UnitMemos[9];
+
+void UnitLinks(const TUnit& u, std::uint32_t (&links)[7])
+{
+    links[0] = UnitLinkSlot(u.AttackUnit);
+    links[1] = HouseLinkSlot(u.House);
+    links[2] = HouseLinkSlot(u.HouseAttack);
+    links[3] = UnitLinkSlot(u.m_MyFutureTransporter);
+    links[4] = UnitLinkSlot(u.m_MyTransporter);
+    links[5] = UnitLinkSlot(u.m_pContactUnit);
+    links[6] = UnitLinkSlot(u.GunTarget);
+}
+
+std::uint64_t KeptUnitDigest(const TUnit& u, std::vector<TUnitMemo>& memos)
+{
+    if (memos.size() <= u.m_Index)
+        memos.resize(std::size_t{u.m_Index} + 1);
+    TUnitMemo& m = memos[u.m_Index];
+    std::uint32_t links[7];
+    UnitLinks(u, links);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(&u));
+    if (m.unit == &u && std::memcmp(m.bytes, bytes, sizeof m.bytes) == 0 && std::equal(links, links + 7, m.links))
+        return m.digest;
+    m.unit = &u;
+    std::memcpy(m.bytes, bytes, sizeof m.bytes);
+    std::copy(links, links + 7, m.links);
+    m.digest = UnitImageDigest(u);
+    return m.digest;
+}
+
+void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& memos)
+{
+    h.Value(pass == TPass::Kept ? KeptUnitDigest(u, memos) : UnitImageDigest(u));
+    if (u.Path != nullptr)
+        h.Bytes({u.Path, u.PathLength});
+    // The towers' turning, targets and reload; their firing flags follow the view and stay out.
+    for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
+        const CTower& t = u.Towers[i];
+        h.Value(t.m_Angle);
+        h.Value(t.m_WantedAngle);
+        h.Value(t.m_TargetPlayer);
+        h.Value(t.m_TargetIndex);
+        h.Value(t.PlayerHouseAttack);
+        h.Value(t.m_TargetHouseIndex);
+        h.Value(t.m_Reload);
+        h.Value(t.m_Value);
+    }
+}
+
+void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
+{
+    std::uint32_t count = 0;
+    for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
+        // The units lie scattered in memory and the list names only the next: its record is asked
+        // for while this one is compared, so its lines are on their way when the loop gets there.
+        if (const TUnit* next = u->m_pNext; next != nullptr) {
+            const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(next));
+            for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+                __builtin_prefetch(bytes + at);
+        }
+        HashUnit(h, *u, pass, memos);
+    }
+    h.Value(count);
+}
+
+// The statistics rings' digest: the doubles' little-endian bytes as they lie in memory, a ring after
+// another. Kept per player slot while nobody marks the rings.
+struct TRingMemo {
+    const TStrateg* owner = nullptr;
+    std::uint64_t digest = 0;
+};
+TRingMemo g_RingMemos[8]; // main thread only
+
+std::uint64_t RingDigest(const TStrateg& p)
+{
+    TSimHash h;
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(&p.History[0][0]), sizeof p.History});
+    return h.Result();
+}
+
+std::uint64_t KeptRingDigest(const TStrateg& p)
+{
+    TRingMemo& m = g_RingMemos[p.Number & 7];
+    if (m.owner != &p || p.HistoryMarked) {
+        m.owner = &p;
+        m.digest = RingDigest(p);
+        const_cast<TStrateg&>(p).HistoryMarked = false;
+    }
+    return m.digest;
+}
+
+void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
+{
+    h.Value(count);
+    std::uint8_t record[HOUSE_RECORD_SIZE];
+    for (std::uint16_t i = 0; i < count && houses != nullptr; ++i) {
+        WriteHouseRecord(houses[i], record);
+        h.Bytes(record);
+    }
+}
+
+void HashQueue(TSimHash& h, const THeapItem* item)
+{
+    std::uint8_t bytes[HEAP_ITEM_SIZE];
+    std::uint32_t count = 0;
+    for (; item != nullptr; item = item->next) {
+        // Orders on their way between machines (sent, or received ahead of their cycle) arrive at
+        // each machine's own time; only what the simulation queued itself is alike everywhere.
+        // Received orders count once they run.
+        if (item->kind == HEAP_KIND_OUTGOING || item->kind == HEAP_KIND_RECEIVED)
+            continue;
+        ++count;
+        WriteHeapItem(*item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
+        h.Bytes(bytes);
+    }
+    h.Value(count);
+}
+
+void HashPlayer(TSimHash& h, const TStrateg& p, TPass pass)
+{
+    h.Value(p.Number);
+    // Local and remote are one machine's view of the same person: the checksum takes only whether
+    // the player is a person or a computer player, which every machine agrees on.
+    h.Value(static_cast<std::uint8_t>(p.Kind == PLAYER_KIND_LOCAL ? PLAYER_KIND_REMOTE : p.Kind));
+    h.Value(p.Dead);
+    h.Value(p.OutOfGame);
+    h.Value(p.NotPlaying);
+    h.Value(p.Nation);
+    h.Value(p.SetupByte);
+    h.Value(p.WarTemplate);
+    h.Value(p.Team);
+    h.Bytes(p.Relations);
+    for (const TResourcePair& pair : p.Res) {
+        h.Value(pair.recorded);
+        h.Value(pair.spendable);
+    }
+    h.Value(p.StatIndex);
+    h.Value(pass == TPass::Kept ? KeptRingDigest(p) : RingDigest(p));
+    h.Value(p.LiveUnits);
+    h.Value(p.UnitsLost);
+    h.Value(p.UnitsKilled);
+    h.Value(p.PopulationCap);
+    h.Value(p.MissionStage);
+    h.Value(p.ConditionCount);
+    h.Bytes(p.Conditions);
+    h.Value(p.MissionEvents);
+    h.Value(p.LastUnitType);
+    h.Value(p.LastHouseType);
+    h.Bytes(p.BlockA);
+    h.Bytes(p.BlockB);
+    h.Value(p.StatFlag);
+    h.Value(p.NumSelectedUnits);
+    h.Bytes(p.SelectionFlags);
+    h.Value(p.SelectedHouseFlag);
+    h.Value(p.g_wNumSelectedHouse);
+    // The selection in its order and the stored groups' members, by index.
+    for (const TSelectionNode* n = p.SelectionHead; n != nullptr; n = n->next)
+        h.Value(n->unit != nullptr ? n->unit->m_Index : std::uint16_t{0xFFFF});
+    for (const auto& group : p.Group) {
+        h.Value(static_cast<std::uint32_t>(group.size()));
+        for (const TStoredGroupEntry& e : group) {
+            h.Value(e.kind);
+            if (e.kind == GROUP_ENTRY_UNIT && e.object != nullptr)
+                h.Value(static_cast<const TUnit*>(e.object)->m_Index);
+            else if (e.object != nullptr)
+                h.Value(static_cast<const THouse*>(e.object)->Index);
+        }
+    }
+    h.Value(p.GridWidth);
+    h.Bytes(p.Grid);
+    h.Value(p.NextUnitIndex);
+    h.Value(static_cast<std::uint32_t>(p.FreeIndexes.size()));
+    for (std::uint16_t index : p.FreeIndexes)
+        h.Value(index);
+    if (p.GroupManager) {
+        h.Value(p.GroupManager->WarTemplate);
+        h.Value(p.GroupManager->HardLevel);
+        h.Value(p.GroupManager->ArmyCounter);
+        h.Value(p.GroupManager->NextGroupId);
+        h.Value(p.GroupManager->AttackPlanned);
+        h.Value(p.GroupManager->PlannedDelay);
+    }
+    if (p.Planner) {
+        h.Value(p.Planner->HomeX);
+        h.Value(p.Planner->HomeY);
+        h.Value(p.Planner->TargetX);
+        h.Value(p.Planner->TargetY);
+        h.Value(p.Planner->SiteHalfSize);
+        h.Value(p.Planner->FailedSites);
+        h.Value(p.Planner->FarWorkers);
+        for (std::uint16_t wanted : p.Planner->WantedHouses)
+            h.Value(wanted);
+        for (std::uint16_t wanted : p.Planner->WantedUnits)
+            h.Value(wanted);
+        h.Value(p.Planner->Template.LevelCount);
+        h.Value(p.Planner->Template.CurrentLevel);
+        h.Value(p.Planner->Template.Cursor);
+        if (const auto* ai = dynamic_cast<const TComputerStrategAI*>(p.Planner.get())) {
+            h.Value(ai->FirstBarracks);
+            h.Value(ai->SecondBarracks);
+            h.Value(ai->SkipCounter);
+        }
+        h.Value(static_cast<std::uint32_t>(p.Planner->ShoreX.size()));
+        for (std::size_t i = 0; i < p.Planner->ShoreX.size(); ++i) {
+            h.Value(p.Planner->ShoreX[i]);
+            h.Value(p.Planner->ShoreY[i]);
+        }
+    }
+    {
+        std::lock_guard lock(g_HeapLock);
+        HashQueue(h, p.HeapHead);
+    }
+    HashUnitList(h, p.FirstUnit, pass, g_UnitMemos[p.Number & 7]);
+}
+
+// The whistle and the drawn height depend on the local frame rate and drawing; they are left out.
+// The target grid decides whom a search finds: how many units and buildings each cell holds.
+// Entries are counted, not read: the grid may still name a unit freed since its last refill.
+void HashTargetGrid(TSimHash& h)
+{
+    const TTargetGrid& g = g_TargetGrid;
+    h.Value(g.Columns());
+    h.Value(g.Rows());
+    for (std::size_t c = 0; c < g.CellCount(); ++c) {
+        const auto units = static_cast<std::uint32_t>(g.UnitsAt(c).size());
+        const auto houses = static_cast<std::uint32_t>(g.HousesAt(c).size());
+        if (units == 0 && houses == 0)
+            continue;
+        h.Value(static_cast<std::uint32_t>(c));
+        h.Value(units);
+        h.Value(houses);
+    }
+    for (const auto& row : g_DiplomacyMatrix)
+        for (std::uint8_t v : row)
+            h.Value(v);
+}
+
+// The ships in the order the ship searches visit them: which ship a shot hits, a hull runs into or
+// a transport boards is the first found, and a ship left out is a ship no yard waits for.
+void HashShipList(TSimHash& h)
+{
+    h.Value(static_cast<std::uint32_t>(g_ShipUnits.size()));
+    for (const TUnit* ship : g_ShipUnits)
+        h.Value(ship->m_UniqueId);
+}
+
+void HashShots(TSimHash& h)
+{
+    std::uint32_t count = 0;
+    std::uint8_t record[SHOT_RECORD_SIZE];
+    for (const TShot* s = g_ShotList; s != nullptr; s = s->next, ++count) {
+        WriteShotRecord(*s, record);
+        std::fill(record + 56, record + 64, std::uint8_t{0});
+        std::fill(record + 176, record + 180, std::uint8_t{0});
+        std::fill(record + 188, record + 196, std::uint8_t{0});
+        std::fill(record + 252, record + 256, std::uint8_t{0});
+        h.Bytes(record);
+        // The firer as every reader of it sees it: a firer that died or left is no firer (the save
+        // keeps none then), whatever the stale reference still names.
+        const TShotSource source = s->source.Get() != nullptr ? s->source : TShotSource{};
+        h.Value(source.player);
+        h.Value(source.index);
+        h.Value(source.uniqueId);
+    }
+    h.Value(count);
+}
+
+// The delayed hits; the shooter by owner and table index.
+void HashTimedEffects(TSimHash& h)
+{
+    for (const TTimedEffect& hit : g_TimedEffects) {
+        h.Value(hit.X);
+        h.Value(hit.Y);
+        h.Value(hit.Height);
+        h.Value(hit.Delay);
+        h.Value(static_cast<std::uint8_t>(hit.Shooter != nullptr ? hit.Shooter->Player : 255));
+        h.Value(static_cast<std::uint16_t>(hit.Shooter != nullptr ? hit.Shooter->m_Index : 65535));
+    }
+    h.Value(static_cast<std::uint32_t>(g_TimedEffects.size()));
+}
+
+void HashTimedSigns(TSimHash& h)
+{
+    const std::vector<TTimedSign*>* signs = TTimedSignList::Signs();
+    const std::uint32_t count = signs != nullptr ? static_cast<std::uint32_t>(signs->size()) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TTimedSign& s = *(*signs)[i];
+        h.Value(s.m_Desc.kind);
+        h.Value(s.m_Desc.x);
+        h.Value(s.m_Desc.y);
+        h.Value(s.m_Desc.lifetime);
+        h.Value(s.m_Desc.radius);
+        h.Value(s.m_Desc.growth);
+        h.Value(s.m_Desc.density);
+        h.Value(s.m_Desc.damage);
+        h.Value(s.m_Desc.damageRadius);
+        h.Value(s.m_ExplosionType);
+        h.Value(s.m_Radius);
+    }
+    h.Value(count);
+}
+
+// Values appended as TSimHash::Value streams them (their sizeof(T) low bytes, little-endian) into
+// room made beforehand: a group's long path goes to the hash in one Bytes call instead of three
+// calls a point, and the hash reads the same stream.
+class TStreamBytes {
+public:
+    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) { m_Bytes.clear(); }
+    void Room(std::size_t bytes)
+    {
+        const std::size_t used = Used();
+        m_Bytes.resize(used + bytes);
+        m_At = m_Bytes.data() + used;
+    }
+    template <typename T>
+    void Value(T value)
+    {
+        static_assert(sizeof(T) <= 8 && std::is_trivially_copyable_v<T>);
+        std::memcpy(m_At, &value, sizeof(T));
+        m_At += sizeof(T);
+    }
+    std::span<const std::uint8_t> Written() const { return {m_Bytes.data(), Used()}; }
+
+private:
+    std::size_t Used() const { return m_At == nullptr ? 0 : static_cast<std::size_t>(m_At - m_Bytes.data()); }
+    std::vector<std::uint8_t>& m_Bytes;
+    std::uint8_t* m_At = nullptr;
+};
+
+// The unit groups: their members by index, slots, path, order and counters.
+// (The alarm's countdown is left out: it paces the local player's announcements only.)
+void HashGroups(TSimHash& h)
+{
+    static std::vector<std::uint8_t> bytes; // main thread only, as the checksum
+    // The fixed fields of a group, orders apart, take fewer bytes than this.
+    constexpr std::size_t kGroupFixedBytes = 128;
+    constexpr std::size_t kOrderBytes = sizeof(TGroupOrderNode::kind) + sizeof(TGroupOrderNode::x) + sizeof(TGroupOrderNode::y)
+                                        + sizeof(TGroupOrderNode::a) + sizeof(TGroupOrderNode::b);
+    for (std::uint8_t p = 0; p < 8; ++p) {
+        const std::vector<TGroup*>& groups = PlayerGroups(p);
+        h.Value(static_cast<std::uint32_t>(groups.size()));
+        for (const TGroup* g : groups) {
+            TStreamBytes out(bytes);
+            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * 9 + g->OrderQueue.size() * kOrderBytes);
+            out.Value(g->Id);
+            for (std::uint16_t i = 0; i < g->SlotCount; ++i) {
+                out.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
+                out.Value(g->SlotX[i]);
+                out.Value(g->SlotY[i]);
+            }
+            for (std::size_t i = 0; i < g->PathX.size(); ++i) {
+                out.Value(g->PathX[i]);
+                out.Value(g->PathY[i]);
+                out.Value(g->PathOrient[i]);
+            }
+            out.Value(g->PathIndex);
+            out.Value(g->Capacity);
+            out.Value(g->LiveCount);
+            out.Value(g->HalfCount);
+            out.Value(g->FormationKind);
+            out.Value(g->SpacingFactor);
+            out.Value(g->Columns);
+            out.Value(g->HeadPoz);
+            out.Value(g->TargetX);
+            out.Value(g->TargetY);
+            out.Value(g->SlowedCounter);
+            out.Value(g->WantedOrient);
+            out.Value(g->FormationWidth);
+            out.Value(g->StepCountdown);
+            out.Value(g->Busy);
+            out.Value(static_cast<std::uint32_t>(g->OrderQueue.size()));
+            for (const TGroupOrderNode& n : g->OrderQueue) {
+                out.Value(n.kind);
+                out.Value(n.x);
+                out.Value(n.y);
+                out.Value(n.a);
+                out.Value(n.b);
+            }
+            out.Value(g->FormationMode);
+            out.Value(g->AlarmCountdown);
+            out.Value(g->VehicleGroup);
+            out.Value(g->GatherRetries);
+            out.Value(g->ReactionCounter);
+            out.Value(g->OrderKind);
+            out.Value(g->OrderA);
+            out.Value(g->OrderB);
+            out.Value(g->OrderX);
+            out.Value(g->OrderY);
+            out.Value(g->FormationActive);
+            out.Value(g->Counter);
+            out.Value(g->Disbanded);
+            out.Value(g->Speed);
+            out.Value(g->SpeedFactor);
+            out.Value(g->FormationOrient);
+            h.Bytes(out.Written());
+        }
+    }
+}
+
+// The research: every mark, the factors research raises and the gas-shell stock; the mints.
+void HashResearch(TSimHash& h)
+{
+    h.Bytes({&g_ScienceTaken[0][0], sizeof g_ScienceTaken});
+    h.Bytes({&g_ScienceDone[0][0], sizeof g_ScienceDone});
+    h.Bytes({&g_ScienceTakenFlags[0][0], sizeof g_ScienceTakenFlags});
+    h.Bytes({&g_ScienceDoneFlags[0][0], sizeof g_ScienceDoneFlags});
+    h.Bytes({&g_WarTaken[0][0], sizeof g_WarTaken});
+    h.Bytes({&g_WarDone[0][0], sizeof g_WarDone});
+    h.Bytes(g_MintUpgraded);
+    for (const float* factor : {g_AccuracyFactor, g_WarResearchFactorB, g_ShelterFactor, g_UnitArmourFactor,
+                                g_AirDamageFactor, g_GasFactor, g_HealRate, g_MintFactor})
+        for (int p = 0; p < 8; ++p)
+            h.Value(factor[p]);
+    for (int p = 0; p < 8; ++p) {
+        h.Value(g_SpecialShells[p]);
+        h.Value(g_MintCount[p]);
+    }
+}
+
+// Where ships may sail as the rebuilds left it: a building gone leaves its water closed, which the
+// map cannot tell. The ships' tags follow from where the ships stand and stay out.
+void HashShipGrid(TSimHash& h)
+{
+    static std::vector<std::uint8_t> cells; // main thread only, as the checksum
+    const TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
+    if (grid == nullptr) {
+        h.Value(std::uint32_t{0});
+        return;
+    }
+    grid->BaseCells(cells);
+    h.Value(static_cast<std::uint32_t>(cells.size()));
+    h.Bytes(cells);
+}
+
+// The trench list: every slot in use, in list order.
+void HashTrenches(TSimHash& h)
+{
+    h.Value(g_TrenchList.Capacity());
+    h.Value(g_TrenchList.Count());
+    for (std::uint16_t i = 0; i < g_TrenchList.Count(); ++i) {
+        const TTrenchEntry* e = g_TrenchList.Entry(i);
+        if (e == nullptr)
+            break;
+        h.Value(e->x);
+        h.Value(e->y);
+        h.Value(e->kind);
+        h.Value(e->active);
+        h.Value(e->countdown);
+        h.Value(e->strength);
+    }
+}
+
+// What the assistants do and for whom: their switches and the option rows that gate them.
+void HashAssistants(TSimHash& h)
+{
+    h.Bytes(g_CompAssist);
+    h.Bytes(g_WarAssist);
+    h.Bytes({&g_AdvisorOptions[0][0], sizeof g_AdvisorOptions});
+    h.Bytes({&g_WarAdvisorOptions[0][0], sizeof g_WarAdvisorOptions});
+}
+
+// ---- the large map layers, by row ------------------------------------------------------------
+// Each layer group is hashed row by row; the checksum takes the rows' digests, so a cycle that
+// changed a few rows rehashes those alone (the writers mark them in g_LayerMarks) while a full
+// recomputation, hashing every row afresh, gives the same value.
+
+struct TLayerShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const void* objects = nullptr;
+    const void* flags = nullptr;
+    const void* land = nullptr;
+    const void* vehicle = nullptr;
+    const void* penalty = nullptr;
+    const void* lists = nullptr;
+    bool passBuilt = false;
+    bool operator==(const TLayerShape&) const = default;
+};
+
+TLayerShape CurrentShape()
+{
+    TLayerShape s;
+    if (g_MapCellCount == 0 || std::size_t{g_MapWidth} * g_MapHeight != g_MapCellCount)
+        return s;
+    s.width = g_MapWidth;
+    s.height = g_MapHeight;
+    s.objects = g_pObjectMap;
+    s.flags = g_pCellFlags;
+    s.passBuilt = PassMapsBuilt();
+    if (s.passBuilt) {
+        s.land = g_pLandPassMap;
+        s.vehicle = g_pVehiclePassMap;
+        s.penalty = g_pLandPenalty;
+    }
+    s.lists = g_pUnitsMap;
+    return s;
+}
+
+using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
+
+std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
+{
+    TSimHash h;
+    const std::size_t w = s.width;
+    const std::size_t first = std::size_t{row} * w;
+    switch (group) {
+    case TLayerGroup::Objects:
+        // The codes as they lie in memory: the little-endian stream the hash reads.
+        if (s.objects != nullptr)
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap + first), w * sizeof(std::uint16_t)});
+        break;
+    case TLayerGroup::Flags:
+        if (s.flags != nullptr)
+            h.Bytes({g_pCellFlags + first, w});
+        break;
+    case TLayerGroup::Pass:
+        if (s.passBuilt) {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pLandPassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pVehiclePassMap + first), w * sizeof(std::uint16_t)});
+            h.Bytes({g_pLandPenalty + first, w});
+        }
+        break;
+    case TLayerGroup::Lists:
+        // Each listed unit by its column, owner and table index, in the list's order.
+        for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
+            const TUnit* const* list = g_pUnitsMap[c];
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+                h.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+        }
+        break;
+    }
+    return h.Result();
+}
+
+void HashAllRows(const TLayerShape& s, TLayerRows& rows)
+{
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        rows[g].resize(s.height);
+        for (std::uint32_t r = 0; r < s.height; ++r)
+            rows[g][r] = RowDigest(s, static_cast<TLayerGroup>(g), r);
+    }
+}
+
+// The row digests as of the last cycle's checksum. Main thread only.
+struct TLayerCache {
+    bool valid = false;
+    TLayerShape shape;
+    TLayerRows rows;
+};
+TLayerCache g_LayerCache;
+
+void RefreshLayerCache()
+{
+    TLayerCache& cache = g_LayerCache;
+    const TLayerShape shape = CurrentShape();
+    if (!cache.valid || g_LayerMarks.all || !(shape == cache.shape)) {
+        cache.shape = shape;
+        HashAllRows(shape, cache.rows);
+        for (auto& marks : g_LayerMarks.rows)
+            marks.assign(shape.height, 0);
+        g_LayerMarks.width = shape.width;
+        g_LayerMarks.all = false;
+        cache.valid = true;
+        return;
+    }
+    for (int g = 0; g < kLayerGroupCount; ++g) {
+        std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
+        const std::uint8_t* begin = marks.data();
+        const std::uint8_t* end = begin + marks.size();
+        for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
+            const auto row = static_cast<std::uint32_t>(m - begin);
+            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+        }
+        std::fill(marks.begin(), marks.end(), std::uint8_t{0});
+    }
+}
+
+void HashLayers(TSimHash& h, const TLayerShape& s, const TLayerRows& rows)
+{
+    h.Value(s.width);
+    h.Value(s.height);
+    h.Value(static_cast<std::uint8_t>((s.objects != nullptr ? 1 : 0) | (s.flags != nullptr ? 2 : 0)
+                                      | (s.passBuilt ? 4 : 0) | (s.lists != nullptr ? 8 : 0)));
+    for (const auto& group : rows)
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(group.data()), group.size() * sizeof(std::uint64_t)});
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t ReadWord(const std::uint8_t* p)
+{
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i)
+        w = (w << 8) | p[i];
+    return w;
+}
+
+std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
+{
+    lane = (lane ^ word) * kHashMultiplier;
+    return lane ^ (lane >> 29);
+}
+
+} // namespace
+
+void TSimHash::Block(const std::uint8_t* block)
+{
+    for (int i = 0; i < 4; ++i)
+        m_Lanes[i] = MixLane(m_Lanes[i], ReadWord(block + 8 * i));
+}
+
+void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
+{
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    m_Length += n;
+    if (m_Fill != 0) {
+        const std::size_t take = std::min(n, kBlock - m_Fill);
+        std::copy_n(p, take, m_Buffer + m_Fill);
+        m_Fill += take;
+        p += take;
+        n -= take;
+        if (m_Fill < kBlock)
+            return;
+        Block(m_Buffer);
+        m_Fill = 0;
+    }
+    for (; n >= kBlock; p += kBlock, n -= kBlock)
+        Block(p);
+    std::copy_n(p, n, m_Buffer);
+    m_Fill = n;
+}
+
+std::uint64_t TSimHash::Result() const
+{
+    TSimHash tail = *this;
+    if (tail.m_Fill != 0) {
+        std::fill(tail.m_Buffer + tail.m_Fill, tail.m_Buffer + kBlock, std::uint8_t{0});
+        tail.Block(tail.m_Buffer);
+    }
+    std::uint64_t h = m_Length * kHashMultiplier;
+    for (std::uint64_t lane : tail.m_Lanes)
+        h = MixLane(h, MixLane(lane, 0x5851F42D4C957F2Dull));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
+namespace {
+
+std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass pass)
+{
+    TSimHash h;
+    h.Value(g_FrameCounter);
+    h.Value(kadr_now);
+    h.Value(g_RandSeed);
+    h.Value(g_RandIndex);
+    // The cycle's own state.
+    h.Value(g_PathBudget);
+    h.Value(g_GroupOrderBudget);
+    h.Value(g_GroupOrdersUsed);
+    h.Value(g_PathMoveCount);
+    h.Value(g_CompPathMoveCount);
+    h.Value(g_SyncSnapshot);
+    // The path searches' work this cycle and the cache of recent paths.
+    h.Value(g_PathWorkCounter);
+    h.Value(static_cast<std::uint32_t>(g_PathHelper.Size()));
+    for (std::size_t i = 0; i < g_PathHelper.Size(); ++i) {
+        const TPathDesc& d = g_PathHelper.Desc(i);
+        h.Value(d.startX);
+        h.Value(d.startY);
+        h.Value(d.goalX);
+        h.Value(d.goalY);
+        h.Value(d.frame);
+        h.Bytes(g_PathHelper.Path(i));
+    }
+    h.Bytes(g_ShiftDown);
+    h.Bytes(g_CtrlDown);
+    // (Whether this machine's own start state came back is its own matter: every machine marks
+    // it for its own player only, so it stays out.)
+    h.Bytes(g_PointFireDevice);
+    for (int p = 0; p < 8; ++p) {
+        h.Value(g_PlayerClickX[p]);
+        h.Value(g_PlayerClickY[p]);
+        h.Value(g_PlayerPrevClickX[p]);
+        h.Value(g_PlayerPrevClickY[p]);
+        h.Value(g_bNetDragging[p]);
+    }
+    ForEachGlobalHeapItem([&h](const THeapItem& item) {
+        // A network record (a departure) is queued when its message reaches this machine, at the
+        // machine's own time; it counts once it runs on its agreed cycle.
+        if (item.id == COMMAND_ID_NET_MESSAGE)
+            return;
+        std::uint8_t bytes[HEAP_ITEM_SIZE];
+        WriteHeapItem(item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
+        h.Bytes(bytes);
+    });
+    // The building types' production lists (a mission's goals add unit types to them).
+    for (const THouseType& type : g_HouseTypes)
+        for (std::uint16_t unit : type.m_Units)
+            h.Value(unit);
+    // Players, their units and buildings.
+    h.Value(g_wNumPlayer);
+    for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
+        h.Value(static_cast<std::uint8_t>(g_Strateg[p] != nullptr));
+        if (g_Strateg[p] != nullptr)
+            HashPlayer(h, *g_Strateg[p], pass);
+        h.Value(NumUnits[p]);
+        for (std::uint16_t count : g_UnitTypeCount[p])
+            h.Value(count);
+        for (std::uint16_t count : g_HouseTypeCount[p])
+            h.Value(count);
+        h.Value(g_HouseCounters[p].placed);
+        h.Value(g_HouseCounters[p].lost);
+        h.Value(g_HouseCounters[p].destroyed);
+        HashHouses(h, g_pHouse[p], g_pHouse[p] != nullptr ? NumHouse[p] : 0);
+    }
+    HashHouses(h, g_pHouse[kNeutralHouseSlot], g_pHouse[kNeutralHouseSlot] != nullptr ? g_NeutralHouseCount : 0);
+    // The players' economic factors: power, yields, gathering and building armour.
+    for (const float* factor : {g_PowerSupply, g_PowerDemand, g_PowerSupplyScale, g_PowerDemandScale, g_OilFactor,
+                                g_WoodFactor, g_MetalFactor, g_GatherFactor, g_HouseArmourFactor})
+        for (int p = 0; p < 8; ++p)
+            h.Value(factor[p]);
+    // The shot accuracy the bombers' lead is divided by.
+    for (int p = 0; p < 8; ++p)
+        h.Value(g_ShotAccuracyFactor[p]);
+    HashResearch(h);
+    HashAssistants(h);
+    // The switch that finishes constructions at the first labour loop.
+    h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
+    h.Value(g_NeutralUnitCount);
+    HashUnitList(h, g_NeutralUnitList, pass, g_UnitMemos[8]);
+    h.Value(g_UnitIdCounter);
+    HashShipList(h);
+    // The advanced-path cells the unit walk settles, and what still waits for it.
+    for (const auto* queue : {&g_AdvancedPathReleaseQueue, &g_AdvancedPathUnpathQueue}) {
+        h.Value(static_cast<std::uint32_t>(queue->size()));
+        for (const TCellPair& c : *queue) {
+            h.Value(c.x);
+            h.Value(c.y);
+        }
+    }
+    // Shots in flight, and the explosions the cycles made (the live explosions advance with
+    // drawing, so only what the cycles made is compared).
+    HashShots(h);
+    HashTimedEffects(h);
+    HashTimedSigns(h);
+    HashTargetGrid(h);
+    h.Value(g_ExplosionsMade);
+    h.Value(g_ExplosionTrail);
+    // The map layers: the object map (buildings, trees, trenches and resources change it), the
+    // cell flags, the pass maps and the units listed in each cell.
+    HashLayers(h, shape, layers);
+    HashShipGrid(h);
+    HashTrenches(h);
+    // The crops of lost barns in the order their decay draws for them. None adds nothing: a game
+    // that lost no barn keeps the checksum it had before the list was covered.
+    if (const std::vector<std::uint32_t>& decay = BarnDecayList(); !decay.empty()) {
+        h.Value(static_cast<std::uint32_t>(decay.size()));
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(decay.data()), decay.size() * sizeof(std::uint32_t)});
+    }
+    HashGroups(h);
+    // The resource points the extraction buildings' sites are chosen from, as the map's load listed
+    // them (a point under a building stays listed).
+    h.Value(g_SpecialPointCount);
+    for (int i = 0; i < g_SpecialPointCount && i < MAP_MAX_SPECIAL_POINTS; ++i) {
+        h.Value(g_SpecialPoints[i].x);
+        h.Value(g_SpecialPoints[i].y);
+    }
+    // The market: the traded totals, and automatic trading with the offer it trades. An offer
+    // without automatic trading is the local player's choice on the page, which the other machines
+    // of a network game never see (their trades travel as orders).
+    for (const TMarketState& m : g_Market) {
+        h.Value(m.autoTrade);
+        if (m.autoTrade != 0) {
+            for (float v : m.offer)
+                h.Value(v);
+            h.Value(m.target);
+            h.Value(m.value);
+        }
+        for (float v : m.bought)
+            h.Value(v);
+        for (float v : m.sold)
+            h.Value(v);
+    }
+    return h.Result();
+}
+
+} // namespace
+
+std::uint64_t SimulationChecksum()
+{
+    const TLayerShape shape = CurrentShape();
+    TLayerRows rows;
+    HashAllRows(shape, rows);
+    return Checksum(shape, rows, TPass::Full);
+}
+
+std::uint64_t CycleChecksum()
+{
+    RefreshLayerCache();
+    return Checksum(g_LayerCache.shape, g_LayerCache.rows, TPass::Kept);
+}
+
+void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)
+{
+    std::snprintf(line, sizeof line, "%u %016llx\n", frame, static_cast<unsigned long long>(checksum));
+}
