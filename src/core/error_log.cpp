@@ -1,66 +1,10 @@
 #include "core/error_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <map>
-#include <mutex>
 
 #include "platform/log.h"
 #include "platform/text.h"
 
-namespace {
-
-// A log holds its file open from its first entry until it is destroyed (the program's log: at the
-// program's exit), so that a flood of entries costs no file open each; every entry is one
-// unbuffered appending write, so the log still survives a crash up to its last entry. Before each
-// entry the name is looked up again: a file emptied, removed or replaced by someone else (or a
-// working folder changed, as tests do) gets the entry at its name, not in a file nobody sees.
-struct THeldFile {
-    int fd = -1;
-    unsigned long long device = 0, inode = 0;
-};
-// The held file of each log. The table is read and written only under g_HeldFilesMutex; an entry's
-// file is written only under its own log's m_Mutex, which is always taken before the table's.
-std::mutex g_HeldFilesMutex;
-std::map<const TLogFile*, THeldFile> g_HeldFiles;
-
-// The log's file open at its name (opened again when the name now names another file); -1 when
-// the file cannot be opened. Runs under the log's m_Mutex.
-int HoldFileAtName(const TLogFile* log, const std::string& name)
-{
-    THeldFile held;
-    {
-        std::lock_guard lock(g_HeldFilesMutex);
-        held = g_HeldFiles[log];
-    }
-    struct stat atName {};
-    if (held.fd >= 0 && ::stat(name.c_str(), &atName) == 0 &&
-        static_cast<unsigned long long>(atName.st_dev) == held.device &&
-        static_cast<unsigned long long>(atName.st_ino) == held.inode)
-        return held.fd;
-    if (held.fd >= 0)
-        ::close(held.fd);
-    held = {};
-    held.fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    struct stat opened {};
-    if (held.fd >= 0 && ::fstat(held.fd, &opened) != 0) {
-        ::close(held.fd);
-        held.fd = -1;
-    }
-    held.device = static_cast<unsigned long long>(opened.st_dev);
-    held.inode = static_cast<unsigned long long>(opened.st_ino);
-    std::lock_guard lock(g_HeldFilesMutex);
-    g_HeldFiles[log] = held;
-    return held.fd;
-}
-
-} // namespace
-
-// After the table of held files: it must outlive the program's log.
 TLogFile g_ErrorLog("ReportError.log");
 
 namespace {
@@ -98,13 +42,7 @@ TLogFile::TLogFile(const char* fileName)
 TLogFile::~TLogFile()
 {
     std::lock_guard own(m_Mutex);
-    std::lock_guard lock(g_HeldFilesMutex);
-    const auto held = g_HeldFiles.find(this);
-    if (held == g_HeldFiles.end())
-        return;
-    if (held->second.fd >= 0)
-        ::close(held->second.fd);
-    g_HeldFiles.erase(held);
+    m_File.Close();
 }
 
 void TLogFile::SetClock(std::function<plat::DateTime()> clock)
@@ -129,19 +67,12 @@ void TLogFile::Write(std::string_view message)
     std::string entry = header;
     entry += utf8;
     entry += '\n';
-    const int fd = HoldFileAtName(this, m_FileName);
-    if (fd < 0)
+    // Before each entry the name is looked up again: a file emptied, removed or replaced by someone
+    // else (or a working folder changed, as tests do) gets the entry at its name, not in a file
+    // nobody sees.
+    if (!m_File.IsAt(m_FileName) && !m_File.Open(m_FileName))
         return;
-    // An appending write to a regular file is whole; the loop only finishes one a signal cut short.
-    std::size_t at = 0;
-    while (at < entry.size()) {
-        const ssize_t n = ::write(fd, entry.data() + at, entry.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        at += static_cast<std::size_t>(n);
-    }
+    m_File.Append(entry.data(), entry.size());
 }
 
 void ReportError(std::string_view message)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/append_file.h"
 #include "platform/clock.h"
 
 class TLogFile {
@@ -26,7 +27,11 @@ public:
 private:
     std::string m_FileName;
     std::function<plat::DateTime()> m_Clock;
-    std::mutex m_Mutex; // keeps entries from several threads whole; guards the held file
+    std::mutex m_Mutex; // keeps entries from several threads whole; guards m_File
+    // Held from the first entry until the log is destroyed (the program's log: at the program's
+    // exit), so that a flood of entries costs no file open each and still lands when the process
+    // has no handle to spare.
+    plat::AppendFile m_File;
 };
 
 extern TLogFile g_ErrorLog;

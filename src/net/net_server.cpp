@@ -90,9 +90,9 @@ TServer::~TServer()
                     m_Transport->DestroyClient(p.id, data);
                 }
         }
-        for (const TPeerRefusals& r : m_Refusals)
-            LogRefusals(r);
+        LogRefusalCounts();
         m_Refusals.clear();
+        m_RefusalsByAddress.clear();
         for (const auto& [reason, count] : m_JoinRefusals)
             if (count > 1)
                 ReportErrorInt("TServer: joins refused for reason " + std::to_string(reason) + ", times ", count);
@@ -127,6 +127,7 @@ bool TServer::CreateHost(const THostSetup& setup, const TMigrateInfo* migrate)
         if (m_Phase == NET_PHASE_RESUMED)
             TakeRoster(setup.roster);
         m_ResumeStart = m_Options.clock();
+        m_RefusalCountsTime = m_ResumeStart;
     }
     if (m_Options.makeTransport)
         m_Transport = m_Options.makeTransport(*this);
@@ -311,7 +312,7 @@ void TServer::OnCreatePlayer(std::uint32_t id)
         const auto r = std::find_if(m_Roster.begin(), m_Roster.end(),
                                     [&](const TResumedPlayer& q) { return q.name == name; });
         if (r == m_Roster.end()) {
-            ReportErrorInt("TServer: a resumed game admits only its own players; refused", id);
+            LogRefused(id, "a join to a resumed game by a player not of it");
             Refuse(id, NET_REFUSED_RUNNING);
             return;
         }
@@ -366,13 +367,9 @@ void TServer::OnDestroyPlayer(std::uint32_t id, TDestroyReason reason)
     if (!m_Transport)
         return;
     // Whoever goes, with a record or without, gives back its place among the counted peers: kept,
-    // the peers refused at the door would fill them, and later floods would go uncounted.
-    const auto refusals =
-        std::find_if(m_Refusals.begin(), m_Refusals.end(), [id](const TPeerRefusals& r) { return r.id == id; });
-    if (refusals != m_Refusals.end()) {
-        LogRefusals(*refusals);
-        m_Refusals.erase(refusals);
-    }
+    // the peers refused at the door would fill them, and later floods would go uncounted. What the
+    // log was told stays with the address: a peer that comes back is not told of again.
+    std::erase_if(m_Refusals, [id](const TPeerRefusals& r) { return r.id == id; });
     // A player that was refused or never admitted has no record: nobody heard of it.
     const TServerPlayer* p = Find(id);
     if (p == nullptr || p->IsComputer())
@@ -577,22 +574,16 @@ const char* TServer::Dispatch(std::uint32_t id, std::span<const std::uint8_t> da
 
 void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
 {
+    LogRefused(id, kind);
     auto peer = std::find_if(m_Refusals.begin(), m_Refusals.end(), [id](const TPeerRefusals& r) { return r.id == id; });
     if (peer == m_Refusals.end()) {
         if (m_Refusals.size() >= NET_REFUSAL_PEERS_KEPT)
             return;
-        m_Refusals.push_back({id, now, 0, {}});
+        m_Refusals.push_back({id, now, 0, 0});
         peer = m_Refusals.end() - 1;
     }
-    auto k = std::find_if(peer->kinds.begin(), peer->kinds.end(),
-                          [kind](const auto& e) { return std::strcmp(e.first, kind) == 0; });
-    if (k == peer->kinds.end()) {
-        peer->kinds.emplace_back(kind, 1);
-        ReportErrorInt(std::string("TServer: refused (further ones are counted) ") + kind + ", from player ",
-                       static_cast<long long>(id));
-    } else if (k->second < UINT32_MAX) {
-        ++k->second;
-    }
+    if (peer->refused < UINT32_MAX)
+        ++peer->refused;
     if (now - peer->windowStart >= 1000) {
         peer->windowStart = now;
         peer->inWindow = 0;
@@ -603,7 +594,8 @@ void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
     TServerPlayer* p = Find(id);
     if (p != nullptr && p->dropping)
         return;
-    ReportErrorInt("TServer: a flood of refused messages; sent away: player ", static_cast<long long>(id));
+    // Told once an address too: a peer sent away may come back to flood again.
+    LogRefused(id, "a flood of messages, for which its peer was sent away");
     if (p != nullptr)
         p->dropping = true;
     std::vector<std::uint8_t> data;
@@ -612,13 +604,52 @@ void TServer::Refused(std::uint32_t id, const char* kind, std::uint32_t now)
     peer->inWindow = 0;
 }
 
-void TServer::LogRefusals(const TPeerRefusals& peer) const
+// Counted by the address, not the connection: a peer that connects again and again would
+// otherwise be told of anew each time and fill the log all the same.
+void TServer::LogRefused(std::uint32_t id, const char* kind)
 {
-    for (const auto& [kind, count] : peer.kinds)
-        if (count > 1)
-            ReportErrorInt(std::string("TServer: player ") + std::to_string(peer.id) + " was refused " + kind +
-                               ", times ",
-                           static_cast<long long>(count));
+    std::string address;
+    if (!m_Transport->GetClientAddress(id, address) || address.empty())
+        address = "an unknown address";
+    auto from = std::find_if(m_RefusalsByAddress.begin(), m_RefusalsByAddress.end(),
+                             [&address](const TAddressRefusals& r) { return r.address == address; });
+    if (from == m_RefusalsByAddress.end()) {
+        // The last place is the one the addresses beyond the kept ones share.
+        if (m_RefusalsByAddress.size() < NET_REFUSAL_ADDRESSES_LOGGED) {
+            m_RefusalsByAddress.push_back({address, {}});
+            from = m_RefusalsByAddress.end() - 1;
+        } else {
+            from = std::find_if(m_RefusalsByAddress.begin(), m_RefusalsByAddress.end(),
+                                [](const TAddressRefusals& r) { return r.address.empty(); });
+            if (from == m_RefusalsByAddress.end()) {
+                m_RefusalsByAddress.push_back({});
+                from = m_RefusalsByAddress.end() - 1;
+            }
+        }
+    }
+    auto k = std::find_if(from->kinds.begin(), from->kinds.end(),
+                          [kind](const TKindCount& e) { return std::strcmp(e.kind, kind) == 0; });
+    if (k == from->kinds.end()) {
+        from->kinds.push_back({kind, 1, 1});
+        ReportErrorInt(std::string("TServer: refused (further ones are counted) ") + kind + ", from " + address +
+                           ", player ",
+                       static_cast<long long>(id));
+    } else if (k->count < UINT32_MAX) {
+        ++k->count;
+    }
+}
+
+void TServer::LogRefusalCounts()
+{
+    for (TAddressRefusals& from : m_RefusalsByAddress)
+        for (TKindCount& k : from.kinds) {
+            if (k.count == k.told)
+                continue;
+            ReportErrorInt(std::string("TServer: refused ") + k.kind + ", from " +
+                               (from.address.empty() ? "many addresses" : from.address) + ", times not told ",
+                           static_cast<long long>(k.count - k.told));
+            k.told = k.count;
+        }
 }
 
 const char* TServer::OnPause(TServerPlayer& sender, std::span<const std::uint8_t> payload)
@@ -876,6 +907,10 @@ void TServer::Pass(std::uint32_t now)
     std::lock_guard lock(g_csServer);
     if (!m_Transport || !m_Created)
         return;
+    if (Elapsed(now, m_RefusalCountsTime) >= NET_REFUSAL_COUNTS_MS) {
+        LogRefusalCounts();
+        m_RefusalCountsTime = now;
+    }
     if (m_State == NET_HOST_LOBBY && m_Phase == NET_PHASE_LOBBY &&
         now - m_LastTick >= m_Timings.pingIntervalMs) {
         for (auto& p : m_Players)
@@ -1028,12 +1063,10 @@ std::uint32_t TServer::PausedBy() const
 std::uint32_t TServer::RefusedFrom(std::uint32_t id) const
 {
     std::lock_guard lock(g_csServer);
-    std::uint32_t n = 0;
     for (const TPeerRefusals& r : m_Refusals)
         if (r.id == id)
-            for (const auto& k : r.kinds)
-                n += k.second;
-    return n;
+            return r.refused;
+    return 0;
 }
 std::vector<TServerPlayer> TServer::Players() const
 {

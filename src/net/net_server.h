@@ -54,6 +54,11 @@ constexpr std::uint32_t NET_REFUSALS_PER_SECOND = 500;
 // The peers whose refusals the host keeps counts of; beyond them a refusal is only counted toward
 // a flood when its sender has a record.
 constexpr std::size_t NET_REFUSAL_PEERS_KEPT = 128;
+// The log says each kind of refused message once per address, however often its peer comes back,
+// and the counts of the ones left out at these intervals of the host's clock and when it ends.
+// Addresses beyond those kept share one line a kind.
+constexpr std::size_t NET_REFUSAL_ADDRESSES_LOGGED = 8;
+constexpr std::uint32_t NET_REFUSAL_COUNTS_MS = 600000;
 
 struct TServerPlayer {
     std::uint32_t id = 0; // a person's session id (above 8) or a computer player's 1..8
@@ -177,25 +182,37 @@ public:
     std::uint32_t HostPlayerId() const;
     // The person whose pause holds the game, 0 when none does.
     std::uint32_t PausedBy() const;
-    // The messages refused from a peer so far (a kind at a time, as logged).
+    // The messages refused from a connection while it lasts.
     std::uint32_t RefusedFrom(std::uint32_t id) const;
     std::vector<TServerPlayer> Players() const;
     std::vector<TResumedPlayer> Roster() const;
 
 private:
-    // A peer's refused messages: each kind is logged once, with its count when the peer goes.
+    // A connection's refused messages, for its flood's measure.
     struct TPeerRefusals {
         std::uint32_t id = 0;
         std::uint32_t windowStart = 0;
         std::uint32_t inWindow = 0;
-        std::vector<std::pair<const char*, std::uint32_t>> kinds;
+        std::uint32_t refused = 0;
+    };
+    // The refusals of one address over every connection from it (the address empty: those of the
+    // addresses beyond the ones kept); of each kind, the count and how many of it the log told.
+    struct TKindCount {
+        const char* kind = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t told = 0;
+    };
+    struct TAddressRefusals {
+        std::string address;
+        std::vector<TKindCount> kinds;
     };
 
     TServerPlayer* Find(std::uint32_t id);
     // The message dispatch; the kind of a refusal, or null.
     const char* Dispatch(std::uint32_t id, std::span<const std::uint8_t> data, std::uint32_t now);
     void Refused(std::uint32_t id, const char* kind, std::uint32_t now);
-    void LogRefusals(const TPeerRefusals& peer) const;
+    void LogRefused(std::uint32_t id, const char* kind);
+    void LogRefusalCounts();
     const char* OnPause(TServerPlayer& sender, std::span<const std::uint8_t> payload);
     void SendPause(std::uint8_t flag, std::uint32_t by);
     void TakeRoster(const std::vector<TResumedPlayer>& roster);
@@ -242,6 +259,8 @@ private:
     bool m_Paused = false;
     std::uint32_t m_PausedBy = 0; // the person whose pause holds the game
     std::vector<TPeerRefusals> m_Refusals;
+    std::vector<TAddressRefusals> m_RefusalsByAddress;
+    std::uint32_t m_RefusalCountsTime = 0; // when the counts were last logged
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_JoinRefusals; // reason, count
     std::uint32_t m_StallCount = 0;
     std::uint32_t m_HandOverTag = 0;

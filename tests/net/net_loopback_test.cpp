@@ -3,6 +3,10 @@
 // The host's clock is driven by hand; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/error_log.h"
 #include "net/net_client.h"
 #include "net/net_server.h"
 #include "net_fakes.h"
@@ -117,6 +121,21 @@ std::uint32_t Refusal(const TSent& s)
 {
     TNetPlayerRemoved r;
     return s.Class() == NET_CLASS_REMOVED && ReadPlayerRemoved(s.bytes, r) ? r.reason : 0;
+}
+
+std::uintmax_t LogSize()
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(g_ErrorLog.FileName(), ec);
+    return ec ? 0 : size;
+}
+
+// The log's text from byte from on.
+std::string LogFrom(std::uintmax_t from)
+{
+    std::ifstream in(g_ErrorLog.FileName(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -299,4 +318,65 @@ TEST_F(LoopbackTest, ClockThreadGrantsWhileTheClientAcknowledgesAndStopsWithTheH
     // The host goes first: its clock stops before its session closes under the client.
     server.reset();
     EXPECT_TRUE(WaitPost(NET_POST_LEFT));
+}
+
+// A peer that connects again and again, each time sending what the host refuses, is told of once a
+// kind from its address, not once a connection; the counts of the rest follow when the host ends.
+TEST_F(LoopbackTest, APeerThatReconnectsAgainAndAgainGrowsTheHostsLogByABoundedAmount)
+{
+    MakeHost(8);
+    JoinHostClient();
+    const std::uint32_t hostId = client->OwnId();
+    struct TCase {
+        const char* what;
+        bool flood; // floods until it is sent away; otherwise leaves with a goodbye
+    };
+    const TCase cases[] = {{"leaves with a goodbye", false}, {"floods and is sent away", true}};
+    constexpr int kReturns = 12;
+    constexpr std::uint32_t kEachKind = 5;
+    const auto before = LogSize();
+    for (int round = 0; round < kReturns; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::size_t peer = Peer(u"Rogue");
+            std::uint32_t id = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                for (const auto& p : server->Players())
+                    if (p.name == u"Rogue")
+                        id = p.id;
+                return id != 0;
+            }));
+            // A pause before the game runs, a kick only the host may ask and an unknown type.
+            for (std::uint32_t i = 0; i < kEachKind; ++i) {
+                PeerSend(peer, NET_GAME_PAUSE, {1});
+                PeerSend(peer, NET_GAME_KICK, U32(hostId));
+                PeerSend(peer, 99);
+            }
+            ASSERT_TRUE(WaitFor([&] { return server->RefusedFrom(id) == 3 * kEachKind; }));
+            if (c.flood) {
+                for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+                    PeerSend(peer, 99);
+                using TKind = sessiontest::TClientEvents::TKind;
+                ASSERT_TRUE(WaitFor([&] { return peers[peer].events->Count(TKind::Terminate) == 1; }));
+            }
+            peers[peer].session->Close();
+            ASSERT_TRUE(WaitFor([&] { return server->PlayerCount() == 1; }));
+        }
+    }
+    // Four kinds, a line each, for all the connections together.
+    const std::string told = LogFrom(before);
+    EXPECT_LT(told.size(), 1000u) << told;
+    EXPECT_NE(told.find("a pause outside a running game, from 127.0.0.1"), std::string::npos) << told;
+    const auto atEnd = LogSize();
+    client.reset();
+    server.reset();
+    const std::string counts = LogFrom(atEnd);
+    EXPECT_LT(counts.size(), 1500u) << counts;
+    EXPECT_NE(counts.find("a pause outside a running game, from 127.0.0.1, times not told " +
+                          std::to_string(2 * kReturns * kEachKind - 1)),
+              std::string::npos)
+        << counts;
+    EXPECT_NE(counts.find("sent away, from 127.0.0.1, times not told " + std::to_string(kReturns - 1)),
+              std::string::npos)
+        << counts;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/error_log.h"
 
@@ -731,6 +732,11 @@ std::uintmax_t LogSize()
     const auto size = std::filesystem::file_size(g_ErrorLog.FileName(), ec);
     return ec ? 0 : size;
 }
+std::string ReadLog()
+{
+    std::ifstream in(g_ErrorLog.FileName(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 std::vector<TNetPauseRelayed> Pauses(const TFakeServerTransport& fake, std::uint32_t to)
 {
     std::vector<TNetPauseRelayed> out;
@@ -827,12 +833,30 @@ TEST_F(ServerTest, APeersRefusedMessagesAreLoggedOncePerKindWithTheirCount)
     EXPECT_EQ(server->RefusedFrom(kAnna), 4u * 80u * 6u);
     // Six kinds, a line each: far below a line per message.
     EXPECT_LT(LogSize() - before, 1500u);
+    // Her going is no line: the counts belong to her address, which may come back.
     const auto atLeave = LogSize();
     server->OnDestroyPlayer(kAnna, TDestroyReason::Normal);
-    // Its counts, a line a kind, when it goes.
-    EXPECT_GT(LogSize(), atLeave);
-    EXPECT_LT(LogSize() - atLeave, 1500u);
+    EXPECT_EQ(LogSize(), atLeave);
     EXPECT_EQ(server->RefusedFrom(kAnna), 0u);
+    // The counts of what was left out, a line a kind, at the interval of the host's clock.
+    now += NET_REFUSAL_COUNTS_MS;
+    server->Pass(now);
+    const auto counted = LogSize() - atLeave;
+    EXPECT_GT(counted, 0u);
+    EXPECT_LT(counted, 1500u);
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("times not told " + std::to_string(4 * 80 - 1)), std::string::npos) << log;
+    // Bert, from the same address, refuses a kind told already: no line until the next interval,
+    // which says what he added.
+    Send(kBert, NET_GAME_PAUSE, {7});
+    Send(kBert, NET_GAME_PAUSE, {7});
+    now += NET_REFUSAL_COUNTS_MS - 1;
+    server->Pass(now);
+    EXPECT_EQ(LogSize(), atLeave + counted);
+    now += 1;
+    server->Pass(now);
+    EXPECT_GT(LogSize(), atLeave + counted);
+    EXPECT_NE(ReadLog().find("times not told 2\n"), std::string::npos);
     // The honest players were never held up.
     EXPECT_EQ(server->PlayerCount(), 2);
 }

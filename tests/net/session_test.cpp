@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 
+#include "core/error_log.h"
 #include "net/session/session_client.h"
 #include "net/session/session_server.h"
 #include "net/session/session_wire.h"
@@ -97,14 +100,19 @@ struct TRawPeer {
     }
     bool Greet(std::uint16_t port, const std::u16string& name)
     {
+        std::vector<std::uint8_t> hello;
+        WriteHello(THello{kApp, {}, name}, hello);
+        return GreetWith(port, hello);
+    }
+    // Connects and sends a greeting of these bytes.
+    bool GreetWith(std::uint16_t port, std::span<const std::uint8_t> hello)
+    {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
             return false;
-        std::vector<std::uint8_t> hello;
-        WriteHello(THello{kApp, {}, name}, hello);
         std::vector<std::uint8_t> frame;
         AppendFrame(frame, TFrameKind::Hello, hello);
         return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
@@ -649,4 +657,66 @@ TEST(SessionTest, CallsOutsideASessionAreRefused)
     EXPECT_FALSE(client.Cancel(0));
     client.Close();
     EXPECT_EQ(client.EnumHosts(TEnumRequest{}), 0u) << "closed";
+}
+
+// A peer that connects again and again, each time greeting wrongly or vanishing without a word, is
+// told of in the host's log once from its address; the count of the rest follows when the host
+// closes.
+TEST(SessionTest, APeerThatReconnectsAgainAndAgainGrowsTheHostsLogByABoundedAmount)
+{
+    const auto logSize = [] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(g_ErrorLog.FileName(), ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    const auto logFrom = [](std::uintmax_t from) {
+        std::ifstream in(g_ErrorLog.FileName(), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    TServerEvents host;
+    TSessionServer server(host, LoopbackConfig());
+    ASSERT_TRUE(server.Host(Request()));
+    struct TCase {
+        const char* what;
+        const char* counted; // the count's line at the close
+        bool malformed;      // greets with bytes that are no greeting; otherwise is admitted, then vanishes
+    };
+    const TCase cases[] = {
+        {"a malformed greeting", "a malformed greeting from 127.0.0.1, times not told ", true},
+        {"a player that vanishes", "a player lost from 127.0.0.1, times not told ", false},
+    };
+    constexpr std::size_t kReturns = 20;
+    const auto before = logSize();
+    std::size_t admitted = 0;
+    for (std::size_t round = 0; round < kReturns; ++round) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            TRawPeer peer;
+            TFrameKind kind = TFrameKind::Data;
+            if (c.malformed) {
+                const std::uint8_t junk[] = {1, 2, 3};
+                ASSERT_TRUE(peer.GreetWith(server.Port(), junk));
+                // The host ends the connection without a word.
+                EXPECT_FALSE(peer.NextKind(kind));
+                continue;
+            }
+            ASSERT_TRUE(peer.Greet(server.Port(), u"Rogue"));
+            ++admitted;
+            ASSERT_TRUE(peer.NextKind(kind));
+            EXPECT_EQ(kind, TFrameKind::Welcome);
+            ::close(peer.fd);
+            peer.fd = -1;
+            ASSERT_TRUE(WaitFor([&] { return host.Destroyed() == admitted; }));
+        }
+    }
+    // A line a kind for all the connections together.
+    const std::string told = logFrom(before);
+    EXPECT_LT(told.size(), 600u) << told;
+    const auto atClose = logSize();
+    server.Close();
+    const std::string counts = logFrom(atClose);
+    EXPECT_LT(counts.size(), 400u) << counts;
+    for (const TCase& c : cases)
+        EXPECT_NE(counts.find(c.counted + std::to_string(kReturns - 1)), std::string::npos) << c.what << counts;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <span>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -44,6 +45,16 @@ struct TClientInfo {
     std::string address;
 };
 
+// The addresses whose misdeeds the log tells apart; those beyond share one count a kind.
+constexpr std::size_t TOLD_ADDRESSES = 8;
+
+// What the log was told of one kind from one address, and how many more there were since.
+struct TToldKind {
+    std::string address; // empty: one of the addresses beyond those kept
+    const char* kind = nullptr;
+    std::uint32_t more = 0;
+};
+
 std::u16string CutName(const std::u16string& name)
 {
     return name.size() > SESSION_MAX_NAME ? name.substr(0, SESSION_MAX_NAME) : name;
@@ -71,6 +82,8 @@ struct TSessionServer::Impl {
     void ReceiveQueries(asio::ip::udp::socket& socket, std::vector<std::uint8_t>& buffer,
                         asio::ip::udp::endpoint& from);
     void Answer(std::span<const std::uint8_t> datagram, const asio::ip::udp::endpoint& from);
+    void TellOnce(const std::string& address, const char* kind, const std::string& line);
+    void LogUntold();
     void ArmTicker();
     void BeginClose();
     void StopWhenDone();
@@ -128,7 +141,39 @@ struct TSessionServer::Impl {
     std::vector<std::uint8_t> discoveryBuffer = std::vector<std::uint8_t>(DATAGRAM_BUFFER);
     asio::ip::udp::endpoint queryFrom;
     asio::ip::udp::endpoint discoveryFrom;
+    // What a connection or a datagram brings to the log is told once a kind and address: a peer
+    // that connects again and again must not grow the log with each connection. The I/O thread's
+    // own, and Close's once the thread has ended.
+    std::vector<TToldKind> told;
 };
+
+void TSessionServer::Impl::TellOnce(const std::string& address, const char* kind, const std::string& line)
+{
+    std::set<std::string_view> kept;
+    for (const TToldKind& t : told)
+        if (!t.address.empty())
+            kept.insert(t.address);
+    const bool apart = kept.contains(address) || kept.size() < TOLD_ADDRESSES;
+    const std::string key = apart ? address : std::string();
+    for (TToldKind& t : told)
+        if (std::string_view(t.kind) == kind && t.address == key) {
+            if (t.more < UINT32_MAX)
+                ++t.more;
+            return;
+        }
+    told.push_back({key, kind, 0});
+    ReportError(line + (apart ? " (further ones from there are counted)" : " (further ones from many are counted)"));
+}
+
+void TSessionServer::Impl::LogUntold()
+{
+    for (const TToldKind& t : told)
+        if (t.more != 0)
+            ReportErrorInt(std::string("TSessionServer: ") + t.kind + " from " +
+                               (t.address.empty() ? std::string("many addresses") : t.address) + ", times not told ",
+                           static_cast<long long>(t.more));
+    told.clear();
+}
 
 void TSessionServer::Impl::Run()
 {
@@ -300,7 +345,8 @@ void TSessionServer::Impl::OnGreeting(TLink& link, const TFrame& frame)
     THello hello;
     std::uint16_t version = 0;
     if (frame.kind != TFrameKind::Hello || !ReadHello(frame.payload, hello, version)) {
-        ReportError2("TSessionServer: a client's greeting is malformed, from ", link.PeerAddress());
+        TellOnce(link.PeerAddress(), "a malformed greeting",
+                 "TSessionServer: a client's greeting is malformed, from " + link.PeerAddress());
         link.Drop("malformed greeting");
         return;
     }
@@ -374,7 +420,9 @@ void TSessionServer::Impl::OnEnd(TLink& link, const std::string& why)
             infos.erase(link.id);
         }
         if (!closing) {
-            ReportError("TSessionServer: player " + std::to_string(link.id) + " lost: " + why);
+            TellOnce(link.PeerAddress(), "a player lost",
+                     "TSessionServer: player " + std::to_string(link.id) + " lost: " + why + ", at " +
+                         link.PeerAddress());
             Notify([&] { handler.OnDestroyPlayer(link.id, TDestroyReason::ConnectionLost); });
         }
     }
@@ -401,7 +449,8 @@ void TSessionServer::Impl::Answer(std::span<const std::uint8_t> datagram, const 
         return;
     TEnumQuery query;
     if (!ReadEnumQuery(datagram, query)) {
-        ReportError2("TSessionServer: malformed search query from ", from.address().to_string());
+        const std::string address = from.address().to_string();
+        TellOnce(address, "a malformed search query", "TSessionServer: malformed search query from " + address);
         return;
     }
     if (query.application != application)
@@ -659,6 +708,7 @@ void TSessionServer::Close()
     s.thread.join();
     s.players.clear();
     s.others.clear();
+    s.LogUntold();
 }
 
 std::uint16_t TSessionServer::Port() const
