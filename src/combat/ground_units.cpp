@@ -27,7 +27,6 @@
 #include "movement/directions.h"
 #include "movement/passability.h"
 #include "movement/path_follow.h"
-#include "net/net_events.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/ingame/mission_goals.h"

@@ -23,7 +23,6 @@
 #include "map/map_view.h"
 #include "map/terrain.h"
 #include "map/water.h"
-#include "net/net_events.h"
 #include "players/strateg.h"
 #include "units/house.h"
 #include "units/house_types.h"

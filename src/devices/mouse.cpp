@@ -15,8 +15,6 @@
 #include "map/map_objects.h"
 #include "map/minimap.h"
 #include "map/map_view.h"
-#include "movement/directions.h"
-#include "net/net_events.h"
 #include "platform/clock.h"
 #include "platform/texture.h"
 #include "platform/window.h"
@@ -24,7 +22,6 @@
 #include "players/map_mouse.h"
 #include "players/strateg.h"
 #include "ui/menus.h"
-#include "ui/widgets/window_stack.h"
 
 plat::InputSystem* g_pDI = nullptr;
 plat::MouseDevice* g_pMouseDevice = nullptr;

@@ -54,6 +54,7 @@
 #include "net/net_messages.h"
 #include "net/net_screens.h"
 #include "net/net_session.h"
+#include "net/network.h"
 #include "platform/draw.h"
 #include "platform/events.h"
 #include "platform/messages.h"
@@ -109,6 +110,7 @@ TGameCycleServices WiredGameCycleServices()
     s.netCycleGate = ::NetCycleGate;
     s.netSendCommand = ::NetSendCommand;
     s.takeReceivedMessages = ::TakeReceivedMessages;
+    s.resetNetSendCount = ::ResetNetSendCount;
     // The heap carries no network record but departures; its numbers are never taken for a record.
     s.handleNetMessage = [](THeapItem& item) {
         ReportErrorInt("GlobalHeapExecute: a network record of an unknown type:", item.params[0]);
@@ -340,7 +342,12 @@ TSelectionServices WiredSelectionServices()
 TMessageDialogServices WiredMessageDialogServices()
 {
     TMessageDialogServices s;
-    s.endGame = EndGameFromMessage;
+    s.endGame = [] {
+        // A network game that has too few players left is shut down before the interface ends it.
+        if (IsNetGame() && NetCheckEnoughPlayers() == 0)
+            ShutdownNetSession();
+        EndGameFromMessage();
+    };
     return s;
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "movement/group_orders.h"
-#include "net/network.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"
 #include "units/house.h"

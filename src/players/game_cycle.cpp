@@ -15,7 +15,6 @@
 #include "map/map_scene.h"
 #include "map/ship_grid.h"
 #include "movement/path_search.h"
-#include "net/network.h"
 #include "players/command.h"
 #include "players/computer_player.h"
 #include "players/defeat.h"
@@ -29,6 +28,7 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 
+std::uint32_t kadr_now = 0;
 std::uint32_t g_ExecutedCount = 0;
 std::uint32_t g_ReceivedTotal = 0;
 std::uint32_t g_PathMoveCount = 0;
@@ -358,7 +358,7 @@ void FrameHousekeeping()
     }
     if (drag != nullptr)
         SendCommand(drag);
-    ResetNetSendCount();
+    GameCycleServices().resetNetSendCount();
 }
 
 void StrategTurn(TStrateg* p)

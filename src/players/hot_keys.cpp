@@ -8,7 +8,6 @@
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "map/map_view.h"
-#include "net/net_events.h"
 #include "platform/paths.h"
 #include "players/command.h"
 #include "players/game_cycle.h"

@@ -22,7 +22,6 @@
 #include "map/trenches.h"
 #include "movement/directions.h"
 #include "movement/group_selection.h"
-#include "net/net_events.h"
 #include "platform/draw.h"
 #include "players/command.h"
 #include "players/game_cycle.h"

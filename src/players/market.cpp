@@ -8,7 +8,6 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/string_table.h"
-#include "net/net_events.h"
 #include "players/computer_player.h"
 #include "players/economy.h"
 #include "players/strateg.h"

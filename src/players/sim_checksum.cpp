@@ -32,7 +32,6 @@
 #include "movement/passability.h"
 #include "movement/path_cache.h"
 #include "movement/path_search.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"

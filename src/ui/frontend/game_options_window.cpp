@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/group_manager.h"

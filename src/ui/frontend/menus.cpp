@@ -11,8 +11,6 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/video.h"
-#include "editor/editor_shell.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/selection.h"
@@ -213,7 +211,10 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
     g_bPaused = 0;
     if (g_bEditorMenu != 0 && g_CtrlDown[MyPlayer] != 0) {
         // The menu closes and the editor starts once the input step is over.
-        DeferScreenChange(StartEditor);
+        DeferScreenChange([] {
+            if (KORVELA_BOUND(MenuServices(), startEditor))
+                MenuServices().startEditor();
+        });
         return;
     }
     // The front menu closes and the gallery opens in its slot once the input step is over.

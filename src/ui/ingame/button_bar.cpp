@@ -16,7 +16,6 @@
 #include "devices/image_files.h"
 #include "devices/mouse.h"
 #include "map/minimap.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"

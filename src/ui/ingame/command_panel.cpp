@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/string_table.h"
@@ -13,7 +14,6 @@
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "map/map_objects.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"

@@ -7,7 +7,6 @@
 #include "core/fonts.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/strateg.h"

@@ -11,7 +11,6 @@
 #include "devices/display.h"
 #include "movement/group.h"
 #include "movement/group_selection.h"
-#include "net/net_events.h"
 #include "platform/text.h"
 #include "players/command.h"
 #include "players/game_cycle.h"

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/string_table.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/economy.h"

@@ -11,7 +11,6 @@
 #include "combat/unit_events.h"
 #include "devices/display.h"
 #include "map/map_view.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"

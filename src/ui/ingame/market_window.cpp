@@ -8,7 +8,6 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/string_table.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
 #include "players/market.h"

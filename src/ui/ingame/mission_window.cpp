@@ -14,7 +14,6 @@
 #include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
 #include "devices/display.h"
-#include "net/net_events.h"
 #include "players/command.h"
 #include "players/dispatcher.h"
 #include "players/game_cycle.h"
