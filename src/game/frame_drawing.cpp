@@ -18,6 +18,7 @@
 #include "editor/editor_shell.h"
 #include "devices/sound.h"
 #include "map/fog.h"
+#include "map/map_file.h"
 #include "map/map_objects.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
@@ -215,7 +216,7 @@ void RenderFrame()
         Call(s.DrawButtonBar, "DrawButtonBar");
         Call(s.DrawResourceBar, "DrawResourceBar");
     }
-    UpdateSounds();
+    UpdateSounds(g_MainMenuWindow != nullptr, static_cast<std::uint8_t>(g_MapKind));
     Call(s.DrawAllWindows, "DrawAllWindows");
     if (g_bDebugPanel)
         Call(s.DrawDeveloperPanel, "DrawDeveloperPanel");

@@ -38,6 +38,7 @@
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "map/ship_grid.h"
+#include "map/sound_placement.h"
 #include "map/trenches.h"
 #include "movement/directions.h"
 #include "movement/group.h"

@@ -61,6 +61,7 @@
 #include "map/minimap.h"
 #include "map/ship_grid.h"
 #include "map/site_queries.h"
+#include "map/sound_placement.h"
 #include "map/static_layer.h"
 #include "map/terrain.h"
 #include "map/trench_pieces.h"

@@ -16,6 +16,7 @@
 #include "map/fog.h"
 #include "map/map_grid.h"
 #include "map/map_view.h"
+#include "map/sound_placement.h"
 #include "platform/bytes.h"
 #include "players/defeat.h"
 #include "players/economy.h"
