@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide state of the application that every floor may read: activation, the quit request,
-// the flags set from the command line, editor mode, pause and the game's frame counter. It lives
+// the flags set from the command line, the network mode, editor mode, pause and the game's frame counter. It lives
 // here, below the modules that read it; the game's life on top sets it.
 #include <atomic>
 #include <cstdint>
@@ -10,6 +10,12 @@ extern std::atomic<std::uint8_t> g_bAppActive;
 extern std::uint8_t g_bQuitRequest; // the main loop shuts down at its next turn
 extern std::uint8_t g_bPlayVideo;   // the start-up videos play (command line "+video 0" clears it)
 extern std::uint8_t g_bNetStart;
+
+// The network mode: 0 single play, 1 network screens, 2 the lobby (the game being set up), 3 and 4
+// a running game. The network sets it. Atomic: the mouse thread tests it.
+extern std::atomic<std::uint8_t> g_NetMode;
+// True while a network game is set up or running (mode 2, 3 or 4).
+bool IsNetGame();
 
 // The local player's number: 0 until a game sets it. Main thread writes under g_InputLock (the
 // mouse thread reads it).

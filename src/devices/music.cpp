@@ -8,7 +8,6 @@
 #include "devices/video.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "world/players/strateg.h"
 
 const char g_MusicTracks[MUSIC_TRACK_COUNT][50] = {
     "akt3.ogg",
@@ -58,7 +57,7 @@ bool VideoBusy() { return g_VideoPlaying != 0 || g_VideoState != 0; }
 
 float VolumeOf(std::uint8_t percent) { return static_cast<float>(percent) * 0.01f; }
 
-std::uint8_t NextTrack(std::uint8_t current)
+std::uint8_t NextTrack(std::uint8_t current, std::uint8_t nation)
 {
     if (current >= MUSIC_FIRST_ANTHEM)
         return 0;
@@ -66,8 +65,8 @@ std::uint8_t NextTrack(std::uint8_t current)
     if (next < MUSIC_FIRST_ANTHEM)
         return next;
     // A nation not yet set has no anthem.
-    if (MyStrateg && MyStrateg->Nation < kNationCount)
-        return static_cast<std::uint8_t>(MUSIC_FIRST_ANTHEM + MyStrateg->Nation);
+    if (nation < kNationCount)
+        return static_cast<std::uint8_t>(MUSIC_FIRST_ANTHEM + nation);
     return 0;
 }
 
@@ -106,7 +105,7 @@ bool PlayMusic(std::uint8_t track)
     return true;
 }
 
-void UpdateMusic()
+void UpdateMusic(std::uint8_t nation)
 {
     if (g_MusicState != 1)
         return;
@@ -120,7 +119,7 @@ void UpdateMusic()
     if (g_MusicChangeTime != 0 && now - g_MusicChangeTime < kChangeSpacingSeconds)
         return;
     g_MusicChangeTime = now;
-    g_MusicTrack = NextTrack(g_MusicTrack);
+    g_MusicTrack = NextTrack(g_MusicTrack, nation);
     PlayMusic(g_MusicTrack);
 }
 

@@ -24,7 +24,11 @@ extern std::uint32_t g_MusicState;
 extern std::int64_t g_MusicChangeTime;
 
 bool PlayMusic(std::uint8_t track);
-void UpdateMusic();
+// The local player's nation when there is none (no game, or a nation not yet set): no anthem.
+constexpr std::uint8_t kMusicNoNation = 0xFF;
+// Once per frame: the next piece starts when one has ended. After the start piece comes the anthem
+// of nation (the local player's; none from the fifth nation up), then the first piece.
+void UpdateMusic(std::uint8_t nation);
 void ResumeMusic();
 void StopMusic();
 bool SetMusicVolume(std::uint8_t percent);

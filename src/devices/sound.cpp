@@ -1,5 +1,6 @@
 #include "devices/sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,6 @@
 #include "devices/display.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "scene/map_view.h"
-#include "ui/menus.h"
-#include "world/map/map_file.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/unit.h"
 
 TSoundManager* g_pSoundManager = nullptr;
 TSoundSlot g_SoundSlots[g_SoundSlotCount];
@@ -40,11 +35,6 @@ constexpr std::uint8_t kLoopAgeLimit = 11;
 constexpr std::int32_t kCrowdMargin = 300;
 
 std::uint32_t (*g_SoundClock)() = &plat::GetTickCountMs;
-bool (*g_ReadHouse)(const THouse*, THouseSoundFields&) = &GetHouseSoundFields;
-bool (*g_ReadUnit)(const TUnit*, TUnitSoundFields&) = &GetUnitSoundFields;
-
-bool FrontMenuOpen() { return g_MainMenuWindow != nullptr; }
-
 void ClearSlotTable()
 {
     for (TSoundSlot& s : g_SoundSlots)
@@ -224,9 +214,8 @@ bool TSoundManager::FillBuffer(int slot)
     return m_pBuffers[slot]->Write(0, std::span<const std::uint8_t>(data.data(), n));
 }
 
-void TSoundManager::Update()
+void TSoundManager::Update(bool menu, std::uint8_t ambience)
 {
-    const bool menu = FrontMenuOpen();
     for (int i = 0; i < g_SoundSlotCount; ++i) {
         if (!m_pBuffers[i])
             continue;
@@ -246,7 +235,7 @@ void TSoundManager::Update()
     if (!menu) {
         const std::uint32_t now = g_SoundClock();
         if (now - g_AmbienceTime > kAmbienceInterval && g_bMusicOn == 0) {
-            PlaySoundEvent(SOUND_AMBIENCE, nullptr, 0, 0);
+            PlayUnplacedSound(SOUND_AMBIENCE, ambience, 0);
             g_AmbienceTime = now;
         }
     }
@@ -300,10 +289,10 @@ void StopAllSounds()
     }
 }
 
-void UpdateSounds()
+void UpdateSounds(bool frontMenuOpen, std::uint8_t ambience)
 {
     if (g_pSoundManager)
-        g_pSoundManager->Update();
+        g_pSoundManager->Update(frontMenuOpen, ambience);
     ++g_SoundFrameCounter;
 }
 
@@ -539,115 +528,35 @@ std::uint8_t StartSound(std::uint8_t category, std::uint16_t id, std::uint8_t su
     return SOUND_STARTED;
 }
 
-void PlaySoundEvent(std::uint8_t category, const void* object, std::uint8_t subKind, std::uint8_t priority)
+bool SoundCanPlay() { return g_bSoundOn == 1 && g_pSoundManager != nullptr; }
+
+std::uint8_t SoundPriority(std::uint8_t priority) { return priority == 0 ? 1 : std::min<std::uint8_t>(priority, 8); }
+
+bool PlaceSound(float x, float z, std::int32_t& distance)
 {
-    if (g_bSoundOn != 1 || !g_pSoundManager)
+    g_SoundPosition[0] = x;
+    g_SoundPosition[1] = 0.0f;
+    g_SoundPosition[2] = z;
+    const float d = std::sqrt(x * x + z * z);
+    if (!(d <= g_SoundMaxDistance))
+        return false;
+    distance = static_cast<std::int32_t>(d);
+    return true;
+}
+
+void UnplaceSound(std::int32_t& distance)
+{
+    g_SoundPosition[0] = g_SoundPosition[1] = g_SoundPosition[2] = 0.0f;
+    distance = 0;
+}
+
+void PlayUnplacedSound(std::uint8_t category, std::uint8_t subKind, std::uint8_t priority)
+{
+    if (!SoundCanPlay())
         return;
-    if (priority == 0)
-        priority = 1;
-    else if (priority > 8)
-        priority = 8;
-    const std::int32_t cx = g_ViewPixelX + g_ScreenWidth / 2;
-    const std::int32_t cy = g_ViewPixelY + g_ScreenHeight / 2;
-
-    // Places the sound; false when it lies beyond the maximum distance.
     std::int32_t distance = 0;
-    auto place = [&](float x, float z) {
-        g_SoundPosition[0] = x;
-        g_SoundPosition[1] = 0.0f;
-        g_SoundPosition[2] = z;
-        const float d = std::sqrt(x * x + z * z);
-        if (!(d <= g_SoundMaxDistance))
-            return false;
-        distance = static_cast<std::int32_t>(d);
-        return true;
-    };
-    auto unplaced = [&] {
-        g_SoundPosition[0] = g_SoundPosition[1] = g_SoundPosition[2] = 0.0f;
-        distance = 0;
-    };
-
-    switch (category) {
-    case SOUND_INTERFACE:
-        unplaced();
-        StartSound(SOUND_INTERFACE, 0, subKind, priority, 0, nullptr, distance);
-        break;
-    case SOUND_BUILDING: {
-        THouseSoundFields h;
-        if (!object || !g_ReadHouse(static_cast<const THouse*>(object), h))
-            return;
-        const std::uint8_t nation = h.owner < 8 && g_Strateg[h.owner] ? g_Strateg[h.owner]->Nation : 0;
-        const std::uint16_t id = static_cast<std::uint16_t>(nation * 100 + h.houseType);
-        if (subKind == 1 || subKind == 2 || subKind == 5) {
-            unplaced();
-            priority = 6;
-        } else {
-            const float x = h.x - static_cast<float>(cx) + static_cast<float>(h.typeWidth / 2 - h.typeOffsetX);
-            const float z = h.y - static_cast<float>(cy) - static_cast<float>(h.typeHeight / 2 - h.typeOffsetY);
-            if (!place(x, z))
-                return;
-            if (h.buildWork != 0 && subKind != 6)
-                subKind = 3;
-        }
-        StartSound(SOUND_BUILDING, id, subKind, priority, 0, nullptr, distance);
-        break;
-    }
-    case SOUND_UNIT: {
-        if (subKind >= 10) {
-            ReportError("??? sobit>=10");
-            return;
-        }
-        TUnitSoundFields u;
-        if (!object || !g_ReadUnit(static_cast<const TUnit*>(object), u) || !u.sounds)
-            return;
-        const TUnitSoundEntry& e = u.sounds[subKind];
-        if (!e.name || !e.name[0] || e.variants == 0)
-            return;
-        if (!e.positioned)
-            unplaced();
-        else if (!place(u.x - static_cast<float>(cx), u.y - static_cast<float>(cy) - u.height - u.lift))
-            return;
-        StartSound(SOUND_UNIT, static_cast<std::uint16_t>(u.number + 1), subKind, priority, e.loop, &e, distance);
-        break;
-    }
-    case SOUND_LEADIN:
-    case SOUND_BLAST: {
-        if (!object)
-            return;
-        const auto* p = static_cast<const TSoundPoint*>(object);
-        if (!place(static_cast<float>(p->x - cx), static_cast<float>(p->y - cy)))
-            return;
-        StartSound(category, 0, subKind, priority, 0, nullptr, distance);
-        break;
-    }
-    case SOUND_FIRE: {
-        THouseSoundFields h;
-        if (!object || !g_ReadHouse(static_cast<const THouse*>(object), h))
-            return;
-        const float x = h.x - static_cast<float>(cx);
-        const float z = h.y - static_cast<float>(h.typeOffsetY) - static_cast<float>(cy) + static_cast<float>(h.typeFireY);
-        if (!place(x, z))
-            return;
-        StartSound(SOUND_FIRE, static_cast<std::uint16_t>(h.number + 1), 0, priority, 1, nullptr, distance);
-        break;
-    }
-    case SOUND_AMBIENCE:
-        unplaced();
-        StartSound(SOUND_AMBIENCE, 0, static_cast<std::uint8_t>(g_MapKind), priority, 0, nullptr, distance);
-        break;
-    case SOUND_ANNOUNCE:
-        unplaced();
-        StartSound(SOUND_ANNOUNCE, 0, subKind, priority, 0, nullptr, distance);
-        break;
-    default:
-        break; // category 5 and unknown categories play nothing
-    }
+    UnplaceSound(distance);
+    StartSound(category, 0, subKind, SoundPriority(priority), 0, nullptr, distance);
 }
 
 void SetSoundClock(std::uint32_t (*clock)()) { g_SoundClock = clock ? clock : &plat::GetTickCountMs; }
-
-void SetSoundObjectReaders(bool (*house)(const THouse*, THouseSoundFields&), bool (*unit)(const TUnit*, TUnitSoundFields&))
-{
-    g_ReadHouse = house ? house : &GetHouseSoundFields;
-    g_ReadUnit = unit ? unit : &GetUnitSoundFields;
-}

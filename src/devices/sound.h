@@ -1,8 +1,9 @@
 #pragma once
-// Sound effects: short mono WAV files under "media\" played in 3-D around the centre of the view.
-// Game code asks for a sound with PlaySoundEvent; this module decides whether it is heard (sound
-// on, distance, how many like sounds already play), picks one of 16 slots, builds the file name,
-// loads or shares the wave data and plays it. Main thread only.
+// Sound effects: short mono WAV files under "media\" played in 3-D around the listener. The caller
+// (map/sound_placement.h, which places a sound relative to the view and chooses it by the owner's
+// nation) names the sound and its place; this module decides whether it is heard (sound on,
+// distance, how many like sounds already play), picks one of 16 slots, builds the file name, loads
+// or shares the wave data and plays it. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,16 +12,19 @@
 #include "platform/audio.h"
 #include "platform/wav.h"
 
-class THouse;
-class TUnit;
-struct THouseSoundFields;
-struct TUnitSoundFields;
-struct TUnitSoundEntry;
+// One of the ten sound entries of a unit type (one per sound sub-kind 0..9).
+struct TUnitSoundEntry {
+    const char* name = nullptr;   // relative to "Units\", ending in "_1.wav" when variants exist
+    std::uint8_t loop = 0;
+    std::uint8_t positioned = 0;
+    std::uint8_t variants = 0;
+    std::uint8_t unused = 0;
+};
 
 constexpr int g_SoundSlotCount = 16;
 constexpr int SOUND_FILE_NAME_SIZE = 256;
 
-// Categories of PlaySoundEvent.
+// Categories of sounds (PlaySoundEvent's, map/sound_placement.h).
 enum : std::uint8_t {
     SOUND_INTERFACE = 1,
     SOUND_BUILDING = 2,
@@ -60,7 +64,9 @@ public:
     bool Init();
     bool LoadSound(const char* fileName, int slot);
     bool FillBuffer(int slot);
-    void Update();
+    // One frame: finished sounds (every sound under a front menu) are released, looping ones age,
+    // and the ambience of the map's kind starts when its time has come.
+    void Update(bool frontMenuOpen, std::uint8_t ambience);
     void ReleaseSlot(int slot);
 
     bool m_bDeviceOpen = false;
@@ -106,9 +112,21 @@ extern std::uint32_t g_SavedWaveVolume;
 bool IniDirectSound(void* hWnd);
 // Shutdown: releases every slot, the listener, the output and the manager.
 void RestoreWaveVolume();
-// object: null, a THouse, a TUnit or a TSoundPoint by category.
-void PlaySoundEvent(std::uint8_t category, const void* object, std::uint8_t subKind, std::uint8_t priority);
-void UpdateSounds();
+// Whether sound is on and has an output, so that a sound asked for now can play.
+bool SoundCanPlay();
+// A sound's priority as it is started: 0 counts as 1, and none is above 8.
+std::uint8_t SoundPriority(std::uint8_t priority);
+// Places the sound about to start x pixels right of and z below the view's centre; false when it
+// lies beyond the maximum distance. distance: how far it lies.
+bool PlaceSound(float x, float z, std::int32_t& distance);
+// The sound about to start plays at the listener, unplaced (distance 0).
+void UnplaceSound(std::int32_t& distance);
+// Starts an unplaced sound of a category (the interface, the ambience of a map kind, an announcement)
+// when sound can play.
+void PlayUnplacedSound(std::uint8_t category, std::uint8_t subKind, std::uint8_t priority);
+// Once per frame. frontMenuOpen: a front menu window is open (every sound stops, no ambience
+// starts); ambience: the map's kind, whose ambience plays every fifty seconds while the music is off.
+void UpdateSounds(bool frontMenuOpen, std::uint8_t ambience);
 void SetSoundDistances();
 void StopAllSounds();
 
@@ -136,8 +154,5 @@ std::string GetBuildingSoundName(std::uint16_t id, std::uint8_t subKind);
 // Every name GetSoundFileName can give without a unit entry (every variant), for the sample data.
 std::vector<std::string> ListFixedSoundNames();
 
-// Tests replace the tick source of the ambience timer and the readers of building and unit
-// records (null restores the default).
+// Tests replace the tick source of the ambience timer (null restores the default).
 void SetSoundClock(std::uint32_t (*clock)());
-void SetSoundObjectReaders(bool (*house)(const THouse*, THouseSoundFields&),
-                           bool (*unit)(const TUnit*, TUnitSoundFields&));

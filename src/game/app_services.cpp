@@ -235,7 +235,7 @@ TAppServices WiredAppServices()
     s.VideoPlayerExists = [] { return g_pVideoPlayer != nullptr; };
     s.HandleVideoEvent = ::HandleVideoEvent;
 
-    s.UpdateMusic = ::UpdateMusic;
+    s.UpdateMusic = [] { ::UpdateMusic(MyStrateg != nullptr ? MyStrateg->Nation : kMusicNoNation); };
     s.VideoFrameStep = [] {
         // Whether the films ran in the frame before. Main thread only; the program's lifetime.
         static bool s_FilmsLastFrame = false;

@@ -6,41 +6,42 @@
 #include <set>
 #include <string>
 
+#include "combat/ground_effects.h"
 #include "core/error_log.h"
+#include "game/developer_panel.h"
+#include "game/game_main.h"
 #include "core/loader_thread.h"
 #include "devices/cursor_state.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
-#include "devices/sound.h"
 #include "editor/editor_shell.h"
-#include "game/developer_panel.h"
-#include "game/game_main.h"
+#include "devices/sound.h"
+#include "map/fog.h"
+#include "map/map_file.h"
+#include "map/map_objects.h"
+#include "map/map_scene.h"
+#include "map/map_view.h"
+#include "map/static_layer.h"
+#include "map/water.h"
 #include "net/net_events.h"
-#include "scene/fog.h"
-#include "scene/ground_effects.h"
-#include "scene/map_scene.h"
-#include "scene/map_view.h"
-#include "scene/minimap.h"
-#include "scene/static_layer.h"
-#include "ui/frontend/menus.h"
+#include "players/economy.h"
+#include "players/map_mouse.h"
+#include "combat/effects.h"
+#include "map/minimap.h"
+#include "players/strateg.h"
+#include "ui/menus.h"
 #include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/group_window.h"
-#include "ui/ingame/map_mouse.h"
-#include "ui/menus.h"
 #include "ui/panel.h"
+#include "ui/frontend/menus.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
-#include "world/combat/effects.h"
-#include "world/map/map_objects.h"
-#include "world/map/water.h"
-#include "world/players/economy.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/unit_types.h"
+#include "units/house.h"
+#include "units/unit_types.h"
 
 std::uint8_t g_bNetStall = 0;
 std::uint8_t g_NetStallFrames = 0;
@@ -215,7 +216,7 @@ void RenderFrame()
         Call(s.DrawButtonBar, "DrawButtonBar");
         Call(s.DrawResourceBar, "DrawResourceBar");
     }
-    UpdateSounds();
+    UpdateSounds(g_MainMenuWindow != nullptr, static_cast<std::uint8_t>(g_MapKind));
     Call(s.DrawAllWindows, "DrawAllWindows");
     if (g_bDebugPanel)
         Call(s.DrawDeveloperPanel, "DrawDeveloperPanel");

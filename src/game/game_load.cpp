@@ -686,6 +686,7 @@ TMenuServices WiredMenuServices()
         UpdateInterfacePanel(0);
         EditorFree();
     };
+    s.startEditor = ::StartEditor;
     return s;
 }
 

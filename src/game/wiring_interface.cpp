@@ -6,6 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include "combat/cycle_updates.h"
+#include "combat/effects.h"
+#include "combat/house_events.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/loader_thread.h"
@@ -24,6 +30,24 @@
 #include "game/test_hooks.h"
 #include "game/wiring.h"
 #include "game/wiring_interface.h"
+#include "map/fog.h"
+#include "map/landscape.h"
+#include "map/map_grid.h"
+#include "map/map_objects.h"
+#include "map/map_scene.h"
+#include "map/map_view.h"
+#include "map/minimap.h"
+#include "map/ship_grid.h"
+#include "map/sound_placement.h"
+#include "map/trenches.h"
+#include "movement/directions.h"
+#include "movement/group.h"
+#include "movement/group_orders.h"
+#include "movement/group_selection.h"
+#include "movement/passability.h"
+#include "movement/path_cache.h"
+#include "movement/path_follow.h"
+#include "movement/path_search.h"
 #include "net/net_chat.h"
 #include "net/net_events.h"
 #include "net/net_game.h"
@@ -31,22 +55,25 @@
 #include "net/net_messages.h"
 #include "net/net_screens.h"
 #include "net/net_session.h"
+#include "net/network.h"
 #include "platform/draw.h"
 #include "platform/events.h"
 #include "platform/messages.h"
-#include "scene/building_graphics.h"
-#include "scene/fog.h"
-#include "scene/landscape.h"
-#include "scene/map_scene.h"
-#include "scene/map_view.h"
-#include "scene/minimap.h"
-#include "scene/unit_drawing.h"
+#include "players/command.h"
+#include "players/computer_player.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/game_cycle.h"
+#include "players/hot_keys.h"
+#include "players/house_orders.h"
+#include "players/map_mouse.h"
+#include "players/selection.h"
+#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/frontend/single_player.h"
-#include "ui/ingame/hot_keys.h"
-#include "ui/ingame/map_mouse.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/ingame/mission_window.h"
@@ -59,41 +86,16 @@
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
-#include "world/combat/cycle_updates.h"
-#include "world/combat/effects.h"
-#include "world/combat/house_events.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/unit_orders.h"
-#include "world/combat/work_states.h"
-#include "world/map/map_grid.h"
-#include "world/map/map_objects.h"
-#include "world/map/ship_grid.h"
-#include "world/map/trenches.h"
-#include "world/movement/directions.h"
-#include "world/movement/group.h"
-#include "world/movement/group_orders.h"
-#include "world/movement/group_selection.h"
-#include "world/movement/passability.h"
-#include "world/movement/path_cache.h"
-#include "world/movement/path_follow.h"
-#include "world/movement/path_search.h"
-#include "world/players/command.h"
-#include "world/players/computer_player.h"
-#include "world/players/defeat.h"
-#include "world/players/dispatcher.h"
-#include "world/players/economy.h"
-#include "world/players/game_cycle.h"
-#include "world/players/house_orders.h"
-#include "world/players/selection.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_behaviour.h"
-#include "world/units/house_queue.h"
-#include "world/units/parameter_files.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
-#include "world/units/unit_types.h"
-#include "world/units/upgrades.h"
+#include "units/building_graphics.h"
+#include "units/house.h"
+#include "units/house_behaviour.h"
+#include "units/house_queue.h"
+#include "units/parameter_files.h"
+#include "units/unit.h"
+#include "units/unit_drawing.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
+#include "units/upgrades.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ TGameCycleServices WiredGameCycleServices()
     s.netCycleGate = ::NetCycleGate;
     s.netSendCommand = ::NetSendCommand;
     s.takeReceivedMessages = ::TakeReceivedMessages;
+    s.resetNetSendCount = ::ResetNetSendCount;
     // The heap carries no network record but departures; its numbers are never taken for a record.
     s.handleNetMessage = [](THeapItem& item) {
         ReportErrorInt("GlobalHeapExecute: a network record of an unknown type:", item.params[0]);
@@ -340,7 +343,12 @@ TSelectionServices WiredSelectionServices()
 TMessageDialogServices WiredMessageDialogServices()
 {
     TMessageDialogServices s;
-    s.endGame = EndGameFromMessage;
+    s.endGame = [] {
+        // A network game that has too few players left is shut down before the interface ends it.
+        if (IsNetGame() && NetCheckEnoughPlayers() == 0)
+            ShutdownNetSession();
+        EndGameFromMessage();
+    };
     return s;
 }
 

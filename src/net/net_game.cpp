@@ -16,8 +16,6 @@
 #include "world/players/strateg.h"
 #include "world/units/parameter_files.h"
 
-std::atomic<std::uint8_t> g_NetMode{0};
-std::uint32_t kadr_now = 0;
 std::uint8_t g_NetScreen = 0;
 std::uint32_t g_IsHost = 0;
 std::uint8_t g_GameSpeedSetting = 53;
@@ -154,12 +152,6 @@ TNetGameServices& NetGameServices()
     // Bound by the game's wiring at start-up.
     static TNetGameServices services;
     return services;
-}
-
-bool IsNetGame()
-{
-    const std::uint8_t mode = g_NetMode;
-    return mode >= 2 && mode <= 4;
 }
 
 bool IsNetConnected()

@@ -54,7 +54,6 @@ protected:
         g_MusicVolume = 100;
         g_VideoState = 0;
         g_VideoPlaying = 0;
-        MyStrateg = nullptr;
         g_FakeSeconds = 1000;
         SetMusicClock(&FakeSeconds);
     }
@@ -65,7 +64,6 @@ protected:
         SetMusicClock(nullptr);
         plat::SetAudioBackend(plat::AudioBackend::Device);
         plat::SetGameRoot(".");
-        MyStrateg = nullptr;
     }
 
     // Mixes until the current piece has ended.
@@ -86,15 +84,13 @@ testsupport::TempDir* Music::s_Dir = nullptr;
 
 TEST_F(Music, AfterTheStartPieceComesTheNationsAnthemThenTheFirstPiece)
 {
-    TStrateg player;
-    player.Nation = 3;
-    MyStrateg = &player;
+    const std::uint8_t germany = 3;
     ASSERT_TRUE(PlayMusic(10));
     EXPECT_EQ(g_MusicState, 1u);
-    UpdateMusic();
+    UpdateMusic(germany);
     EXPECT_EQ(GetMusicTrack(), 10);
     PlayToEnd();
-    UpdateMusic();
+    UpdateMusic(germany);
     EXPECT_EQ(GetMusicTrack(), 14); // "National\Germany.ogg"
     EXPECT_TRUE(Playing());
     EXPECT_EQ(g_MusicChangeTime, 1000);
@@ -102,11 +98,11 @@ TEST_F(Music, AfterTheStartPieceComesTheNationsAnthemThenTheFirstPiece)
     // A second end within 3 seconds of the last change waits.
     PlayToEnd();
     g_FakeSeconds = 1002;
-    UpdateMusic();
+    UpdateMusic(germany);
     EXPECT_EQ(GetMusicTrack(), 14);
     EXPECT_FALSE(Playing());
     g_FakeSeconds = 1003;
-    UpdateMusic();
+    UpdateMusic(germany);
     EXPECT_EQ(GetMusicTrack(), 0);
     EXPECT_TRUE(Playing());
 
@@ -114,19 +110,18 @@ TEST_F(Music, AfterTheStartPieceComesTheNationsAnthemThenTheFirstPiece)
     ASSERT_TRUE(PlayMusic(3));
     PlayToEnd();
     g_FakeSeconds = 1010;
-    UpdateMusic();
+    UpdateMusic(germany);
     EXPECT_EQ(GetMusicTrack(), 4);
 }
 
 TEST_F(Music, WithoutALocalPlayerOrNationTheStartPieceIsFollowedByTheFirst)
 {
-    TStrateg unset; // nation 255: no anthem
-    for (TStrateg* player : {static_cast<TStrateg*>(nullptr), &unset}) {
-        MyStrateg = player;
+    // No local player, a nation not yet set, a number past the five nations: no anthem.
+    for (const std::uint8_t nation : {kMusicNoNation, std::uint8_t{255}, std::uint8_t{5}}) {
         ASSERT_TRUE(PlayMusic(10));
         PlayToEnd();
         g_FakeSeconds += 10;
-        UpdateMusic();
+        UpdateMusic(nation);
         EXPECT_EQ(GetMusicTrack(), 0);
         EXPECT_TRUE(Playing());
     }
@@ -134,7 +129,7 @@ TEST_F(Music, WithoutALocalPlayerOrNationTheStartPieceIsFollowedByTheFirst)
     ASSERT_TRUE(PlayMusic(18));
     PlayToEnd();
     g_FakeSeconds += 10;
-    UpdateMusic();
+    UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), 0);
 }
 
@@ -148,7 +143,7 @@ TEST_F(Music, StopPausesAndResumeContinuesWhereItStopped)
     // Stopped music is left alone by the frame.
     g_FakeSeconds += 10;
     for (int i = 0; i < 5; ++i)
-        UpdateMusic();
+        UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), 0);
     EXPECT_FALSE(Playing());
 
@@ -177,16 +172,16 @@ TEST_F(Music, AMissingTrackIsLoggedOnceAndPassedOver)
     const int before = CountInLog(message);
     ASSERT_TRUE(PlayMusic(4));
     PlayToEnd();
-    UpdateMusic();
+    UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), kMissingTrack);
     EXPECT_FALSE(g_MusicStream);
     EXPECT_EQ(CountInLog(message), before + 1);
     // The frames that follow neither reopen nor log it; the playlist moves on after 3 seconds.
     for (int i = 0; i < 20; ++i)
-        UpdateMusic();
+        UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), kMissingTrack);
     g_FakeSeconds += 3;
-    UpdateMusic();
+    UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), 6);
     EXPECT_TRUE(Playing());
     // Asked for directly, it fails without another log line.
@@ -224,7 +219,7 @@ TEST_F(Music, ResumeWithoutAStreamStartsTheCurrentTrackAtTheNextFrame)
     ResumeMusic();
     EXPECT_EQ(g_MusicState, 1u);
     EXPECT_FALSE(g_MusicStream);
-    UpdateMusic();
+    UpdateMusic(kMusicNoNation);
     EXPECT_EQ(GetMusicTrack(), 7);
     EXPECT_TRUE(Playing());
 }

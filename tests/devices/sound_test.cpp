@@ -10,19 +10,20 @@
 
 #include "core/error_log.h"
 #include "core/settings.h"
+#include "map/sound_placement.h"
+#include "platform/text.h"
 #include "devices/display.h"
+#include "map/map_file.h"
+#include "map/map_view.h"
 #include "platform/audio.h"
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "platform/wav.h"
-#include "scene/map_view.h"
+#include "players/strateg.h"
 #include "sounds.h"
 #include "test_support.h"
 #include "ui/menus.h"
-#include "world/map/map_file.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/unit.h"
+#include "units/house.h"
+#include "units/unit.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ const TUnit* AsUnit(const FakeUnit& u) { return reinterpret_cast<const TUnit*>(&
 
 std::uint32_t g_FakeNow = 100000;
 std::uint32_t FakeClock() { return g_FakeNow; }
+
+// A frame's sound update as the game runs it: under the test's front menu, with its map's kind.
+void UpdateSoundsOfFrame() { UpdateSounds(g_MainMenuWindow != nullptr, static_cast<std::uint8_t>(g_MapKind)); }
 
 int BusySlots()
 {
@@ -271,7 +275,7 @@ TEST_F(SoundEvents, LoopingFireRenewsWithoutRestartAndAgesOutAtTheEleventhUpdate
         plat::AudioCaptureMix(500);
         house.fields.x = 500.0f + static_cast<float>(frame);
         PlaySoundEvent(SOUND_FIRE, AsHouse(house), 0, 3);
-        UpdateSounds();
+        UpdateSoundsOfFrame();
         ASSERT_EQ(g_pSoundManager->m_pBuffers[slot].get(), buffer) << frame;
         EXPECT_EQ(BusySlots(), 1);
         const std::uint32_t pos = buffer->GetCurrentPosition();
@@ -286,7 +290,7 @@ TEST_F(SoundEvents, LoopingFireRenewsWithoutRestartAndAgesOutAtTheEleventhUpdate
 
     // The requests stop: ten more updates keep it, the eleventh after the last request frees it.
     for (int update = 2; update <= 11; ++update) {
-        UpdateSounds();
+        UpdateSoundsOfFrame();
         EXPECT_EQ(BusySlots(), update <= 10 ? 1 : 0) << update;
     }
     EXPECT_EQ(plat::AudioPlayingVoiceCount(), 0);
@@ -323,10 +327,10 @@ TEST_F(SoundEvents, UpdatesReleaseFinishedSoundsAndEverythingUnderAFrontMenu)
 {
     PlaySoundEvent(SOUND_INTERFACE, nullptr, 0, 3); // a 50 ms click
     Blast(100, 0);
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     EXPECT_EQ(BusySlots(), 2);
     plat::AudioCaptureMix(3000);
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     EXPECT_EQ(BusySlots(), 1);
 
     FakeHouse house;
@@ -334,7 +338,7 @@ TEST_F(SoundEvents, UpdatesReleaseFinishedSoundsAndEverythingUnderAFrontMenu)
     EXPECT_EQ(BusySlots(), 2);
     TContainer* menu = reinterpret_cast<TContainer*>(&house);
     g_MainMenuWindow = menu;
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     EXPECT_EQ(BusySlots(), 0);
     EXPECT_EQ(plat::AudioPlayingVoiceCount(), 0);
 }
@@ -343,10 +347,10 @@ TEST_F(SoundEvents, AmbienceEveryFiftySecondsWhileTheMusicIsOff)
 {
     g_bMusicOn = 0;
     g_FakeNow = 120000; // the first ambience is due 20 s after the start
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     EXPECT_EQ(BusySlots(), 0);
     g_FakeNow = 120001;
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     ASSERT_GE(SlotOf(SOUND_AMBIENCE, 0), 0);
     EXPECT_STREQ(g_SoundSlots[SlotOf(SOUND_AMBIENCE, 0)].fileName, "Misc\\Ambience\\Country.wav");
     StopAllSounds();
@@ -354,10 +358,10 @@ TEST_F(SoundEvents, AmbienceEveryFiftySecondsWhileTheMusicIsOff)
     g_MapKind = 3;
     g_FakeNow += 50001;
     g_bMusicOn = 1;
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     EXPECT_EQ(BusySlots(), 0);
     g_bMusicOn = 0;
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     ASSERT_GE(SlotOf(SOUND_AMBIENCE, 0), 0);
     EXPECT_STREQ(g_SoundSlots[SlotOf(SOUND_AMBIENCE, 0)].fileName, "Misc\\Ambience\\Winter.wav");
 }
@@ -527,7 +531,7 @@ TEST(SoundStart, AFailedStartLeavesSoundOffForThisRunOnly)
     EXPECT_EQ(g_pSoundManager, nullptr);
     const TSoundPoint p{0, 0};
     PlaySoundEvent(SOUND_BLAST, &p, 0, 3);
-    UpdateSounds();
+    UpdateSoundsOfFrame();
     StopAllSounds();
     RestoreWaveVolume();
     // Nothing was written into the game folder, and a later save keeps the player's choice.

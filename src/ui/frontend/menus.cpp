@@ -11,14 +11,16 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/video.h"
-#include "editor/editor_shell.h"
-#include "net/net_events.h"
+#include "players/command.h"
+#include "players/game_cycle.h"
+#include "players/selection.h"
+#include "players/strateg.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/museum_screen.h"
 #include "ui/frontend/net_profiles.h"
+#include "ui/frontend/single_player.h"
 #include "ui/frontend/options_window.h"
 #include "ui/frontend/save_load_windows.h"
-#include "ui/frontend/single_player.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/panel.h"
 #include "ui/widgets/button.h"
@@ -26,10 +28,6 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
-#include "world/players/command.h"
-#include "world/players/game_cycle.h"
-#include "world/players/selection.h"
-#include "world/players/strateg.h"
 
 TContainer* g_MainMenuWindow = nullptr;
 TContainer* g_InGameMenuWindow = nullptr;
@@ -213,7 +211,10 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
     g_bPaused = 0;
     if (g_bEditorMenu != 0 && g_CtrlDown[MyPlayer] != 0) {
         // The menu closes and the editor starts once the input step is over.
-        DeferScreenChange(StartEditor);
+        DeferScreenChange([] {
+            if (KORVELA_BOUND(MenuServices(), startEditor))
+                MenuServices().startEditor();
+        });
         return;
     }
     // The front menu closes and the gallery opens in its slot once the input step is over.

@@ -42,6 +42,8 @@ struct TMenuServices {
     std::function<void()> afterModeChange;
     // Leaves the running editor: the local selection and the panel cleared, the editor freed.
     std::function<void()> freeEditor;
+    // Starts the map editor in place of the front menu (run as a deferred screen change).
+    std::function<void()> startEditor;
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
@@ -56,9 +58,10 @@ struct TMenuServices {
         visit("isRandomMapGame", isRandomMapGame);
         visit("afterModeChange", afterModeChange);
         visit("freeEditor", freeEditor);
+        visit("startEditor", startEditor);
     }
 };
-KORVELA_SLOT_COUNT(TMenuServices, 10);
+KORVELA_SLOT_COUNT(TMenuServices, 11);
 TMenuServices& MenuServices();
 
 // Builds menu n as a new modal window on top of the stack and stores it in *slot (a window the

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/settings.h"
 #include "devices/display.h"
 #include "devices/music.h"
 #include "devices/sound.h"
-#include "net/net_events.h"
 #include "ui/frontend/game_options_window.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"

@@ -8,7 +8,6 @@
 #include "core/fonts.h"
 #include "core/memory_stream.h"
 #include "core/settings.h"
-#include "net/net_events.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"

@@ -9,9 +9,6 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "devices/display.h"
-#include "net/net_events.h"
-#include "net/net_session.h"
-#include "net/network.h"
 #include "platform/draw.h"
 #include "ui/frontend/menus.h"
 #include "ui/ingame/group_window.h"
@@ -188,8 +185,6 @@ void PauseClosed(TButton* button, std::int32_t, std::int32_t)
 
 void EndGameFromMessage()
 {
-    if (IsNetGame() && NetCheckEnoughPlayers() == 0)
-        ShutdownNetSession();
     if (MyStrateg != nullptr)
         ClearSelection(MyPlayer);
     UpdateInterfacePanel(1);

@@ -49,8 +49,9 @@ bool ShowPauseWindow(bool closable, const char16_t* text);
 // A step of the game load that has nothing to prepare.
 bool InitStub();
 
-// What closing a message with end flag 1 does: the game ends and the statistics open. Tests put a
-// recording stand-in here.
+// What closing a message with end flag 1 does: the game ends and the statistics open (the game's
+// wiring shuts a network game with too few players left down first). Tests put a recording
+// stand-in here.
 struct TMessageDialogServices {
     std::function<void()> endGame;
 
@@ -62,5 +63,5 @@ struct TMessageDialogServices {
 };
 KORVELA_SLOT_COUNT(TMessageDialogServices, 1);
 TMessageDialogServices& MessageDialogServices();
-// The game's end that closing a message asks for.
+// The interface's part of the game's end that closing a message asks for.
 void EndGameFromMessage();

@@ -219,7 +219,7 @@ void PlayGroupSelectSound(std::uint8_t player)
     const TStrateg* s = player < 8 ? g_Strateg[player] : nullptr;
     if (player != MyPlayer || s == nullptr || s->SelectionHead == nullptr)
         return;
-    PlaySoundEvent(SOUND_UNIT, s->SelectionHead->unit, kAckSub, kAckPriority);
+    SelectionServices().playSound(SOUND_UNIT, s->SelectionHead->unit, kAckSub, kAckPriority);
 }
 
 void SelectedUnitsGo(std::uint8_t player, std::int32_t x, std::int32_t y)

@@ -1,34 +1,34 @@
-#include "world/players/game_cycle.h"
+#include "players/game_cycle.h"
 
 #include <algorithm>
 #include <mutex>
 
+#include "combat/cycle_updates.h"
+#include "combat/house_events.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "net/network.h"
-#include "scene/map_scene.h"
-#include "ui/ingame/hot_keys.h"
-#include "ui/ingame/map_mouse.h"
+#include "map/map_grid.h"
+#include "map/map_scene.h"
+#include "map/ship_grid.h"
+#include "movement/path_search.h"
+#include "players/command.h"
+#include "players/computer_player.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/hot_keys.h"
+#include "players/map_mouse.h"
+#include "players/strateg.h"
 #include "ui/player_services.h"
-#include "world/combat/cycle_updates.h"
-#include "world/combat/house_events.h"
-#include "world/map/map_grid.h"
-#include "world/map/ship_grid.h"
-#include "world/movement/path_search.h"
-#include "world/players/command.h"
-#include "world/players/computer_player.h"
-#include "world/players/defeat.h"
-#include "world/players/dispatcher.h"
-#include "world/players/economy.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
 
+std::uint32_t kadr_now = 0;
 std::uint32_t g_ExecutedCount = 0;
 std::uint32_t g_ReceivedTotal = 0;
 std::uint32_t g_PathMoveCount = 0;
@@ -358,7 +358,7 @@ void FrameHousekeeping()
     }
     if (drag != nullptr)
         SendCommand(drag);
-    ResetNetSendCount();
+    GameCycleServices().resetNetSendCount();
 }
 
 void StrategTurn(TStrateg* p)

@@ -17,6 +17,9 @@ class TStrateg;
 struct TTurnList;
 struct TUnitDrawRecord;
 
+// The lock-step cycle; commands carry the cycle on which they execute. The network advances it when
+// the host grants the next cycle, and resets it with the session. Main thread only.
+extern std::uint32_t kadr_now;
 // Counters of the cycle.
 extern std::uint32_t g_ExecutedCount;      // records taken for execution this cycle
 extern std::uint32_t g_ReceivedTotal;      // received messages turned into records
@@ -78,6 +81,8 @@ struct TGameCycleServices {
     std::function<void(TNetData*)> netSendCommand;
     std::function<TNetData*()> takeReceivedMessages;
     std::function<void(THeapItem&)> handleNetMessage;
+    // The per-cycle count of sent messages that the sequence stamp counts from restarts at 0.
+    std::function<void()> resetNetSendCount;
     std::function<bool()> sendBlocked; // paused or a front menu window open
     // Players: the dispatcher, defeat, the computer player and its group manager.
     std::function<bool(THeapItem*)> executeCommand;
@@ -103,6 +108,7 @@ struct TGameCycleServices {
         visit("netSendCommand", netSendCommand);
         visit("takeReceivedMessages", takeReceivedMessages);
         visit("handleNetMessage", handleNetMessage);
+        visit("resetNetSendCount", resetNetSendCount);
         visit("sendBlocked", sendBlocked);
         visit("executeCommand", executeCommand);
         visit("strategDead", strategDead);
@@ -116,5 +122,5 @@ struct TGameCycleServices {
         visit("unitWalk", unitWalk);
     }
 };
-KORVELA_SLOT_COUNT(TGameCycleServices, 17);
+KORVELA_SLOT_COUNT(TGameCycleServices, 18);
 TGameCycleServices& GameCycleServices();

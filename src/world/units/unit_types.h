@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "devices/sound.h"
+
 class TUnit;
 class CUnitGraphic;
 class TAnimationStruct;
@@ -41,15 +43,8 @@ struct TUnitKindHandlers {
 // The handlers of a behaviour kind; unknown kinds get the default pair.
 TUnitKindHandlers UnitKindHandlers(std::uint8_t kind);
 
-// One of the ten sound entries of a unit type (one per sound sub-kind 0..9), filled by the
-// parameter loader.
-struct TUnitSoundEntry {
-    const char* name = nullptr;   // relative to "Units\", ending in "_1.wav" when variants exist
-    std::uint8_t loop = 0;
-    std::uint8_t positioned = 0;
-    std::uint8_t variants = 0;
-    std::uint8_t unused = 0;
-};
+// A unit type's ten sound entries (TUnitSoundEntry, one per sound sub-kind 0..9) are filled by the
+// parameter loader; the sound device that plays them declares the entry.
 constexpr int UNIT_SOUND_ENTRIES = 10;
 
 // A 3-float offset from a unit's foot point.
