@@ -29,7 +29,7 @@
 #include "players/economy.h"
 #include "players/strateg.h"
 #include "units/house.h"
-#include "units/building_graphics.h"
+#include "units/building_shapes.h"
 #include "units/house_behaviour.h"
 #include "units/house_queue.h"
 #include "units/house_types.h"
@@ -207,7 +207,7 @@ void DecayRuin(THouse* h)
     const float before = h->HitPoints;
     h->HitPoints -= h->HouseType == HOUSE_PORT ? kPortRuinStep : kRuinStep;
     if (h->Type().m_RuinPhaseCount >= 2 && before >= kRuinPicture && h->HitPoints < kRuinPicture)
-        h->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
+        h->ShowPhase(HOUSE_STATE_RUIN, 1);
     if (h->HitPoints <= HOUSE_HP_STAGE_TWO)
         DestroyHouse(h, HOUSE_NO_DESTROYER);
 }

@@ -19,7 +19,7 @@
 #include "movement/path_follow.h"
 #include "players/economy.h"
 #include "players/strateg.h"
-#include "units/building_graphics.h"
+#include "units/building_shapes.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
 #include "units/house_types.h"
@@ -147,7 +147,7 @@ void LabourOnBuilding(TUnit* u)
     const std::int32_t oldPhase = ConstructionPhase(n, type.m_BuildWork, before);
     const std::int32_t newPhase = ConstructionPhase(n, type.m_BuildWork, h->BuildWork);
     if (newPhase != oldPhase)
-        h->AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(oldPhase + 1));
+        h->ShowPhase(HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(oldPhase + 1));
 }
 
 void Labour(TUnit* u)

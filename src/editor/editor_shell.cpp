@@ -58,6 +58,7 @@
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 #include "units/anim_slots.h"
+#include "units/building_graphics.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
 #include "units/parameter_files.h"
@@ -629,6 +630,7 @@ void EditorFree()
         g_ShadowLoaded = false;
     }
     FreeHousesAndUnitsMap();
+    FreeHouseTypeGraphics();
     FreeUnitAndHouseTypes();
     FreePathBuffers();
     CloseAllWindows();

@@ -62,6 +62,7 @@
 #include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
 #include "units/anim_slots.h"
+#include "units/building_graphics.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/house_behaviour.h"
@@ -613,7 +614,10 @@ TGameLoadServices WiredGameLoadServices()
         plat::ReleaseSurface(g_pButtonShadow);
     };
     s.FreeHousesAndUnitsMap = ::FreeHousesAndUnitsMap;
-    s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;
+    s.FreeUnitAndHouseTypes = [] {
+        FreeHouseTypeGraphics();
+        ::FreeUnitAndHouseTypes();
+    };
     s.FreeMapResources = ::FreeMapResources;
     s.FreeMessageQueue = ::FreeMessageQueue;
     s.FreePathBuffers = ::FreePathBuffers;

@@ -1,5 +1,6 @@
 #include "game/world_event_delivery.h"
 
+#include "units/building_graphics.h"
 #include "world/world_events.h"
 
 namespace {
@@ -10,6 +11,9 @@ void Deliver(const TWorldEvent& event)
     case TWorldEventKind::None:
         break;
     // The scene's kinds.
+    case TWorldEventKind::HousePhaseShown:
+        TakeShownHousePhase(event);
+        break;
     // The interface's kinds.
     // The network's kinds.
     }

@@ -31,7 +31,7 @@
 #include "ui/command_handlers.h"
 #include "ui/ingame/mission_goals.h"
 #include "units/build_site.h"
-#include "units/building_graphics.h"
+#include "units/building_shapes.h"
 #include "units/house.h"
 #include "units/house_queue.h"
 #include "units/house_types.h"

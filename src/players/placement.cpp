@@ -26,7 +26,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "units/build_site.h"
-#include "units/building_graphics.h"
+#include "units/building_shapes.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/unit.h"
@@ -275,7 +275,7 @@ std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, st
         ReportError("Too much houses");
     PayForHouse(player, index);
     if (THouse* h = HouseAt(g_pHouse[player], index))
-        h->AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, 0);
+        h->ShowPhase(HOUSE_STATE_CONSTRUCTION, 0);
     return index;
 }
 

@@ -12,7 +12,6 @@
 #include "core/file_bytes.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
-#include "units/building_graphics.h"
 #include "units/house_types.h"
 #include "units/unit_types.h"
 #include "combat/ship_graphics.h"
@@ -542,8 +541,6 @@ bool LoadBasicParametrs()
 void FreeUnitAndHouseTypes()
 {
     for (int side = 0; side < PARAM_SIDES; ++side) {
-        for (int t = 0; t < g_NationHouseTypeCount[side] && t < HOUSE_TYPES_PER_SIDE; ++t)
-            CHousePhaseGraphic::Free(HouseType(side, t));
         g_NationHouseTypeCount[side] = 0;
         for (int t = 0; t < g_NationUnitTypeCount[side] && t < UNIT_TYPES_PER_NATION; ++t)
             CloseLes(static_cast<std::uint32_t>(UnitGraphicsSlot(side, t)));
