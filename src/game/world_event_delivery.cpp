@@ -1,5 +1,6 @@
 #include "game/world_event_delivery.h"
 
+#include "combat/craters.h"
 #include "units/building_graphics.h"
 #include "world/world_events.h"
 
@@ -13,6 +14,9 @@ void Deliver(const TWorldEvent& event)
     // The scene's kinds.
     case TWorldEventKind::HousePhaseShown:
         TakeShownHousePhase(event);
+        break;
+    case TWorldEventKind::CraterOpened:
+        OpenCrater(event);
         break;
     // The interface's kinds.
     // The network's kinds.
