@@ -5,7 +5,6 @@
 
 #include "combat/ship_geometry.h"
 #include "combat/ship_graphics.h"
-#include "combat/ship_waves.h"
 #include "combat/ships.h"
 #include "combat/tower.h"
 #include "combat/unit_behaviour.h"
@@ -1013,5 +1012,4 @@ void ShipListStep() {}
 void ShipListFree()
 {
     g_ShipUnits.clear();
-    ShipWaveDone();
 }

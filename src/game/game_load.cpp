@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "combat/game_state.h"
+#include "combat/ship_waves.h"
 #include "core/archive.h"
 #include "core/lifetimes.h"
 #include "game/command_line.h"
@@ -592,7 +593,11 @@ TGameLoadServices WiredGameLoadServices()
     s.StopLoader = ::StopLoader;
     s.SaveGameInfo = ::SaveGameInfo;
     s.FreeCraters = ::FreeCraters;
-    s.ShipListFree = ::ShipListFree;
+    // The bow waves' bank is drawing's and goes with the game's ships.
+    s.ShipListFree = [] {
+        ::ShipListFree();
+        ShipWaveDone();
+    };
     s.FreeMinimapFrame = ::FreeMinimapFrame;
     s.FreeMiniMap = ::FreeMiniMap;
     s.DestroyTimedSignList = ::DestroyTimedSignList;
