@@ -591,18 +591,18 @@ void ApplyHousePhase(THouse& h, std::uint8_t phase)
         if (stages == 0)
             return;
         h.BuildWork = static_cast<std::uint16_t>(full - (phase - 1) * full / stages);
-        h.AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(phase - 1));
+        AcquireHousePhase(h, HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(phase - 1));
     } else if (phase == 5) {
         h.BuildWork = 0;
-        h.AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0);
+        AcquireHousePhase(h, HOUSE_STATE_FINISHED, 0);
     } else if (phase == 6) {
         h.BuildWork = 0;
         h.HitPoints = static_cast<float>(t.m_HitPoints) / 2.0f - 1.0f;
-        h.AcquirePhaseGraphic(HOUSE_STATE_RUIN, 0);
+        AcquireHousePhase(h, HOUSE_STATE_RUIN, 0);
     } else if (phase == 7) {
         h.HitPoints = 0.0f;
         h.BuildWork = 0;
-        h.AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
+        AcquireHousePhase(h, HOUSE_STATE_RUIN, 1);
     } else {
         return;
     }

@@ -284,6 +284,8 @@ TAppServices WiredAppServices()
         }
     };
     s.EditorFrame = [] {
+        // What the editor's last frame did to the world (a building it destroyed) is drawn by this one.
+        DeliverWorldEvents();
         ::EditorFrame();
         CountTestFrames();
     };

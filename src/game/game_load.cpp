@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "combat/game_state.h"
+#include "combat/ship_waves.h"
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
@@ -70,6 +72,16 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 #include "world/units/upgrades.h"
+#include "units/anim_slots.h"
+#include "units/building_graphics.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/house_behaviour.h"
+#include "units/parameter_files.h"
+#include "units/unit_lists.h"
+#include "units/upgrades.h"
+#include "units/unit.h"
+#include "units/unit_types.h"
 
 std::uint8_t g_GameType = 0;
 std::string g_MissionPath;
@@ -591,7 +603,11 @@ TGameLoadServices WiredGameLoadServices()
     s.StopLoader = ::StopLoader;
     s.SaveGameInfo = ::SaveGameInfo;
     s.FreeCraters = ::FreeCraters;
-    s.ShipListFree = ::ShipListFree;
+    // The bow waves' bank is drawing's and goes with the game's ships.
+    s.ShipListFree = [] {
+        ::ShipListFree();
+        ShipWaveDone();
+    };
     s.FreeMinimapFrame = ::FreeMinimapFrame;
     s.FreeMiniMap = ::FreeMiniMap;
     s.DestroyTimedSignList = ::DestroyTimedSignList;
@@ -613,7 +629,10 @@ TGameLoadServices WiredGameLoadServices()
         plat::ReleaseSurface(g_pButtonShadow);
     };
     s.FreeHousesAndUnitsMap = ::FreeHousesAndUnitsMap;
-    s.FreeUnitAndHouseTypes = ::FreeUnitAndHouseTypes;
+    s.FreeUnitAndHouseTypes = [] {
+        FreeHouseTypeGraphics();
+        ::FreeUnitAndHouseTypes();
+    };
     s.FreeMapResources = ::FreeMapResources;
     s.FreeMessageQueue = ::FreeMessageQueue;
     s.FreePathBuffers = ::FreePathBuffers;

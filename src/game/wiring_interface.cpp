@@ -166,7 +166,7 @@ TDispatcherServices WiredDispatcherServices()
     s.setMoveWork = SetMoveWork;
     s.stopUnit = StopUnit;
     s.addHouseToPointFull = AddHouseToPointFull;
-    s.acquirePhaseGraphic = [](THouse* house) { house->AcquirePhaseGraphic(1, 0); };
+    s.acquirePhaseGraphic = [](THouse* house) { AcquireHousePhase(*house, 1, 0); };
     s.dropCursorBuilding = [] {
         std::int16_t type = -1;
         {

@@ -266,10 +266,23 @@ TMapServices WiredMapServices()
             if (player)
                 player->SetRelationsFromTeams();
     };
-    s.AddMapHouse = ::AddMapHouse;
+    // A map's building takes the picture of the phase it shows at once, as it is read.
+    s.AddMapHouse = [](int player, std::int32_t px, std::int32_t py, const TMapHouseRecord& record) {
+        THouse* shown = nullptr;
+        const bool added = ::AddMapHouse(player, px, py, record, &shown);
+        if (shown != nullptr)
+            TakeHousePhase(*shown, shown->PhaseState, shown->PhaseVariant);
+        return added;
+    };
     s.ClearNeutralObjects = ::ClearNeutralObjects;
     s.ReserveNeutralHouses = ::ReserveNeutralHouses;
-    s.AddNeutralHouse = AddNeutralMapHouse;
+    s.AddNeutralHouse = [](const TMapHouseRecord& record) {
+        THouse* shown = nullptr;
+        const bool added = AddNeutralMapHouse(record, &shown);
+        if (shown != nullptr)
+            TakeHousePhase(*shown, shown->PhaseState, shown->PhaseVariant);
+        return added;
+    };
     s.CreateMapUnit = CreateMapUnitFromRecord;
     // Every loaded map gets its pass maps: units are placed and paths found on them.
     s.MakeBasicMap = ::MakeBasicMap;
@@ -365,6 +378,7 @@ THouseServices WiredHouseServices()
     s.refreshPanel = [] { UpdateInterfacePanel(0); };
     s.takeEmplacementUnitGraphic = [](THouse* h) { TakeEmplacementUnitGraphic(h); };
     s.releaseEmplacementUnitGraphic = [](THouse* h) { ReleaseEmplacementUnitGraphic(h); };
+    s.releasePhasePictures = [](THouse& h) { h.ReleaseAllPhases(); };
     s.canAfford = [](std::uint8_t p, std::uint16_t t) { return CanAffordHouse(p, t); };
     s.pay = [](std::uint8_t p, std::uint16_t index) { PayForHouse(p, index); };
     s.sendWorkers = [](std::uint8_t p, THouse* h) { SendSelectedWorkersToHouse(p, h); };

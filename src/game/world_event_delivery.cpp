@@ -1,5 +1,7 @@
 #include "game/world_event_delivery.h"
 
+#include "combat/craters.h"
+#include "units/building_graphics.h"
 #include "world/world_events.h"
 
 namespace {
@@ -10,6 +12,12 @@ void Deliver(const TWorldEvent& event)
     case TWorldEventKind::None:
         break;
     // The scene's kinds.
+    case TWorldEventKind::HousePhaseShown:
+        TakeShownHousePhase(event);
+        break;
+    case TWorldEventKind::CraterOpened:
+        OpenCrater(event);
+        break;
     // The interface's kinds.
     // The network's kinds.
     }

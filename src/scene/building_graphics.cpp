@@ -1,4 +1,4 @@
-#include "scene/building_graphics.h"
+#include "units/building_graphics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,15 +12,17 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/span_image.h"
+#include "map/map_grid.h"
+#include "map/map_objects.h"
+#include "map/map_view.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/texture.h"
-#include "scene/map_view.h"
-#include "world/map/map_grid.h"
-#include "world/map/map_objects.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_types.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/parameter_files.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -86,34 +88,6 @@ std::uint8_t LocalNation()
 }
 
 } // namespace
-
-std::int32_t HousePhaseCode(std::uint8_t state, std::uint8_t variant)
-{
-    switch (state) {
-    case HOUSE_STATE_FINISHED:
-        return variant == 0 ? 0 : -1;
-    case HOUSE_STATE_CONSTRUCTION:
-        return variant < HOUSE_CONSTRUCTION_PHASES ? (variant + 1) * 10 : -1;
-    case HOUSE_STATE_RUIN:
-        return variant < HOUSE_RUIN_PHASES ? (variant + 5) * 10 : -1;
-    default:
-        return -1;
-    }
-}
-
-CHousePhaseGraphic* HousePhase(const THouseType& type, std::uint8_t state, std::uint8_t variant)
-{
-    switch (state) {
-    case HOUSE_STATE_FINISHED:
-        return variant == 0 ? type.m_pFinishedPhase : nullptr;
-    case HOUSE_STATE_CONSTRUCTION:
-        return variant < HOUSE_CONSTRUCTION_PHASES ? type.m_pConstructionPhases[variant] : nullptr;
-    case HOUSE_STATE_RUIN:
-        return variant < HOUSE_RUIN_PHASES ? type.m_pRuinPhases[variant] : nullptr;
-    default:
-        return nullptr;
-    }
-}
 
 bool ParseBorrowedHouseName(const char* name, int& side, int& type)
 {
@@ -357,21 +331,16 @@ void CHousePhaseGraphic::Free(THouseType& type)
         drop(phase);
 }
 
+void FreeHouseTypeGraphics()
+{
+    for (int side = 0; side < PARAM_SIDES; ++side)
+        for (int t = 0; t < g_NationHouseTypeCount[side] && t < HOUSE_TYPES_PER_SIDE; ++t)
+            CHousePhaseGraphic::Free(HouseType(side, t));
+}
+
 // ---- the building side ------------------------------------------------------------------------
 
 namespace {
-
-// The phases each building holds a reference on, one bit each (0 finished, 1..4 the construction
-// stages, 5..6 the ruin variants), by the building's place in memory. Drawing gives them back when
-// they are no longer shown, so they are kept outside the building: its record's held flags, which
-// the checksum and the save hold, are the simulation's and drawing never writes them. Main thread
-// only. An entry goes with its building's graphics buffers, or moves with its record. Never
-// destroyed: a building freed during the program's exit still looks itself up.
-std::unordered_map<const THouse*, std::uint8_t>& PhaseRefTable()
-{
-    static auto* table = new std::unordered_map<const THouse*, std::uint8_t>;
-    return *table;
-}
 
 std::uint8_t PhaseRefBit(std::uint8_t state, std::uint8_t variant)
 {
@@ -392,48 +361,90 @@ void ForEachPhaseBit(Fn fn)
         fn(PhaseRefBit(HOUSE_STATE_RUIN, v), HOUSE_STATE_RUIN, v);
 }
 
+// Whether the record says the building asked for the phase (the simulation's flag).
+bool AskedFor(const THouse& house, std::uint8_t state, std::uint8_t variant)
+{
+    switch (state) {
+    case HOUSE_STATE_FINISHED:
+        return variant == 0 && house.FinishedHeld != 0;
+    case HOUSE_STATE_CONSTRUCTION:
+        return variant < HOUSE_CONSTRUCTION_PHASES && house.ConstructionHeld[variant] != 0;
+    case HOUSE_STATE_RUIN:
+        return variant < HOUSE_RUIN_PHASES && house.RuinHeld[variant] != 0;
+    default:
+        return false;
+    }
+}
+
+// The building an event names, when it still stands where the event says and still asks for the
+// phase (a record handed over leaves its old place reset).
+THouse* EventHouse(const TWorldEvent& event, std::uint8_t state, std::uint8_t variant)
+{
+    if (event.player >= kHouseSlots)
+        return nullptr;
+    THouse* h = HouseAt(g_pHouse[event.player], event.id);
+    if (h == nullptr || h->TypeRecord == nullptr || h->X != event.x || h->Y != event.y || !AskedFor(*h, state, variant))
+        return nullptr;
+    return h;
+}
+
 } // namespace
 
-bool THouse::AcquirePhaseGraphic(std::uint8_t state, std::uint8_t variant)
+bool TakeHousePhase(THouse& house, std::uint8_t state, std::uint8_t variant)
 {
     const std::int32_t code = HousePhaseCode(state, variant);
-    if (code < 0 || TypeRecord == nullptr)
+    if (code < 0 || house.TypeRecord == nullptr)
         return false;
-    CHousePhaseGraphic* phase = HousePhase(*TypeRecord, state, variant);
+    CHousePhaseGraphic* phase = HousePhase(*house.TypeRecord, state, variant);
     if (phase == nullptr)
         return false;
     // A building holds each phase once: asking again for one it holds changes only what it shows.
-    // The record's flag says the building asked for the phase; the reference is drawing's.
-    std::uint8_t* held = state == HOUSE_STATE_FINISHED         ? &FinishedHeld
-                         : state == HOUSE_STATE_CONSTRUCTION ? &ConstructionHeld[variant]
-                                                             : &RuinHeld[variant];
-    *held = 1;
-    std::uint8_t& refs = PhaseRefTable()[this];
     const std::uint8_t bit = PhaseRefBit(state, variant);
-    if ((refs & bit) == 0) {
-        refs = static_cast<std::uint8_t>(refs | bit);
+    if ((house.DrawnPhaseRefs & bit) == 0) {
+        house.DrawnPhaseRefs = static_cast<std::uint8_t>(house.DrawnPhaseRefs | bit);
         phase->AddRef();
     }
-    const bool near = IsCellNearView(X, Y);
+    const bool near = IsCellNearView(house.X, house.Y);
     if (phase->State() == PHASE_NOT_LOADED)
-        phase->LoadPhase(TypeRecord, code, near ? 1 : 0, near ? 1 : 0);
+        phase->LoadPhase(house.TypeRecord, code, near ? 1 : 0, near ? 1 : 0);
     else if (phase->IsLoaded() && near)
         g_bMapViewDirty = 1;
-    PrevPhaseState = PhaseState;
-    PrevPhaseVariant = PhaseVariant;
-    PhaseState = state;
-    PhaseVariant = variant;
     return true;
+}
+
+bool AcquireHousePhase(THouse& house, std::uint8_t state, std::uint8_t variant)
+{
+    return house.SelectPhase(state, variant) && TakeHousePhase(house, state, variant);
+}
+
+void TakeShownHousePhase(const TWorldEvent& event)
+{
+    const auto state = static_cast<std::uint8_t>(event.value & 0xFF);
+    const auto variant = static_cast<std::uint8_t>((event.value >> 8) & 0xFF);
+    if (THouse* h = EventHouse(event, state, variant)) {
+        TakeHousePhase(*h, state, variant);
+        return;
+    }
+    // The record moved to another slot after the cycle showed the phase (a player's buildings
+    // handed over): every building takes the phase it shows and asked for where it does not hold
+    // it yet.
+    auto walk = [](THouse* houses, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (THouse* h = HouseAt(houses, i);
+                h != nullptr && h->TypeRecord != nullptr && AskedFor(*h, h->PhaseState, h->PhaseVariant) &&
+                (h->DrawnPhaseRefs & PhaseRefBit(h->PhaseState, h->PhaseVariant)) == 0)
+                TakeHousePhase(*h, h->PhaseState, h->PhaseVariant);
+    };
+    for (int p = 0; p < 8; ++p)
+        walk(g_pHouse[p], NumHouse[p]);
+    walk(g_pHouse[kNeutralHouseSlot], g_NeutralHouseCount);
 }
 
 void THouse::ReleasePhaseGraphic()
 {
-    if (TypeRecord == nullptr)
+    if (TypeRecord == nullptr || DrawnPhaseRefs == 0)
         return;
-    const auto entry = PhaseRefTable().find(this);
-    if (entry == PhaseRefTable().end())
-        return;
-    std::uint8_t& refs = entry->second;
+    std::uint8_t& refs = DrawnPhaseRefs;
     const CHousePhaseGraphic* current = HousePhase(*TypeRecord, PhaseState, PhaseVariant);
     const bool currentShown = current != nullptr && current->IsLoaded();
     ForEachPhaseBit([&](std::uint8_t bit, std::uint8_t state, std::uint8_t variant) {
@@ -447,18 +458,14 @@ void THouse::ReleasePhaseGraphic()
         if (CHousePhaseGraphic* phase = HousePhase(*TypeRecord, state, variant))
             phase->Release();
     });
-    if (refs == 0)
-        PhaseRefTable().erase(entry);
 }
 
 void THouse::ReleaseAllPhases()
 {
     if (TypeRecord == nullptr)
         return;
-    const auto entry = PhaseRefTable().find(this);
-    const std::uint8_t refs = entry != PhaseRefTable().end() ? entry->second : std::uint8_t{0};
-    if (entry != PhaseRefTable().end())
-        PhaseRefTable().erase(entry);
+    const std::uint8_t refs = DrawnPhaseRefs;
+    DrawnPhaseRefs = 0;
     ForEachPhaseBit([&](std::uint8_t bit, std::uint8_t state, std::uint8_t variant) {
         if ((refs & bit) == 0)
             return;
@@ -468,66 +475,24 @@ void THouse::ReleaseAllPhases()
     std::fill(std::begin(DrawBuffers), std::end(DrawBuffers), nullptr);
 }
 
-void THouse::ResetPhaseFlags()
-{
-    PhaseState = HOUSE_STATE_CONSTRUCTION;
-    PhaseVariant = 0;
-    PrevPhaseState = HOUSE_STATE_CONSTRUCTION;
-    PrevPhaseVariant = 0;
-    FinishedHeld = 0;
-    std::fill(std::begin(ConstructionHeld), std::end(ConstructionHeld), 0);
-    std::fill(std::begin(RuinHeld), std::end(RuinHeld), 0);
-    PhaseRefTable().erase(this);
-    std::fill(std::begin(DrawBuffers), std::end(DrawBuffers), nullptr);
-}
-
 void THouse::AcquireSavedPhases()
 {
     const THouseRecord saved = *this;
     ResetPhaseFlags();
     auto takeAgain = [&](std::uint8_t held, std::uint8_t state, std::uint8_t variant) {
         if (held != 0 && (state != saved.PhaseState || variant != saved.PhaseVariant))
-            AcquirePhaseGraphic(state, variant);
+            AcquireHousePhase(*this, state, variant);
     };
     takeAgain(saved.FinishedHeld, HOUSE_STATE_FINISHED, 0);
     for (std::uint8_t v = 0; v < HOUSE_CONSTRUCTION_PHASES; ++v)
         takeAgain(saved.ConstructionHeld[v], HOUSE_STATE_CONSTRUCTION, v);
     for (std::uint8_t v = 0; v < HOUSE_RUIN_PHASES; ++v)
         takeAgain(saved.RuinHeld[v], HOUSE_STATE_RUIN, v);
-    AcquirePhaseGraphic(saved.PhaseState, saved.PhaseVariant);
+    AcquireHousePhase(*this, saved.PhaseState, saved.PhaseVariant);
     PhaseState = saved.PhaseState;
     PhaseVariant = saved.PhaseVariant;
     PrevPhaseState = saved.PrevPhaseState;
     PrevPhaseVariant = saved.PrevPhaseVariant;
-}
-
-void THouse::InitGraphicState()
-{
-    ResetPhaseFlags();
-    ShipUnderConstruction = nullptr;
-    TakeOffCountdown = 0;
-    AlarmCountdown = 0;
-    UnitMode = -1;
-}
-
-void THouse::FreeGraphicBuffers()
-{
-    PhaseRefTable().erase(this);
-    if (QueueCount != 0 || Queue != nullptr)
-        delete[] Queue;
-    Queue = nullptr;
-    QueueCount = 0;
-    delete[] Inside;
-    Inside = nullptr;
-    InsideCount = 0;
-    delete[] Animations;
-    Animations = nullptr;
-    AnimationCount = 0;
-}
-
-std::uint8_t THouse::GetBuildState() const
-{
-    return m_ShipSideForPort == PORT_SIDE_FIRST_ROW || m_ShipSideForPort == PORT_SIDE_LAST_ROW ? 5 : 7;
 }
 
 bool THouse::MakeDrawQuad(plat::RasterVertex* v) const
@@ -652,20 +617,7 @@ bool HousePlacementGeometry(std::uint16_t type, std::uint8_t nation, TPlacementG
     return true;
 }
 
-void MoveHousePhaseRefs(THouse& to, const THouse& from)
-{
-    const auto entry = PhaseRefTable().find(&from);
-    if (entry == PhaseRefTable().end()) {
-        PhaseRefTable().erase(&to);
-        return;
-    }
-    const std::uint8_t refs = entry->second;
-    PhaseRefTable().erase(entry);
-    PhaseRefTable()[&to] = refs;
-}
-
 std::uint8_t HousePhaseRefs(const THouse& house)
 {
-    const auto entry = PhaseRefTable().find(&house);
-    return entry != PhaseRefTable().end() ? entry->second : std::uint8_t{0};
+    return house.DrawnPhaseRefs;
 }

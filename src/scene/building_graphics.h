@@ -13,20 +13,17 @@
 #include <functional>
 #include <memory>
 #include "core/service_table.h"
+#include "units/building_shapes.h"
 
 class THouse;
 class THouseType;
 class cIMg;
 class cHMap;
 struct TLoaderRequest;
+struct TWorldEvent;
 namespace plat {
 class Texture;
 }
-
-// What a building shows: the three phase states.
-constexpr std::uint8_t HOUSE_STATE_FINISHED = 0;
-constexpr std::uint8_t HOUSE_STATE_CONSTRUCTION = 1;
-constexpr std::uint8_t HOUSE_STATE_RUIN = 2;
 
 // Load states of a phase. PHASE_FAILED is final: the archive did not give the phase, nothing of it
 // is kept, and nobody waits for it.
@@ -41,10 +38,6 @@ constexpr std::uint8_t PHASE_FAILED = 3;
 constexpr char HOUSE_TEXTURE_MAGIC[4] = {'H', 'T', 'E', 'X'};
 constexpr int HOUSE_TEXTURE_HEADER = 16;
 constexpr std::uint16_t HOUSE_TEXTURE_KEY = 0x0000; // fully transparent texels
-
-// The archive entry of a phase: finished 0, construction stage v (v + 1) x 10, ruin v (v + 5) x 10;
-// -1 for a state or variant that does not exist.
-std::int32_t HousePhaseCode(std::uint8_t state, std::uint8_t variant);
 
 struct THouseTextureInfo {
     std::uint16_t width = 0;
@@ -98,8 +91,8 @@ private:
     void FreeData();
 };
 
-// The type's phase of a state and variant; null when it has none.
-CHousePhaseGraphic* HousePhase(const THouseType& type, std::uint8_t state, std::uint8_t variant);
+// Frees the phases of every building type the parameter files defined (before the types go).
+void FreeHouseTypeGraphics();
 // The type whose archive holds a type's pictures (itself, or the type it borrows from).
 THouseType* HouseArchiveType(THouseType* type);
 // Whether a graphics name refers to another type ("NTT": N = side + 1, TT = type); fills side
@@ -142,8 +135,14 @@ struct TPlacementGeometry;
 // The type's picture size and offsets and its footprint bytes; false for a type that does not exist.
 bool HousePlacementGeometry(std::uint16_t type, std::uint8_t nation, TPlacementGeometry& out);
 
-// The references a building holds on its type's phases are drawing's and live outside its record
-// (whose held flags the simulation alone sets). A record moved to another building takes them
-// along; the bits (0 finished, 1..4 construction stages, 5..6 ruins) for tests.
-void MoveHousePhaseRefs(THouse& to, const THouse& from);
+// The references a building holds on its type's phases are drawing's and live beside its record
+// (THouse::DrawnPhaseRefs; the record's held flags are the simulation's). Takes the reference on
+// the type's phase and asks for its load when it is not loaded; false when the type has no such
+// phase.
+bool TakeHousePhase(THouse& house, std::uint8_t state, std::uint8_t variant);
+// Selects the phase in the record and takes its picture at once (the editor, a save's load).
+bool AcquireHousePhase(THouse& house, std::uint8_t state, std::uint8_t variant);
+// A phase the world showed during the cycle: the building takes its picture.
+void TakeShownHousePhase(const TWorldEvent& event);
+// The bits (0 finished, 1..4 construction stages, 5..6 ruins) for tests.
 std::uint8_t HousePhaseRefs(const THouse& house);

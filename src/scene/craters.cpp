@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/archive.h"
+#include "world/world_events.h"
 #include "core/error_log.h"
 #include "core/file_bytes.h"
 #include "core/memory_stream.h"
@@ -400,4 +401,11 @@ void DrawCratersPass2()
 {
     if (g_pCraters != nullptr)
         g_pCraters->DrawCratersPass2();
+}
+
+void OpenCrater(const TWorldEvent& event)
+{
+    if (g_pCraters != nullptr)
+        g_pCraters->AddPicture(static_cast<std::uint32_t>(event.x), static_cast<std::uint32_t>(event.y),
+                               static_cast<std::uint8_t>(event.value));
 }

@@ -80,6 +80,10 @@ private:
 };
 
 extern TCraters* g_pCraters;
+struct TWorldEvent;
+// A crater a ground burst of the cycle opened (TWorldEventKind::CraterOpened); nothing without
+// the ground pictures.
+void OpenCrater(const TWorldEvent& event);
 void CreateCraters();
 void FreeCraters();
 // The map and save block: u16 count, then per picture its 80-byte record.

@@ -276,6 +276,8 @@ void AddHouseAnimations(THouse& h, const THousePictures& p, std::int32_t left, s
     const THouseType& type = *h.TypeRecord;
     for (std::uint8_t k = 0; k < h.AnimationCount && h.Animations; ++k) {
         THouseAnimation& anim = h.Animations[k];
+        if (anim.slot == nullptr && anim.slotNumber < ANIMATION_SLOT_COUNT)
+            anim.slot = &g_Animations[anim.slotNumber];
         if (anim.slot == nullptr)
             continue;
         TAnimationSlot& slot = *anim.slot;

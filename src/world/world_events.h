@@ -12,6 +12,11 @@
 enum class TWorldEventKind : std::uint8_t {
     None,
     // What the scene redraws.
+    // A building shows a new phase: player = its array slot (0xFF none), id = its index, x/y its
+    // cell, value = HousePhaseEventValue(state, variant).
+    HousePhaseShown,
+    // A ground burst opens a crater: x/y the picture's map point, value its crater set.
+    CraterOpened,
     // What the interface shows.
     // What the network does.
 };

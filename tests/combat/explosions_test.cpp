@@ -1,21 +1,22 @@
-#include "world/combat/explosions.h"
+#include "combat/explosions.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "combat/craters.h"
+#include "combat/house_events.h"
 #include "core/game_folder_fixture.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "effects_art.h"
 #include "images.h"
-#include "scene/craters.h"
-#include "scene/map_view.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
 #include "support/open_sea.h"
 #include "support/test_world.h"
-#include "world/combat/house_events.h"
-#include "world/map/map_grid.h"
-#include "world/units/unit.h"
+#include "units/unit.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ protected:
         ASSERT_TRUE(Direct3DInit());
         world = std::make_unique<TestWorld>(40, 120);
         ini_explo();
+        ResetWorldEvents();
         savedW = g_ScreenWidth;
         savedH = g_ScreenHeight;
         g_ScreenWidth = 800;
@@ -47,6 +49,14 @@ protected:
         Direct3DFree();
         DirectDrawFree();
         GameFolderTest::TearDown();
+    }
+    // The craters once the game handed the cycle's events to drawing.
+    static int CratersAfterTheCycle()
+    {
+        for (const TWorldEvent& event : TakeWorldEvents())
+            if (event.kind == TWorldEventKind::CraterOpened)
+                OpenCrater(event);
+        return g_pCraters->PictureCount();
     }
     // A set of count frames without textures, head A, B, C, D.
     static TExploSprites* FakeSet(std::uint16_t count, std::uint16_t a = 64, std::uint16_t b = 64,
@@ -163,10 +173,10 @@ TEST_F(ExplosionTest, GroundBurstsLeaveOneCraterPerPointAndAnimatedObjectsLiftTh
     // Type 0 leaves crater set 0; a ground burst below the ground height + 20 only.
     AddExplosion(EXPLOSION_GROUND, nullptr, 1000, 1000, 50, 0, 0, 0, 0);
     AddExplosion(EXPLOSION_GROUND, nullptr, 1000, 1000, 50, 0, 0, 0, 0);
-    EXPECT_EQ(g_pCraters->PictureCount(), 1);
+    EXPECT_EQ(CratersAfterTheCycle(), 1);
     AddExplosion(EXPLOSION_FREE, nullptr, 1200, 1000, 50, 0, 0, 0, 0);
     AddExplosion(EXPLOSION_GROUND, nullptr, 1400, 1000, 200, 0, 0, 0, 0);
-    EXPECT_EQ(g_pCraters->PictureCount(), 1);
+    EXPECT_EQ(CratersAfterTheCycle(), 1);
     EXPECT_EQ(g_pCraters->Picture(0)->m_X, 1000.0f);
     EXPECT_EQ(g_pCraters->Picture(0)->m_Y, 950.0f);
 
@@ -217,11 +227,11 @@ TEST_F(ExplosionTest, BurstsOnOpenWaterBecomeWaterBurstsWithoutCraters)
                 EXPECT_EQ(world->sounds[0].priority, 5) << k.name;
             }
         }
-        EXPECT_EQ(g_pCraters->PictureCount(), 0);
+        EXPECT_EQ(CratersAfterTheCycle(), 0);
     }
     // The same burst on land leaves its crater: the water alone kept it away.
     AddExplosion(EXPLOSION_GROUND, nullptr, 1000, 1000, 20, 0, 0, 0, 0);
-    EXPECT_EQ(g_pCraters->PictureCount(), 1);
+    EXPECT_EQ(CratersAfterTheCycle(), 1);
 }
 
 // A burst with damage harms the units about its point: with the flag wherever the point is,
@@ -277,7 +287,7 @@ TEST_F(ExplosionTest, ABuildingsDestructionBurstsOneAfterAnother)
     EXPECT_EQ(second->z, 4);
     EXPECT_EQ(second->delay, 3);
     EXPECT_EQ(g_ExplosionsMade, 2u);
-    EXPECT_EQ(g_pCraters->PictureCount(), 0) << "no crater under a ruin";
+    EXPECT_EQ(CratersAfterTheCycle(), 0) << "no crater under a ruin";
 }
 
 TEST_F(ExplosionTest, SoundsPlayUnlessSilentAndTheTrailCountsWhatWasMade)

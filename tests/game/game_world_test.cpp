@@ -300,7 +300,8 @@ THouse* PlaceFinishedFactory()
             return nullptr;
         THouse& h = g_pHouse[0][index];
         h.BuildWork = 0;
-        AcquireMapHousePhase(h);
+        if (SelectMapHousePhase(h))
+            TakeHousePhase(h, h.PhaseState, h.PhaseVariant);
         if (!AddUnitToHouseQueue(0, index, t.m_Units[0], 0) || !AddUnitToHouseQueue(0, index, t.m_Units[0], 0))
             return nullptr;
         for (std::uint8_t i = 0; i < h.AnimationCount; ++i)

@@ -90,7 +90,7 @@ protected:
                 record.type = type;
                 const plat::Point at = GetCoordsUseTile({cx, cy});
                 const std::uint16_t before = NumHouse[0];
-                if (!AddMapHouse(0, at.x, at.y, record) || NumHouse[0] != before + 1)
+                if (!MapServices().AddMapHouse(0, at.x, at.y, record) || NumHouse[0] != before + 1)
                     return false;
                 house = before;
                 g_ViewX = static_cast<std::uint16_t>(std::clamp(cx - g_ViewCols / 2, 0, std::max(0, g_MapWidth - g_ViewCols - 2)));

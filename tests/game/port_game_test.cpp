@@ -106,7 +106,7 @@ TEST_F(PortGame, AComputerPlayersPortStandsOnABerthAndLaunchesATransport)
     THouse* port = HouseAt(g_pHouse[p], index);
     // Its workers have finished it.
     port->BuildWork = 0;
-    port->AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0);
+    AcquireHousePhase(*port, HOUSE_STATE_FINISHED, 0);
     HouseArrives(port);
     ASSERT_TRUE(port->IsFinished());
     EXPECT_NE(port->m_ShipSideForPort, PORT_SIDE_NONE);

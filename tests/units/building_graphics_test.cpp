@@ -13,6 +13,7 @@
 #include "map/map_fixture.h"
 #include "platform/raster.h"
 #include "platform/texture.h"
+#include "world/world_events.h"
 
 using housetest::HouseWorld;
 using maptest::LogWatch;
@@ -42,6 +43,14 @@ public:
 private:
     THouseGraphicServices m_Saved;
 };
+
+// What the game does after the frame's cycles with the buildings' events.
+void DeliverHousePhases()
+{
+    for (const TWorldEvent& event : TakeWorldEvents())
+        if (event.kind == TWorldEventKind::HousePhaseShown)
+            TakeShownHousePhase(event);
+}
 
 void SetUpBarracksGraphics()
 {
@@ -74,8 +83,13 @@ TEST(BuildingGraphics, TheOldPhaseStaysShownUntilTheNewOneIsLoaded)
     SetUpBarracksGraphics();
     THouseType& t = HouseType(0, HOUSE_BARRACKS);
     THouse& h = w.Place(0, 12, 30, HOUSE_BARRACKS);
-    ASSERT_TRUE(h.AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, 0));
+    ResetWorldEvents();
+    // The cycle only selects the phase; drawing takes its picture from the event after the cycle.
+    ASSERT_TRUE(h.ShowPhase(HOUSE_STATE_CONSTRUCTION, 0));
     CHousePhaseGraphic* stage = t.m_pConstructionPhases[0];
+    EXPECT_EQ(stage->m_RefCount, 0);
+    EXPECT_TRUE(loader.queue.empty());
+    DeliverHousePhases();
     EXPECT_EQ(stage->m_RefCount, 1);
     EXPECT_EQ(stage->State(), PHASE_LOADING);
     ASSERT_EQ(loader.queue.size(), 1u);
@@ -87,7 +101,8 @@ TEST(BuildingGraphics, TheOldPhaseStaysShownUntilTheNewOneIsLoaded)
 
     // Finished, but its picture is still loading: the construction stage stays held and drawn.
     h.BuildWork = 0;
-    ASSERT_TRUE(h.AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0));
+    ASSERT_TRUE(h.ShowPhase(HOUSE_STATE_FINISHED, 0));
+    DeliverHousePhases();
     h.ReleasePhaseGraphic();
     EXPECT_EQ(stage->m_RefCount, 1);
     EXPECT_EQ(HousePhaseRefs(h) & 0x02, 0x02);
@@ -106,6 +121,50 @@ TEST(BuildingGraphics, TheOldPhaseStaysShownUntilTheNewOneIsLoaded)
     EXPECT_EQ(stage->State(), PHASE_NOT_LOADED); // the last reference freed it
     EXPECT_EQ(t.m_pFinishedPhase->m_RefCount, 1);
     EXPECT_TRUE(h.MakeDrawQuad(quad));
+}
+
+// Between the cycle that shows a phase and the delivery, the building may stay, be handed to
+// another player (its record moves to another slot and its old place is reset) or go with its
+// array: the picture goes to the building that shows the phase, and to nothing else.
+TEST(BuildingGraphics, ThePhaseShownInACycleIsTakenByTheBuildingThatShowsIt)
+{
+    enum class Then { Stays, HandedOver, ArrayGoes };
+    for (const Then then : {Then::Stays, Then::HandedOver, Then::ArrayGoes}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        HouseWorld w;
+        FakeLoader loader;
+        SetUpBarracksGraphics();
+        THouseType& t = HouseType(0, HOUSE_BARRACKS);
+        THouse& h = w.Place(0, 12, 30, HOUSE_BARRACKS);
+        h.ResetPhaseFlags();
+        ResetWorldEvents();
+        ASSERT_TRUE(h.ShowPhase(HOUSE_STATE_RUIN, 1));
+        ASSERT_EQ(WorldEventCount(), 1u);
+        THouse* shows = &h;
+        if (then == Then::HandedOver) {
+            THouse moved;
+            moved.TakeFrom(h);
+            h.ResetPhaseFlags();
+            const std::uint16_t index = AddHouse(1, &moved);
+            ASSERT_NE(index, HOUSE_NONE);
+            shows = &g_pHouse[1][index];
+        } else if (then == Then::ArrayGoes) {
+            DeleteHouseArray(g_pHouse[0]);
+            g_pHouse[0] = NewHouseArray(HOUSE_PLAYER_CAPACITY);
+            NumHouse[0] = 0;
+            shows = nullptr;
+        }
+        DeliverHousePhases();
+        CHousePhaseGraphic* ruin = t.m_pRuinPhases[1];
+        ASSERT_NE(ruin, nullptr);
+        EXPECT_EQ(ruin->m_RefCount, shows != nullptr ? 1 : 0);
+        EXPECT_EQ(loader.queue.size(), shows != nullptr ? 1u : 0u);
+        if (shows != nullptr)
+            EXPECT_EQ(HousePhaseRefs(*shows), 0x40); // the second ruin only
+        if (then == Then::HandedOver)
+            EXPECT_EQ(HousePhaseRefs(h), 0);
+        loader.RunAll();
+    }
 }
 
 TEST(BuildingGraphics, TypesNamingAnotherTypeShareItsPhases)
@@ -129,8 +188,8 @@ TEST(BuildingGraphics, TypesNamingAnotherTypeShareItsPhases)
 
     THouse* a = CreateHouseRecord(10, 30, HOUSE_BARRACKS, 0);
     THouse* b = CreateHouseRecord(20, 30, HOUSE_BARRACKS, 2);
-    a->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
-    b->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
+    AcquireHousePhase(*a, HOUSE_STATE_RUIN, 1);
+    AcquireHousePhase(*b, HOUSE_STATE_RUIN, 1);
     CHousePhaseGraphic* ruin = HouseType(0, HOUSE_BARRACKS).m_pRuinPhases[1];
     EXPECT_EQ(ruin->m_RefCount, 2);
     EXPECT_EQ(loader.queue.size(), 1u); // one load for both
@@ -159,7 +218,7 @@ TEST(BuildingGraphics, AFailingArchiveEndsInTheFinalStateAndTeardownFinishes)
     t.m_RuinPhaseCount = 1;
     CHousePhaseGraphic::Load(t.m_ArchiveSlot, "Broken");
     THouse* h = CreateHouseRecord(10, 30, HOUSE_MARKET, 0);
-    ASSERT_TRUE(h->AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0));
+    ASSERT_TRUE(AcquireHousePhase(*h, HOUSE_STATE_FINISHED, 0));
     LogWatch log;
     loader.RunAll();
     EXPECT_EQ(t.m_pFinishedPhase->State(), PHASE_FAILED);
@@ -168,7 +227,7 @@ TEST(BuildingGraphics, AFailingArchiveEndsInTheFinalStateAndTeardownFinishes)
     plat::RasterVertex quad[4];
     EXPECT_FALSE(h->MakeDrawQuad(quad));
     // No second request for a phase that cannot load.
-    h->AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0);
+    AcquireHousePhase(*h, HOUSE_STATE_FINISHED, 0);
     EXPECT_TRUE(loader.queue.empty());
     h->ReleaseAllPhases(); // frees without waiting for ever
     EXPECT_EQ(t.m_pFinishedPhase->State(), PHASE_NOT_LOADED);

@@ -75,6 +75,7 @@ public:
         s.refreshPanel = [] {};
         s.takeEmplacementUnitGraphic = [](THouse*) {};
         s.releaseEmplacementUnitGraphic = [](THouse*) {};
+        s.releasePhasePictures = [](THouse& h) { h.ReleaseAllPhases(); };
         s.canAfford = [this](std::uint8_t, std::uint16_t) { return affordable; };
         s.pay = [this](std::uint8_t, std::uint16_t) { ++payments; };
         s.sendWorkers = [](std::uint8_t, THouse*) {};
@@ -95,11 +96,11 @@ public:
     }
     ~HouseWorld()
     {
-        HouseServices() = m_SavedServices;
         // The map's release frees the house arrays, which give back their phases to the types
-        // that are still in place.
+        // that are still in place (through the services, restored after).
         for (std::uint8_t p = 0; p < 8; ++p)
             FreePlayerHouses(p);
+        HouseServices() = m_SavedServices;
         map.reset();
         for (THouseType& t : g_HouseTypes)
             CHousePhaseGraphic::Free(t);

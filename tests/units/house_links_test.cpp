@@ -67,7 +67,7 @@ TEST_F(HouseLinksTest, EntryBringsBackTheQueueStateAndAnimationsOfAPlacedBuildin
     EXPECT_EQ(back.HandlerBytes[9], 0x5A);
     ASSERT_EQ(back.AnimationCount, h.AnimationCount);
     EXPECT_EQ(back.Animations[0].frameState, 100u);
-    EXPECT_EQ(back.Animations[0].slot, h.Animations[0].slot);
+    EXPECT_EQ(back.Animations[0].slotNumber, h.Animations[0].slotNumber);
     EXPECT_EQ(Entry(back), entry);
 }
 

@@ -5,6 +5,7 @@
 #include "core/memory_stream.h"
 #include "game/game_load.h"
 #include "game/save_game.h"
+#include "game/world_event_delivery.h"
 #include "game/test_hooks.h"
 #include "scene/craters.h"
 #include "world/combat/shots.h"
@@ -70,8 +71,11 @@ bool StartSampleBattle(int cycles)
         return false;
     for (std::uint8_t p = 0; p < g_wNumPlayer; ++p)
         g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
-    for (int c = 0; c < cycles; ++c)
+    // As the game's frame does: what the cycles opened (the craters) is handed to drawing.
+    for (int c = 0; c < cycles; ++c) {
         NetworkFrame();
+        DeliverWorldEvents();
+    }
 
     for (std::uint8_t p = 0; p < g_wNumPlayer; ++p) {
         if (!IsPlayerInGame(p) || !g_Strateg[p]->GroupManager)

@@ -1,24 +1,24 @@
-#include "world/combat/explosions.h"
+#include "combat/explosions.h"
 
 #include <algorithm>
 #include <string>
 
+#include "combat/battle_services.h"
+#include "combat/hits.h"
+#include "combat/house_events.h"
 #include "core/archive.h"
 #include "core/error_log.h"
+#include "platform/texture.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
 #include "devices/sound.h"
-#include "platform/texture.h"
-#include "scene/craters.h"
-#include "scene/map_view.h"
-#include "world/combat/battle_services.h"
-#include "world/combat/hits.h"
-#include "world/combat/house_events.h"
-#include "world/map/map_grid.h"
-#include "world/map/ship_grid.h"
-#include "world/map/site_queries.h"
-#include "world/map/water.h"
-#include "world/units/house.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
+#include "map/ship_grid.h"
+#include "map/site_queries.h"
+#include "map/water.h"
+#include "units/house.h"
+#include "world/world_events.h"
 
 const TExplosionTypeInfo g_ExplosionTypes[EXPLOSION_TYPE_COUNT] = {
     {"Bomba.les", 1, 31, 1, 1},
@@ -238,10 +238,15 @@ TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::
         } else {
             const std::uint8_t crater = g_ExplosionTypes[type].crater;
             if (kind == EXPLOSION_GROUND && crater < 255 && !IsTileOnWater(cell.x, cell.y)
-                && z - 20 < static_cast<std::int32_t>(GetHeightFromMap(static_cast<std::uint32_t>(CellIndex(cell.x, cell.y))))
-                && g_pCraters != nullptr)
-                g_pCraters->AddPicture(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y - z),
-                                       static_cast<std::uint8_t>(crater - 1));
+                && z - 20 < static_cast<std::int32_t>(GetHeightFromMap(static_cast<std::uint32_t>(CellIndex(cell.x, cell.y))))) {
+                // The ground pictures are drawing's: the crater opens after the cycle.
+                TWorldEvent opened;
+                opened.kind = TWorldEventKind::CraterOpened;
+                opened.x = x;
+                opened.y = y - z;
+                opened.value = crater - 1;
+                PostWorldEvent(std::move(opened));
+            }
             const std::uint16_t code = GetObjectFromMap(static_cast<std::uint32_t>(CellIndex(cell.x, cell.y)));
             if (code >= 9694 && code <= 9699)
                 e->z += 40;

@@ -1,4 +1,4 @@
-#include "world/combat/unit_walk.h"
+#include "combat/unit_walk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,34 +7,34 @@
 #include <unordered_map>
 #include <vector>
 
+#include "combat/battle_services.h"
+#include "combat/cycle_updates.h"
+#include "combat/ship_graphics.h"
+#include "combat/ships.h"
+#include "combat/target_grid.h"
+#include "combat/target_search.h"
+#include "combat/unit_behaviour.h"
+#include "combat/unit_events.h"
+#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "devices/cursor_state.h"
 #include "devices/sound.h"
+#include "map/map_grid.h"
+#include "map/map_scene.h"
+#include "map/map_view.h"
+#include "movement/passability.h"
 #include "platform/text.h"
-#include "scene/building_graphics.h"
-#include "scene/map_scene.h"
-#include "scene/map_view.h"
-#include "scene/ship_graphics.h"
-#include "world/combat/battle_services.h"
-#include "world/combat/cycle_updates.h"
-#include "world/combat/ships.h"
-#include "world/combat/target_grid.h"
-#include "world/combat/target_search.h"
-#include "world/combat/unit_behaviour.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/work_states.h"
-#include "world/map/map_grid.h"
-#include "world/movement/passability.h"
-#include "world/players/economy.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_behaviour.h"
-#include "world/units/house_queue.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
+#include "players/economy.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/building_shapes.h"
+#include "units/house_behaviour.h"
+#include "units/house_queue.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ void DecayRuin(THouse* h)
     const float before = h->HitPoints;
     h->HitPoints -= h->HouseType == HOUSE_PORT ? kPortRuinStep : kRuinStep;
     if (h->Type().m_RuinPhaseCount >= 2 && before >= kRuinPicture && h->HitPoints < kRuinPicture)
-        h->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 1);
+        h->ShowPhase(HOUSE_STATE_RUIN, 1);
     if (h->HitPoints <= HOUSE_HP_STAGE_TWO)
         DestroyHouse(h, HOUSE_NO_DESTROYER);
 }

@@ -1,31 +1,31 @@
 // Workers: gathering food from crop cells and carrying it to storehouses, raising and repairing
 // their player's buildings, digging map works of the trench list, and fighting hand to hand.
 // They share the ground frame (wait step, animation clock, stops) with the other ground kinds.
-#include "world/combat/workers.h"
+#include "combat/workers.h"
 
+#include "combat/firing.h"
+#include "combat/ground_frame.h"
+#include "combat/house_events.h"
+#include "combat/unit_behaviour.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "combat/unit_queries.h"
+#include "combat/work_states.h"
 #include "core/random_table.h"
-#include "scene/building_graphics.h"
-#include "world/combat/firing.h"
-#include "world/combat/ground_frame.h"
-#include "world/combat/house_events.h"
-#include "world/combat/unit_behaviour.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/unit_orders.h"
-#include "world/combat/unit_queries.h"
-#include "world/combat/work_states.h"
-#include "world/map/map_grid.h"
-#include "world/map/trenches.h"
-#include "world/movement/directions.h"
-#include "world/movement/passability.h"
-#include "world/movement/path_follow.h"
-#include "world/players/economy.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_behaviour.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
-#include "world/units/unit_types.h"
+#include "map/map_grid.h"
+#include "map/trenches.h"
+#include "movement/directions.h"
+#include "movement/passability.h"
+#include "movement/path_follow.h"
+#include "players/economy.h"
+#include "players/strateg.h"
+#include "units/building_shapes.h"
+#include "units/house.h"
+#include "units/house_behaviour.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,7 @@ void LabourOnBuilding(TUnit* u)
     const std::int32_t oldPhase = ConstructionPhase(n, type.m_BuildWork, before);
     const std::int32_t newPhase = ConstructionPhase(n, type.m_BuildWork, h->BuildWork);
     if (newPhase != oldPhase)
-        h->AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(oldPhase + 1));
+        h->ShowPhase(HOUSE_STATE_CONSTRUCTION, static_cast<std::uint8_t>(oldPhase + 1));
 }
 
 void Labour(TUnit* u)

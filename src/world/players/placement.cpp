@@ -1,37 +1,37 @@
 // Where the computer players and the economy advisor put their buildings.
-#include "world/players/placement.h"
+#include "players/placement.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "combat/house_events.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "combat/work_states.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "core/settings.h"
-#include "scene/building_graphics.h"
-#include "world/combat/house_events.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/unit_orders.h"
-#include "world/combat/work_states.h"
-#include "world/map/map_file.h"
-#include "world/map/map_grid.h"
-#include "world/map/water.h"
-#include "world/movement/directions.h"
-#include "world/movement/movement_services.h"
-#include "world/movement/passability.h"
-#include "world/movement/path_follow.h"
-#include "world/players/group_manager.h"
-#include "world/players/house_orders.h"
-#include "world/players/selection.h"
-#include "world/players/strateg.h"
-#include "world/units/build_site.h"
-#include "world/units/house.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
-#include "world/units/unit_types.h"
+#include "map/map_file.h"
+#include "map/map_grid.h"
+#include "map/water.h"
+#include "movement/movement_services.h"
+#include "movement/directions.h"
+#include "movement/passability.h"
+#include "movement/path_follow.h"
+#include "players/group_manager.h"
+#include "players/house_orders.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "units/build_site.h"
+#include "units/building_shapes.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, st
         ReportError("Too much houses");
     PayForHouse(player, index);
     if (THouse* h = HouseAt(g_pHouse[player], index))
-        h->AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION, 0);
+        h->ShowPhase(HOUSE_STATE_CONSTRUCTION, 0);
     return index;
 }
 

@@ -1,4 +1,4 @@
-#include "world/units/house.h"
+#include "units/house.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,30 +7,29 @@
 #include <limits>
 #include <unordered_map>
 
+#include "combat/house_events.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "core/string_table.h"
 #include "devices/sound.h"
-#include "scene/anim_slots.h"
-#include "scene/building_graphics.h"
-#include "scene/landscape.h"
-#include "scene/map_view.h"
-#include "world/combat/house_events.h"
-#include "world/map/map_file.h"
-#include "world/map/map_grid.h"
-#include "world/map/site_queries.h"
-#include "world/movement/house_moves.h"
-#include "world/movement/passability.h"
-#include "world/players/house_orders.h"
-#include "world/players/strateg.h"
-#include "world/units/build_site.h"
-#include "world/units/house_behaviour.h"
-#include "world/units/house_links.h"
-#include "world/units/house_queue.h"
-#include "world/units/house_types.h"
-#include "world/units/record_io.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
+#include "map/map_file.h"
+#include "map/landscape.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
+#include "map/site_queries.h"
+#include "movement/house_moves.h"
+#include "movement/passability.h"
+#include "players/house_orders.h"
+#include "players/strateg.h"
+#include "units/build_site.h"
+#include "units/building_shapes.h"
+#include "units/house_behaviour.h"
+#include "units/house_links.h"
+#include "units/house_queue.h"
+#include "units/house_types.h"
+#include "units/record_io.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
 
 THouse* g_pHouse[kHouseSlots] = {};
 std::uint16_t NumHouse[8] = {};
@@ -183,7 +182,8 @@ void THouse::TakeFrom(THouse& source)
 {
     FreeGraphicBuffers();
     static_cast<THouseRecord&>(*this) = static_cast<const THouseRecord&>(source);
-    MoveHousePhaseRefs(*this, source);
+    DrawnPhaseRefs = source.DrawnPhaseRefs;
+    source.DrawnPhaseRefs = 0;
     source.Inside = nullptr;
     source.InsideCount = 0;
     source.Queue = nullptr;
@@ -388,7 +388,8 @@ void DeleteHouseArray(THouse* houses)
                 node->houseSlot = nullptr;
         }
     for (std::uint32_t i = 0; i < capacity; ++i)
-        houses[i].ReleaseAllPhases();
+        if (houses[i].DrawnPhaseRefs != 0)
+            HouseServices().releasePhasePictures(houses[i]);
     ArrayCapacities().erase(houses);
     delete[] houses;
 }
@@ -522,7 +523,7 @@ void AttachTypeAnimations(THouse& h)
     h.AnimationCount = static_cast<std::uint8_t>(animations);
     for (int i = 0; i < animations; ++i) {
         const std::uint16_t slot = t.m_AnimationSlots[i];
-        h.Animations[i].slot = slot < ANIMATION_SLOT_COUNT ? &g_Animations[slot] : nullptr;
+        h.Animations[i].slotNumber = slot;
         h.Animations[i].x = t.m_AnimationX[i];
         h.Animations[i].y = t.m_AnimationY[i];
     }
@@ -1146,7 +1147,7 @@ void DestroyHouse(THouse* h, std::uint8_t by)
             h->HitPoints = HOUSE_HP_REMOVE;
             DestroyHouse(h, HOUSE_NO_DESTROYER);
         } else {
-            h->AcquirePhaseGraphic(HOUSE_STATE_RUIN, 0);
+            h->ShowPhase(HOUSE_STATE_RUIN, 0);
         }
         h->BuildWork = 0;
         s.redrawMiniMap(h->X - 5, h->Y - 10, h->X + 5, h->Y + 10);
@@ -1260,23 +1261,23 @@ void FreeHousesAndUnitsMap()
 
 // ---- houses of a map file ---------------------------------------------------------------------
 
-void AcquireMapHousePhase(THouse& house)
+bool SelectMapHousePhase(THouse& house)
 {
     if (house.TypeRecord == nullptr)
-        return;
+        return false;
     const THouseType& t = house.Type();
     if (house.BuildWork != 0) {
-        house.AcquirePhaseGraphic(HOUSE_STATE_CONSTRUCTION,
-                                  HouseBuildPhase(house.BuildWork, t.m_ConstructionPhaseCount, t.m_BuildWork));
+        return house.SelectPhase(HOUSE_STATE_CONSTRUCTION,
+                                 HouseBuildPhase(house.BuildWork, t.m_ConstructionPhaseCount, t.m_BuildWork));
     } else if (house.Destroyed != 0) {
         const std::uint8_t variant = t.m_RuinPhaseCount >= 2 && house.HitPoints < -500.0f ? 1 : 0;
-        house.AcquirePhaseGraphic(HOUSE_STATE_RUIN, variant);
+        return house.SelectPhase(HOUSE_STATE_RUIN, variant);
     } else {
-        house.AcquirePhaseGraphic(HOUSE_STATE_FINISHED, 0);
+        return house.SelectPhase(HOUSE_STATE_FINISHED, 0);
     }
 }
 
-bool AddMapHouse(int player, std::int32_t px, std::int32_t py, const TMapHouseRecord& record)
+bool AddMapHouse(int player, std::int32_t px, std::int32_t py, const TMapHouseRecord& record, THouse** shown)
 {
     if (player < 0 || player >= 8)
         return false;
@@ -1294,7 +1295,8 @@ bool AddMapHouse(int player, std::int32_t px, std::int32_t py, const TMapHouseRe
         h.m_ShipSideForPort = record.portSide;
         SetPortExitPoint(&h);
     }
-    AcquireMapHousePhase(h);
+    if (SelectMapHousePhase(h) && shown != nullptr)
+        *shown = &h;
     if (h.IsFinished())
         HouseArrives(&h);
     return true;
@@ -1313,7 +1315,7 @@ void ReserveNeutralHouses(std::uint16_t count)
     g_NeutralHouseCount = 0;
 }
 
-bool AddNeutralMapHouse(const TMapHouseRecord& record)
+bool AddNeutralMapHouse(const TMapHouseRecord& record, THouse** shown)
 {
     const std::uint16_t index = AddNeutralHouseAt(record.x, record.y, record.type, false);
     if (index == HOUSE_NONE)
@@ -1322,6 +1324,7 @@ bool AddNeutralMapHouse(const TMapHouseRecord& record)
     h.ResetPhaseFlags();
     h.BuildWork = record.state;
     h.HitPoints = record.strength;
-    AcquireMapHousePhase(h);
+    if (SelectMapHousePhase(h) && shown != nullptr)
+        *shown = &h;
     return true;
 }

@@ -109,10 +109,11 @@ constexpr std::uint32_t PORT_SIDE_FIRST_CELL = 4;
 
 // One animation attached to a building (12 bytes when stored).
 struct THouseAnimation {
-    TAnimationSlot* slot = nullptr;
+    TAnimationSlot* slot = nullptr; // drawing's: bound from slotNumber when first drawn
     std::uint32_t frameState = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
+    std::uint16_t slotNumber = 0xFFFF; // the type's animation slot; none beyond the slots
 };
 
 // A map point in pixels.
@@ -197,16 +198,22 @@ public:
     // Takes over the arrays of the source (a template record), which is left without them.
     void TakeFrom(THouse& source);
 
-    // --- graphics (building_graphics.cpp) ---
-    bool AcquirePhaseGraphic(std::uint8_t state, std::uint8_t variant);
-    void ReleasePhaseGraphic();
+    // --- the phase shown (building_shapes.cpp) ---
+    // Makes the phase the one shown, the shown one the previous, and notes the phase as asked
+    // for; false (nothing changed) when the type has no such phase.
+    bool SelectPhase(std::uint8_t state, std::uint8_t variant);
+    // SelectPhase, and tells drawing after the cycle (a world event) to take and load the picture.
+    bool ShowPhase(std::uint8_t state, std::uint8_t variant);
     void InitGraphicState();
     void ResetPhaseFlags();
+    void FreeGraphicBuffers();
+    std::uint8_t GetBuildState() const;
+
+    // --- graphics (building_graphics.cpp) ---
+    void ReleasePhaseGraphic();
     // A building read from a save takes again each phase its record says it held and shows the
     // saved phase, with the saved previous phase kept.
     void AcquireSavedPhases();
-    void FreeGraphicBuffers();
-    std::uint8_t GetBuildState() const;
     // Draws the current phase through the 3-D device; false when nothing was drawn.
     bool Draw(plat::RasterVertex* vertices);
     // Fills the quad of the current phase; false when the phase has no texture to draw.
@@ -215,7 +222,8 @@ public:
     // where it stands, with the render states the caller set (scene/house_reflection.h).
     bool DrawRotated(std::int32_t dx, std::int32_t dy, const plat::RasterVertex* quadTemplate);
     void OnAttacked();
-    // Gives every phase the building holds back to its type.
+    // Gives every phase the building holds back to its type (drawing's; the world reaches it through
+    // HouseServices().releasePhasePictures).
     void ReleaseAllPhases();
 
     // --- the map (house.cpp) ---
@@ -230,6 +238,10 @@ public:
     // The flash of a firing tower at one of its muzzle spots.
     static void MuzzleFlash(THouse* house);
 
+    // The phases drawing holds a reference on, one bit each (0 finished, 1..4 the construction
+    // stages, 5..6 the ruin variants). Drawing's, beside the record: never stored or hashed, and
+    // the simulation only clears it with the record's lifetime and moves it with the record.
+    std::uint8_t DrawnPhaseRefs = 0;
 };
 
 // The record in its stored form (192 bytes). The type pointer is kept as its index in
@@ -308,16 +320,18 @@ constexpr std::uint8_t HOUSE_SIGHT_CELLS = 8;
 struct TMapHouseRecord;
 // A player's house of a map file at the lifted pixel point of its cell: the state of the record,
 // the type's full strength, the port side, the graphic phase; a finished one arrives
-// (HouseArrives). False when it could not be placed.
-bool AddMapHouse(int player, std::int32_t px, std::int32_t py, const TMapHouseRecord& record);
+// (HouseArrives). False when it could not be placed. Where the house shows a phase, *shown
+// (when given) points at it, for drawing to take the phase's picture.
+bool AddMapHouse(int player, std::int32_t px, std::int32_t py, const TMapHouseRecord& record,
+                 THouse** shown = nullptr);
 // The neutral houses of a map file: the old ones and the neutral units go; the array is rebuilt for
 // count houses; each record's house takes the record's state and strength.
 void ClearNeutralObjects();
 void ReserveNeutralHouses(std::uint16_t count);
-bool AddNeutralMapHouse(const TMapHouseRecord& record);
-// The phase a house read from a map shows: a construction stage by its state, the ruin, or the
-// finished building.
-void AcquireMapHousePhase(THouse& house);
+bool AddNeutralMapHouse(const TMapHouseRecord& record, THouse** shown = nullptr);
+// Selects the phase a house read from a map shows: a construction stage by its state, the ruin,
+// or the finished building; false when its type has no such phase.
+bool SelectMapHousePhase(THouse& house);
 
 // The footprint's cells in the one order placing and clearing share: R rows, the first at the
 // reference cell and each next one step north-east; C cells per row stepping north-west.
@@ -374,6 +388,8 @@ struct THouseServices {
     std::function<void()> refreshPanel;
     std::function<void(THouse*)> takeEmplacementUnitGraphic;
     std::function<void(THouse*)> releaseEmplacementUnitGraphic;
+    // Gives back the phase pictures drawing holds for a building whose array goes.
+    std::function<void(THouse&)> releasePhasePictures;
     // Players.
     std::function<bool(std::uint8_t player, std::uint16_t type)> canAfford;
     // Pays for the player's new building at that index.
@@ -418,6 +434,7 @@ struct THouseServices {
         visit("refreshPanel", refreshPanel);
         visit("takeEmplacementUnitGraphic", takeEmplacementUnitGraphic);
         visit("releaseEmplacementUnitGraphic", releaseEmplacementUnitGraphic);
+        visit("releasePhasePictures", releasePhasePictures);
         visit("canAfford", canAfford);
         visit("pay", pay);
         visit("sendWorkers", sendWorkers);
@@ -431,7 +448,7 @@ struct THouseServices {
         visit("showRangeRing", showRangeRing);
     }
 };
-KORVELA_SLOT_COUNT(THouseServices, 35);
+KORVELA_SLOT_COUNT(THouseServices, 36);
 THouseServices& HouseServices();
 // The map scene's step of the buildings after the late units.
 void HousesFrameStep();

@@ -1,4 +1,4 @@
-#include "world/units/parameter_files.h"
+#include "units/parameter_files.h"
 
 
 #include <algorithm>
@@ -12,12 +12,11 @@
 #include "core/file_bytes.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
-#include "scene/building_graphics.h"
-#include "scene/ship_graphics.h"
-#include "world/combat/tower.h"
-#include "world/units/house_types.h"
-#include "world/units/record_io.h"
-#include "world/units/unit_types.h"
+#include "units/house_types.h"
+#include "units/unit_types.h"
+#include "combat/ship_graphics.h"
+#include "combat/tower.h"
+#include "units/record_io.h"
 
 TParameterServices g_ParameterServices;
 std::uint16_t g_NationUnitTypeCount[PARAM_SIDES];
@@ -542,8 +541,6 @@ bool LoadBasicParametrs()
 void FreeUnitAndHouseTypes()
 {
     for (int side = 0; side < PARAM_SIDES; ++side) {
-        for (int t = 0; t < g_NationHouseTypeCount[side] && t < HOUSE_TYPES_PER_SIDE; ++t)
-            CHousePhaseGraphic::Free(HouseType(side, t));
         g_NationHouseTypeCount[side] = 0;
         for (int t = 0; t < g_NationUnitTypeCount[side] && t < UNIT_TYPES_PER_NATION; ++t)
             CloseLes(static_cast<std::uint32_t>(UnitGraphicsSlot(side, t)));

@@ -231,6 +231,8 @@ bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char
 bool LoadBasicParametrs();
 // The end of a game: every building type's phase graphics freed and every nation's building-type
 // count 0; every unit type's archive closed, its graphics released and the type deleted.
+// The building types' phase pictures are drawing's: FreeHouseTypeGraphics (building_graphics.h)
+// frees them first.
 void FreeUnitAndHouseTypes();
 
 // --- player colours --------------------------------------------------------------------------
