@@ -17,7 +17,7 @@
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 #include "map/site_queries.h"
 #include "movement/directions.h"
 #include "movement/passability.h"
@@ -176,8 +176,7 @@ void ChangeObject(const plat::Point& cell, std::uint16_t code)
 {
     SetObjectMap(cell, code);
     MakePartOfBasicMap(cell, kCrushRadius);
-    if (cell.x >= g_ViewX && cell.x <= g_ViewX + g_ViewCols && cell.y >= g_ViewY && cell.y <= g_ViewY + g_ViewRows)
-        g_bMapViewDirty = 1;
+    PostMapRedraw({cell.x, cell.y, cell.x, cell.y});
 }
 
 // A cell beside the tank with a fence or crop (9600..9699) is flattened from its side.

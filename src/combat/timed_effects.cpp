@@ -10,7 +10,7 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "map/terrain.h"
 #include "players/strateg.h"
 #include "units/unit.h"

@@ -20,7 +20,7 @@
 #include "map/land_textures.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "movement/passability.h"

@@ -284,6 +284,8 @@ TAppServices WiredAppServices()
         }
     };
     s.EditorFrame = [] {
+        // The editor's tools change the world between frames as the cycles do in a game.
+        DeliverWorldEvents();
         ::EditorFrame();
         CountTestFrames();
     };

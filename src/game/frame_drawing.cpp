@@ -18,7 +18,7 @@
 #include "editor/editor_shell.h"
 #include "devices/sound.h"
 #include "map/fog.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/static_layer.h"

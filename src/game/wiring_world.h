@@ -10,7 +10,7 @@
 #include "devices/mouse.h"
 #include "map/fog.h"
 #include "map/map_file.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/minimap.h"

@@ -1,5 +1,8 @@
 #include "game/world_event_delivery.h"
 
+#include "map/map_view.h"
+#include "map/minimap.h"
+#include "map/view_geometry.h"
 #include "world/world_events.h"
 
 namespace {
@@ -10,6 +13,13 @@ void Deliver(const TWorldEvent& event)
     case TWorldEventKind::None:
         break;
     // The scene's kinds.
+    case TWorldEventKind::MapChanged:
+        RedrawMapSpan(MapRedrawSpan(event));
+        break;
+    case TWorldEventKind::MiniMapSignal:
+        AddMiniMapIndicator(static_cast<std::uint8_t>(event.id), event.x, event.y,
+                            static_cast<std::uint16_t>(event.value));
+        break;
     // The interface's kinds.
     // The network's kinds.
     }

@@ -12,7 +12,7 @@
 #include "devices/display.h"
 #include "map/land_textures.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "movement/passability.h"

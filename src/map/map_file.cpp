@@ -19,7 +19,6 @@
 #include "devices/d3d_device.h"
 #include "devices/image_files.h"
 #include "devices/quads.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
 #include "map/land_textures.h"
 #include "map/landscape.h"

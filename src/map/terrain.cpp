@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 
 TVector3 g_LightDir = {1.0f, 0.8f, 0.7f};
 

@@ -16,7 +16,7 @@
 #include "devices/display.h"
 #include "devices/image_files.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "map/ship_grid.h"
 #include "platform/draw.h"
 #include "platform/texture.h"

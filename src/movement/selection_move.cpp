@@ -22,7 +22,7 @@
 #include "core/random_table.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 #include "map/terrain.h"
 #include "map/trenches.h"
 #include "movement/group.h"

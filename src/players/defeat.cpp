@@ -13,7 +13,6 @@
 #include "devices/sound.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
-#include "map/map_view.h"
 #include "movement/group.h"
 #include "movement/passability.h"
 #include "net/network.h"

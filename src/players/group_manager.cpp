@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "combat/house_events.h"
 #include "combat/transport_ai.h"
@@ -26,7 +27,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "map/map_grid.h"
-#include "map/minimap.h"
+#include "world/world_events.h"
 #include "movement/group.h"
 #include "movement/group_orders.h"
 #include "movement/passability.h"
@@ -638,11 +639,27 @@ void TGroupManager::GuardHouse(THouse* house)
     }
 }
 
+namespace {
+
+// The signal of the indicator bank's first set that the minimap plays after the cycle.
+void PostMiniMapSignal(std::int32_t column, std::int32_t row, std::uint16_t repeats)
+{
+    TWorldEvent event;
+    event.kind = TWorldEventKind::MiniMapSignal;
+    event.x = column;
+    event.y = row;
+    event.id = 0;
+    event.value = repeats;
+    PostWorldEvent(std::move(event));
+}
+
+} // namespace
+
 void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row)
 {
     // The local player's own alarm: a signal on the minimap at the group's first member and the
     // line in the message area. Neither touches the game.
-    AddMiniMapIndicator(0, column, row, kGroupSignalValue);
+    PostMiniMapSignal(column, row, kGroupSignalValue);
     QueueText(kTextX, kTextY, GetResString(u"IDS_GROUP_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
 }
 
@@ -653,7 +670,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     house->AlarmCountdown = kAlarmCountdown;
     if (RandomDraw() < 5000 && Player == MyPlayer)
     {
-        AddMiniMapIndicator(0, house->X, house->Y, kSignalRadius);
+        PostMiniMapSignal(house->X, house->Y, kSignalRadius);
         QueueText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
     }
     if (g_WarAdvisorOptions[Player][2] == 0)

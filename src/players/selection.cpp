@@ -9,7 +9,7 @@
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "movement/group_selection.h"
 #include "map/map_scene.h"
 #include "players/house_orders.h"

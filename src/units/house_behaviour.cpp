@@ -13,7 +13,7 @@
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 #include "platform/bytes.h"
 #include "players/economy.h"
 #include "players/house_orders.h"
@@ -923,8 +923,7 @@ void BarnPlantField(THouse* h)
             continue;
         SetObjectMap(c, static_cast<std::uint16_t>(crop + (RandomDraw() & 1u)));
     }
-    if (IsCellNearView(h->X, h->Y))
-        g_bMapViewDirty = 1;
+    PostMapRedraw(HouseRedrawSpan(h->X, h->Y));
 }
 
 void WriteHouseCells(THouse* h)
@@ -956,8 +955,7 @@ void DecayBarnFields()
             continue;
         if (RandomDraw() % 300u == 1u) {
             SetObjectMap(c, kObjectFree);
-            if (IsCellNearView(c.x, c.y))
-                g_bMapViewDirty = 1;
+            PostMapRedraw(HouseRedrawSpan(c.x, c.y));
             continue;
         }
         s_DecayList[kept++] = cell;

@@ -14,7 +14,7 @@
 #include "core/app_state.h"
 #include "core/loader_thread.h"
 #include "core/random_table.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "platform/bytes.h"
 #include "units/house.h"
 #include "players/strateg.h"

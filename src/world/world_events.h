@@ -12,6 +12,11 @@
 enum class TWorldEventKind : std::uint8_t {
     None,
     // What the scene redraws.
+    // The map's kept picture changed over the cells x..value, y..id (both ends included); the
+    // scene rebuilds it when that span meets its view (PostMapRedraw, MapRedrawSpan).
+    MapChanged,
+    // A signal on the minimap at the cell x, y: the indicator set in id, played value times.
+    MiniMapSignal,
     // What the interface shows.
     // What the network does.
 };

@@ -14,7 +14,7 @@
 #include "cursors.h"
 #include "devices/display.h"
 #include "game/wiring_world.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/minimap.h"
 #include "map/map_view.h"
 #include "net/net_events.h"

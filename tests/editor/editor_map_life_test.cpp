@@ -39,6 +39,7 @@
 #include "map/map_grid.h"
 #include "map/map_view.h"
 #include "map/trench_pieces.h"
+#include "map/trench_tool.h"
 #include "map/water.h"
 #include "movement/passability.h"
 #include "platform/bytes.h"

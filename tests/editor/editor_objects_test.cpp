@@ -21,7 +21,7 @@
 #include "map/map_file.h"
 #include "map/map_fixture.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "players/strateg.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"

@@ -18,7 +18,7 @@
 #include "devices/display.h"
 #include "game/game_load.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_view.h"
 #include "map/minimap.h"
 #include "platform/paths.h"

@@ -12,7 +12,7 @@
 #include "map/land_textures.h"
 #include "map/landscape.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/static_layer.h"
 #include "map/map_view.h"
 #include "players/strateg.h"

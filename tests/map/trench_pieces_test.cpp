@@ -7,6 +7,7 @@
 #include "game/wiring_world.h"
 #include "map/map_view.h"
 #include "map/trench_pieces.h"
+#include "map/trench_tool.h"
 #include "map_device_fixture.h"
 #include "map_fixture.h"
 #include "trench_pictures.h"

@@ -18,7 +18,7 @@
 #include "images.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "movement/group.h"
 #include "players/group_manager.h"
 #include "players/selection.h"
