@@ -12,9 +12,9 @@
 #include "core/memory_stream.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
+#include "devices/quads.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
-#include "scene/map_view.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "core/error_log.h"
 #include "devices/d3d_device.h"
 #include "devices/image_files.h"
+#include "devices/quads.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
-#include "scene/map_view.h"
 
 namespace {
 constexpr float kUvEnd = 0.99999f;

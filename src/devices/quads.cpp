@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devices/d3d_device.h"
-#include "scene/map_view.h"
+#include "map/terrain.h"
 
 namespace {
 
@@ -80,6 +80,41 @@ TScreenQuad QuadFromCorners(const TSpriteCorners& c, const TSpriteFrame& frame, 
 } // namespace
 
 TScreenQuad g_SpriteQuadTemplate = MakeDefaultTemplate();
+TScreenQuad g_SpriteQuadTemplateFlipped;
+TScreenQuad g_SpriteQuadTemplatePlain;
+std::int32_t g_ViewPixelX = 0;
+std::int32_t g_ViewPixelY = 0;
+std::int32_t g_ViewPixelRight = 0;
+std::int32_t g_ViewPixelBottom = 0;
+std::int16_t g_ViewDepthBase = 0;
+
+namespace {
+
+// The map's light: ambient 0.7 plus 0.2 on each channel.
+constexpr std::uint32_t kTemplateDiffuse = 0xFF000000u | 229u << 16 | 229u << 8 | 229u;
+
+void SetTemplateCoords(TScreenQuad& q, const float (&uv)[4][2])
+{
+    for (int i = 0; i < 4; ++i) {
+        q[i].z = 0.0f;
+        q[i].rhw = 1.0f;
+        q[i].diffuse = kTemplateDiffuse;
+        q[i].specular = 0xFFFFFFFF;
+        q[i].u = uv[i][0];
+        q[i].v = uv[i][1];
+    }
+}
+
+} // namespace
+
+void InitTileVertexTemplates()
+{
+    const float forward[4][2] = {{0.0f, 0.0f}, {0.99999f, 0.0f}, {0.0f, 0.99999f}, {0.99999f, 0.99999f}};
+    const float reversed[4][2] = {{0.99999f, 0.99999f}, {0.0f, 0.99999f}, {0.99999f, 0.0f}, {0.0f, 0.0f}};
+    SetTemplateCoords(g_SpriteQuadTemplate, forward);
+    SetTemplateCoords(g_SpriteQuadTemplateFlipped, reversed);
+    SetTemplateCoords(g_SpriteQuadTemplatePlain, forward);
+}
 plat::Texture* g_pDigitsTexture = nullptr;
 
 float ClampedDepth(float value)

@@ -21,6 +21,23 @@ using TScreenQuad = std::array<TScreenVertex, 4>;
 // opaque white specular, texture coordinates spanning the texture. The map's tile-template set-up
 // refills it whenever the light changes.
 extern TScreenQuad g_SpriteQuadTemplate;
+// The two further templates: texture coordinates reversed in both directions, and a plain copy.
+extern TScreenQuad g_SpriteQuadTemplateFlipped;
+extern TScreenQuad g_SpriteQuadTemplatePlain;
+// Fills the quad templates of sprites, fog and landscape with the map's light.
+void InitTileVertexTemplates();
+
+// Where the map's view stands, as every sprite drawer places and sorts by it. The view sets them
+// (the scene's ScrollMap); they live here because the drawers below the scene read them.
+// Threads: the origin is written under g_InputLock on the main thread (the mouse thread reads it);
+// the main thread reads it freely, other threads under g_InputLock.
+// Screen origin in map pixels, and its right and bottom edges.
+extern std::int32_t g_ViewPixelX;
+extern std::int32_t g_ViewPixelY;
+extern std::int32_t g_ViewPixelRight;
+extern std::int32_t g_ViewPixelBottom;
+// Added to every depth value of the map; moves by 48 per vertical scroll step. Main thread only.
+extern std::int16_t g_ViewDepthBase;
 
 // The digits texture ("Data\Misc\Numbers2.bmp", 64 x 7, digit d in columns 5d .. 5d + 4); loaded
 // and released by the game load.

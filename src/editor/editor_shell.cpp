@@ -31,6 +31,7 @@
 #include "map/static_layer.h"
 #include "map/terrain.h"
 #include "map/trench_pieces.h"
+#include "map/trench_tool.h"
 #include "map/trenches.h"
 #include "map/water.h"
 #include "movement/directions.h"

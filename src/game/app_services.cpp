@@ -284,7 +284,8 @@ TAppServices WiredAppServices()
         }
     };
     s.EditorFrame = [] {
-        // What the editor's last frame did to the world (a building it destroyed) is drawn by this one.
+        // The editor's tools change the world between frames as the cycles do in a game: what the
+        // last frame did (a building destroyed, cells changed) is drawn by this one.
         DeliverWorldEvents();
         ::EditorFrame();
         CountTestFrames();

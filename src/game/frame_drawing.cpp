@@ -20,6 +20,7 @@
 #include "map/fog.h"
 #include "map/map_file.h"
 #include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/static_layer.h"

@@ -33,7 +33,7 @@
 #include "map/fog.h"
 #include "map/landscape.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/minimap.h"

@@ -55,7 +55,7 @@
 #include "map/landscape.h"
 #include "map/map_file.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_scene.h"
 #include "map/map_view.h"
 #include "map/minimap.h"

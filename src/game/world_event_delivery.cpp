@@ -2,6 +2,9 @@
 
 #include "combat/craters.h"
 #include "units/building_graphics.h"
+#include "map/map_view.h"
+#include "map/minimap.h"
+#include "map/view_geometry.h"
 #include "world/world_events.h"
 
 namespace {
@@ -17,6 +20,13 @@ void Deliver(const TWorldEvent& event)
         break;
     case TWorldEventKind::CraterOpened:
         OpenCrater(event);
+        break;
+    case TWorldEventKind::MapChanged:
+        RedrawMapSpan(MapRedrawSpan(event));
+        break;
+    case TWorldEventKind::MiniMapSignal:
+        AddMiniMapIndicator(static_cast<std::uint8_t>(event.id), event.x, event.y,
+                            static_cast<std::uint16_t>(event.value));
         break;
     // The interface's kinds.
     // The network's kinds.

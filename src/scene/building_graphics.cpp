@@ -13,7 +13,7 @@
 #include "devices/display.h"
 #include "devices/span_image.h"
 #include "map/map_grid.h"
-#include "map/map_objects.h"
+#include "map/placement_preview.h"
 #include "map/map_view.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"

@@ -24,11 +24,6 @@ std::uint16_t g_ViewX = 0;
 std::uint16_t g_ViewY = 0;
 std::uint16_t g_ViewCols = 0;
 std::uint16_t g_ViewRows = 0;
-std::int32_t g_ViewPixelX = 0;
-std::int32_t g_ViewPixelY = 0;
-std::int32_t g_ViewPixelRight = 0;
-std::int32_t g_ViewPixelBottom = 0;
-std::int16_t g_ViewDepthBase = 0;
 std::uint8_t g_ViewRowToggle = 0;
 std::uint8_t g_ViewColumnScale = 1;
 std::int32_t g_CursorMapX = 0;
@@ -38,56 +33,16 @@ std::uint16_t g_CursorCellY = 0;
 
 THouseBarSegments g_HouseBarSegments;
 
-bool IsPointInLiftedTile(std::int32_t cx, std::int32_t cy, float x, float y)
+bool IsCellNearView(std::int32_t x, std::int32_t y)
 {
-    if (!g_pHeightMap || cx <= 1 || cy <= 1 || cx >= g_MapWidth - 1 || cy >= g_MapHeight - 1)
-        return false;
-    const plat::Point cell{cx, cy};
-    const float lx = x - static_cast<float>(TileToPixel(cell).x);
-    // Outside the tile's column span no edge can leave the point inside (every edge it crosses is
-    // crossed in pairs); most tiles of the picking search end here.
-    if (!(lx >= 0.0f && lx < 96.0f))
-        return false;
-    auto height = [](const plat::Point& c) { return static_cast<float>(g_pHeightMap[c.y * g_MapWidth + c.x]); };
-    const float h0 = height(cell);
-    const float hNE = height(GetNeighbourPoint(cell, 1));
-    const float hE = height(GetNeighbourPoint(cell, 7));
-    const float hSE = height(GetNeighbourPoint(cell, 2));
-    const float ly = y - static_cast<float>(cy * kRowStep - kRowStep);
-    const TPointF quad[4] = {{0.0f, 24.0f - h0}, {48.0f, -hNE}, {96.0f, 24.0f - hE}, {48.0f, 48.0f - hSE}};
-    bool inside = false;
-    for (int i = 0; i < 4; ++i) {
-        const TPointF& p = quad[i];
-        const TPointF& q = quad[(i + 1) % 4];
-        if ((p.y <= ly) == (q.y <= ly))
-            continue;
-        const float edgeX = p.x + (ly - p.y) * (q.x - p.x) / (q.y - p.y);
-        if (lx < edgeX)
-            inside = !inside;
-    }
-    return inside;
+    return x >= g_ViewX - 6 && x < g_ViewX + g_ViewCols + 6 && y >= g_ViewY - 30 && y < g_ViewY + g_ViewRows + 30;
 }
 
-void GetCellFromPoint(float x, float y, plat::Point& out)
+void RedrawMapSpan(const TCellSpan& span)
 {
-    const plat::Point flat = PixelToFlatCell(x, y);
-    out = flat;
-    // A cell lower on the screen, lifted by its height, covers the cells above it: the search
-    // starts 14 rows below and the first (lowest) hit wins.
-    for (std::int32_t k = 14; k >= 0; k -= 2) {
-        const std::int32_t r = flat.y + k;
-        if (IsPointInLiftedTile(flat.x, r, x, y)) {
-            out = {flat.x, r};
-            return;
-        }
-        const std::int32_t firstX = (r & 1) ? flat.x : flat.x - 1;
-        for (std::int32_t cx : {firstX, firstX + 1}) {
-            if (IsPointInLiftedTile(cx, r + 1, x, y)) {
-                out = {cx, r + 1};
-                return;
-            }
-        }
-    }
+    if (span.left <= g_ViewX + g_ViewCols && span.right >= g_ViewX && span.top <= g_ViewY + g_ViewRows
+        && span.bottom >= g_ViewY)
+        g_bMapViewDirty = 1;
 }
 
 void ToggleViewMode()
@@ -112,21 +67,6 @@ constexpr float kPi = 3.14159265358979f;
 
 // Shared by every rally flag of a frame (main thread).
 float g_FlagFrame = 0.0f;
-
-// The map's light: ambient 0.7 plus 0.2 on each channel.
-constexpr std::uint32_t kTemplateDiffuse = 0xFF000000u | 229u << 16 | 229u << 8 | 229u;
-
-void SetTemplateCoords(TScreenQuad& q, const float (&uv)[4][2])
-{
-    for (int i = 0; i < 4; ++i) {
-        q[i].z = 0.0f;
-        q[i].rhw = 1.0f;
-        q[i].diffuse = kTemplateDiffuse;
-        q[i].specular = 0xFFFFFFFF;
-        q[i].u = uv[i][0];
-        q[i].v = uv[i][1];
-    }
-}
 
 // The map point of a point of the arrow's own frame (+y from the start toward the end).
 TPointF ArrowPoint(float ox, float oy, float angle, float lx, float ly)
@@ -185,9 +125,6 @@ bool DrawViewLine(const TPointF& a, const TPointF& b, std::uint32_t color)
     }
     return DrawLine2D(a, b, line);
 }
-
-TScreenQuad g_SpriteQuadTemplateFlipped = {};
-TScreenQuad g_SpriteQuadTemplatePlain = {};
 
 TMapViewServices& MapViewServices()
 {
@@ -282,15 +219,6 @@ void ScrollMap(std::int32_t dx, std::int32_t dy)
         g_ViewDepthBase = static_cast<std::int16_t>(g_ViewDepthBase + 48);
     if (KORVELA_BOUND(MapViewServices(), RenderMapView))
         MapViewServices().RenderMapView(direction);
-}
-
-void InitTileVertexTemplates()
-{
-    const float forward[4][2] = {{0.0f, 0.0f}, {0.99999f, 0.0f}, {0.0f, 0.99999f}, {0.99999f, 0.99999f}};
-    const float reversed[4][2] = {{0.99999f, 0.99999f}, {0.0f, 0.99999f}, {0.99999f, 0.0f}, {0.0f, 0.0f}};
-    SetTemplateCoords(g_SpriteQuadTemplate, forward);
-    SetTemplateCoords(g_SpriteQuadTemplateFlipped, reversed);
-    SetTemplateCoords(g_SpriteQuadTemplatePlain, forward);
 }
 
 void DrawHouseBars()

@@ -1,7 +1,7 @@
 #pragma once
 // The map view: the window of the map the screen shows, its size per screen mode, scrolling, the
-// map point and cell under the cursor, picking with heights, the quad templates, and the small
-// overlays of the map scene (house bars, rally flag, order arrows).
+// map point and cell under the cursor, picking with heights, and the small overlays of the map
+// scene (house bars, rally flag, order arrows).
 //
 // Threads: the view origin, its pixel rectangle and the cursor's map point and cell are written
 // under g_InputLock (by ScrollMap on the main thread and by the mouse thread when the cursor
@@ -11,12 +11,13 @@
 #include <functional>
 #include <vector>
 
-#include "core/service_table.h"
 #include "devices/quads.h"
+#include "map/map_grid.h"
+#include "map/terrain.h"
+#include "map/view_geometry.h"
+#include "units/house.h"
 #include "platform/types.h"
-#include "world/map/map_grid.h"
-#include "world/map/terrain.h"
-#include "world/units/house.h"
+#include "core/service_table.h"
 
 class THouse;
 namespace plat {
@@ -27,20 +28,14 @@ class Texture;
 extern std::uint8_t g_bMapViewDirty;
 extern std::uint8_t g_ScrollFlag; // 0 none, 1 mouse at an edge, 2 scrolling keys, 10 centring
 
-// The view origin (cells and map pixels): main thread writes under g_InputLock (the mouse thread
+// The view origin in cells (its pixel origin and depth base are the devices', devices/quads.h):
+// main thread writes under g_InputLock (the mouse thread
 // reads it). The row moves in steps of 2, so its parity never changes while scrolling.
 extern std::uint16_t g_ViewX;
 extern std::uint16_t g_ViewY;
 // View size in cells (by screen mode).
 extern std::uint16_t g_ViewCols;
 extern std::uint16_t g_ViewRows;
-// Screen origin in map pixels, and its right and bottom edges.
-extern std::int32_t g_ViewPixelX;
-extern std::int32_t g_ViewPixelY;
-extern std::int32_t g_ViewPixelRight;
-extern std::int32_t g_ViewPixelBottom;
-// Added to every depth value of the map; moves by 48 per vertical scroll step.
-extern std::int16_t g_ViewDepthBase;
 // Flips on every vertical scroll.
 extern std::uint8_t g_ViewRowToggle;
 // The pixel origin is (scale + 1) * 48 * g_ViewX.
@@ -52,6 +47,11 @@ extern std::int32_t g_CursorMapY;
 extern std::uint16_t g_CursorCellX;
 extern std::uint16_t g_CursorCellY;
 
+// Whether the cell lies within the view widened by 6 cells sideways and 30 rows up and down.
+bool IsCellNearView(std::int32_t x, std::int32_t y);
+// Marks the view for a complete rebuild when the span of cells meets it.
+void RedrawMapSpan(const TCellSpan& span);
+
 // The view's size in cells from the screen size; other widths leave it as it is.
 void SetViewSizeByScreen();
 // Moves the view by dx columns and 2 * dy rows and rebuilds it.
@@ -59,19 +59,8 @@ void ScrollMap(std::int32_t dx, std::int32_t dy);
 // Direction code ScrollMap hands to the view rebuild: 0 complete, 1..8 by the signs of dx, dy.
 std::uint8_t ScrollDirection(std::int32_t dx, std::int32_t dy);
 
-// The cell whose height-lifted tile is seen at the map pixel point. Reads the map only.
-void GetCellFromPoint(float x, float y, plat::Point& out);
-// Whether the point lies inside the cell's lifted tile; false for cells on the map's border.
-bool IsPointInLiftedTile(std::int32_t cx, std::int32_t cy, float x, float y);
-
 // Cycles the passability overlays: none, land, ship, none.
 void ToggleViewMode();
-
-// Fills the quad templates of sprites, fog and landscape.
-void InitTileVertexTemplates();
-// The two further templates: texture coordinates reversed in both directions, and a plain copy.
-extern TScreenQuad g_SpriteQuadTemplateFlipped;
-extern TScreenQuad g_SpriteQuadTemplatePlain;
 
 // The untextured look: bound for bars and lines (created and released with the map's resources).
 extern plat::Texture* g_pWhiteTexture;

@@ -17,6 +17,11 @@ enum class TWorldEventKind : std::uint8_t {
     HousePhaseShown,
     // A ground burst opens a crater: x/y the picture's map point, value its crater set.
     CraterOpened,
+    // The map's kept picture changed over the cells x..value, y..id (both ends included); the
+    // scene rebuilds it when that span meets its view (PostMapRedraw, MapRedrawSpan).
+    MapChanged,
+    // A signal on the minimap at the cell x, y: the indicator set in id, played value times.
+    MiniMapSignal,
     // What the interface shows.
     // What the network does.
 };

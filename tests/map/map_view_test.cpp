@@ -1,16 +1,17 @@
-#include "scene/map_view.h"
+#include "map/map_view.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/app_state.h"
+#include "units/parameter_files.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "map_fixture.h"
+#include "core/app_state.h"
 #include "net/net_events.h"
-#include "world/units/parameter_files.h"
+#include "units/house.h"
 
 using maptest::TestMap;
 
@@ -447,6 +448,23 @@ TEST_F(MapViewTest, TileVertexTemplates)
         EXPECT_EQ(g_SpriteQuadTemplatePlain[i].u, u[i]);
         EXPECT_EQ(g_SpriteQuadTemplatePlain[i].rhw, 1.0f);
     }
+}
+
+// A building's change reaches the view as a span of cells after the cycle; the span must meet the
+// view exactly where the view counts the building's cell as near, on every side.
+TEST_F(MapViewTest, AHouseChangeIsRedrawnExactlyWhereItsCellIsNearTheView)
+{
+    g_ViewX = 20;
+    g_ViewY = 40;
+    int redrawn = 0;
+    for (std::int32_t y = g_ViewY - 34; y <= g_ViewY + g_ViewRows + 34; ++y)
+        for (std::int32_t x = g_ViewX - 9; x <= g_ViewX + g_ViewCols + 9; ++x) {
+            g_bMapViewDirty = 0;
+            RedrawMapSpan(HouseRedrawSpan(x, y));
+            EXPECT_EQ(g_bMapViewDirty != 0, IsCellNearView(x, y)) << x << "," << y;
+            redrawn += g_bMapViewDirty;
+        }
+    EXPECT_EQ(redrawn, (g_ViewCols + 12) * (g_ViewRows + 60));
 }
 
 TEST_F(MapViewTest, ToggleViewModeCycles)

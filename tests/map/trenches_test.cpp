@@ -2,8 +2,10 @@
 
 
 #include "game/wiring_world.h"
+#include "game/world_event_delivery.h"
+#include "world/world_events.h"
+#include "map/map_file.h"
 #include "trench_fixture.h"
-#include "world/map/map_file.h"
 
 namespace {
 
@@ -126,6 +128,8 @@ TEST_F(TrenchTest, DryLandFarFromWaterRefusesEverything)
 TEST_F(TrenchTest, NewEntriesTakeCodesAndRefreshThePassability)
 {
     MakeStripedMap();
+    TakeWorldEvents();
+    g_bMapViewDirty = 0;
     TTrenchEntry* e = g_TrenchList.AddTrenchEntry(kPontoonKindFalling, 12, 23);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->kind, kPontoonKindFalling);
@@ -135,6 +139,9 @@ TEST_F(TrenchTest, NewEntriesTakeCodesAndRefreshThePassability)
     ASSERT_NE(g_TrenchList.AddTrenchEntry(1, 14, 23), nullptr);
     EXPECT_EQ(CodeAt(12, 23), 9700);
     EXPECT_EQ(CodeAt(14, 23), 9701);
+    // The list only tells; the view is rebuilt once the game hands the frame's events on.
+    EXPECT_EQ(g_bMapViewDirty, 0);
+    DeliverWorldEvents();
     EXPECT_EQ(g_bMapViewDirty, 1);
     EXPECT_EQ(refreshes, (std::vector<TRefresh>{{12, 23, 2}, {14, 23, 2}}));
     EXPECT_TRUE(g_TrenchList.IsTrenchObjectCode(9700));

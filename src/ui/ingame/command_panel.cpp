@@ -14,6 +14,8 @@
 #include "map/map_file.h"
 #include "map/map_grid.h"
 #include "map/map_objects.h"
+#include "map/placement_preview.h"
+#include "net/net_events.h"
 #include "players/command.h"
 #include "players/economy.h"
 #include "players/game_cycle.h"

@@ -13,7 +13,7 @@
 #include "devices/image_files.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "map/ship_grid.h"
 #include "map/site_queries.h"
 #include "map/water.h"

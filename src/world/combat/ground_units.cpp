@@ -22,7 +22,7 @@
 #include "core/random_table.h"
 #include "core/string_table.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 #include "map/terrain.h"
 #include "movement/directions.h"
 #include "movement/passability.h"
@@ -991,9 +991,7 @@ void PlayerUnitsUpdate(std::uint8_t player)
         if (h->Destroyed != 0 || h->Selected == 0 || h->TypeRecord == nullptr)
             continue;
         h->HitPoints -= kPlayerHouseDamageShare * static_cast<float>(h->TypeRecord->m_HitPoints);
-        if (h->X >= g_ViewX - 6 && h->X <= g_ViewX + g_ViewCols + 6 && h->Y >= g_ViewY - 30 &&
-            h->Y <= g_ViewY + g_ViewRows + 30)
-            g_bMapViewDirty = 1;
+        PostMapRedraw({h->X - 6, h->Y - 30, h->X + 6, h->Y + 30});
         if (h->HitPoints <= 1.0f) {
             DestroyHouse(h, player);
             RaiseMissionEvent(player, MISSION_EVENT_UNIT_UPDATE2);

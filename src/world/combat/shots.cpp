@@ -20,7 +20,6 @@
 #include "devices/quads.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
 #include "map/terrain.h"
 #include "map/water.h"
 #include "players/strateg.h"

@@ -1,31 +1,31 @@
 // Tanks: the kind-3 move and second handlers, clearing the way round a vehicle and crushing what
 // lies under its tracks.
-#include "world/combat/tanks.h"
+#include "combat/tanks.h"
 
 #include <cmath>
 
+#include "combat/battle_services.h"
+#include "combat/firing.h"
+#include "combat/ground_frame.h"
+#include "combat/house_events.h"
+#include "combat/target_search.h"
+#include "combat/unit_behaviour.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "combat/unit_queries.h"
+#include "combat/work_states.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
-#include "scene/map_view.h"
-#include "world/combat/battle_services.h"
-#include "world/combat/firing.h"
-#include "world/combat/ground_frame.h"
-#include "world/combat/house_events.h"
-#include "world/combat/target_search.h"
-#include "world/combat/unit_behaviour.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/unit_orders.h"
-#include "world/combat/unit_queries.h"
-#include "world/combat/work_states.h"
-#include "world/map/map_grid.h"
-#include "world/map/site_queries.h"
-#include "world/movement/directions.h"
-#include "world/movement/passability.h"
-#include "world/movement/path_follow.h"
-#include "world/units/house.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
-#include "world/units/unit_types.h"
+#include "map/map_grid.h"
+#include "map/view_geometry.h"
+#include "map/site_queries.h"
+#include "movement/directions.h"
+#include "movement/passability.h"
+#include "movement/path_follow.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 
 namespace {
 
@@ -176,8 +176,7 @@ void ChangeObject(const plat::Point& cell, std::uint16_t code)
 {
     SetObjectMap(cell, code);
     MakePartOfBasicMap(cell, kCrushRadius);
-    if (cell.x >= g_ViewX && cell.x <= g_ViewX + g_ViewCols && cell.y >= g_ViewY && cell.y <= g_ViewY + g_ViewRows)
-        g_bMapViewDirty = 1;
+    PostMapRedraw({cell.x, cell.y, cell.x, cell.y});
 }
 
 // A cell beside the tank with a fence or crop (9600..9699) is flattened from its side.

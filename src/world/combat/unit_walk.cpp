@@ -23,7 +23,7 @@
 #include "devices/sound.h"
 #include "map/map_grid.h"
 #include "map/map_scene.h"
-#include "map/map_view.h"
+#include "devices/quads.h"
 #include "movement/passability.h"
 #include "platform/text.h"
 #include "players/economy.h"

@@ -112,8 +112,6 @@ void PutTrenchPieces(TTrenchPieces* pieces, const std::vector<TTrenchPiece>& rea
 void BuildTrenchPieces(TTrenchPieces* pieces, std::uint16_t index);
 // The depth pass, then the picture pass, of the queued pieces; empties the queue.
 void DrawTrenches(TTrenchPieces* pieces);
-// The mouse line tool for one frame.
-void PlaceTrench();
 bool DrawTrenchPiece(std::uint16_t x, std::uint16_t y, std::uint8_t kind);
 bool DrawTrenchPieceDepth(std::uint16_t x, std::uint16_t y);
 

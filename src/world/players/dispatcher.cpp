@@ -14,7 +14,7 @@
 #include "devices/mouse.h"
 #include "devices/sound.h"
 #include "map/map_grid.h"
-#include "map/map_view.h"
+#include "map/view_geometry.h"
 #include "map/trenches.h"
 #include "movement/group_orders.h"
 #include "movement/group_selection.h"

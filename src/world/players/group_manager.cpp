@@ -10,40 +10,41 @@
 // The target of an attack is the enemy's living unit nearest to the player's base point, its
 // building with the highest index once it has no unit left. The picked units gather at the
 // quietest point 1000 pixels from a far target and then attack it as one group.
-#include "world/players/group_manager.h"
+#include "players/group_manager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "combat/house_events.h"
+#include "combat/transport_ai.h"
+#include "combat/unit_events.h"
+#include "combat/unit_orders.h"
+#include "combat/unit_queries.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
-#include "scene/minimap.h"
+#include "map/map_grid.h"
+#include "world/world_events.h"
+#include "movement/group.h"
+#include "movement/group_orders.h"
+#include "movement/passability.h"
+#include "movement/path_search.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/game_cycle.h"
+#include "players/house_orders.h"
+#include "players/placement.h"
+#include "players/strateg.h"
+#include "units/build_site.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 #include "ui/widgets/text_renderer.h"
-#include "world/combat/house_events.h"
-#include "world/combat/transport_ai.h"
-#include "world/combat/unit_events.h"
-#include "world/combat/unit_orders.h"
-#include "world/combat/unit_queries.h"
-#include "world/map/map_grid.h"
-#include "world/movement/group.h"
-#include "world/movement/group_orders.h"
-#include "world/movement/passability.h"
-#include "world/movement/path_search.h"
-#include "world/players/dispatcher.h"
-#include "world/players/economy.h"
-#include "world/players/game_cycle.h"
-#include "world/players/house_orders.h"
-#include "world/players/placement.h"
-#include "world/players/strateg.h"
-#include "world/units/build_site.h"
-#include "world/units/house.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
-#include "world/units/unit_types.h"
 
 std::uint16_t g_ArmyShortDelay = 0;
 std::uint16_t g_ArmyLongDelay = 0;
@@ -638,11 +639,27 @@ void TGroupManager::GuardHouse(THouse* house)
     }
 }
 
+namespace {
+
+// The signal of the indicator bank's first set that the minimap plays after the cycle.
+void PostMiniMapSignal(std::int32_t column, std::int32_t row, std::uint16_t repeats)
+{
+    TWorldEvent event;
+    event.kind = TWorldEventKind::MiniMapSignal;
+    event.x = column;
+    event.y = row;
+    event.id = 0;
+    event.value = repeats;
+    PostWorldEvent(std::move(event));
+}
+
+} // namespace
+
 void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row)
 {
     // The local player's own alarm: a signal on the minimap at the group's first member and the
     // line in the message area. Neither touches the game.
-    AddMiniMapIndicator(0, column, row, kGroupSignalValue);
+    PostMiniMapSignal(column, row, kGroupSignalValue);
     QueueText(kTextX, kTextY, GetResString(u"IDS_GROUP_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
 }
 
@@ -653,7 +670,7 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     house->AlarmCountdown = kAlarmCountdown;
     if (RandomDraw() < 5000 && Player == MyPlayer)
     {
-        AddMiniMapIndicator(0, house->X, house->Y, kSignalRadius);
+        PostMiniMapSignal(house->X, house->Y, kSignalRadius);
         QueueText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
     }
     if (g_WarAdvisorOptions[Player][2] == 0)

@@ -65,8 +65,7 @@ constexpr std::uint8_t kS = 6;
 void RedrawAround(std::int32_t x, std::int32_t y)
 {
     HouseServices().redrawMiniMap(x - 5, y - 10, x + 5, y + 10);
-    if (IsCellNearView(x, y))
-        g_bMapViewDirty = 1;
+    PostMapRedraw(HouseRedrawSpan(x, y));
 }
 
 std::uint8_t NationOf(std::uint8_t player)
@@ -501,9 +500,9 @@ TFloatPoint HouseReferencePixel(std::int32_t x, std::int32_t y)
     return {static_cast<float>(96 * x + ((y & 1) != 0 ? 48 : 0)), static_cast<float>(24 * y + 24)};
 }
 
-bool IsCellNearView(std::int32_t x, std::int32_t y)
+TCellSpan HouseRedrawSpan(std::int32_t x, std::int32_t y)
 {
-    return x >= g_ViewX - 6 && x < g_ViewX + g_ViewCols + 6 && y >= g_ViewY - 30 && y < g_ViewY + g_ViewRows + 30;
+    return {x - 5, y - 29, x + 6, y + 30};
 }
 
 // ---- creating the record ----------------------------------------------------------------------

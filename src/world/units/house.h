@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "map/view_geometry.h"
+#include "platform/types.h"
 #include "core/service_table.h"
 #include "platform/types.h"
 
@@ -348,8 +350,9 @@ std::vector<plat::Point> ApronCells(const plat::Point& reference, int rowsLong, 
 TFloatPoint HouseReferencePixel(std::int32_t x, std::int32_t y);
 // The house an object code names, or null.
 THouse* HouseFromObjectCode(std::uint16_t code);
-// Whether the cell lies within the view widened by 6 cells sideways and 30 rows up and down.
-bool IsCellNearView(std::int32_t x, std::int32_t y);
+// The cells around a house's reference cell whose picture its changes touch: 6 sideways and 30
+// rows up and down (the span's far edges one short).
+TCellSpan HouseRedrawSpan(std::int32_t x, std::int32_t y);
 
 // Counters touched by placing and destruction (the players' records keep them when they exist).
 struct THouseCounters {
