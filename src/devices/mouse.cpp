@@ -12,16 +12,16 @@
 #include "core/error_log.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
-#include "map/map_objects.h"
-#include "map/minimap.h"
-#include "map/map_view.h"
 #include "platform/clock.h"
 #include "platform/texture.h"
 #include "platform/window.h"
-#include "players/command.h"
-#include "players/map_mouse.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "ui/ingame/map_mouse.h"
 #include "ui/menus.h"
+#include "world/map/map_objects.h"
+#include "world/players/command.h"
+#include "world/players/strateg.h"
 
 plat::InputSystem* g_pDI = nullptr;
 plat::MouseDevice* g_pMouseDevice = nullptr;

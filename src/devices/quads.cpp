@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devices/d3d_device.h"
-#include "map/terrain.h"
+#include "world/map/terrain.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Sound effects: short mono WAV files under "media\" played in 3-D around the listener. The caller
-// (map/sound_placement.h, which places a sound relative to the view and chooses it by the owner's
+// (scene/sound_placement.h, which places a sound relative to the view and chooses it by the owner's
 // nation) names the sound and its place; this module decides whether it is heard (sound on,
 // distance, how many like sounds already play), picks one of 16 slots, builds the file name, loads
 // or shares the wave data and plays it. Main thread only.
@@ -24,7 +24,7 @@ struct TUnitSoundEntry {
 constexpr int g_SoundSlotCount = 16;
 constexpr int SOUND_FILE_NAME_SIZE = 256;
 
-// Categories of sounds (PlaySoundEvent's, map/sound_placement.h).
+// Categories of sounds (PlaySoundEvent's, scene/sound_placement.h).
 enum : std::uint8_t {
     SOUND_INTERFACE = 1,
     SOUND_BUILDING = 2,

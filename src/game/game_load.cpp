@@ -3,8 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "combat/game_state.h"
-#include "combat/ship_waves.h"
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "core/fonts.h"
@@ -13,7 +11,6 @@
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "core/settings.h"
-#include "core/string_table.h"
 #include "core/string_table.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
@@ -36,10 +33,12 @@
 #include "platform/paths.h"
 #include "platform/texture.h"
 #include "scene/anim_slots.h"
+#include "scene/building_graphics.h"
 #include "scene/fog.h"
 #include "scene/landscape.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
+#include "scene/ship_waves.h"
 #include "scene/static_layer.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/random_map_screen.h"
@@ -72,16 +71,6 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 #include "world/units/upgrades.h"
-#include "units/anim_slots.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/house_behaviour.h"
-#include "units/parameter_files.h"
-#include "units/unit_lists.h"
-#include "units/upgrades.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
 
 std::uint8_t g_GameType = 0;
 std::string g_MissionPath;

@@ -1,10 +1,10 @@
 #include "game/world_event_delivery.h"
 
-#include "combat/craters.h"
-#include "units/building_graphics.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/view_geometry.h"
+#include "scene/building_graphics.h"
+#include "scene/craters.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
+#include "world/map/view_geometry.h"
 #include "world/world_events.h"
 
 namespace {

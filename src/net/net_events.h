@@ -5,7 +5,7 @@
 // The network mode g_NetMode and IsNetGame live below the floors that read them, the lock-step
 // cycle kadr_now with the world's cycle.
 #include "core/app_state.h"
-#include "players/game_cycle.h"
+#include "world/players/game_cycle.h"
 
 struct TNetData;
 

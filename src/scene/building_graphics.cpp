@@ -1,4 +1,4 @@
-#include "units/building_graphics.h"
+#include "scene/building_graphics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,16 +12,16 @@
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "devices/span_image.h"
-#include "map/map_grid.h"
-#include "map/placement_preview.h"
-#include "map/map_view.h"
+#include "scene/placement_preview.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/texture.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/parameter_files.h"
 #include "world/world_events.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include "core/service_table.h"
-#include "units/building_shapes.h"
+#include "world/units/building_shapes.h"
 
 class THouse;
 class THouseType;

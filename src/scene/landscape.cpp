@@ -1,26 +1,26 @@
 // The walk over the view's cells and the small drawing routines of what it gathers.
-#include "map/landscape.h"
+#include "scene/landscape.h"
 
 #include <algorithm>
 #include <bit>
 #include <random>
 
 #include "core/app_state.h"
-#include "map/trench_pieces.h"
 #include "core/error_log.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
-#include "map/land_textures.h"
-#include "map/map_grid.h"
-#include "map/placement_preview.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
-#include "movement/passability.h"
-#include "players/strateg.h"
-#include "units/anim_slots.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "scene/anim_slots.h"
+#include "scene/building_graphics.h"
+#include "scene/land_textures.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "scene/placement_preview.h"
+#include "world/map/map_grid.h"
+#include "world/map/trench_pieces.h"
+#include "world/movement/passability.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 std::uint8_t g_bWireframe = 0;
 TMapAnimNode* g_MapAnimList = nullptr;

@@ -11,13 +11,13 @@
 #include <functional>
 #include <vector>
 
-#include "devices/quads.h"
-#include "map/map_grid.h"
-#include "map/terrain.h"
-#include "map/view_geometry.h"
-#include "units/house.h"
-#include "platform/types.h"
 #include "core/service_table.h"
+#include "devices/quads.h"
+#include "platform/types.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/map/view_geometry.h"
+#include "world/units/house.h"
 
 class THouse;
 namespace plat {

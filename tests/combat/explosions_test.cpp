@@ -1,21 +1,21 @@
-#include "combat/explosions.h"
+#include "world/combat/explosions.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "combat/craters.h"
-#include "combat/house_events.h"
 #include "core/game_folder_fixture.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
 #include "effects_art.h"
 #include "images.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
+#include "scene/craters.h"
+#include "scene/map_view.h"
 #include "support/open_sea.h"
 #include "support/test_world.h"
-#include "units/unit.h"
+#include "world/combat/house_events.h"
+#include "world/map/map_grid.h"
+#include "world/units/unit.h"
 #include "world/world_events.h"
 
 namespace {

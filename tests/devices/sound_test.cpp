@@ -10,20 +10,20 @@
 
 #include "core/error_log.h"
 #include "core/settings.h"
-#include "map/sound_placement.h"
-#include "platform/text.h"
 #include "devices/display.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
 #include "platform/audio.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/wav.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/sound_placement.h"
 #include "sounds.h"
 #include "test_support.h"
 #include "ui/menus.h"
-#include "units/house.h"
-#include "units/unit.h"
+#include "world/map/map_file.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
 
 namespace {
 

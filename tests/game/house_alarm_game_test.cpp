@@ -10,11 +10,11 @@
 #include "core/string_table.h"
 #include "game/game_load.h"
 #include "game/world_event_delivery.h"
-#include "map/minimap.h"
-#include "players/strateg.h"
 #include "sample_program_fixture.h"
+#include "scene/minimap.h"
 #include "ui/widgets/text_renderer.h"
-#include "units/house.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
 
 namespace {
 

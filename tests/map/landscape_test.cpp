@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "devices/device_fixture.h"
-#include "map/land_textures.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/placement_preview.h"
-#include "map/map_scene.h"
-#include "map/map_view.h"
 #include "map_fixture.h"
-#include "movement/passability.h"
-#include "players/strateg.h"
-#include "units/anim_slots.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_types.h"
+#include "scene/anim_slots.h"
+#include "scene/building_graphics.h"
+#include "scene/land_textures.h"
+#include "scene/landscape.h"
+#include "scene/map_scene.h"
+#include "scene/map_view.h"
+#include "scene/placement_preview.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 
 namespace {
 

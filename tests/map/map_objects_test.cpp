@@ -5,22 +5,22 @@
 #include <vector>
 
 #include "archives.h"
-#include "core/archive.h"
 #include "core/app_state.h"
+#include "core/archive.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
-#include "map/land_textures.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/placement_preview.h"
-#include "map/static_layer.h"
-#include "map/map_view.h"
-#include "players/strateg.h"
 #include "map_device_fixture.h"
 #include "map_fixture.h"
 #include "objects.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
+#include "scene/land_textures.h"
+#include "scene/landscape.h"
+#include "scene/map_view.h"
+#include "scene/placement_preview.h"
+#include "scene/static_layer.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "map/map_view.h"
+#include "scene/map_view.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "units/parameter_files.h"
+#include "core/app_state.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "map_fixture.h"
-#include "core/app_state.h"
 #include "net/net_events.h"
-#include "units/house.h"
+#include "world/units/house.h"
+#include "world/units/parameter_files.h"
 
 using maptest::TestMap;
 

@@ -4,13 +4,13 @@
 
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
+#include "editor/trench_tool.h"
 #include "game/wiring_world.h"
-#include "map/map_view.h"
-#include "map/trench_pieces.h"
-#include "map/trench_tool.h"
 #include "map_device_fixture.h"
 #include "map_fixture.h"
+#include "scene/map_view.h"
 #include "trench_pictures.h"
+#include "world/map/trench_pieces.h"
 
 namespace {
 

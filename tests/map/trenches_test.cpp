@@ -3,9 +3,9 @@
 
 #include "game/wiring_world.h"
 #include "game/world_event_delivery.h"
-#include "world/world_events.h"
-#include "map/map_file.h"
 #include "trench_fixture.h"
+#include "world/map/map_file.h"
+#include "world/world_events.h"
 
 namespace {
 

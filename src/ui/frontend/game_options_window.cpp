@@ -9,16 +9,16 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
 
 namespace {
 

@@ -11,16 +11,12 @@
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/video.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "ui/frontend/menu_file.h"
 #include "ui/frontend/museum_screen.h"
 #include "ui/frontend/net_profiles.h"
-#include "ui/frontend/single_player.h"
 #include "ui/frontend/options_window.h"
 #include "ui/frontend/save_load_windows.h"
+#include "ui/frontend/single_player.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/panel.h"
 #include "ui/widgets/button.h"
@@ -28,6 +24,10 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
 
 TContainer* g_MainMenuWindow = nullptr;
 TContainer* g_InGameMenuWindow = nullptr;

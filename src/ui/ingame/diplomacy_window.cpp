@@ -7,15 +7,15 @@
 #include "core/fonts.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window_stack.h"
-#include "units/parameter_files.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/parameter_files.h"
 
 std::uint8_t g_DiplomacyChoice[8] = {};
 std::uint8_t g_DiplomacyTheirs[8] = {};

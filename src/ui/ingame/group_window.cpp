@@ -9,16 +9,16 @@
 #include "core/fonts.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "movement/group.h"
-#include "movement/group_selection.h"
 #include "platform/text.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/group_manager.h"
-#include "players/strateg.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/widget_services.h"
 #include "ui/widgets/window_stack.h"
+#include "world/movement/group.h"
+#include "world/movement/group_selection.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/group_manager.h"
+#include "world/players/strateg.h"
 
 TContainer* g_GroupWindow = nullptr;
 std::uint8_t g_GroupWindowCollapsed = 0;

@@ -1,4 +1,4 @@
-#include "players/hot_keys.h"
+#include "ui/ingame/hot_keys.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,13 +7,13 @@
 
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "map/map_view.h"
 #include "platform/paths.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/selection.h"
-#include "players/strateg.h"
-#include "units/house.h"
+#include "scene/map_view.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "players/map_mouse.h"
+#include "ui/ingame/map_mouse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,32 +6,32 @@
 #include <string>
 #include <unordered_set>
 
-#include "combat/unit_events.h"
-#include "combat/unit_orders.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
-#include "map/map_grid.h"
-#include "map/map_objects.h"
-#include "map/map_view.h"
-#include "map/minimap.h"
-#include "map/terrain.h"
-#include "map/trenches.h"
-#include "movement/directions.h"
-#include "movement/group_selection.h"
 #include "platform/draw.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "scene/minimap.h"
 #include "ui/menus.h"
 #include "ui/widgets/window_stack.h"
-#include "units/house.h"
-#include "units/house_queue.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
+#include "world/map/map_objects.h"
+#include "world/map/terrain.h"
+#include "world/map/trenches.h"
+#include "world/movement/directions.h"
+#include "world/movement/group_selection.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 
 std::uint16_t g_CursorMode = CURSOR_MODE_NORMAL;
 std::uint8_t g_OrderFlag = 0;

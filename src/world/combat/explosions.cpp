@@ -1,23 +1,23 @@
-#include "combat/explosions.h"
+#include "world/combat/explosions.h"
 
 #include <algorithm>
 #include <string>
 
-#include "combat/battle_services.h"
-#include "combat/hits.h"
-#include "combat/house_events.h"
 #include "core/archive.h"
 #include "core/error_log.h"
-#include "platform/texture.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
-#include "devices/sound.h"
-#include "map/map_grid.h"
 #include "devices/quads.h"
-#include "map/ship_grid.h"
-#include "map/site_queries.h"
-#include "map/water.h"
-#include "units/house.h"
+#include "devices/sound.h"
+#include "platform/texture.h"
+#include "world/combat/battle_services.h"
+#include "world/combat/hits.h"
+#include "world/combat/house_events.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/site_queries.h"
+#include "world/map/water.h"
+#include "world/units/house.h"
 #include "world/world_events.h"
 
 const TExplosionTypeInfo g_ExplosionTypes[EXPLOSION_TYPE_COUNT] = {

@@ -1,25 +1,25 @@
-#include "combat/ship_movement.h"
+#include "world/combat/ship_movement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "combat/ship_geometry.h"
-#include "combat/ship_graphics.h"
-#include "combat/ships.h"
-#include "combat/tower.h"
-#include "combat/unit_behaviour.h"
-#include "combat/unit_events.h"
-#include "combat/unit_orders.h"
-#include "combat/unit_queries.h"
 #include "core/app_state.h"
 #include "core/random_table.h"
-#include "map/map_grid.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
-#include "movement/path_follow.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/ship_graphics.h"
+#include "world/combat/ship_geometry.h"
+#include "world/combat/ships.h"
+#include "world/combat/tower.h"
+#include "world/combat/unit_behaviour.h"
+#include "world/combat/unit_events.h"
+#include "world/combat/unit_orders.h"
+#include "world/combat/unit_queries.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
+#include "world/movement/path_follow.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,17 +1,12 @@
-#include "combat/shots.h"
+#include "world/combat/shots.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "combat/battle_services.h"
-#include "combat/explosions.h"
-#include "combat/hits.h"
-#include "combat/timed_signs.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "platform/texture.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "devices/animation.h"
@@ -19,14 +14,19 @@
 #include "devices/image_files.h"
 #include "devices/quads.h"
 #include "devices/sound.h"
-#include "map/map_grid.h"
-#include "map/terrain.h"
-#include "map/water.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/upgrades.h"
+#include "platform/texture.h"
+#include "world/combat/battle_services.h"
+#include "world/combat/explosions.h"
+#include "world/combat/hits.h"
+#include "world/combat/timed_signs.h"
+#include "world/map/map_grid.h"
+#include "world/map/terrain.h"
+#include "world/map/water.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/upgrades.h"
 
 TShotType g_ShotTypes[SHOT_TYPE_COUNT];
 std::uint8_t g_FragmentSets[2][13];

@@ -1,19 +1,19 @@
-#include "combat/timed_effects.h"
+#include "world/combat/timed_effects.h"
 
 #include <cmath>
 
-#include "combat/cycle_updates.h"
-#include "combat/explosions.h"
-#include "combat/firing.h"
-#include "combat/game_state.h"
-#include "combat/house_events.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
 #include "devices/quads.h"
-#include "map/terrain.h"
-#include "players/strateg.h"
-#include "units/unit.h"
+#include "world/combat/cycle_updates.h"
+#include "world/combat/explosions.h"
+#include "world/combat/firing.h"
+#include "world/combat/game_state.h"
+#include "world/combat/house_events.h"
+#include "world/map/terrain.h"
+#include "world/players/strateg.h"
+#include "world/units/unit.h"
 
 std::list<TTimedEffect> g_TimedEffects;
 

@@ -1,4 +1,4 @@
-#include "map/map_file.h"
+#include "world/map/map_file.h"
 
 #include <bit>
 #include <cstdio>
@@ -10,25 +10,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/lifetimes.h"
-#include "core/archive.h"
 #include "core/app_state.h"
+#include "core/archive.h"
 #include "core/error_log.h"
 #include "core/file_bytes.h"
+#include "core/lifetimes.h"
 #include "core/memory_stream.h"
 #include "devices/d3d_device.h"
 #include "devices/image_files.h"
 #include "devices/quads.h"
-#include "platform/texture.h"
-#include "map/land_textures.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/minimap.h"
-#include "map/site_queries.h"
-#include "map/trench_pieces.h"
-#include "map/terrain.h"
 #include "platform/bytes.h"
-#include "players/strateg.h"
+#include "platform/texture.h"
+#include "scene/land_textures.h"
+#include "scene/landscape.h"
+#include "scene/minimap.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
+#include "world/map/terrain.h"
+#include "world/map/trench_pieces.h"
+#include "world/players/strateg.h"
 
 std::uint32_t g_MapKind = 1;
 std::uint32_t g_MapSeason = 1;

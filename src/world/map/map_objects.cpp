@@ -1,10 +1,10 @@
-#include "map/map_objects.h"
+#include "world/map/map_objects.h"
 
 #include <bit>
 #include <cstring>
 
-#include "map/map_grid.h"
-#include "map/site_queries.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
 
 #include <mutex>
 
@@ -14,10 +14,10 @@
 #include "core/memory_stream.h"
 #include "devices/d3d_device.h"
 #include "devices/quads.h"
-#include "map/map_file.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
-#include "players/strateg.h"
+#include "world/map/map_file.h"
+#include "world/players/strateg.h"
 
 // Under g_InputLock (see the declaration).
 std::int16_t g_PlacingHouseType = -1;

@@ -1,6 +1,6 @@
 #pragma once
 // Map objects (trees, stones, miscellaneous objects); the placement preview of a building site that
-// shows them is the scene's (map/placement_preview.h).
+// shows them is the scene's (scene/placement_preview.h).
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -1,10 +1,10 @@
-#include "map/terrain.h"
+#include "world/map/terrain.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "map/map_grid.h"
-#include "map/view_geometry.h"
+#include "world/map/map_grid.h"
+#include "world/map/view_geometry.h"
 
 TVector3 g_LightDir = {1.0f, 0.8f, 0.7f};
 

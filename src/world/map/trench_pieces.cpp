@@ -1,4 +1,4 @@
-#include "map/trench_pieces.h"
+#include "world/map/trench_pieces.h"
 
 #include <mutex>
 #include <string>
@@ -6,10 +6,10 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "devices/image_files.h"
-#include "map/map_grid.h"
 #include "devices/quads.h"
-#include "movement/passability.h"
-#include "movement/path_search.h"
+#include "world/map/map_grid.h"
+#include "world/movement/passability.h"
+#include "world/movement/path_search.h"
 
 TTrenchPieces* g_pTrenchPieces = nullptr;
 plat::Texture* g_TrenchPieceTextures[kTrenchPieceKinds] = {};

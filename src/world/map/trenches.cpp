@@ -1,4 +1,4 @@
-#include "map/trenches.h"
+#include "world/map/trenches.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,15 +9,15 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "devices/cursor_state.h"
-#include "devices/mouse.h"
 #include "devices/d3d_device.h"
+#include "devices/mouse.h"
 #include "devices/quads.h"
-#include "map/map_grid.h"
-#include "map/view_geometry.h"
-#include "map/ship_grid.h"
-#include "map/water.h"
-#include "movement/passability.h"
-#include "players/resources.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/view_geometry.h"
+#include "world/map/water.h"
+#include "world/movement/passability.h"
+#include "world/players/resources.h"
 
 TTrenchList g_TrenchList;
 

@@ -1,9 +1,9 @@
-#include "map/view_geometry.h"
+#include "world/map/view_geometry.h"
 
 #include <utility>
 
 #include "core/geometry.h"
-#include "map/map_grid.h"
+#include "world/map/map_grid.h"
 #include "world/world_events.h"
 
 bool IsPointInLiftedTile(std::int32_t cx, std::int32_t cy, float x, float y)

@@ -1,26 +1,26 @@
-#include "map/water.h"
-#include "map/site_queries.h"
+#include "world/map/water.h"
+#include "world/map/site_queries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "combat/effects.h"
-#include "combat/ships.h"
-#include "core/error_log.h"
 #include "core/app_state.h"
+#include "core/error_log.h"
 #include "core/geometry.h"
 #include "core/memory_stream.h"
 #include "devices/animation.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
-#include "map/map_grid.h"
 #include "devices/quads.h"
-#include "map/ship_grid.h"
 #include "platform/draw.h"
 #include "platform/texture.h"
-#include "units/unit.h"
+#include "world/combat/effects.h"
+#include "world/combat/ships.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/units/unit.h"
 
 TWaterMap* g_pWater = nullptr;
 std::uint32_t g_bLandMap = 1;

@@ -1,15 +1,15 @@
-#include "players/command.h"
+#include "world/players/command.h"
 
 #include <algorithm>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
-#include "movement/group_orders.h"
-#include "players/game_cycle.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/record_io.h"
-#include "units/unit.h"
+#include "world/movement/group_orders.h"
+#include "world/players/game_cycle.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/record_io.h"
+#include "world/units/unit.h"
 
 plat::CriticalSection g_HeapLock;
 

@@ -1,4 +1,4 @@
-#include "players/market.h"
+#include "world/players/market.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/string_table.h"
-#include "players/computer_player.h"
-#include "players/economy.h"
-#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/panel.h"
 #include "ui/player_services.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/windows.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
+#include "world/players/computer_player.h"
+#include "world/players/economy.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
 
 const float g_MarketRates[MARKET_GOODS][MARKET_GOODS] = {
     {1.0f, 1.0f / 3, 1.0f / 9, 1.0f / 21, 1.0f / 9, 1.0f / 99},

@@ -1,4 +1,4 @@
-#include "players/selection.h"
+#include "world/players/selection.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,16 +8,16 @@
 #include "core/error_log.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "devices/sound.h"
 #include "devices/quads.h"
-#include "movement/group_selection.h"
-#include "map/map_scene.h"
-#include "players/house_orders.h"
-#include "players/map_mouse.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "devices/sound.h"
+#include "scene/map_scene.h"
+#include "ui/ingame/map_mouse.h"
+#include "world/movement/group_selection.h"
+#include "world/players/house_orders.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 std::uint16_t g_PanelUnitType = PANEL_NOTHING;
 std::uint16_t g_PanelHouse = PANEL_NOTHING;

@@ -1,10 +1,10 @@
-#include "units/building_shapes.h"
+#include "world/units/building_shapes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "units/house.h"
-#include "units/house_types.h"
+#include "world/units/house.h"
+#include "world/units/house_types.h"
 #include "world/world_events.h"
 
 std::int32_t HousePhaseCode(std::uint8_t state, std::uint8_t variant)

@@ -1,4 +1,4 @@
-#include "units/house.h"
+#include "world/units/house.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,29 +7,29 @@
 #include <limits>
 #include <unordered_map>
 
-#include "combat/house_events.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
 #include "core/string_table.h"
 #include "devices/sound.h"
-#include "map/map_file.h"
-#include "map/landscape.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/site_queries.h"
-#include "movement/house_moves.h"
-#include "movement/passability.h"
-#include "players/house_orders.h"
-#include "players/strateg.h"
-#include "units/build_site.h"
-#include "units/building_shapes.h"
-#include "units/house_behaviour.h"
-#include "units/house_links.h"
-#include "units/house_queue.h"
-#include "units/house_types.h"
-#include "units/record_io.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/landscape.h"
+#include "scene/map_view.h"
+#include "world/combat/house_events.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
+#include "world/movement/house_moves.h"
+#include "world/movement/passability.h"
+#include "world/players/house_orders.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
+#include "world/units/building_shapes.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/house_links.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
+#include "world/units/record_io.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 THouse* g_pHouse[kHouseSlots] = {};
 std::uint16_t NumHouse[8] = {};

@@ -10,10 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "map/view_geometry.h"
-#include "platform/types.h"
 #include "core/service_table.h"
 #include "platform/types.h"
+#include "world/map/view_geometry.h"
 
 namespace plat {
 struct RasterVertex;

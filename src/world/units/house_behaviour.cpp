@@ -1,4 +1,4 @@
-#include "units/house_behaviour.h"
+#include "world/units/house_behaviour.h"
 #include "ui/ingame/mission_goals.h"
 
 #include <algorithm>
@@ -6,26 +6,26 @@
 #include <cmath>
 #include <limits>
 
-#include "combat/house_events.h"
-#include "core/error_log.h"
 #include "core/app_state.h"
+#include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
 #include "core/settings.h"
-#include "map/map_grid.h"
-#include "map/view_geometry.h"
 #include "platform/bytes.h"
-#include "players/economy.h"
-#include "players/house_orders.h"
-#include "players/strateg.h"
-#include "units/build_site.h"
-#include "units/house.h"
-#include "units/house_queue.h"
-#include "units/unit_lists.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_types.h"
-#include "units/upgrades.h"
+#include "world/combat/house_events.h"
+#include "world/map/map_grid.h"
+#include "world/map/view_geometry.h"
+#include "world/players/economy.h"
+#include "world/players/house_orders.h"
+#include "world/players/strateg.h"
+#include "world/units/build_site.h"
+#include "world/units/house.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
+#include "world/units/upgrades.h"
 
 float g_PowerSupply[8] = {};
 float g_PowerDemand[8] = {};

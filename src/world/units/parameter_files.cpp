@@ -1,4 +1,4 @@
-#include "units/parameter_files.h"
+#include "world/units/parameter_files.h"
 
 
 #include <algorithm>
@@ -12,11 +12,11 @@
 #include "core/file_bytes.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
-#include "units/house_types.h"
-#include "units/unit_types.h"
-#include "combat/ship_graphics.h"
-#include "combat/tower.h"
-#include "units/record_io.h"
+#include "scene/ship_graphics.h"
+#include "world/combat/tower.h"
+#include "world/units/house_types.h"
+#include "world/units/record_io.h"
+#include "world/units/unit_types.h"
 
 TParameterServices g_ParameterServices;
 std::uint16_t g_NationUnitTypeCount[PARAM_SIDES];

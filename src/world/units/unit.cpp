@@ -1,4 +1,4 @@
-#include "units/unit.h"
+#include "world/units/unit.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,18 +6,18 @@
 #include <cstring>
 #include <type_traits>
 
-#include "combat/ship_graphics.h"
-#include "combat/ship_waves.h"
-#include "combat/tower.h"
-#include "combat/transport_ai.h"
-#include "core/error_log.h"
 #include "core/app_state.h"
+#include "core/error_log.h"
 #include "core/loader_thread.h"
 #include "core/random_table.h"
 #include "devices/quads.h"
 #include "platform/bytes.h"
-#include "units/house.h"
-#include "players/strateg.h"
+#include "scene/ship_graphics.h"
+#include "scene/ship_waves.h"
+#include "world/combat/tower.h"
+#include "world/combat/transport_ai.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
 
 std::int32_t g_UnitIdCounter = 0;
 

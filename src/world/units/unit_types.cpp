@@ -1,4 +1,4 @@
-#include "units/unit_types.h"
+#include "world/units/unit_types.h"
 
 #include <cstdlib>
 #include <string>
@@ -7,8 +7,8 @@
 #include "core/error_log.h"
 #include "devices/animation.h"
 
-#include "combat/tower.h"
-#include "combat/unit_behaviour.h"
+#include "world/combat/tower.h"
+#include "world/combat/unit_behaviour.h"
 
 TBasicUnit* g_UnitTypes[UNIT_TYPE_COUNT] = {};
 

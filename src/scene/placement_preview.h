@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/service_table.h"
-#include "map/map_objects.h"
+#include "world/map/map_objects.h"
 
 namespace plat {
 class Texture;

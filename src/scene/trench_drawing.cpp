@@ -1,4 +1,4 @@
-#include "map/trenches.h"
+#include "world/map/trenches.h"
 
 #include <mutex>
 
@@ -6,11 +6,11 @@
 #include "devices/d3d_device.h"
 #include "devices/mouse.h"
 #include "devices/quads.h"
-#include "map/map_view.h"
-#include "players/resources.h"
+#include "scene/map_view.h"
+#include "world/players/resources.h"
 
 // The pontoons and the trench line's preview as the view shows them; the list itself is the
-// world's (map/trenches.cpp).
+// world's (world/map/trenches.cpp).
 
 namespace {
 

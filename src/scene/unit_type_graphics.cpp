@@ -1,6 +1,6 @@
 // The graphics operations of a unit type: its pictures' block, the references units take on it,
 // and the animations attached to its units. Drawing's; the type's record is unit_types.cpp's.
-#include "units/unit_types.h"
+#include "world/units/unit_types.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,8 +8,8 @@
 #include "core/archive.h"
 #include "core/error_log.h"
 #include "devices/animation.h"
-#include "units/unit_drawing.h"
-#include "units/unit_graphics.h"
+#include "scene/unit_drawing.h"
+#include "scene/unit_graphics.h"
 
 // The bank of attached unit animations. Nothing creates it yet; every attached animation binds to
 // no set while it is missing. Main thread only.

@@ -1,12 +1,12 @@
-#include "map/sound_placement.h"
+#include "scene/sound_placement.h"
 
 #include "core/error_log.h"
 #include "devices/display.h"
-#include "map/map_file.h"
-#include "map/map_view.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/unit.h"
+#include "scene/map_view.h"
+#include "world/map/map_file.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "map/placement_preview.h"
+#include "scene/placement_preview.h"
 
 #include <mutex>
 
@@ -6,11 +6,11 @@
 #include "devices/cursor_state.h"
 #include "devices/d3d_device.h"
 #include "devices/quads.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
 #include "platform/texture.h"
-#include "players/strateg.h"
+#include "scene/map_view.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/players/strateg.h"
 
 std::uint8_t g_PlacementAlpha = 150;
 std::int8_t g_PlacementAlphaStep = 1;

@@ -1,13 +1,13 @@
-#include "map/trench_tool.h"
+#include "editor/trench_tool.h"
 
 #include <mutex>
 #include <vector>
 
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "map/map_grid.h"
-#include "map/map_view.h"
-#include "map/trench_pieces.h"
+#include "scene/map_view.h"
+#include "world/map/map_grid.h"
+#include "world/map/trench_pieces.h"
 
 namespace {
 
