@@ -30,7 +30,7 @@
 #include "net/net_events.h"
 #include "players/selection.h"
 #include "players/strateg.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 #include "units/house.h"
 #include "units/house_types.h"
 #include "units/unit.h"

@@ -35,6 +35,7 @@
 #include "ui/ingame/group_window.h"
 #include "ui/panel.h"
 #include "ui/frontend/menus.h"
+#include "ui/ingame/resource_bar.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"

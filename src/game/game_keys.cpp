@@ -25,6 +25,7 @@
 #include "players/dispatcher.h"
 #include "movement/group_orders.h"
 #include "players/hot_keys.h"
+#include "players/market.h"
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/ingame/command_panel.h"

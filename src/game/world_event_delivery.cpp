@@ -1,8 +1,29 @@
 #include "game/world_event_delivery.h"
 
+#include "map/minimap.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "ui/ingame/mission_goals.h"
+#include "ui/panel.h"
+#include "ui/widgets/text_renderer.h"
 #include "world/world_events.h"
 
 namespace {
+
+// Where the alarm's line stands, and its colour.
+constexpr int kAlarmTextX = 30;
+constexpr int kAlarmTextY = 22;
+constexpr std::uint32_t kAlarmColour = 0xFFFFFF;
+
+// After a pause that lets the last orders leave, the network closes unless enough players remain.
+void CloseNetGameAfterDefeat()
+{
+    plat::SleepMs(DEFEAT_NET_CLOSE_PAUSE_MS);
+    if (NetCheckEnoughPlayers() == 0)
+        CloseNetwork();
+}
 
 void Deliver(const TWorldEvent& event)
 {
@@ -11,7 +32,29 @@ void Deliver(const TWorldEvent& event)
         break;
     // The scene's kinds.
     // The interface's kinds.
+    case TWorldEventKind::MessageText:
+    case TWorldEventKind::MissionTimer:
+    case TWorldEventKind::MissionSound:
+    case TWorldEventKind::MissionDialog:
+    case TWorldEventKind::MissionView:
+    case TWorldEventKind::MissionShowArea:
+    case TWorldEventKind::MissionFogOff:
+        ShowMissionEvent(event);
+        break;
+    case TWorldEventKind::PanelRefresh:
+        UpdateInterfacePanel(0);
+        break;
+    case TWorldEventKind::MessageLine:
+        ShowMessageLine(event.text.c_str(), static_cast<std::uint32_t>(event.value));
+        break;
+    case TWorldEventKind::Alarm:
+        AddMiniMapIndicator(0, event.x, event.y, static_cast<std::uint16_t>(event.value));
+        QueueText(kAlarmTextX, kAlarmTextY, event.text.c_str(), MAP_SIGNAL_FRAMES, kAlarmColour, 0);
+        break;
     // The network's kinds.
+    case TWorldEventKind::NetCloseAfterDefeat:
+        CloseNetGameAfterDefeat();
+        break;
     }
 }
 

@@ -31,7 +31,7 @@
 #include "players/map_mouse.h"
 #include "players/selection.h"
 #include "players/strateg.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_types.h"

@@ -29,7 +29,7 @@
 #include "players/selection.h"
 #include "players/strateg.h"
 #include "ui/command_handlers.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 #include "units/build_site.h"
 #include "units/building_graphics.h"
 #include "units/house.h"

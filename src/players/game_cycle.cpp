@@ -24,7 +24,6 @@
 #include "players/hot_keys.h"
 #include "players/map_mouse.h"
 #include "players/strateg.h"
-#include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"

@@ -26,7 +26,6 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "map/map_grid.h"
-#include "map/minimap.h"
 #include "movement/group.h"
 #include "movement/group_orders.h"
 #include "movement/passability.h"
@@ -43,7 +42,7 @@
 #include "units/unit.h"
 #include "units/unit_lists.h"
 #include "units/unit_types.h"
-#include "ui/widgets/text_renderer.h"
+#include "world/world_events.h"
 
 std::uint16_t g_ArmyShortDelay = 0;
 std::uint16_t g_ArmyLongDelay = 0;
@@ -57,9 +56,6 @@ constexpr std::int32_t kAlarmCountdown = 40;
 constexpr std::uint16_t kRaisedPathBudget = 100;
 constexpr std::uint16_t kSignalRadius = 20;
 constexpr std::uint16_t kGroupSignalValue = 40;
-constexpr int kTextX = 30;
-constexpr int kTextY = 22;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 TStrateg* Record(std::uint8_t p)
 {
@@ -642,8 +638,11 @@ void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row)
 {
     // The local player's own alarm: a signal on the minimap at the group's first member and the
     // line in the message area. Neither touches the game.
-    AddMiniMapIndicator(0, column, row, kGroupSignalValue);
-    QueueText(kTextX, kTextY, GetResString(u"IDS_GROUP_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
+    PostWorldEvent({.kind = TWorldEventKind::Alarm,
+                    .x = column,
+                    .y = row,
+                    .value = kGroupSignalValue,
+                    .text = GetResString(u"IDS_GROUP_UNDER_ATTACK")});
 }
 
 void TGroupManager::OnHouseAttacked(THouse* house)
@@ -653,8 +652,11 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     house->AlarmCountdown = kAlarmCountdown;
     if (RandomDraw() < 5000 && Player == MyPlayer)
     {
-        AddMiniMapIndicator(0, house->X, house->Y, kSignalRadius);
-        QueueText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
+        PostWorldEvent({.kind = TWorldEventKind::Alarm,
+                        .x = house->X,
+                        .y = house->Y,
+                        .value = kSignalRadius,
+                        .text = GetResString(u"IDS_HOUSE_UNDER_ATTACK")});
     }
     if (g_WarAdvisorOptions[Player][2] == 0)
         return;

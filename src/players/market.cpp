@@ -12,13 +12,9 @@
 #include "players/computer_player.h"
 #include "players/economy.h"
 #include "players/strateg.h"
-#include "ui/command_handlers.h"
-#include "ui/panel.h"
-#include "ui/player_services.h"
-#include "ui/widgets/text_renderer.h"
-#include "ui/windows.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
+#include "world/world_events.h"
 
 const float g_MarketRates[MARKET_GOODS][MARKET_GOODS] = {
     {1.0f, 1.0f / 3, 1.0f / 9, 1.0f / 21, 1.0f / 9, 1.0f / 99},
@@ -107,7 +103,7 @@ bool HasSelection(std::uint8_t player)
 void RebuildPanelFor(std::uint8_t player)
 {
     if (player == MyPlayer && HasSelection(player))
-        UpdateInterfacePanel(0);
+        PostWorldEvent({.kind = TWorldEventKind::PanelRefresh});
 }
 
 double Spendable(std::uint8_t player, int good)
@@ -374,8 +370,8 @@ std::vector<std::u16string> MarketPanelLines(int kind, float gold, float wood, f
 
 void MarketPanelText(int kind, float gold, float wood, float food, float oil, float iron, int who, float value)
 {
-    for (const std::u16string& line : MarketPanelLines(kind, gold, wood, food, oil, iron, who, value))
-        ShowMessageLine(line.c_str(), kMessageColour);
+    for (std::u16string& line : MarketPanelLines(kind, gold, wood, food, oil, iron, who, value))
+        PostWorldEvent({.kind = TWorldEventKind::MessageLine, .value = kMessageColour, .text = std::move(line)});
 }
 
 void WriteMarketState(TOfStreamMemory& out)

@@ -1,5 +1,5 @@
 #include "players/player_saves.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 
 #include <algorithm>
 #include <mutex>

@@ -12,8 +12,8 @@
 #include "movement/group.h"
 #include "players/command.h"
 #include "players/game_cycle.h"
+#include "players/mission_state.h"
 #include "players/selection.h"
-#include "ui/player_services.h"
 #include "units/house.h"
 #include "units/unit.h"
 #include "units/unit_lists.h"
@@ -220,7 +220,8 @@ void TStrateg::Clear()
     for (auto& group : Group)
         group.clear();
     for (TUnit* u = FirstUnit; u != nullptr; u = u->m_pNext) {
-        ForgetPanelUnit(u);
+        // The panel's bars read the unit at every draw: it lets go before the record is freed.
+        UnitServices().forgetInInterface(u);
         RemoveUnitFromCell(u);
     }
     FreeUnitList(FirstUnit);

@@ -1,5 +1,5 @@
 #include "units/house_behaviour.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include "core/error_log.h"
 #include "players/house_orders.h"
 #include "players/strateg.h"
-#include "ui/ingame/mission_goals.h"
+#include "players/mission_state.h"
 #include "units/house.h"
 #include "units/house_behaviour.h"
 #include "units/house_types.h"

@@ -13,7 +13,18 @@ enum class TWorldEventKind : std::uint8_t {
     None,
     // What the scene redraws.
     // What the interface shows.
+    MessageText,     // a goal's, a defeat's or a victory's text in a message window: text, value the end flag
+    MissionTimer,    // the countdown line of a timed goal: text
+    MissionSound,    // the victory (2) or defeat (1) sound: value
+    MissionDialog,   // a goal's question dialog for the local player: player, id the goal, value the dialog
+    MissionView,     // the view's top-left cell: x, y
+    MissionShowArea, // an area revealed and looked at: its centre cell x, y and value the radius
+    MissionFogOff,   // the local player's fog is lifted
+    PanelRefresh,    // what the local player's panel shows changed: it is rebuilt
+    MessageLine,     // a line of the message area: text, value the colour (0x00BBGGRR)
+    Alarm,           // the local player's alarm: a minimap signal at cell x, y of size value, and the text
     // What the network does.
+    NetCloseAfterDefeat, // the local player lost a network game: the session closes unless enough players remain
 };
 
 struct TWorldEvent {

@@ -9,6 +9,7 @@
 #include "core/random_table.h"
 #include "core/string_table.h"
 #include "game/game_load.h"
+#include "game/world_event_delivery.h"
 #include "map/minimap.h"
 #include "players/strateg.h"
 #include "sample_program_fixture.h"
@@ -58,6 +59,8 @@ TEST_F(HouseAlarm, TheLocalPlayersBuildingHitWarnsOnTheScreenAndTheMinimap)
         house->AlarmCountdown = c.countdown;
         g_RandTable[g_RandIndex] = c.draw;
         house->OnAttacked();
+        // The game hands the cycle's events to the interface after the frame's cycles.
+        DeliverWorldEvents();
         EXPECT_EQ(house->AlarmCountdown, c.countdownAfter);
         EXPECT_EQ(Warnings(), c.warns ? 1 : 0) << "the warning on the screen";
         EXPECT_EQ(g_MiniMapIndicators.size(), marks + (c.warns ? 1 : 0)) << "the mark on the minimap";
