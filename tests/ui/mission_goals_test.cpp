@@ -133,7 +133,10 @@ protected:
                 calls.push_back("view " + std::to_string(e.x) + " " + std::to_string(e.y));
                 break;
             case TWorldEventKind::MissionShowArea:
+                // The area is revealed and the view placed around it; the view's size is the
+                // interface's, so only its centre is the goal's.
                 calls.push_back("reveal " + std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.value));
+                calls.push_back("view around " + std::to_string(e.x) + " " + std::to_string(e.y));
                 break;
             case TWorldEventKind::MissionFogOff:
                 calls.push_back("fog off");
@@ -403,6 +406,7 @@ TEST_F(MissionGoals, EachActionKindChangesWhatItNames)
     EXPECT_EQ(Calls()[0], "fog off");
     EXPECT_EQ(Calls()[1], "view 9 21");
     EXPECT_EQ(Calls()[2], "reveal 20 15 10");
+    EXPECT_EQ(Calls()[3], "view around 20 15");
 
     a = {};
     a.kind = ACTION_WAR_TEMPLATE;
