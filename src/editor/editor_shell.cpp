@@ -38,6 +38,7 @@
 #include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/message_dialogs.h"
+#include "ui/ingame/resource_bar.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/drop_downs.h"

@@ -268,6 +268,9 @@ TAppServices WiredAppServices()
     s.ProcessMiniMap = ::ProcessMiniMap;
     s.WindowsHandleInput = [] {
         ::WindowsHandleInput();
+        // What the interface's own calls into the world posted (the market page's trades) shows
+        // before the frame draws, even while the game is paused and no cycle runs.
+        DeliverWorldEvents();
         while (TakeUnclaimedEscape())
             GameEscapeKey();
         ::RunDeferredScreenChanges();

@@ -31,6 +31,8 @@
 #include "ui/ingame/map_mouse.h"
 #include "ui/menus.h"
 #include "ui/panel.h"
+#include "ui/frontend/menus.h"
+#include "ui/ingame/resource_bar.h"
 #include "ui/setup_screen.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"

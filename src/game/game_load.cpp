@@ -7,6 +7,13 @@
 #include "core/error_log.h"
 #include "core/fonts.h"
 #include "core/lifetimes.h"
+#include "game/frame_drawing.h"
+#include "game/game_keys.h"
+#include "game/game_main.h"
+#include "game/wiring_interface.h"
+#include "game/world_event_delivery.h"
+#include "game/save_game.h"
+#include "ui/frontend/save_load_windows.h"
 #include "core/loader_thread.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
@@ -378,8 +385,10 @@ bool LoadGame(const char* path, bool fromSave, TGameSetup* netSetup)
         return Fail("LoadGame: the loader thread did not finish its work");
     s.ScrollToOrigin(fromSave);
     s.RenderFrame();
-    // The goals that can open do so now, their start texts the game's first messages.
+    // The goals that can open do so now, their start texts the game's first messages: shown (and
+    // single play paused by them) before the first frame.
     ResetPlayersForGame();
+    DeliverWorldEvents();
     return true;
 }
 

@@ -314,8 +314,6 @@ TDefeatServices WiredDefeatServices()
     TDefeatServices s;
     s.waitLoaderIdle = [](std::uint32_t limitMs) { return g_Loader.WaitUntilIdleFor(limitMs); };
     s.isNetGame = ::IsNetGame;
-    s.closeNetGame = CloseNetGameAfterDefeat;
-    s.showCenteredText = [](const char16_t* text) { DrawCenteredText(text, 1); };
     s.playSound = [](std::uint8_t event) { PlaySoundEvent(event, nullptr, 0, 0); };
     s.setGameResult = [](std::uint32_t result) { g_GameResult = result; };
     s.refreshPanel = [] { UpdateInterfacePanel(0); };
@@ -364,23 +362,7 @@ TMissionWindowServices WiredMissionWindowServices()
 TMissionGoalServices WiredMissionGoalServices()
 {
     TMissionGoalServices s;
-    s.showMessage = [](const std::u16string& text, int endFlag) { DrawCenteredText(text.c_str(), endFlag); };
-    s.showTimer = ShowMissionTimer;
-    s.playSound = PlayMissionSound;
-    s.showDialog = [](std::uint8_t p, std::size_t goal, std::size_t dialog) { ShowMissionDialog(p, goal, dialog); };
     s.unitNear = PlayerUnitNear;
-    s.setView = [](std::int32_t x, std::int32_t y) {
-        {
-            std::lock_guard lock(g_InputLock);
-            g_ViewX = static_cast<std::uint16_t>(std::max(1, x));
-            g_ViewY = static_cast<std::uint16_t>(std::max(1, y));
-        }
-        ScrollMap(0, 0);
-    };
-    s.revealFog = [](std::int32_t x, std::int32_t y, std::int32_t r) {
-        AddFogRevealPoint(g_FogRevealPoints, x, y, static_cast<std::uint8_t>(std::clamp(r, 1, 255)));
-    };
-    s.fogOff = [] { g_bFogOfWar = 0; };
     s.sendUnits = [](std::uint8_t from, std::uint8_t to) { g_Strateg[from]->SendMyUnitsToPLayer(to); };
     s.sendHouses = [](std::uint8_t from, std::uint8_t to) { g_Strateg[from]->SendMyHousesToPLayer(to, true); };
     s.playerDead = [](std::uint8_t p) { StrategDead(g_Strateg[p]); };

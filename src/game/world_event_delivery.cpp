@@ -5,9 +5,30 @@
 #include "scene/map_view.h"
 #include "scene/minimap.h"
 #include "world/map/view_geometry.h"
+#include "map/minimap.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "ui/ingame/mission_goals.h"
+#include "ui/panel.h"
+#include "ui/widgets/text_renderer.h"
 #include "world/world_events.h"
 
 namespace {
+
+// Where the alarm's line stands, and its colour.
+constexpr int kAlarmTextX = 30;
+constexpr int kAlarmTextY = 22;
+constexpr std::uint32_t kAlarmColour = 0xFFFFFF;
+
+// After a pause that lets the last orders leave, the network closes unless enough players remain.
+void CloseNetGameAfterDefeat()
+{
+    plat::SleepMs(DEFEAT_NET_CLOSE_PAUSE_MS);
+    if (NetCheckEnoughPlayers() == 0)
+        CloseNetwork();
+}
 
 void Deliver(const TWorldEvent& event)
 {
@@ -24,12 +45,30 @@ void Deliver(const TWorldEvent& event)
     case TWorldEventKind::MapChanged:
         RedrawMapSpan(MapRedrawSpan(event));
         break;
-    case TWorldEventKind::MiniMapSignal:
-        AddMiniMapIndicator(static_cast<std::uint8_t>(event.id), event.x, event.y,
-                            static_cast<std::uint16_t>(event.value));
-        break;
     // The interface's kinds.
+    case TWorldEventKind::MessageText:
+    case TWorldEventKind::MissionTimer:
+    case TWorldEventKind::MissionSound:
+    case TWorldEventKind::MissionDialog:
+    case TWorldEventKind::MissionView:
+    case TWorldEventKind::MissionShowArea:
+    case TWorldEventKind::MissionFogOff:
+        ShowMissionEvent(event);
+        break;
+    case TWorldEventKind::PanelRefresh:
+        UpdateInterfacePanel(0);
+        break;
+    case TWorldEventKind::MessageLine:
+        ShowMessageLine(event.text.c_str(), static_cast<std::uint32_t>(event.value));
+        break;
+    case TWorldEventKind::Alarm:
+        AddMiniMapIndicator(0, event.x, event.y, static_cast<std::uint16_t>(event.value));
+        QueueText(kAlarmTextX, kAlarmTextY, event.text.c_str(), MAP_SIGNAL_FRAMES, kAlarmColour, 0);
+        break;
     // The network's kinds.
+    case TWorldEventKind::NetCloseAfterDefeat:
+        CloseNetGameAfterDefeat();
+        break;
     }
 }
 

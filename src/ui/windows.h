@@ -23,5 +23,4 @@ bool LoadGameFile(const char* path);
 // 1: pauses the game, closes every window, reopens the interface archive and opens the group and
 // pause windows.
 void ReloadInterface(int pause);
-void ResetMarketPanel(int, int, int);
 void LocalOrNetPlayerAction(int, int, int);

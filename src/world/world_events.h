@@ -20,10 +20,19 @@ enum class TWorldEventKind : std::uint8_t {
     // The map's kept picture changed over the cells x..value, y..id (both ends included); the
     // scene rebuilds it when that span meets its view (PostMapRedraw, MapRedrawSpan).
     MapChanged,
-    // A signal on the minimap at the cell x, y: the indicator set in id, played value times.
-    MiniMapSignal,
     // What the interface shows.
+    MessageText,     // a goal's, a defeat's or a victory's text in a message window: text, value the end flag
+    MissionTimer,    // the countdown line of a timed goal: text
+    MissionSound,    // the victory (2) or defeat (1) sound: value
+    MissionDialog,   // a goal's question dialog for the local player: player, id the goal, value the dialog
+    MissionView,     // the view's top-left cell: x, y
+    MissionShowArea, // an area revealed and looked at: its centre cell x, y and value the radius
+    MissionFogOff,   // the local player's fog is lifted
+    PanelRefresh,    // what the local player's panel shows changed: it is rebuilt
+    MessageLine,     // a line of the message area: text, value the colour (0x00BBGGRR)
+    Alarm,           // the local player's alarm: a minimap signal at cell x, y of size value, and the text
     // What the network does.
+    NetCloseAfterDefeat, // the local player lost a network game: the session closes unless enough players remain
 };
 
 struct TWorldEvent {

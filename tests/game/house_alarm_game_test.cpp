@@ -10,6 +10,8 @@
 #include "core/string_table.h"
 #include "game/game_load.h"
 #include "game/world_event_delivery.h"
+#include "map/minimap.h"
+#include "players/strateg.h"
 #include "sample_program_fixture.h"
 #include "scene/minimap.h"
 #include "ui/widgets/text_renderer.h"
@@ -59,7 +61,7 @@ TEST_F(HouseAlarm, TheLocalPlayersBuildingHitWarnsOnTheScreenAndTheMinimap)
         house->AlarmCountdown = c.countdown;
         g_RandTable[g_RandIndex] = c.draw;
         house->OnAttacked();
-        // The minimap takes its mark when the game hands the cycle's events on.
+        // The minimap takes its mark and the text its line when the game hands the cycle's events on.
         DeliverWorldEvents();
         EXPECT_EQ(house->AlarmCountdown, c.countdownAfter);
         EXPECT_EQ(Warnings(), c.warns ? 1 : 0) << "the warning on the screen";

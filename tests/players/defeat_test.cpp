@@ -10,28 +10,29 @@
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
+#include "map/map_grid.h"
+#include "map/landscape.h"
+#include "map/map_scene.h"
+#include "combat/ground_effects.h"
 #include "net/net_events.h"
+#include "players/command.h"
+#include "players/defeat.h"
+#include "combat/unit_events.h"
+#include "players/game_cycle.h"
+#include "players/strateg.h"
+#include "players/sim_checksum.h"
+#include "movement/group.h"
+#include "movement/passability.h"
 #include "parameters.h"
 #include "sample_strings.h"
 #include "sample_types.h"
-#include "scene/building_graphics.h"
-#include "scene/ground_effects.h"
-#include "scene/landscape.h"
-#include "scene/map_scene.h"
 #include "support/test_world.h"
-#include "world/combat/unit_events.h"
-#include "world/map/map_grid.h"
-#include "world/movement/group.h"
-#include "world/movement/passability.h"
-#include "world/players/command.h"
-#include "world/players/defeat.h"
-#include "world/players/game_cycle.h"
-#include "world/players/sim_checksum.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
-#include "world/units/unit_lists.h"
+#include "units/building_graphics.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
+        TakeWorldEvents();
         sampledata::FillStringTable(g_ResStrings);
         m_SavedDefeat = DefeatServices();
         m_SavedCycle = GameCycleServices();
@@ -55,8 +57,6 @@ protected:
         TDefeatServices& s = DefeatServices();
         s.waitLoaderIdle = [this](std::uint32_t) { return loaderIdle; };
         s.isNetGame = [] { return false; };
-        s.closeNetGame = [this] { ++netCloses; };
-        s.showCenteredText = [this](const char16_t* text) { texts.emplace_back(text); };
         s.playSound = [this](std::uint8_t event) { sounds.push_back(event); };
         s.setGameResult = [this](std::uint32_t r) { results.push_back(r); };
         s.refreshPanel = [] {};
@@ -78,6 +78,7 @@ protected:
     }
     void TearDown() override
     {
+        Take();
         if (world) {
             for (std::uint8_t p = 0; p < 8; ++p)
                 FreePlayerHouses(p);
@@ -123,8 +124,31 @@ protected:
 
     std::optional<TestWorld> world;
     bool loaderIdle = true;
-    int netCloses = 0;
     int orderResets = 0;
+    // What the defeat posted for the floors above: the centred texts (each closing the game) and
+    // the network game's close.
+    std::vector<std::u16string>& Texts()
+    {
+        Take();
+        return texts;
+    }
+    int NetCloses()
+    {
+        Take();
+        return netCloses;
+    }
+    void Take()
+    {
+        for (const TWorldEvent& e : TakeWorldEvents()) {
+            if (e.kind == TWorldEventKind::MessageText) {
+                EXPECT_EQ(e.value, 1) << "closing a defeat's or victory's text ends the game";
+                texts.push_back(e.text);
+            } else if (e.kind == TWorldEventKind::NetCloseAfterDefeat) {
+                ++netCloses;
+            }
+        }
+    }
+    int netCloses = 0;
     std::vector<std::u16string> texts;
     std::vector<std::uint8_t> sounds;
     std::vector<std::uint32_t> results;
@@ -140,21 +164,35 @@ TEST_F(DefeatTest, TwoPlayersTheLastEnemyGoneIsAVictoryAndTheOwnDeathADefeat)
     MakeWorld({{0, 0}, {1, 0}});
     StrategDead(world->Player(1));
     EXPECT_EQ(world->Player(1)->Dead, 1);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], Victory(0));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], Victory(0));
     EXPECT_EQ(sounds, std::vector<std::uint8_t>{1});
     EXPECT_EQ(results, std::vector<std::uint32_t>{DEFEAT_RESULT_WON});
 
     StrategDead(world->Player(0));
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1], GetResString(u"IDS_YOU_DEAD"));
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1], GetResString(u"IDS_YOU_DEAD"));
     EXPECT_EQ(sounds.back(), 9);
     EXPECT_EQ(results.back(), DEFEAT_RESULT_LOST);
-    EXPECT_EQ(netCloses, 0) << "single play has no network game to close";
+    EXPECT_EQ(NetCloses(), 0) << "single play has no network game to close";
 
     StrategDead(world->Player(0));
     EXPECT_TRUE(Logged("StrategDead already dead"));
-    EXPECT_EQ(texts.size(), 2u) << "a second death changes nothing";
+    EXPECT_EQ(Texts().size(), 2u) << "a second death changes nothing";
+}
+
+TEST_F(DefeatTest, TheLocalPlayersDefeatInANetworkGameClosesItOnceAndAnotherPlayersNever)
+{
+    DefeatServices().isNetGame = [] { return true; };
+    MakeWorld({{0, 0}, {1, 0}, {2, 0}});
+    StrategDead(world->Player(1));
+    EXPECT_EQ(NetCloses(), 0) << "another player's defeat leaves the network game open";
+    StrategDead(world->Player(0));
+    EXPECT_EQ(NetCloses(), 1);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], GetResString(u"IDS_YOU_DEAD"));
+    StrategDead(world->Player(0));
+    EXPECT_EQ(NetCloses(), 1) << "a second death closes nothing more";
 }
 
 TEST_F(DefeatTest, ThreePlayersVictoryComesWithTheLastEnemyOnly)
@@ -172,16 +210,16 @@ TEST_F(DefeatTest, ThreePlayersVictoryComesWithTheLastEnemyOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        texts.clear();
+        Texts().clear();
         MakeWorld(c.players);
         std::size_t victories = 0;
         for (std::size_t k = 0; k < c.deaths.size(); ++k) {
             StrategDead(world->Player(c.deaths[k]));
-            const std::size_t now = static_cast<std::size_t>(std::count(texts.begin(), texts.end(), Victory(0)));
+            const std::size_t now = static_cast<std::size_t>(std::count(Texts().begin(), Texts().end(), Victory(0)));
             EXPECT_EQ(now - victories, c.victoriesAfterEach[k]) << "after death " << k;
             victories = now;
         }
-        EXPECT_EQ(texts.size(), victories) << "the local player never lost";
+        EXPECT_EQ(Texts().size(), victories) << "the local player never lost";
     }
 }
 
@@ -229,7 +267,7 @@ TEST_F(DefeatTest, TheDeadPlayersThingsGoAndTheOthersForgetIt)
             EXPECT_FALSE(code >= 3000 && code < 4000) << x << "," << y;
         }
     EXPECT_EQ(GetObjectFromMap(ref), OBJECT_IRON_POINT) << "the iron maker's ground keeps its iron";
-    EXPECT_TRUE(texts.empty()) << "player 1 is still an enemy";
+    EXPECT_TRUE(Texts().empty()) << "player 1 is still an enemy";
 }
 
 // A formation group of the player's units, formed at once.
@@ -350,8 +388,8 @@ TEST_F(DefeatTest, APlayerWhoseLastUnitIsDeletedDiesInItsOwnTurn)
     g_FrameCounter = 51;
     StrategTurn(world->Player(1));
     EXPECT_EQ(world->Player(1)->Dead, 1);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], Victory(0));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], Victory(0));
 }
 
 TEST_F(DefeatTest, APlayerKilledByItsOwnCommandRunsNothingAfterIt)

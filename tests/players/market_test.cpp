@@ -8,11 +8,12 @@
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
-#include "world/players/economy.h"
-#include "world/players/market.h"
-#include "world/players/sim_checksum.h"
-#include "world/players/strateg.h"
-#include "world/units/house_behaviour.h"
+#include "players/economy.h"
+#include "players/market.h"
+#include "players/sim_checksum.h"
+#include "players/strateg.h"
+#include "units/house_behaviour.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -94,6 +95,44 @@ TEST_F(MarketTest, SellingAtTheRatesChangesBothResourcesAndTheTotals)
     const auto lines = MarketPanelLines(0, 0, 0, 100, 0, 0, GOOD_GOLD, g_Market[0].value);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].substr(lines[1].size() - 1), u"5");
+}
+
+TEST_F(MarketTest, AGiftIsToldOnTheSendersAndTheReceiversMachinesAlone)
+{
+    // The lines go to the message area and a panel with a selection is rebuilt, after the cycle:
+    // only where the machine's own player gave or received.
+    struct TCase {
+        std::uint8_t me;
+        bool selected;
+        std::u16string line; // empty: none
+        bool rebuilt;
+    };
+    const TCase cases[] = {
+        {0, false, u"Sent to Player B, oil (7)", false},
+        {0, true, u"Sent to Player B, oil (7)", true},
+        {1, true, u"Received from Player A, oil (7)", true},
+        {2, true, u"", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.me) * 2 + (c.selected ? 1 : 0));
+        MyPlayer = c.me;
+        g_Strateg[c.me]->NumSelectedUnits = c.selected ? 1 : 0;
+        TakeWorldEvents();
+        ASSERT_TRUE(MarketExchange(0, 1, 0, 0, 0, 7, 0));
+        std::vector<std::u16string> lines;
+        int rebuilds = 0;
+        for (const TWorldEvent& e : TakeWorldEvents()) {
+            if (e.kind == TWorldEventKind::MessageLine) {
+                EXPECT_EQ(e.value, 0xFFFFFF);
+                lines.push_back(e.text);
+            }
+            rebuilds += e.kind == TWorldEventKind::PanelRefresh ? 1 : 0;
+        }
+        EXPECT_EQ(lines, c.line.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.line});
+        EXPECT_EQ(rebuilds, c.rebuilt ? 1 : 0);
+        g_Strateg[c.me]->NumSelectedUnits = 0;
+    }
+    MyPlayer = 0;
 }
 
 TEST_F(MarketTest, TheStepFollowsShiftAndCtrl)

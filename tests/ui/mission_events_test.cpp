@@ -8,21 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/effects.h"
 #include "core/app_state.h"
+#include "movement/group.h"
+#include "movement/group_selection.h"
 #include "movement/path_world.h"
+#include "players/command.h"
+#include "players/game_cycle.h"
+#include "players/selection.h"
+#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/mission_goals.h"
-#include "world/combat/effects.h"
-#include "world/movement/group.h"
-#include "world/movement/group_selection.h"
-#include "world/players/command.h"
-#include "world/players/game_cycle.h"
-#include "world/players/selection.h"
-#include "world/players/strateg.h"
-#include "world/units/house.h"
-#include "world/units/house_queue.h"
-#include "world/units/house_types.h"
-#include "world/units/unit.h"
+#include "units/house.h"
+#include "units/house_queue.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ public:
         type.m_FootprintCells = 1;
         type.m_HitPoints = 100;
         saved = MissionGoalServices();
-        TMissionGoalServices& s = MissionGoalServices();
-        s.showMessage = [](const std::u16string&, int) {};
-        s.showDialog = [](std::uint8_t, std::size_t, std::size_t) {};
-        s.playSound = [](std::uint8_t) {};
-        s.showTimer = [](const std::u16string&) {};
     }
     ~EventWorld()
     {
@@ -54,6 +50,8 @@ public:
         FreeHeapList(Player(0)->TakeCommands());
         g_GroupOrdersUsed = 0;
         MissionGoalServices() = saved;
+        // What the goals showed is no test's here.
+        TakeWorldEvents();
     }
     std::vector<TUnit*> Select(std::int32_t x0, std::int32_t y0, int count)
     {

@@ -8,15 +8,16 @@
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
+#include "map/map_grid.h"
+#include "players/command.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/strateg.h"
+#include "units/house_types.h"
+#include "units/unit_lists.h"
 #include "ui/ingame/mission_window.h"
-#include "world/map/map_grid.h"
-#include "world/players/command.h"
-#include "world/players/defeat.h"
-#include "world/players/dispatcher.h"
-#include "world/players/economy.h"
-#include "world/players/strateg.h"
-#include "world/units/house_types.h"
-#include "world/units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ struct TShown {
 };
 
 // Three players (0 the local one, at war with both others) with goal lists built by hand, and the
-// goals' outside services recording what they are asked.
+// goals' world services and what they post for the interface recorded.
 class MissionGoals : public GameFolderTest {
 protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
+        TakeWorldEvents();
         shown.clear();
         timers.clear();
         calls.clear();
@@ -53,28 +55,18 @@ protected:
             for (auto& n : row)
                 n = 0;
         TMissionGoalServices& s = MissionGoalServices();
-        s.showMessage = [this](const std::u16string& t, int f) { shown.push_back({t, f}); };
-        s.showTimer = [this](const std::u16string& t) { timers.push_back(t); };
-        s.playSound = [this](std::uint8_t k) { calls.push_back("sound " + std::to_string(k)); };
-        s.showDialog = [this](std::uint8_t p, std::size_t g, std::size_t d) {
-            calls.push_back("dialog " + std::to_string(p) + " " + std::to_string(g) + (d != 0 ? " " + std::to_string(d) : ""));
-        };
         s.unitNear = [this](std::uint8_t, std::int32_t x, std::int32_t y) { return x == nearX && y == nearY; };
-        s.setView = [this](std::int32_t x, std::int32_t y) { calls.push_back("view " + std::to_string(x) + " " + std::to_string(y)); };
-        s.revealFog = [this](std::int32_t x, std::int32_t y, std::int32_t r) {
-            calls.push_back("reveal " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(r));
-        };
-        s.fogOff = [this] { calls.push_back("fog off"); };
-        s.sendUnits = [this](std::uint8_t a, std::uint8_t b) { calls.push_back("units " + std::to_string(a) + ">" + std::to_string(b)); };
-        s.sendHouses = [this](std::uint8_t a, std::uint8_t b) { calls.push_back("houses " + std::to_string(a) + ">" + std::to_string(b)); };
+        s.sendUnits = [this](std::uint8_t a, std::uint8_t b) { Calls().push_back("units " + std::to_string(a) + ">" + std::to_string(b)); };
+        s.sendHouses = [this](std::uint8_t a, std::uint8_t b) { Calls().push_back("houses " + std::to_string(a) + ">" + std::to_string(b)); };
         s.playerDead = [this](std::uint8_t p) {
-            calls.push_back("dead " + std::to_string(p));
+            Calls().push_back("dead " + std::to_string(p));
             g_Strateg[p]->Dead = 1;
         };
         DefeatServices().setGameResult = [this](std::uint32_t r) { result = r; };
     }
     void TearDown() override
     {
+        Take();
         MissionGoalServices() = saved;
         DefeatServices() = savedDefeat;
         for (auto& p : g_Strateg)
@@ -103,6 +95,56 @@ protected:
     std::unique_ptr<TStrateg> players[3];
     TMissionGoalServices saved;
     TDefeatServices savedDefeat;
+    // What the goals posted for the interface, taken from the world's events in the order they
+    // came, with the hand-over's steps between them.
+    std::vector<TShown>& Shown()
+    {
+        Take();
+        return shown;
+    }
+    std::vector<std::u16string>& Timers()
+    {
+        Take();
+        return timers;
+    }
+    std::vector<std::string>& Calls()
+    {
+        Take();
+        return calls;
+    }
+    void Take()
+    {
+        for (const TWorldEvent& e : TakeWorldEvents())
+            switch (e.kind) {
+            case TWorldEventKind::MessageText:
+                shown.push_back({e.text, e.value});
+                break;
+            case TWorldEventKind::MissionTimer:
+                timers.push_back(e.text);
+                break;
+            case TWorldEventKind::MissionSound:
+                calls.push_back("sound " + std::to_string(e.value));
+                break;
+            case TWorldEventKind::MissionDialog:
+                calls.push_back("dialog " + std::to_string(e.player) + " " + std::to_string(e.id) +
+                                (e.value != 0 ? " " + std::to_string(e.value) : ""));
+                break;
+            case TWorldEventKind::MissionView:
+                calls.push_back("view " + std::to_string(e.x) + " " + std::to_string(e.y));
+                break;
+            case TWorldEventKind::MissionShowArea:
+                // The area is revealed and the view placed around it; the view's size is the
+                // interface's, so only its centre is the goal's.
+                calls.push_back("reveal " + std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.value));
+                calls.push_back("view around " + std::to_string(e.x) + " " + std::to_string(e.y));
+                break;
+            case TWorldEventKind::MissionFogOff:
+                calls.push_back("fog off");
+                break;
+            default:
+                ADD_FAILURE() << "the goals posted an event that is not theirs: " << int(e.kind);
+            }
+    }
     std::vector<TShown> shown;
     std::vector<std::u16string> timers;
     std::vector<std::string> calls;
@@ -159,13 +201,13 @@ TEST_F(MissionGoals, EachConditionKindIsReachedOnlyWhenItsWorldHolds)
             g.SetU32(GOAL_VALUE, 500);
         EXPECT_FALSE(MissionTimerDialog(0));
         EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 0) << "pending before its world holds";
-        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(Shown().empty());
         c.setUp(g);
         EXPECT_FALSE(MissionTimerDialog(0));
         EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 1);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, u"R1");
-        EXPECT_EQ(shown[0].endFlag, 0);
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0].text, u"R1");
+        EXPECT_EQ(Shown()[0].endFlag, 0);
     }
 }
 
@@ -176,27 +218,27 @@ TEST_F(MissionGoals, TimedVictoryCountsDownAndTimesOutOnTheSixthTest)
     g.SetU32(GOAL_TIME_LIMIT, 5);
     g.SetU8(GOAL_VICTORY, 1);
     ResetPlayersForGame();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"S1");
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, u"S1");
     EXPECT_EQ(Goal(0, 0).Countdown(), 5);
     for (int expect = 4; expect >= 0; --expect) {
         EXPECT_FALSE(MissionTimerDialog(0));
-        ASSERT_FALSE(timers.empty());
-        const std::u16string& t = timers.back();
+        ASSERT_FALSE(Timers().empty());
+        const std::u16string& t = Timers().back();
         EXPECT_NE(t.find(std::u16string(1, static_cast<char16_t>(u'0' + expect))), std::u16string::npos);
         EXPECT_NE(t.find(u"5"), std::u16string::npos);
         EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 0);
     }
-    EXPECT_EQ(timers.size(), 5u);
+    EXPECT_EQ(Timers().size(), 5u);
     EXPECT_EQ(result, 3u);
     EXPECT_FALSE(MissionTimerDialog(0));
-    EXPECT_EQ(timers.size(), 5u);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, u"T1");
-    EXPECT_EQ(shown[1].endFlag, 1);
+    EXPECT_EQ(Timers().size(), 5u);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].text, u"T1");
+    EXPECT_EQ(Shown()[1].endFlag, 1);
     EXPECT_EQ(result, DEFEAT_RESULT_WON);
     EXPECT_EQ(Goal(0, 0).U8(GOAL_DONE), 1);
-    EXPECT_EQ(calls, std::vector<std::string>{"sound 2"});
+    EXPECT_EQ(Calls(), std::vector<std::string>{"sound 2"});
 }
 
 TEST_F(MissionGoals, TimedDefeatShowsItsReachedTextAndLoses)
@@ -208,9 +250,9 @@ TEST_F(MissionGoals, TimedDefeatShowsItsReachedTextAndLoses)
     ResetPlayersForGame();
     for (int i = 0; i < 3; ++i)
         MissionTimerDialog(0);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, u"R1");
-    EXPECT_EQ(shown[1].endFlag, 1);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].text, u"R1");
+    EXPECT_EQ(Shown()[1].endFlag, 1);
     EXPECT_EQ(result, DEFEAT_RESULT_LOST);
 }
 
@@ -219,13 +261,13 @@ TEST_F(MissionGoals, AStageOfOneGoalAdvancesAndOpensTheNext)
     AddGoal(0, GOAL_KIND_OWN_HOUSE, 1).SetU16(GOAL_HOUSE_TYPE, 3);
     AddGoal(0, GOAL_KIND_OWN_HOUSE, 2).SetU16(GOAL_HOUSE_TYPE, 4);
     ResetPlayersForGame();
-    ASSERT_EQ(shown.size(), 1u) << "only the first stage opens";
+    ASSERT_EQ(Shown().size(), 1u) << "only the first stage opens";
     g_HouseTypeCount[0][3] = 1;
     MissionTimerDialog(0);
     EXPECT_EQ(g_Strateg[0]->MissionStage, 2);
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[1].text, u"R1");
-    EXPECT_EQ(shown[2].text, u"S2");
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(Shown()[1].text, u"R1");
+    EXPECT_EQ(Shown()[2].text, u"S2");
 }
 
 TEST_F(MissionGoals, AStageOfTwoGoalsAdvancesOnlyByTheAdvanceFlag)
@@ -260,7 +302,7 @@ TEST_F(MissionGoals, ReachingAGoalRemovesItFromThePrerequisitesAndClosesTheGap)
     third.SetU8(GOAL_PREREQUISITES + 1, 1);
     third.SetU8(GOAL_PREREQUISITE_COUNT, 2);
     ResetPlayersForGame();
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(Shown().size(), 2u);
     g_HouseTypeCount[0][3] = 1;
     MissionTimerDialog(0);
     EXPECT_EQ(Goal(0, 2).U8(GOAL_PREREQUISITE_COUNT), 1);
@@ -268,8 +310,8 @@ TEST_F(MissionGoals, ReachingAGoalRemovesItFromThePrerequisitesAndClosesTheGap)
     g_HouseTypeCount[0][4] = 1;
     MissionTimerDialog(0);
     EXPECT_EQ(Goal(0, 2).U8(GOAL_PREREQUISITE_COUNT), 0);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text, u"S3") << "the goal opens once its last prerequisite is reached";
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back().text, u"S3") << "the goal opens once its last prerequisite is reached";
 }
 
 TEST_F(MissionGoals, AGoalThatHandsItsOwnPlayerOverEndsTheTurn)
@@ -288,11 +330,11 @@ TEST_F(MissionGoals, AGoalThatHandsItsOwnPlayerOverEndsTheTurn)
     g_Strateg[2]->Res[RESOURCE_GOLD] = {10.0, 5.0};
     g_HouseTypeCount[0][3] = 1;
     EXPECT_TRUE(MissionTimerDialog(0));
-    EXPECT_EQ(calls, (std::vector<std::string>{"dialog 0 0", "units 0>2", "houses 0>2", "dead 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog 0 0", "units 0>2", "houses 0>2", "dead 0"}));
     EXPECT_DOUBLE_EQ(g_Strateg[2]->Res[RESOURCE_GOLD].spendable, 45.0);
     EXPECT_DOUBLE_EQ(g_Strateg[2]->Res[RESOURCE_GOLD].recorded, 110.0);
     // Handing another player over does not end this player's turn.
-    calls.clear();
+    Calls().clear();
     TGoalRecord h = AddGoal(1, GOAL_KIND_OWN_HOUSE);
     h.SetU16(GOAL_HOUSE_TYPE, 3);
     a.value[0] = 2;
@@ -301,7 +343,7 @@ TEST_F(MissionGoals, AGoalThatHandsItsOwnPlayerOverEndsTheTurn)
     WriteGoalAction(h.Bytes() + GOAL_ACTION, a);
     g_HouseTypeCount[1][3] = 1;
     EXPECT_FALSE(MissionTimerDialog(1));
-    EXPECT_EQ(calls, std::vector<std::string>{"dead 2"});
+    EXPECT_EQ(Calls(), std::vector<std::string>{"dead 2"});
 }
 
 TEST_F(MissionGoals, EachActionKindChangesWhatItNames)
@@ -360,10 +402,11 @@ TEST_F(MissionGoals, EachActionKindChangesWhatItNames)
     a.value[2] = 30;
     a.value[3] = 20;
     ExecuteMissionAction(0, a);
-    ASSERT_EQ(calls.size(), 4u) << "the fog and the view are the local player's alone";
-    EXPECT_EQ(calls[0], "fog off");
-    EXPECT_EQ(calls[1], "view 9 21");
-    EXPECT_EQ(calls[2], "reveal 20 15 10");
+    ASSERT_EQ(Calls().size(), 4u) << "the fog and the view are the local player's alone";
+    EXPECT_EQ(Calls()[0], "fog off");
+    EXPECT_EQ(Calls()[1], "view 9 21");
+    EXPECT_EQ(Calls()[2], "reveal 20 15 10");
+    EXPECT_EQ(Calls()[3], "view around 20 15");
 
     a = {};
     a.kind = ACTION_WAR_TEMPLATE;
@@ -374,16 +417,16 @@ TEST_F(MissionGoals, EachActionKindChangesWhatItNames)
     a.w = 7;
     ExecuteMissionAction(0, a); // no such player: nothing
 
-    calls.clear();
+    Calls().clear();
     a = {};
     a.kind = ACTION_HAND_OVER;
     a.value[0] = 1;
     a.w = 2;
     ExecuteMissionAction(0, a);
-    EXPECT_EQ(calls, std::vector<std::string>{"dead 1"});
-    calls.clear();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"dead 1"});
+    Calls().clear();
     ExecuteMissionAction(0, a);
-    EXPECT_TRUE(calls.empty()) << "a dead player is handed over once";
+    EXPECT_TRUE(Calls().empty()) << "a dead player is handed over once";
 }
 
 TEST_F(MissionGoals, ABadIndexInAGoalRefusesTheMission)
@@ -468,7 +511,7 @@ TEST_F(MissionGoals, AnAnswerActsOnceForItsOwnPlayerAndOnlyOnTheDialogThatWaits)
     g_HouseTypeCount[1][3] = 1;
     EXPECT_FALSE(MissionTimerDialog(1));
     EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 1);
-    EXPECT_TRUE(calls.empty()) << "another machine's dialog is not shown here";
+    EXPECT_TRUE(Calls().empty()) << "another machine's dialog is not Shown() here";
     const auto gold = [] { return g_Strateg[1]->Res[RESOURCE_GOLD].spendable; };
 
     struct TCase {
@@ -500,7 +543,7 @@ TEST_F(MissionGoals, AnAnswerActsOnceForItsOwnPlayerAndOnlyOnTheDialogThatWaits)
         EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), c.waiting) << c.dialog << " " << c.answer;
         EXPECT_DOUBLE_EQ(g_Strateg[0]->Res[RESOURCE_GOLD].spendable, 0.0);
     }
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(MissionGoals, TheAnswerOrderRunsAlikeOnEveryMachineAndShowsTheNextDialogOnlyOnTheAnswerers)
@@ -538,7 +581,7 @@ TEST_F(MissionGoals, TheAnswerOrderRunsAlikeOnEveryMachineAndShowsTheNextDialogO
         g_Strateg[1]->Res[RESOURCE_GOLD] = {0.0, 0.0};
         MyPlayer = m.me;
         ASSERT_FALSE(MissionTimerDialog(1));
-        calls.clear();
+        Calls().clear();
         TNetData received;
         ASSERT_TRUE(ReadNetData(wire, received));
         THeapItem* item = NetDataToHeapItem(received);
@@ -549,7 +592,7 @@ TEST_F(MissionGoals, TheAnswerOrderRunsAlikeOnEveryMachineAndShowsTheNextDialogO
         FreeHeapItem(item);
         goldAfter.push_back(g_Strateg[1]->Res[RESOURCE_GOLD].spendable);
         EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 2) << int(m.me);
-        EXPECT_EQ(calls, m.shown) << int(m.me);
+        EXPECT_EQ(Calls(), m.shown) << int(m.me);
     }
     EXPECT_EQ(goldAfter, (std::vector<double>{10.0, 10.0}));
 

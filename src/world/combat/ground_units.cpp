@@ -35,6 +35,21 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
+#include "map/terrain.h"
+#include "movement/directions.h"
+#include "movement/passability.h"
+#include "movement/path_follow.h"
+#include "net/net_events.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "players/mission_state.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 
 // The pause of the minimum-distance message: set when the message shows, lowered by the game
 // cycle. Main thread only; it decides only what the local player is told.

@@ -36,6 +36,20 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
+#include "map/map_grid.h"
+#include "map/map_view.h"
+#include "map/terrain.h"
+#include "map/trenches.h"
+#include "movement/group.h"
+#include "movement/group_selection.h"
+#include "movement/path_follow.h"
+#include "players/map_mouse.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "players/mission_state.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_types.h"
 
 namespace {
 

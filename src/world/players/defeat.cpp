@@ -29,6 +29,23 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
+#include "map/map_grid.h"
+#include "map/map_scene.h"
+#include "map/map_view.h"
+#include "movement/group.h"
+#include "movement/passability.h"
+#include "players/command.h"
+#include "players/game_cycle.h"
+#include "players/house_orders.h"
+#include "players/selection.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/house_behaviour.h"
+#include "units/house_queue.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -51,14 +68,20 @@ void PurgeDrawList(std::vector<TUnitDrawRecord>& list, std::uint8_t player)
     std::erase_if(list, [player](const TUnitDrawRecord& r) { return r.unit != nullptr && r.unit->Player == player; });
 }
 
+// The large centred text of a defeat or victory; closing it ends the game.
+void ShowEndText(std::u16string text)
+{
+    PostWorldEvent({.kind = TWorldEventKind::MessageText, .value = 1, .text = std::move(text)});
+}
+
 // The local player's defeat, or its victory when the dead player was its last enemy.
 void DecideLocalResult(const TStrateg& dead)
 {
     TDefeatServices& s = DefeatServices();
     if (dead.Number == MyPlayer) {
         if (s.isNetGame())
-            s.closeNetGame();
-        s.showCenteredText(GetResString(u"IDS_YOU_DEAD"));
+            PostWorldEvent({.kind = TWorldEventKind::NetCloseAfterDefeat});
+        ShowEndText(GetResString(u"IDS_YOU_DEAD"));
         s.setGameResult(DEFEAT_RESULT_LOST);
         s.playSound(kSoundDefeat);
         return;
@@ -71,7 +94,7 @@ void DecideLocalResult(const TStrateg& dead)
     std::u16string text = GetResString(u"IDS_PLAYER");
     text += g_Strateg[MyPlayer]->Name;
     text += GetResString(u"IDS_WIN");
-    s.showCenteredText(text.c_str());
+    ShowEndText(std::move(text));
     s.playSound(kSoundVictory);
     s.setGameResult(DEFEAT_RESULT_WON);
 }
@@ -137,13 +160,6 @@ void RemoveFromStoredGroups(TStrateg& p, const void* object)
 }
 
 } // namespace
-
-void CloseNetGameAfterDefeat()
-{
-    plat::SleepMs(DEFEAT_NET_CLOSE_PAUSE_MS);
-    if (NetCheckEnoughPlayers() == 0)
-        CloseNetwork();
-}
 
 void StrategDead(TStrateg* p)
 {

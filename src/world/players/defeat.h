@@ -2,7 +2,8 @@
 // A player leaves the game (StrategDead): its defeat, the local player's defeat or victory, and
 // the world forgetting what it owned. Buildings and units change hands wholesale through
 // TStrateg::SendMyHousesToPLayer and TStrateg::SendMyUnitsToPLayer (strateg.h). Main thread only,
-// inside the game cycle or the mission code.
+// inside the game cycle or the mission code. The local player's defeat or victory text and the
+// close of a lost network game are posted to the world's event list for the floors above.
 #include <cstdint>
 #include <functional>
 
@@ -40,10 +41,6 @@ struct TDefeatServices {
     // The loader thread went idle within the time (false: it did not).
     std::function<bool(std::uint32_t timeoutMs)> waitLoaderIdle;
     std::function<bool()> isNetGame;
-    // A defeated local player's network game: the pause, then the session closed unless enough
-    // players remain.
-    std::function<void()> closeNetGame;
-    std::function<void(const char16_t* text)> showCenteredText;
     std::function<void(std::uint8_t event)> playSound;
     // The game's result flag (DEFEAT_RESULT_WON or DEFEAT_RESULT_LOST); installed by the game.
     std::function<void(std::uint32_t result)> setGameResult;
@@ -63,8 +60,6 @@ struct TDefeatServices {
     {
         visit("waitLoaderIdle", waitLoaderIdle);
         visit("isNetGame", isNetGame);
-        visit("closeNetGame", closeNetGame);
-        visit("showCenteredText", showCenteredText);
         visit("playSound", playSound);
         visit("setGameResult", setGameResult);
         visit("refreshPanel", refreshPanel);
@@ -77,8 +72,5 @@ struct TDefeatServices {
         visit("resetOrders", resetOrders);
     }
 };
-KORVELA_SLOT_COUNT(TDefeatServices, 14);
+KORVELA_SLOT_COUNT(TDefeatServices, 12);
 TDefeatServices& DefeatServices();
-// A network game the local player lost: after a pause that lets the last orders leave, the
-// network closes unless enough players remain.
-void CloseNetGameAfterDefeat();

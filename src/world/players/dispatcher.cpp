@@ -38,6 +38,15 @@
 #include "world/units/parameter_files.h"
 #include "world/units/unit.h"
 #include "world/units/upgrades.h"
+#include "players/mission_state.h"
+#include "units/build_site.h"
+#include "units/building_graphics.h"
+#include "units/house.h"
+#include "units/house_queue.h"
+#include "units/house_types.h"
+#include "units/parameter_files.h"
+#include "units/unit.h"
+#include "units/upgrades.h"
 
 namespace {
 

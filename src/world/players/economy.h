@@ -57,9 +57,6 @@ bool CanAffordUnitsBatch50(std::uint8_t player, std::uint16_t type);
 // One cycle of the building type's upkeep, taken from its owner (spendable values stop at 0).
 // Always true: the building keeps working without stock.
 bool ChargeHouseUpkeep(THouse* house);
-// The local player's five resources and population on the back surface, and the warning when the
-// population has reached the cap. Drawing only: reads the simulation, changes nothing in it.
-void DrawResourceBar();
 
 // The economy assistant (command 25) and war assistant (command 26) switches; the advisor option
 // bytes they gate are the settings' g_AdvisorOptions and g_WarAdvisorOptions.

@@ -27,6 +27,22 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
+#include "map/map_grid.h"
+#include "map/map_scene.h"
+#include "map/ship_grid.h"
+#include "movement/path_search.h"
+#include "net/network.h"
+#include "players/command.h"
+#include "players/computer_player.h"
+#include "players/defeat.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/hot_keys.h"
+#include "players/map_mouse.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
 
 std::uint32_t kadr_now = 0;
 std::uint32_t g_ExecutedCount = 0;

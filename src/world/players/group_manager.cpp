@@ -44,6 +44,23 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
+#include "map/map_grid.h"
+#include "movement/group.h"
+#include "movement/group_orders.h"
+#include "movement/passability.h"
+#include "movement/path_search.h"
+#include "players/dispatcher.h"
+#include "players/economy.h"
+#include "players/game_cycle.h"
+#include "players/house_orders.h"
+#include "players/placement.h"
+#include "players/strateg.h"
+#include "units/build_site.h"
+#include "units/house.h"
+#include "units/house_types.h"
+#include "units/unit.h"
+#include "units/unit_lists.h"
+#include "units/unit_types.h"
 #include "world/world_events.h"
 
 std::uint16_t g_ArmyShortDelay = 0;
@@ -58,9 +75,6 @@ constexpr std::int32_t kAlarmCountdown = 40;
 constexpr std::uint16_t kRaisedPathBudget = 100;
 constexpr std::uint16_t kSignalRadius = 20;
 constexpr std::uint16_t kGroupSignalValue = 40;
-constexpr int kTextX = 30;
-constexpr int kTextY = 22;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 TStrateg* Record(std::uint8_t p)
 {
@@ -639,28 +653,15 @@ void TGroupManager::GuardHouse(THouse* house)
     }
 }
 
-namespace {
-
-// The signal of the indicator bank's first set that the minimap plays after the cycle.
-void PostMiniMapSignal(std::int32_t column, std::int32_t row, std::uint16_t repeats)
-{
-    TWorldEvent event;
-    event.kind = TWorldEventKind::MiniMapSignal;
-    event.x = column;
-    event.y = row;
-    event.id = 0;
-    event.value = repeats;
-    PostWorldEvent(std::move(event));
-}
-
-} // namespace
-
 void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row)
 {
     // The local player's own alarm: a signal on the minimap at the group's first member and the
     // line in the message area. Neither touches the game.
-    PostMiniMapSignal(column, row, kGroupSignalValue);
-    QueueText(kTextX, kTextY, GetResString(u"IDS_GROUP_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
+    PostWorldEvent({.kind = TWorldEventKind::Alarm,
+                    .x = column,
+                    .y = row,
+                    .value = kGroupSignalValue,
+                    .text = GetResString(u"IDS_GROUP_UNDER_ATTACK")});
 }
 
 void TGroupManager::OnHouseAttacked(THouse* house)
@@ -670,8 +671,11 @@ void TGroupManager::OnHouseAttacked(THouse* house)
     house->AlarmCountdown = kAlarmCountdown;
     if (RandomDraw() < 5000 && Player == MyPlayer)
     {
-        PostMiniMapSignal(house->X, house->Y, kSignalRadius);
-        QueueText(kTextX, kTextY, GetResString(u"IDS_HOUSE_UNDER_ATTACK"), MAP_SIGNAL_FRAMES, kWhite, 0);
+        PostWorldEvent({.kind = TWorldEventKind::Alarm,
+                        .x = house->X,
+                        .y = house->Y,
+                        .value = kSignalRadius,
+                        .text = GetResString(u"IDS_HOUSE_UNDER_ATTACK")});
     }
     if (g_WarAdvisorOptions[Player][2] == 0)
         return;

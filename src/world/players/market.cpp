@@ -18,6 +18,13 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/house_behaviour.h"
+#include "net/net_events.h"
+#include "players/computer_player.h"
+#include "players/economy.h"
+#include "players/strateg.h"
+#include "units/house.h"
+#include "units/house_behaviour.h"
+#include "world/world_events.h"
 
 const float g_MarketRates[MARKET_GOODS][MARKET_GOODS] = {
     {1.0f, 1.0f / 3, 1.0f / 9, 1.0f / 21, 1.0f / 9, 1.0f / 99},
@@ -106,7 +113,7 @@ bool HasSelection(std::uint8_t player)
 void RebuildPanelFor(std::uint8_t player)
 {
     if (player == MyPlayer && HasSelection(player))
-        UpdateInterfacePanel(0);
+        PostWorldEvent({.kind = TWorldEventKind::PanelRefresh});
 }
 
 double Spendable(std::uint8_t player, int good)
@@ -373,8 +380,8 @@ std::vector<std::u16string> MarketPanelLines(int kind, float gold, float wood, f
 
 void MarketPanelText(int kind, float gold, float wood, float food, float oil, float iron, int who, float value)
 {
-    for (const std::u16string& line : MarketPanelLines(kind, gold, wood, food, oil, iron, who, value))
-        ShowMessageLine(line.c_str(), kMessageColour);
+    for (std::u16string& line : MarketPanelLines(kind, gold, wood, food, oil, iron, who, value))
+        PostWorldEvent({.kind = TWorldEventKind::MessageLine, .value = kMessageColour, .text = std::move(line)});
 }
 
 void WriteMarketState(TOfStreamMemory& out)

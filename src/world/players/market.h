@@ -73,6 +73,9 @@ void MarketSubStep(std::uint8_t player, int good);
 void MarketSelectTarget(std::uint8_t player, int good);
 // Automatic trading on (single play): the electricity it trades is booked at once.
 void MarketAutoTrade(std::uint8_t player);
+// The market page's reset (a right click on a buy icon, or the key): every player's offer and
+// value are cleared while the local player has a market selected.
+void ResetMarketPanel(int, int, int);
 
 // The texts of a market message: kind 0 a trade (two lines), 1 automatic trading on, 2 a gift
 // sent (who = the receiver), 3 a gift received (who = the sender); any other kind none.
