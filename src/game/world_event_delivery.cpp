@@ -1,18 +1,17 @@
 #include "game/world_event_delivery.h"
 
+#include "net/network.h"
+#include "platform/clock.h"
 #include "scene/building_graphics.h"
 #include "scene/craters.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
-#include "world/map/view_geometry.h"
-#include "map/minimap.h"
-#include "net/network.h"
-#include "platform/clock.h"
-#include "players/defeat.h"
-#include "players/dispatcher.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
+#include "world/map/view_geometry.h"
+#include "world/players/defeat.h"
+#include "world/players/dispatcher.h"
 #include "world/world_events.h"
 
 namespace {

@@ -10,8 +10,6 @@
 #include "core/string_table.h"
 #include "game/game_load.h"
 #include "game/world_event_delivery.h"
-#include "map/minimap.h"
-#include "players/strateg.h"
 #include "sample_program_fixture.h"
 #include "scene/minimap.h"
 #include "ui/widgets/text_renderer.h"

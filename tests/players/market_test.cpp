@@ -8,11 +8,11 @@
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
 #include "core/string_table.h"
-#include "players/economy.h"
-#include "players/market.h"
-#include "players/sim_checksum.h"
-#include "players/strateg.h"
-#include "units/house_behaviour.h"
+#include "world/players/economy.h"
+#include "world/players/market.h"
+#include "world/players/sim_checksum.h"
+#include "world/players/strateg.h"
+#include "world/units/house_behaviour.h"
 #include "world/world_events.h"
 
 namespace {

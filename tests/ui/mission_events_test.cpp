@@ -8,21 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/effects.h"
 #include "core/app_state.h"
-#include "movement/group.h"
-#include "movement/group_selection.h"
 #include "movement/path_world.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/mission_goals.h"
-#include "units/house.h"
-#include "units/house_queue.h"
-#include "units/house_types.h"
-#include "units/unit.h"
+#include "world/combat/effects.h"
+#include "world/movement/group.h"
+#include "world/movement/group_selection.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_queue.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
 #include "world/world_events.h"
 
 namespace {

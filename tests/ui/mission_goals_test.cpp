@@ -8,15 +8,15 @@
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
-#include "map/map_grid.h"
-#include "players/command.h"
-#include "players/defeat.h"
-#include "players/dispatcher.h"
-#include "players/economy.h"
-#include "players/strateg.h"
-#include "units/house_types.h"
-#include "units/unit_lists.h"
 #include "ui/ingame/mission_window.h"
+#include "world/map/map_grid.h"
+#include "world/players/command.h"
+#include "world/players/defeat.h"
+#include "world/players/dispatcher.h"
+#include "world/players/economy.h"
+#include "world/players/strateg.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
-// What a mission's goals show on this machine: the world decides them (players/mission_state.h)
+// What a mission's goals show on this machine: the world decides them (world/players/mission_state.h)
 // and posts what the local player must see; the interface shows it after the frame's cycles.
 // Main thread only.
 #include <cstdint>
 #include <string>
 
-#include "players/mission_state.h"
+#include "world/players/mission_state.h"
 
 struct TWorldEvent;
 

@@ -6,10 +6,10 @@
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "platform/draw.h"
-#include "players/economy.h"
-#include "players/resources.h"
-#include "players/strateg.h"
 #include "ui/widgets/text_renderer.h"
+#include "world/players/economy.h"
+#include "world/players/resources.h"
+#include "world/players/strateg.h"
 
 void DrawResourceBar()
 {

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
+#include "scene/building_graphics.h"
 #include "ui/command_handlers.h"
 #include "ui/ingame/map_mouse.h"
 #include "ui/ingame/mission_goals.h"
@@ -28,6 +29,7 @@
 #include "world/players/defeat.h"
 #include "world/players/economy.h"
 #include "world/players/game_cycle.h"
+#include "world/players/mission_state.h"
 #include "world/players/selection.h"
 #include "world/players/strateg.h"
 #include "world/units/build_site.h"
@@ -38,15 +40,6 @@
 #include "world/units/parameter_files.h"
 #include "world/units/unit.h"
 #include "world/units/upgrades.h"
-#include "players/mission_state.h"
-#include "units/build_site.h"
-#include "units/building_graphics.h"
-#include "units/house.h"
-#include "units/house_queue.h"
-#include "units/house_types.h"
-#include "units/parameter_files.h"
-#include "units/unit.h"
-#include "units/upgrades.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Prices, payments, refunds and upkeep of units and buildings against a player's resource pairs,
 // and the resource bar. Every amount a payment takes leaves both values of its pair; only the
 // spendable value is kept at 0 or above, and only it is compared with prices and shown.
-#include "players/economy.h"
+#include "world/players/economy.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,15 +11,15 @@
 #include "core/app_state.h"
 #include "core/string_table.h"
 #include "devices/display.h"
-#include "map/map_grid.h"
 #include "platform/draw.h"
-#include "units/house_behaviour.h"
-#include "players/house_orders.h"
-#include "players/resources.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_types.h"
-#include "units/unit_types.h"
+#include "world/map/map_grid.h"
+#include "world/players/house_orders.h"
+#include "world/players/resources.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/house_types.h"
+#include "world/units/unit_types.h"
 
 // Orders set them (commands 25 and 26), the game's start clears them, the save keeps them.
 std::uint8_t g_CompAssist[8] = {};

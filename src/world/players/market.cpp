@@ -8,6 +8,7 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/string_table.h"
+#include "net/net_events.h"
 #include "ui/command_handlers.h"
 #include "ui/panel.h"
 #include "ui/player_services.h"
@@ -18,12 +19,6 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/house_behaviour.h"
-#include "net/net_events.h"
-#include "players/computer_player.h"
-#include "players/economy.h"
-#include "players/strateg.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
 #include "world/world_events.h"
 
 const float g_MarketRates[MARKET_GOODS][MARKET_GOODS] = {

@@ -1,4 +1,4 @@
-#include "players/mission_state.h"
+#include "world/players/mission_state.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,20 +6,20 @@
 #include <cmath>
 #include <string>
 
-#include "combat/unit_events.h"
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/settings.h"
 #include "core/string_table.h"
-#include "map/map_grid.h"
 #include "platform/bytes.h"
-#include "players/defeat.h"
-#include "players/economy.h"
-#include "players/strateg.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
-#include "units/unit_types.h"
+#include "world/combat/unit_events.h"
+#include "world/map/map_grid.h"
+#include "world/players/defeat.h"
+#include "world/players/economy.h"
+#include "world/players/strateg.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/units/unit_types.h"
 #include "world/world_events.h"
 
 std::uint32_t g_MissionTime = 0;

@@ -1,30 +1,30 @@
-#include "players/player_saves.h"
-#include "players/mission_state.h"
+#include "world/players/player_saves.h"
+#include "world/players/mission_state.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "combat/ship_graphics.h"
-#include "combat/tower.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "devices/cursor_state.h"
-#include "map/map_grid.h"
-#include "movement/group.h"
-#include "movement/group_orders.h"
-#include "players/command.h"
-#include "players/dispatcher.h"
-#include "players/economy.h"
-#include "players/group_manager.h"
-#include "players/selection.h"
-#include "players/strateg.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "units/house.h"
-#include "units/record_io.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "scene/ship_graphics.h"
+#include "world/combat/tower.h"
+#include "world/map/map_grid.h"
+#include "world/movement/group.h"
+#include "world/movement/group_orders.h"
+#include "world/players/command.h"
+#include "world/players/dispatcher.h"
+#include "world/players/economy.h"
+#include "world/players/group_manager.h"
+#include "world/players/selection.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/record_io.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "players/strateg.h"
+#include "world/players/strateg.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,16 +7,16 @@
 #include "core/error_log.h"
 #include "core/text_file.h"
 #include "devices/cursor_state.h"
-#include "map/map_file.h"
-#include "map/map_grid.h"
-#include "movement/group.h"
-#include "players/command.h"
-#include "players/game_cycle.h"
-#include "players/mission_state.h"
-#include "players/selection.h"
-#include "units/house.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/movement/group.h"
+#include "world/players/command.h"
+#include "world/players/game_cycle.h"
+#include "world/players/mission_state.h"
+#include "world/players/selection.h"
+#include "world/units/house.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 TStrateg* g_Strateg[8] = {};
 std::uint16_t g_wNumPlayer = 0;

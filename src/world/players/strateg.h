@@ -192,7 +192,7 @@ public:
     // ConditionCount records of MISSION_CONDITION_SIZE bytes each.
     std::uint16_t ConditionCount = 0;
     std::vector<std::uint8_t> Conditions;
-    // The game events the goals wait for (MISSION_EVENT_* bits, players/mission_state.h), and
+    // The game events the goals wait for (MISSION_EVENT_* bits, world/players/mission_state.h), and
     // the unit and building types last selected (65534 none); cleared when a map starts.
     std::uint8_t MissionEvents = 0;
     std::uint16_t LastUnitType = 65534;

@@ -1,7 +1,7 @@
 #include "world/units/house_behaviour.h"
 #include "ui/ingame/mission_goals.h"
-#include "units/house_behaviour.h"
-#include "players/mission_state.h"
+#include "world/players/mission_state.h"
+#include "world/units/house_behaviour.h"
 
 #include <algorithm>
 #include <bit>

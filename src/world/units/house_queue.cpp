@@ -1,16 +1,16 @@
-#include "units/house_queue.h"
+#include "world/units/house_queue.h"
 
 #include <algorithm>
 
 #include "core/error_log.h"
-#include "players/house_orders.h"
-#include "players/strateg.h"
-#include "players/mission_state.h"
-#include "units/house.h"
-#include "units/house_behaviour.h"
-#include "units/house_types.h"
-#include "units/unit.h"
-#include "units/unit_lists.h"
+#include "world/players/house_orders.h"
+#include "world/players/mission_state.h"
+#include "world/players/strateg.h"
+#include "world/units/house.h"
+#include "world/units/house_behaviour.h"
+#include "world/units/house_types.h"
+#include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace {
 
