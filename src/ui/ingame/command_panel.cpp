@@ -11,7 +11,6 @@
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
 #include "devices/display.h"
-#include "net/net_events.h"
 #include "scene/building_graphics.h"
 #include "scene/placement_preview.h"
 #include "ui/command_handlers.h"

@@ -21,7 +21,6 @@
 #include "core/random_table.h"
 #include "core/settings.h"
 #include "core/string_table.h"
-#include "ui/widgets/text_renderer.h"
 #include "world/combat/house_events.h"
 #include "world/combat/transport_ai.h"
 #include "world/combat/unit_events.h"

@@ -1,5 +1,4 @@
 #include "world/units/house_behaviour.h"
-#include "ui/ingame/mission_goals.h"
 #include "world/players/mission_state.h"
 #include "world/units/house_behaviour.h"
 
