@@ -188,7 +188,7 @@ TEST_F(ServerList, APartialRecordWaitsForTheRestOfTheStream)
 TEST_F(ServerList, FieldListingsFedInPiecesMakeOneEntryPerRow)
 {
     const std::string info2 = "\\fieldcount\\4\\ip\\hostname\\numplayers\\mapname"
-                              "\\1.2.3.4:5000\\Alpha\\2\\Coast\\5.6.7.8:6000\\Beta\\0\\\\final\\";
+                              "\\127.1.2.3:5000\\Alpha\\2\\Coast\\127.5.6.8:6000\\Beta\\0\\\\final\\";
     for (std::size_t piece : {1u, 3u, 100u}) {
         SCOPED_TRACE(piece);
         SrvListReset(list);
@@ -197,7 +197,7 @@ TEST_F(ServerList, FieldListingsFedInPiecesMakeOneEntryPerRow)
         Feed(info2, piece);
         EXPECT_EQ(list->state, kSrvIdle); // a field listing asks the servers nothing
         ASSERT_EQ(SrvListCount(list), 2);
-        EXPECT_STREQ(SrvEntryAddressText(SrvListServerAt(list, 1)), "5.6.7.8");
+        EXPECT_STREQ(SrvEntryAddressText(SrvListServerAt(list, 1)), "127.5.6.8");
         EXPECT_EQ(SrvEntryPort(SrvListServerAt(list, 1)), 6000);
         EXPECT_EQ(Key(0, "hostname"), "Alpha");
         EXPECT_EQ(SrvEntryInt(SrvListServerAt(list, 0), "numplayers", -1), 2);
