@@ -6,6 +6,7 @@
 #include "scene/craters.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
+#include "scene/ship_graphics.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
@@ -43,6 +44,12 @@ void Deliver(const TWorldEvent& event)
         break;
     case TWorldEventKind::MapChanged:
         RedrawMapSpan(MapRedrawSpan(event));
+        break;
+    case TWorldEventKind::ShipBoiling:
+        TakeShipBoiling(event);
+        break;
+    case TWorldEventKind::ShipWaves:
+        TakeShipWaves(event);
         break;
     // The interface's kinds.
     case TWorldEventKind::MessageText:

@@ -1,9 +1,7 @@
 #include "scene/ship_graphics.h"
 
 #include <cmath>
-#include <cstring>
-#include <sstream>
-#include <string>
+#include <cstdlib>
 
 #include "core/app_state.h"
 #include "core/archive.h"
@@ -17,111 +15,14 @@
 #include "scene/unit_drawing.h"
 #include "scene/unit_graphics.h"
 #include "world/units/unit.h"
+#include "world/units/unit_lists.h"
+#include "world/world_events.h"
 
 TShipPartServices g_ShipPartServices;
 
 namespace {
 
 constexpr float kQuarterPi = 0.7853982f;
-
-// A little-endian reader that refuses to run past its bytes.
-class TByteReader {
-public:
-    explicit TByteReader(std::span<const std::uint8_t> bytes) : m_Bytes(bytes) {}
-    bool U8(std::uint8_t& v)
-    {
-        if (m_At >= m_Bytes.size())
-            return false;
-        v = m_Bytes[m_At++];
-        return true;
-    }
-    bool U16(std::uint16_t& v)
-    {
-        if (m_Bytes.size() - m_At < 2)
-            return false;
-        v = static_cast<std::uint16_t>(m_Bytes[m_At] | (m_Bytes[m_At + 1] << 8));
-        m_At += 2;
-        return true;
-    }
-    bool F32(float& v)
-    {
-        if (m_Bytes.size() - m_At < 4)
-            return false;
-        std::uint32_t u = 0;
-        for (int i = 3; i >= 0; --i)
-            u = (u << 8) | m_Bytes[m_At + i];
-        m_At += 4;
-        std::memcpy(&v, &u, 4);
-        return std::isfinite(v);
-    }
-    bool Skip(std::size_t n)
-    {
-        if (m_Bytes.size() - m_At < n)
-            return false;
-        m_At += n;
-        return true;
-    }
-    bool Bytes(std::vector<std::uint8_t>& out, std::size_t n)
-    {
-        if (m_Bytes.size() - m_At < n)
-            return false;
-        out.assign(m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_At), m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_At + n));
-        m_At += n;
-        return true;
-    }
-    bool Point(TShipVec3& p)
-    {
-        if (!F32(p.x) || !F32(p.y) || !F32(p.z))
-            return false;
-        p = {p.x * SHIP_POINT_SCALE, p.y * SHIP_POINT_SCALE, p.z * SHIP_POINT_SCALE};
-        return true;
-    }
-    std::size_t Left() const { return m_Bytes.size() - m_At; }
-
-private:
-    std::span<const std::uint8_t> m_Bytes;
-    std::size_t m_At = 0;
-};
-
-bool ReadTower(TByteReader& r, TPartRecord& t)
-{
-    constexpr float kDegree = 0.017453292f;
-    for (float& v : t.pivot)
-        if (!r.F32(v))
-            return false;
-    if (!r.U8(t.sectorCount) || t.sectorCount > 2)
-        return false;
-    for (auto& sector : t.sectors)
-        for (float& v : sector) {
-            if (!r.F32(v))
-                return false;
-            v *= kDegree;
-        }
-    if (!r.F32(t.startAngle))
-        return false;
-    t.startAngle *= kDegree;
-    if (!r.U8(t.barrelCount) || t.barrelCount > TOWER_MAX_BARRELS)
-        return false;
-    if (!r.F32(t.turnStep) || !r.U8(t.shotType))
-        return false;
-    for (auto& barrel : t.barrels[0])
-        for (float& v : barrel)
-            if (!r.F32(v))
-                return false;
-    return true;
-}
-
-bool ReadPoints(TByteReader& r, std::vector<TShipVec3>& out)
-{
-    std::uint8_t n = 0;
-    if (!r.U8(n))
-        return false;
-    out.resize(n);
-    for (TShipVec3& p : out)
-        if (!r.Point(p))
-            return false;
-    return true;
-}
 
 std::uint8_t PartSlotIndex(std::uint8_t kind, std::uint8_t index)
 {
@@ -146,62 +47,6 @@ std::uint32_t HeldTypes(TShipData* data)
 }
 
 } // namespace
-
-bool ParseShipRecord(std::span<const std::uint8_t> entry, TShipData& data)
-{
-    TByteReader r(entry);
-    std::uint8_t layers = 0, n = 0, k = 0, towers = 0, m = 0;
-    bool ok = r.U8(layers) && layers >= 1 && layers <= SHIP_MAX_LAYERS && r.U8(n) && r.Skip(n)
-        && r.Skip(static_cast<std::size_t>(n) + 1) && r.U8(k) && r.U8(towers) && towers <= SHIP_MAX_TOWERS;
-    std::vector<TPartRecord> towerRecords(ok ? towers : 0);
-    for (std::size_t i = 0; ok && i < towerRecords.size(); ++i)
-        ok = ReadTower(r, towerRecords[i]);
-    ok = ok && r.U8(m) && r.Skip(static_cast<std::size_t>(m) * 13);
-    std::vector<TShipVec3> keel, outline;
-    ok = ok && ReadPoints(r, keel) && keel.size() >= 2 && ReadPoints(r, outline);
-    std::uint8_t hull = 0, construction = 0, wreck = 0;
-    ok = ok && r.U8(hull) && hull >= 1 && r.U8(construction) && construction >= 1 && r.U8(wreck) && wreck >= 1;
-    std::vector<std::uint8_t> tables[4];
-    for (auto& t : tables)
-        ok = ok && r.Bytes(t, k);
-    if (!ok) {
-        ReportError("Ship archive: entry 0 is cut short or holds a bad count");
-        return false;
-    }
-    data.layerCount = layers;
-    data.hullFrames = hull;
-    data.constructionFrames = construction;
-    data.wreckFrames = wreck;
-    data.towers = std::move(towerRecords);
-    data.keel = std::move(keel);
-    data.outline = std::move(outline);
-    for (int i = 0; i < 4; ++i)
-        data.tables[i] = std::move(tables[i]);
-    return true;
-}
-
-bool ParseShipBoiling(std::span<const std::uint8_t> entry, TShipData& data)
-{
-    std::istringstream in(std::string(entry.begin(), entry.end()));
-    long first = 0, count = 0;
-    float v[6] = {};
-    if (!(in >> first >> count) || count < 0 || count > 1000) {
-        ReportError("Ship archive: the boiling entry is not readable");
-        return false;
-    }
-    for (float& f : v)
-        if (!(in >> f) || !std::isfinite(f)) {
-            ReportError("Ship archive: the boiling entry is not readable");
-            return false;
-        }
-    data.boilingCount = static_cast<std::int32_t>(count);
-    for (int i = 0; i < 2; ++i) {
-        const TShipVec3 p{v[i * 3] * SHIP_POINT_SCALE, v[i * 3 + 1] * SHIP_POINT_SCALE, v[i * 3 + 2] * SHIP_POINT_SCALE};
-        data.boiling[i] = ShipTurn(p, kQuarterPi);
-    }
-    data.hasBoiling = true;
-    return true;
-}
 
 bool ParseShipPartEntry(std::span<const std::uint8_t> entry, TShipPartFrames& out)
 {
@@ -452,6 +297,8 @@ std::uint8_t TShipGraphic::TurnSteps()
 
 void TShipGraphic::CreateAnimations(TAnimationStruct** array)
 {
+    if (!ShipWaveInit())
+        ReportError("ShipWaveInit() FAILED");
     TBasicUnit::CreateAnimations(array);
     if (array == nullptr || g_bEditorMode)
         return;
@@ -477,38 +324,25 @@ void TShipGraphic::InitShipParts(TUnit* unit)
     }
 }
 
-// --- the unit-type hooks the rest of the game calls ---
+// --- the unit-type operations the world calls ---
 
-namespace {
-TShipData* DataOfType(TBasicUnit* type)
+std::uint8_t TShipGraphic::ShipPartLoadState(std::uint8_t kind, std::uint8_t orient)
 {
-    auto* ship = dynamic_cast<TShipGraphic*>(type);
-    return ship != nullptr ? ship->m_pShipData : nullptr;
-}
-} // namespace
-
-const TShipData* ShipDataOf(const TUnit* ship)
-{
-    return ship != nullptr ? DataOfType(ship->Basic) : nullptr;
-}
-
-std::uint8_t ShipPartState(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient)
-{
-    const TShipPart* part = GetShipPartSlot(DataOfType(type), kind, orient);
+    const TShipPart* part = GetShipPartSlot(m_pShipData, kind, orient);
     if (part == nullptr)
         return 0;
     const std::uint32_t state = part->state.load(std::memory_order_acquire);
     return static_cast<std::uint8_t>(state == SHIP_PART_FAILED ? SHIP_PART_LOADED : state);
 }
 
-void GetShipPart(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient)
+void TShipGraphic::HoldShipPart(std::uint8_t kind, std::uint8_t orient)
 {
-    GetShipPart(DataOfType(type), kind, orient);
+    GetShipPart(m_pShipData, kind, orient);
 }
 
-void ReturnShipPart(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient)
+void TShipGraphic::GiveBackShipPart(std::uint8_t kind, std::uint8_t orient)
 {
-    ReleaseShipPart(DataOfType(type), kind, orient);
+    ReleaseShipPart(m_pShipData, kind, orient);
 }
 
 TBasicUnit* CreateShipUnitType()
@@ -650,7 +484,7 @@ void DrawBuild(TShipData* data, float angle, std::uint8_t stage, float x, float 
                   y - static_cast<float>(g_ViewPixelY) - 55.0f, 55.0f, player);
 }
 
-void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient)
+void AddShipBoiling(const TShipShape* data, float x, float y, std::uint8_t orient)
 {
     if (data == nullptr || !data->hasBoiling) {
         ReportError("No have boiling for ship ");
@@ -661,6 +495,37 @@ void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient
     const TShipVec3 p1 = ShipProject(ShipTurn(data->boiling[1], a));
     if (KORVELA_BOUND(g_ShipPartServices, boiling))
         g_ShipPartServices.boiling(x + p0.x, y + p0.y, x + p1.x, y + p1.y, data->boilingCount);
+}
+
+namespace {
+
+// The ship a world event names, while it is still on the map.
+TUnit* EventShip(const TWorldEvent& event)
+{
+    for (TUnit* ship : g_ShipUnits)
+        if (ship != nullptr && ship->UniqueId() == event.id)
+            return ship;
+    return nullptr;
+}
+
+} // namespace
+
+void TakeShipBoiling(const TWorldEvent& event)
+{
+    if (const TUnit* ship = EventShip(event))
+        AddShipBoiling(ShipShapeOf(ship), ship->X, ship->Y, static_cast<std::uint8_t>(event.value));
+}
+
+void TakeShipWaves(const TWorldEvent& event)
+{
+    TUnit* ship = EventShip(event);
+    if (ship == nullptr || ship->Basic == nullptr || ship->m_pAnimations == nullptr)
+        return;
+    for (int side = 0; side < UNIT_SHIP_WAVES; ++side) {
+        const int index = ship->Basic->m_AnimCount + side;
+        if (index < ship->m_AnimationCount && ship->m_pAnimations[index] != nullptr)
+            ShipWaveRewind(ship->m_pAnimations[index], static_cast<std::uint8_t>(side), event.value != 0);
+    }
 }
 
 bool MakeShipTable()

@@ -19,16 +19,13 @@
 #include "devices/picture.h"
 #include "world/combat/ship_geometry.h"
 #include "world/combat/tower.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
 class TUnit;
+struct TWorldEvent;
 
-// Archive units to world pixels.
-constexpr float SHIP_POINT_SCALE = 3.4105608f;
-constexpr std::uint8_t SHIP_PART_HULL = 0;
-constexpr std::uint8_t SHIP_PART_CONSTRUCTION = 1;
-constexpr std::uint8_t SHIP_PART_WRECK = 2;
 constexpr int SHIP_PART_COUNT = 18;
 // Part states. A part whose entry cannot be read ends failed: it counts as loaded and empty, so
 // nothing waits for it.
@@ -36,8 +33,6 @@ constexpr std::uint32_t SHIP_PART_NOT_LOADED = 0;
 constexpr std::uint32_t SHIP_PART_REQUESTED = 1;
 constexpr std::uint32_t SHIP_PART_LOADED = 2;
 constexpr std::uint32_t SHIP_PART_FAILED = 3;
-constexpr std::uint8_t SHIP_MAX_TOWERS = 16;
-constexpr std::uint8_t SHIP_MAX_LAYERS = 3;
 constexpr std::uint16_t SHIP_BOILING_ENTRY = 255;
 constexpr std::uint8_t SHIP_LOAD_PRIORITY = 10;
 
@@ -63,30 +58,16 @@ struct TShipPart {
     std::atomic<std::uint32_t> state{SHIP_PART_NOT_LOADED};
 };
 
-// A ship type's data: one per type, or shared by the types that name another type's graphics.
-struct TShipData {
+// A ship type's data: one per type, or shared by the types that name another type's graphics. The
+// hull shape it derives from is what the simulation reads (ParseShipRecord and ParseShipBoiling
+// fill it); the parts are the pictures.
+struct TShipData : TShipShape {
     std::uint32_t archiveSlot = 0; // nation * 50 + type
     std::uint8_t type = 0;
     std::uint8_t nation = 0;
-    std::uint8_t layerCount = 1;
-    std::uint8_t hullFrames = 1; // picture frames per 45 degrees of heading
-    std::uint8_t constructionFrames = 1;
-    std::uint8_t wreckFrames = 1;
     TShipPart parts[SHIP_PART_COUNT]; // hull 0..7, construction 8..9, wreck 10..17
-    std::vector<TPartRecord> towers;
-    std::vector<TShipVec3> keel;    // world pixels
-    std::vector<TShipVec3> outline; // world pixels
-    std::vector<std::uint8_t> tables[4];
-    bool hasBoiling = false;
-    std::int32_t boilingCount = 0;
-    TShipVec3 boiling[2];
     std::uint32_t refs = 0; // types sharing this data (main thread)
 };
-
-// Reads entry 0 into data (the parts are left alone); logs and returns false for a bad record.
-bool ParseShipRecord(std::span<const std::uint8_t> entry, TShipData& data);
-// Reads entry 255 (the boiling line); false for a bad text.
-bool ParseShipBoiling(std::span<const std::uint8_t> entry, TShipData& data);
 // Reads a part entry; false (logged) for a bad one.
 bool ParseShipPartEntry(std::span<const std::uint8_t> entry, TShipPartFrames& out);
 // The archive entry a part is loaded from; 0 when the part does not exist.
@@ -145,9 +126,13 @@ public:
     void Draw(TUnit* unit) override;
     void DrawDead(TUnit* unit) override;
     void CreateAnimations(TAnimationStruct** array) override;
+    const TShipShape* ShipShape() const override { return m_pShipData; }
+    std::uint8_t ShipPartLoadState(std::uint8_t kind, std::uint8_t orient) override;
+    void HoldShipPart(std::uint8_t kind, std::uint8_t orient) override;
+    void GiveBackShipPart(std::uint8_t kind, std::uint8_t orient) override;
 
     // Clears the ship's part flags and takes the part it shows now.
-    void InitShipParts(TUnit* unit);
+    void InitShipParts(TUnit* unit) override;
     // Takes a part for drawing when nobody asked for it yet.
     void HoldForDrawing(std::uint8_t kind, std::uint8_t orient);
     void ReleaseDrawHolds();
@@ -163,16 +148,6 @@ public:
 // Builds (or finds) the ship data of archive slot type + nation * 50 from the open archive.
 TShipData* LoadShipData(std::uint8_t type, std::uint8_t nation);
 
-// Load state of one ship part of a ship type (kind 0 hull, 1 construction, 2 wreck; orientation
-// 0..7): 0 not started, 1 loading, 2 loaded (a failed load reads as loaded).
-std::uint8_t ShipPartState(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient);
-// Takes a hold on one ship part and starts its load when it is not loaded yet.
-void GetShipPart(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient);
-// Gives back a unit's hold on one ship part.
-void ReturnShipPart(TBasicUnit* type, std::uint8_t kind, std::uint8_t orient);
-
-// A new ship unit type object (the ship graphics class), filled by the parameter loader.
-TBasicUnit* CreateShipUnitType();
 
 // Where the ship's point lies in its pictures (the type's sprite box).
 struct TShipOrigin {
@@ -187,7 +162,11 @@ void DrawShipFrame(const TShipPartFrames* frames, std::uint32_t frame, const TSh
 void DrawBuild(TShipData* data, float angle, std::uint8_t stage, float x, float y, const TShipOrigin& origin = {},
                std::uint8_t player = 0);
 // The foam of a sinking ship along its boiling line.
-void AddShipBoiling(const TShipData* data, float x, float y, std::uint8_t orient);
+void AddShipBoiling(const TShipShape* data, float x, float y, std::uint8_t orient);
+// The world's ship events (world/world_events.h) after the cycle: the foam of a ship starting to
+// sink, and its bow waves set idle or moving. A ship no longer on the map is skipped.
+void TakeShipBoiling(const TWorldEvent& event);
+void TakeShipWaves(const TWorldEvent& event);
 
 // The tables made once per session for drawing on the water: 300 u16 values and the 6 x 6
 // reflection mesh (scene/house_reflection.h); SetShipGridValue colours the mesh.

@@ -20,6 +20,11 @@ enum class TWorldEventKind : std::uint8_t {
     // The map's kept picture changed over the cells x..value, y..id (both ends included); the
     // scene rebuilds it when that span meets its view (PostMapRedraw, MapRedrawSpan).
     MapChanged,
+    // A sinking ship's foam rises: id the ship's unique id (a ship gone before the hand-over is
+    // skipped), value the eighth of a turn it lies at.
+    ShipBoiling,
+    // A ship's bow waves are set idle (value 0) or stretching out again (value 1): id as above.
+    ShipWaves,
     // What the interface shows.
     MessageText,     // a goal's, a defeat's or a victory's text in a message window: text, value the end flag
     MissionTimer,    // the countdown line of a timed goal: text

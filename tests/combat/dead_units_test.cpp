@@ -17,6 +17,7 @@
 #include "world/players/strateg.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -289,21 +290,44 @@ TEST(DeadUnits, ASunkShipIsDeletedWhen2400OfItsCounterHasRun)
     const float shipX = ship->X;
     int cycles = 0;
     bool tookWreck = false;
+    // The foam is drawing: the cycle posts it, and the scene lays it when it takes the events
+    // after the frame's cycles.
+    TakeWorldEvents();
+    auto handOver = [] {
+        int posted = 0;
+        for (const TWorldEvent& e : TakeWorldEvents())
+            if (e.kind == TWorldEventKind::ShipBoiling) {
+                ++posted;
+                TakeShipBoiling(e);
+            }
+        return posted;
+    };
     while (!DeadWorld::Step(ship)) {
         tookWreck = tookWreck || ship->m_ShipParts2[ship->Orient] == 1;
+        ASSERT_EQ(handOver(), cycles == 0 ? 1 : 0) << "at cycle " << cycles;
         ASSERT_LT(++cycles, 400) << "the ship never goes";
         ASSERT_GE(static_cast<std::int32_t>(ship->WorkObject), DEAD_COUNTER_START - DEAD_SHIP_SINK);
     }
-    g_ShipPartServices = savedParts;
-    graphic->m_pShipData = savedData;
     EXPECT_TRUE(tookWreck);
     EXPECT_EQ(foams, 1);
     EXPECT_NEAR(foamX, shipX, 200.0f);
     EXPECT_FALSE(w.InPlayerList(ship));
+
+    // A ship that starts to sink and is gone before the events are handed over lays no foam, and
+    // its event reads nothing of the freed record.
+    TUnit* quick = w.Dying(testworld::kDestroyer, 14, 20);
+    quick->m_bShown = 1;
+    EXPECT_FALSE(DeadWorld::Step(quick));
+    quick->WorkObject = DEAD_COUNTER_START - DEAD_SHIP_SINK;
+    EXPECT_TRUE(DeadWorld::Step(quick));
+    EXPECT_EQ(handOver(), 1);
+    EXPECT_EQ(foams, 1);
 
     TUnit* late = w.Dying(testworld::kDestroyer, 12, 20);
     late->m_bShown = 1;
     late->WorkObject = DEAD_COUNTER_START - DEAD_SHIP_SINK;
     EXPECT_TRUE(DeadWorld::Step(late));
     EXPECT_FALSE(w.InPlayerList(late));
+    g_ShipPartServices = savedParts;
+    graphic->m_pShipData = savedData;
 }

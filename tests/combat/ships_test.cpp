@@ -12,6 +12,7 @@
 #include "orders_world.h"
 #include "sample_types.h"
 #include "scene/ship_graphics.h"
+#include "scene/ship_waves.h"
 #include "support/test_world.h"
 #include "test_support.h"
 #include "unit_graphics.h"
@@ -21,6 +22,7 @@
 #include "world/combat/unit_orders.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -448,6 +450,48 @@ TEST_F(ShipMoveTest, OutlineAndKeelFollowTheHeading)
     other->X = 1000.0f;
     other->Y = 1300.0f;
     EXPECT_FALSE(ShipQuadsIntersect(q, ShipHullOutline(&d, other)));
+}
+
+TEST_F(ShipMoveTest, BowWavesAreSetWhenTheSceneTakesTheEventsOfTheCycle)
+{
+    TUnit* s = Ship(1000.0f, 1000.0f);
+    ASSERT_NE(s->m_pAnimations, nullptr);
+    const int first = s->Basic->m_AnimCount;
+    ASSERT_GE(s->m_AnimationCount, first + UNIT_SHIP_WAVES);
+    auto wave = [&](int side) { return dynamic_cast<TShipWave*>(s->m_pAnimations[first + side]); };
+    ASSERT_NE(wave(0), nullptr);
+    ASSERT_NE(wave(1), nullptr);
+    TakeWorldEvents();
+    for (const bool moving : {false, true, false}) {
+        for (int side = 0; side < UNIT_SHIP_WAVES; ++side) {
+            wave(side)->m_Position = 7.0f;
+            wave(side)->m_State = moving ? 0u : 1u;
+        }
+        if (moving)
+            s->ResetShipWaves();
+        else
+            s->StartShipWaves();
+        // The cycle leaves the pictures alone.
+        EXPECT_EQ(wave(0)->m_Position, 7.0f);
+        std::vector<TWorldEvent> events = TakeWorldEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, TWorldEventKind::ShipWaves);
+        EXPECT_EQ(events[0].id, s->UniqueId());
+        TakeShipWaves(events[0]);
+        for (int side = 0; side < UNIT_SHIP_WAVES; ++side) {
+            EXPECT_EQ(wave(side)->m_State, moving ? 1u : 0u) << moving << side;
+            EXPECT_EQ(wave(side)->m_Side, static_cast<std::uint32_t>(side));
+            EXPECT_EQ(wave(side)->m_Position, static_cast<float>(wave(side)->m_FirstFrame));
+        }
+    }
+    // A ship deleted before the hand-over: its event finds nothing and touches nothing.
+    s->StartShipWaves();
+    std::vector<TWorldEvent> events = TakeWorldEvents();
+    ASSERT_EQ(events.size(), 1u);
+    s->WorkObject = UNIT_DELETE_PARAM;
+    TUnit* gone = s;
+    DeleteUnit(&gone);
+    TakeShipWaves(events[0]);
 }
 
 TEST_F(ShipMoveTest, AShipWithNoWayStopsAfterItsRetries)

@@ -148,7 +148,7 @@ TEST_F(ShipVoyageTest, TwoShipsWhoseCoursesCrossDoNotOverlap)
     for (int cycle = 0; cycle < 3000; ++cycle) {
         Cycle({a, b});
         closest = std::min(closest, std::hypot(a->X - b->X, a->Y - b->Y));
-        ASSERT_FALSE(ShipQuadsIntersect(ShipHullOutline(ShipDataOf(a), a), ShipHullOutline(ShipDataOf(b), b)))
+        ASSERT_FALSE(ShipQuadsIntersect(ShipHullOutline(ShipShapeOf(a), a), ShipHullOutline(ShipShapeOf(b), b)))
             << "hulls overlap at cycle " << cycle << ": " << a->X << "," << a->Y << " h" << a->Heading << " v" << a->VX << "," << a->VY << " w" << int(a->Work) << " / " << b->X << "," << b->Y << " h" << b->Heading << " v" << b->VX << "," << b->VY << " w" << int(b->Work) << " wait " << a->WaitCount << "," << b->WaitCount;
     }
     EXPECT_GT(closest, 60.0f);

@@ -25,6 +25,7 @@
 #include "world/units/house.h"
 #include "world/units/house_behaviour.h"
 #include "world/units/house_types.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
@@ -202,7 +203,7 @@ bool ShipHit(float x, float y, float z, TShot* shot)
         ship->HouseAttack == nullptr && ship->Work != kWorkFireAtPoint && ship->Basic->m_CanFire != 0)
         OrderAttackUnit(ship, source, 1);
     shot->z = kShipHitHeight;
-    const TShipVec3 keel = ShipNearestKeelPoint(ShipDataOf(ship), ship, shot->x, shot->y);
+    const TShipVec3 keel = ShipNearestKeelPoint(ShipShapeOf(ship), ship, shot->x, shot->y);
     const float ix = keel.x;
     const float iy = keel.y;
     if (shot->Fragments == 0 && !torpedo)

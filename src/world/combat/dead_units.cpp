@@ -2,7 +2,6 @@
 
 #include "core/error_log.h"
 #include "core/random_table.h"
-#include "scene/ship_graphics.h"
 #include "world/combat/explosions.h"
 #include "world/combat/ship_geometry.h"
 #include "world/combat/unit_behaviour.h"
@@ -12,6 +11,7 @@
 #include "world/map/site_queries.h"
 #include "world/units/house.h"
 #include "world/units/house_queue.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
@@ -87,7 +87,7 @@ bool SinkShip(TUnit** unit)
         GetShipPart(u->Basic, kShipPartWreck, o);
         u->m_ShipParts2[o] = 1;
         // The foam rises once, when the ship starts going down; it is drawing only.
-        AddShipBoiling(ShipDataOf(u), u->X, u->Y, o);
+        PostShipBoiling(*u, o);
     }
     return false;
 }

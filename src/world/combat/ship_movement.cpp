@@ -5,7 +5,6 @@
 
 #include "core/app_state.h"
 #include "core/random_table.h"
-#include "scene/ship_graphics.h"
 #include "world/combat/ship_geometry.h"
 #include "world/combat/ships.h"
 #include "world/combat/tower.h"
@@ -18,6 +17,7 @@
 #include "world/map/water.h"
 #include "world/movement/path_follow.h"
 #include "world/units/house.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
@@ -197,7 +197,7 @@ TShipVec3 ShipTurn(const TShipVec3& p, float angle)
     return {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
 }
 
-float ShipDrawingAngle(const TShipData* data, const TUnit* ship)
+float ShipDrawingAngle(const TShipShape* data, const TUnit* ship)
 {
     std::uint8_t frames = data != nullptr ? data->hullFrames : 0;
     if (frames == 0 && ship->Basic != nullptr)
@@ -210,7 +210,7 @@ float ShipDrawingAngle(const TShipData* data, const TUnit* ship)
 
 namespace {
 
-void KeelOf(const TShipData* data, TShipVec3& k0, TShipVec3& k1)
+void KeelOf(const TShipShape* data, TShipVec3& k0, TShipVec3& k1)
 {
     if (data != nullptr && data->keel.size() >= 2) {
         k0 = data->keel[0];
@@ -258,7 +258,7 @@ bool SeparatedOnAxes(const TShipQuad& a, const TShipQuad& b)
 
 } // namespace
 
-TShipQuad ShipHullOutline(const TShipData* data, const TUnit* ship)
+TShipQuad ShipHullOutline(const TShipShape* data, const TUnit* ship)
 {
     TShipVec3 k0, k1;
     KeelOf(data, k0, k1);
@@ -274,7 +274,7 @@ TShipQuad ShipHullOutline(const TShipData* data, const TUnit* ship)
             PlaceOnMap(ship, ShipVecSub(k1, across), angle, 55.0f), PlaceOnMap(ship, ShipVecSub(k0, across), angle, 55.0f)};
 }
 
-TShipVec3 ShipNearestKeelPoint(const TShipData* data, const TUnit* ship, float x, float y)
+TShipVec3 ShipNearestKeelPoint(const TShipShape* data, const TUnit* ship, float x, float y)
 {
     TShipVec3 k0, k1;
     KeelOf(data, k0, k1);
@@ -322,12 +322,12 @@ bool FindShipTooClose(const TUnit* ship)
     for (const TUnit* o : g_ShipUnits)
         if (o != ship && Alive(o) && Dist(ship, o) < 100.0f)
             return true;
-    const TShipQuad own = ShipHullOutline(ShipDataOf(ship), ship);
+    const TShipQuad own = ShipHullOutline(ShipShapeOf(ship), ship);
     for (auto it = g_ShipUnits.rbegin(); it != g_ShipUnits.rend(); ++it) {
         const TUnit* o = *it;
         if (o == ship || !Alive(o) || Dist(ship, o) >= 1000.0f)
             continue;
-        if (ShipQuadsIntersect(own, ShipHullOutline(ShipDataOf(o), o)))
+        if (ShipQuadsIntersect(own, ShipHullOutline(ShipShapeOf(o), o)))
             return true;
     }
     return false;
@@ -341,7 +341,7 @@ TUnit* FindShipAtPoint(float x, float y, std::uint8_t player)
             continue;
         if (player < UNIT_NO_PLAYER && !IsEnemy(player, o->Player))
             continue;
-        if (ShipQuadContains(ShipHullOutline(ShipDataOf(o), o), x, y))
+        if (ShipQuadContains(ShipHullOutline(ShipShapeOf(o), o), x, y))
             return o;
     }
     return nullptr;
@@ -812,12 +812,12 @@ bool StepMeetsHull(TUnit* ship, float sx, float sy)
             const float x = ship->X, y = ship->Y;
             ship->X = nx;
             ship->Y = ny;
-            next = ShipHullOutline(ShipDataOf(ship), ship);
+            next = ShipHullOutline(ShipShapeOf(ship), ship);
             ship->X = x;
             ship->Y = y;
             made = true;
         }
-        if (ShipQuadsIntersect(next, ShipHullOutline(ShipDataOf(o), o)))
+        if (ShipQuadsIntersect(next, ShipHullOutline(ShipShapeOf(o), o)))
             return true;
     }
     return false;

@@ -15,7 +15,6 @@
 #include "devices/sound.h"
 #include "platform/text.h"
 #include "scene/map_scene.h"
-#include "scene/ship_graphics.h"
 #include "world/combat/battle_services.h"
 #include "world/combat/cycle_updates.h"
 #include "world/combat/ships.h"
@@ -33,6 +32,7 @@
 #include "world/units/house_behaviour.h"
 #include "world/units/house_queue.h"
 #include "world/units/house_types.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 

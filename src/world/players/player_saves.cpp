@@ -10,7 +10,6 @@
 #include "devices/cursor_state.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "scene/ship_graphics.h"
 #include "world/combat/tower.h"
 #include "world/map/map_grid.h"
 #include "world/movement/group.h"
@@ -23,6 +22,7 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/record_io.h"
+#include "world/units/ship_shapes.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
@@ -625,8 +625,7 @@ bool TakeUnitsBlock(std::uint8_t n, TStrateg* p, TUnitsBlock& block)
             u->Basic->AddRef(p->Nation);
         // The part pictures the image says the ship held belong to the saving process: the ship
         // takes the parts of its state again.
-        if (auto* ship = dynamic_cast<TShipGraphic*>(u->Basic))
-            ship->InitShipParts(u);
+        InitShipParts(u);
         if (u->PathLength != 0) {
             u->Path = new std::uint8_t[u->PathLength];
             std::copy(stored.path.begin(), stored.path.end(), u->Path);

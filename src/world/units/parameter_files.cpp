@@ -12,7 +12,7 @@
 #include "core/file_bytes.h"
 #include "core/memory_stream.h"
 #include "devices/display.h"
-#include "scene/ship_graphics.h"
+#include "world/units/ship_shapes.h"
 #include "world/combat/tower.h"
 #include "world/units/house_types.h"
 #include "world/units/record_io.h"

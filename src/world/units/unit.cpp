@@ -12,12 +12,11 @@
 #include "core/random_table.h"
 #include "devices/quads.h"
 #include "platform/bytes.h"
-#include "scene/ship_graphics.h"
-#include "scene/ship_waves.h"
 #include "world/combat/tower.h"
 #include "world/combat/transport_ai.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
+#include "world/units/ship_shapes.h"
 
 std::int32_t g_UnitIdCounter = 0;
 
@@ -70,8 +69,6 @@ TUnit::TUnit(std::uint16_t type, std::uint8_t nation)
         for (std::uint8_t i = 0; i < TowerCount; ++i)
             Towers[i].Init(this, i, nation);
     }
-    if (Basic->IsShipUnit() && !ShipWaveInit())
-        ReportError("ShipWaveInit() FAILED");
     Basic->CreateAnimationArray(m_pAnimations);
     Basic->CreateAnimations(m_pAnimations);
     m_AnimationCount = static_cast<std::uint8_t>(Basic->m_AnimCount + (Basic->IsShipUnit() ? UNIT_SHIP_WAVES : 0));
@@ -190,15 +187,12 @@ void TUnit::UpdateTowers()
 
 namespace {
 
-void RewindWaves(TUnit& unit, bool alternative)
+// The waves are pictures: the scene sets them when it takes the event after the cycle.
+void RewindWaves(TUnit& unit, bool moving)
 {
     if (unit.Basic == nullptr || !unit.Basic->IsShipUnit() || unit.m_pAnimations == nullptr)
         return;
-    for (int side = 0; side < UNIT_SHIP_WAVES; ++side) {
-        const int index = unit.Basic->m_AnimCount + side;
-        if (index < unit.m_AnimationCount && unit.m_pAnimations[index] != nullptr)
-            ShipWaveRewind(unit.m_pAnimations[index], static_cast<std::uint8_t>(side), alternative);
-    }
+    PostShipWaves(unit, moving);
 }
 
 } // namespace

@@ -10,6 +10,7 @@ class TUnit;
 class CUnitGraphic;
 class TAnimationStruct;
 struct TPartRecord;
+struct TShipShape;
 
 constexpr int UNIT_COUNT_WORK = 30;
 constexpr int UNIT_WALK = 0;
@@ -87,6 +88,14 @@ public:
     virtual void CreateAnimations(TAnimationStruct** array);
     // 11: deletes each instance and the array.
     virtual void DestroyAnimations(TAnimationStruct** array);
+    // 12: the hull shape of a ship type (world/units/ship_shapes.h); null for every other type.
+    virtual const TShipShape* ShipShape() const { return nullptr; }
+    // 13-16: a ship type's part pictures as its units hold them (ship_shapes.h); every other
+    // type has none: its state reads 0 and the rest does nothing.
+    virtual std::uint8_t ShipPartLoadState(std::uint8_t, std::uint8_t) { return 0; }
+    virtual void HoldShipPart(std::uint8_t, std::uint8_t) {}
+    virtual void GiveBackShipPart(std::uint8_t, std::uint8_t) {}
+    virtual void InitShipParts(TUnit*) {}
 
     bool IsShipUnit() const { return m_bShip != 0; }
     bool CanBeInGroup() const { return m_bGroup != 0; }
