@@ -669,3 +669,26 @@ void DrawLandOverlays()
         }
     }
 }
+
+void ForgetDrawnHouses(const THouse* houses, std::uint32_t capacity)
+{
+    if (houses == nullptr)
+        return;
+    auto in = [houses, capacity](const THouse* h) {
+        return std::less_equal<const THouse*>()(houses, h) && std::less<const THouse*>()(h, houses + capacity);
+    };
+    std::erase_if(g_VisibleHouses, [&in](const TVisibleHouse& v) { return in(v.house); });
+    THouseBarSegments& bars = g_HouseBarSegments;
+    for (std::size_t i = std::min(bars.rects.size(), bars.houses.size()); i-- > 0;)
+        if (in(bars.houses[i])) {
+            bars.houses.erase(bars.houses.begin() + static_cast<std::ptrdiff_t>(i));
+            bars.rects.erase(bars.rects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    for (TMapAnimNode* node = g_MapAnimList; node != nullptr; node = node->next)
+        for (std::uint32_t i = 0; node->houseSlot != nullptr && i < capacity; ++i) {
+            const THouse& h = houses[i];
+            if (h.Animations != nullptr && std::less_equal<const THouseAnimation*>()(h.Animations, node->houseSlot) &&
+                std::less<const THouseAnimation*>()(node->houseSlot, h.Animations + h.AnimationCount))
+                node->houseSlot = nullptr;
+        }
+}
