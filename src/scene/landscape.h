@@ -126,6 +126,16 @@ extern std::vector<TVisibleHouse> g_VisibleHouses;
 // bars of every frame), and the animation nodes step the frame kept in their building's slot.
 void ForgetDrawnHouses(const THouse* houses, std::uint32_t capacity);
 
+// ---- the map's pictures ----------------------------------------------------------------------
+
+// Made once the world's map is loaded (a map file's or a save's): the land's textures, the tile and
+// sprite templates, the renderer's quad buffers, the tint, white, burnt-stain, filter and
+// unit-flash textures. false, logged, when one cannot be made.
+bool LoadMapGraphics();
+// Before the world's map goes: the view's lists that point into the map's houses and animations,
+// and the land's textures.
+void FreeMapGraphics();
+
 // ---- the gathered lists ----------------------------------------------------------------------
 
 struct TTileRecord {
