@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "sample_data.h"
 #include "scene/land_textures.h"
+#include "scene/landscape.h"
 #include "templates.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
@@ -45,6 +46,7 @@ void BM_LoadCoastMap(benchmark::State& state)
             break;
         }
     }
+    FreeMapGraphics();
     FreeMapResources();
     // The last load's players, their units and the map go with the benchmark.
     FreeBenchPlayers();

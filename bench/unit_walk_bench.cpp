@@ -131,12 +131,12 @@ public:
     void Cycle()
     {
         ++g_FrameCounter;
-        // The cycle empties the draw-order lists before the turns.
-        g_UnitsDrawSorted.clear();
-        g_UnitsDrawTinted.clear();
-        g_UnitsDrawLate.clear();
+        // The cycle starts the walk's record afresh before the turns; drawing files the units from
+        // it after the cycle (with the lists' sorting).
+        StartWalkedUnits();
         WalkPlayerUnits(m_Player);
         SettleAdvancedPaths();
+        UpdateUnitDrawLists();
     }
 
 private:

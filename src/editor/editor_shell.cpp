@@ -574,6 +574,9 @@ bool EditorInit()
     // 8
     if (!LoadMap(EDITOR_START_MAP, true, nullptr))
         return Fail("MapInit() FAILED");
+    FitMiniMapToMap();
+    if (!LoadMapGraphics())
+        return Fail("MapInit() FAILED");
     TrenchesInit();
     DrawLoadingBar(95);
     // 9: the editor works on odd view rows and columns.
@@ -623,6 +626,7 @@ void EditorFree()
     FreeObjects();
     delete g_pWater;
     g_pWater = nullptr;
+    FreeMapGraphics();
     FreeMapResources();
     if (!FreeAnimations())
         ReportError("Проблемы с выгрузкой анимации!!!");
@@ -718,6 +722,7 @@ bool EditorLoadMap(const std::string& name)
     EditorCloseWindow();
     if (!LoadMapFile(name.c_str(), nullptr))
         return false;
+    FitMiniMapToMap();
     {
         // A loaded map is shown from where the editor shows its first one, not from where the
         // map before it was scrolled to (which may lie outside this one).

@@ -547,7 +547,7 @@ TGameLoadServices WiredGameLoadServices()
     };
     s.ShotsInit = ::ShotsInit;
     s.CreateTimedSignList = ::CreateTimedSignList;
-    s.LoadSavedGame = [](const char* path) { return ::LoadMap(path, false, nullptr); };
+    s.LoadSavedGame = [](const char* path) { return ::LoadMap(path, false, nullptr) && LoadMapGraphics(); };
     s.LoadRandomMap = ::LoadRandomMap;
     s.LoadMission = [](const char* path, TGameSetup* setup) { return ::LoadMission(path, g_MissionHeader, setup); };
     s.TrenchesInit = ::TrenchesInit;
@@ -631,7 +631,10 @@ TGameLoadServices WiredGameLoadServices()
         FreeHouseTypeGraphics();
         ::FreeUnitAndHouseTypes();
     };
-    s.FreeMapResources = ::FreeMapResources;
+    s.FreeMapResources = [] {
+        FreeMapGraphics();
+        ::FreeMapResources();
+    };
     s.FreeMessageQueue = ::FreeMessageQueue;
     s.FreePathBuffers = ::FreePathBuffers;
     s.FreeInterfaceSlots = ::FreeInterfaceSlots;

@@ -78,7 +78,8 @@ void JoinWorldGame()
     Join(
         "point order", TLifetime::Game, [] { g_OrderFlag = 0; },
         [](TLines& lines) { lines.push_back("order flag " + Num(g_OrderFlag)); });
-    Join("unit walk", TLifetime::Game, ForgetViewSnapshot, ListViewSnapshot);
+    Join("unit walk", TLifetime::Game, ClearWalkedUnits, ListWalkedUnits);
+    Join("unit draw lists", TLifetime::Game, ResetUnitDrawLists, ListUnitDrawLists);
     // A save's load reads no map file: without this a game loaded from a save kept the name and
     // player count of the map the game before it loaded.
     Join("map file", TLifetime::Game, ForgetMapFileName, [](TLines& lines) {

@@ -12,6 +12,8 @@
 #include "game/command_line.h"
 #include "game/game_load.h"
 #include "net/network.h"
+#include "scene/landscape.h"
+#include "scene/minimap.h"
 #include "ui/frontend/net_profiles.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/setup_screen.h"
@@ -383,7 +385,13 @@ TMissionServices& MissionServices()
 TMissionServices WiredMissionServices()
 {
     TMissionServices s;
-    s.LoadMap = [](const char* name, const TMapStartRecord* start) { return ::LoadMap(name, true, start); };
+    // The world's map first, then its pictures.
+    s.LoadMap = [](const char* name, const TMapStartRecord* start) {
+        if (!::LoadMap(name, true, start))
+            return false;
+        FitMiniMapToMap();
+        return LoadMapGraphics();
+    };
     s.ShowBriefing = ShowBriefingText;
     s.PrepareMissionPath = ::PrepareMissionPath;
     // The local player plays under the profile chosen on the profile screens.

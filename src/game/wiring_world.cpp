@@ -379,6 +379,7 @@ THouseServices WiredHouseServices()
     s.takeEmplacementUnitGraphic = [](THouse* h) { TakeEmplacementUnitGraphic(h); };
     s.releaseEmplacementUnitGraphic = [](THouse* h) { ReleaseEmplacementUnitGraphic(h); };
     s.releasePhasePictures = [](THouse& h) { h.ReleaseAllPhases(); };
+    s.forgetDrawnHouses = ForgetDrawnHouses;
     s.canAfford = [](std::uint8_t p, std::uint16_t t) { return CanAffordHouse(p, t); };
     s.pay = [](std::uint8_t p, std::uint16_t index) { PayForHouse(p, index); };
     s.sendWorkers = [](std::uint8_t p, THouse* h) { SendSelectedWorkersToHouse(p, h); };

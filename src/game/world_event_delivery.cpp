@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "scene/building_graphics.h"
 #include "scene/craters.h"
+#include "scene/map_scene.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
 #include "scene/ship_graphics.h"
@@ -82,6 +83,9 @@ void Deliver(const TWorldEvent& event)
 
 void DeliverWorldEvents()
 {
+    // Filed before the events move the view (a mission's view): the units meet the view the
+    // cycle ran under.
+    UpdateUnitDrawLists();
     for (const TWorldEvent& event : TakeWorldEvents())
         Deliver(event);
 }

@@ -204,6 +204,22 @@ bool CreateLandscapeTextures(std::span<const TLandCellTextures> cells, bool edit
     return true;
 }
 
+namespace {
+
+// The texture words of the loaded map's cells, as the land-texture loader reads them.
+std::vector<TLandCellTextures> MapCellTextureWords()
+{
+    std::vector<TLandCellTextures> words;
+    if (!g_pCellInfo)
+        return words;
+    words.reserve(g_MapCellCount);
+    for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
+        words.push_back({&g_pCellInfo[i].base, g_pCellInfo[i].overlay});
+    return words;
+}
+
+} // namespace
+
 bool CreateLandscapeTextures()
 {
     const std::vector<TLandCellTextures> words = MapCellTextureWords();

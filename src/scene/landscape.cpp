@@ -6,15 +6,20 @@
 #include <random>
 
 #include "core/app_state.h"
+#include "core/archive.h"
 #include "core/error_log.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
+#include "devices/image_files.h"
+#include "devices/quads.h"
+#include "platform/texture.h"
 #include "scene/anim_slots.h"
 #include "scene/building_graphics.h"
 #include "scene/land_textures.h"
 #include "scene/map_scene.h"
 #include "scene/map_view.h"
 #include "scene/placement_preview.h"
+#include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 #include "world/map/trench_pieces.h"
 #include "world/movement/passability.h"
@@ -668,4 +673,108 @@ void DrawLandOverlays()
             ++fan;
         }
     }
+}
+
+void ForgetDrawnHouses(const THouse* houses, std::uint32_t capacity)
+{
+    if (houses == nullptr)
+        return;
+    auto in = [houses, capacity](const THouse* h) {
+        return std::less_equal<const THouse*>()(houses, h) && std::less<const THouse*>()(h, houses + capacity);
+    };
+    std::erase_if(g_VisibleHouses, [&in](const TVisibleHouse& v) { return in(v.house); });
+    THouseBarSegments& bars = g_HouseBarSegments;
+    for (std::size_t i = std::min(bars.rects.size(), bars.houses.size()); i-- > 0;)
+        if (in(bars.houses[i])) {
+            bars.houses.erase(bars.houses.begin() + static_cast<std::ptrdiff_t>(i));
+            bars.rects.erase(bars.rects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    for (TMapAnimNode* node = g_MapAnimList; node != nullptr; node = node->next)
+        for (std::uint32_t i = 0; node->houseSlot != nullptr && i < capacity; ++i) {
+            const THouse& h = houses[i];
+            if (h.Animations != nullptr && std::less_equal<const THouseAnimation*>()(h.Animations, node->houseSlot) &&
+                std::less<const THouseAnimation*>()(node->houseSlot, h.Animations + h.AnimationCount))
+                node->houseSlot = nullptr;
+        }
+}
+
+// ---- the map's pictures ----------------------------------------------------------------------
+
+namespace {
+
+void ReleaseTexture(plat::Texture*& texture)
+{
+    if (texture)
+        texture->Release();
+    texture = nullptr;
+}
+
+plat::Texture* FilledTexture(const TPixelFormatDesc& format, std::uint32_t pixel)
+{
+    plat::Texture* t = CreateTexture(2, 2, format);
+    if (t)
+        t->Fill(pixel);
+    return t;
+}
+
+bool LoadBurntStains()
+{
+    for (plat::Texture*& t : g_pBurntStains)
+        ReleaseTexture(t);
+    if (!Load_LesHeader(LES_SLOT_STAINS, LES_PATH_BURNT_STAINS)) {
+        ReportError("FAILED: Data\\Misc\\BurntStains.les");
+        return false;
+    }
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        std::uint32_t size = 0;
+        std::uint8_t* entry = LoadLesEntry(LES_SLOT_STAINS, nullptr, i, &size);
+        if (!entry)
+            continue;
+        TImage444 image;
+        if (Parse444({entry, size}, image))
+            g_pBurntStains[i] = CreateTexture4444(image.pixels.data(), static_cast<std::uint16_t>(image.width),
+                                                  static_cast<std::uint16_t>(image.height));
+        else
+            ReportErrorInt("Burnt stain unreadable: ", i);
+        FreeLesEntry(entry);
+    }
+    CloseLes(LES_SLOT_STAINS);
+    return true;
+}
+
+} // namespace
+
+bool LoadMapGraphics()
+{
+    if (!CreateLandscapeTextures()) {
+        ReportError("CreateLandscapeTextures() FAILED");
+        return false;
+    }
+    InitTileVertexTemplates();
+    FillLandscapeTemplates();
+    for (int i = 0; i < 3; ++i)
+        g_MapQuadBuffers[i].assign(MAP_QUAD_BUFFER_SIZES[i], g_SpriteQuadTemplate);
+    ReleaseTexture(g_pTintTexture);
+    ReleaseTexture(g_pWhiteTexture);
+    g_pTintTexture = FilledTexture(g_TexFormat8888, 0x0100486Au);
+    g_pWhiteTexture = FilledTexture(g_TexFormat4444, 0xFFFFu);
+    if (!LoadBurntStains())
+        return false;
+    ReleaseTexture(g_pFilterTexture);
+    g_pFilterTexture = LoadTextureTga("Data\\LandTextures\\Filter.tga");
+    if (!g_pFilterTexture) {
+        ReportError("FAILED: Data\\LandTextures\\Filter.tga");
+        return false;
+    }
+    ReleaseTexture(g_pUnitFlashTexture);
+    g_pUnitFlashTexture = Load444Texture("Data\\Misc\\UnitFlash.444");
+    return true;
+}
+
+void FreeMapGraphics()
+{
+    // The view's lists point into the houses and animations that go with the map.
+    FreeMapAnimList(g_MapAnimList);
+    g_VisibleHouses.clear();
+    FreeLandTextures();
 }

@@ -121,6 +121,20 @@ struct TVisibleHouse {
     std::uint8_t redraw = 0; // 1: the house touches a strip of this rebuild
 };
 extern std::vector<TVisibleHouse> g_VisibleHouses;
+// Lets go of every building of an array about to be freed: the frame's list of drawn buildings and
+// the view's bars are read again before the view is rebuilt (the fire pass, the reflections, the
+// bars of every frame), and the animation nodes step the frame kept in their building's slot.
+void ForgetDrawnHouses(const THouse* houses, std::uint32_t capacity);
+
+// ---- the map's pictures ----------------------------------------------------------------------
+
+// Made once the world's map is loaded (a map file's or a save's): the land's textures, the tile and
+// sprite templates, the renderer's quad buffers, the tint, white, burnt-stain, filter and
+// unit-flash textures. false, logged, when one cannot be made.
+bool LoadMapGraphics();
+// Before the world's map goes: the view's lists that point into the map's houses and animations,
+// and the land's textures.
+void FreeMapGraphics();
 
 // ---- the gathered lists ----------------------------------------------------------------------
 

@@ -1,18 +1,25 @@
 // The map scene's passes, in their fixed order, and the merge of the depth-sorted pass.
 #include "scene/map_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "devices/d3d_device.h"
 #include "devices/display.h"
+#include "devices/cursor_state.h"
 #include "devices/mouse.h"
+#include "devices/sound.h"
 #include "scene/anim_slots.h"
 #include "scene/fog.h"
 #include "scene/fog_edges.h"
 #include "scene/landscape.h"
 #include "scene/map_view.h"
+#include "world/combat/battle_services.h"
+#include "world/combat/unit_walk.h"
 #include "world/map/map_file.h"
 #include "world/map/terrain.h"
 #include "world/map/water.h"
@@ -26,6 +33,132 @@ std::vector<TUnitDrawRecord> g_UnitsDrawTinted;
 std::vector<TUnitDrawRecord> g_UnitsDrawSorted;
 std::vector<TUnitDrawRecord> g_UnitsDrawLate;
 std::uint8_t g_bShowHouseBars = 1;
+
+// ---- the units' draw lists ----------------------------------------------------------------------
+
+namespace {
+
+// Sound of an aircraft on screen: sub-kind and priority.
+constexpr std::uint8_t kAirSoundSubKind = 5;
+constexpr std::uint8_t kAirSoundPriority = 6;
+
+// Main thread only.
+TViewSnapshot g_ViewSnapshot;
+bool g_ViewSnapshotTaken = false;
+// The walk's record as the lists were last filed from it.
+std::uint32_t g_FiledCycle = 0;
+std::uint32_t g_FiledLosses = 0;
+
+bool MeetsView(const TUnit& u, const TViewSnapshot& v)
+{
+    return u.m_RectRight >= v.left && u.m_RectTop <= v.bottom && u.m_RectBottom >= v.top && u.m_RectLeft <= v.right;
+}
+
+void FileWalkedUnits()
+{
+    TakeViewSnapshot();
+    const TViewSnapshot& view = g_ViewSnapshot;
+    g_UnitsDrawSorted.clear();
+    g_UnitsDrawTinted.clear();
+    g_UnitsDrawLate.clear();
+    for (const TWalkedUnit& w : WalkedUnits()) {
+        TUnit* u = w.unit;
+        if (w.draw == TWalkDraw::Hidden || !MeetsView(*u, view)) {
+            u->m_bOnScreen = 0;
+            continue;
+        }
+        u->m_bOnScreen = 1;
+        const TUnitDrawRecord record{u, w.x, w.y};
+        switch (w.draw) {
+        case TWalkDraw::Hidden:
+            break;
+        case TWalkDraw::Ground:
+            g_UnitsDrawSorted.push_back(record);
+            break;
+        case TWalkDraw::Corpse:
+            g_UnitsDrawTinted.push_back(record);
+            break;
+        case TWalkDraw::Air:
+            g_UnitsDrawLate.push_back(record);
+            break;
+        case TWalkDraw::Aircraft:
+            g_UnitsDrawLate.push_back(record);
+            if (KORVELA_BOUND(BattleServices(), playSound))
+                BattleServices().playSound(SOUND_UNIT, u, kAirSoundSubKind, kAirSoundPriority);
+            break;
+        }
+    }
+    for (auto* list : {&g_UnitsDrawLate, &g_UnitsDrawTinted, &g_UnitsDrawSorted})
+        std::sort(list->begin(), list->end(), DrawOrderLess);
+}
+
+// Only compares addresses: what left the record may be freed already.
+void DropLostUnits()
+{
+    std::unordered_set<const TUnit*> kept;
+    for (const TWalkedUnit& w : WalkedUnits())
+        kept.insert(w.unit);
+    for (auto* list : {&g_UnitsDrawSorted, &g_UnitsDrawTinted, &g_UnitsDrawLate})
+        std::erase_if(*list, [&kept](const TUnitDrawRecord& r) { return !kept.contains(r.unit); });
+}
+
+} // namespace
+
+bool DrawOrderLess(const TUnitDrawRecord& a, const TUnitDrawRecord& b)
+{
+    if (a.key2 != b.key2)
+        return a.key2 < b.key2;
+    return a.key1 < b.key1;
+}
+
+void TakeViewSnapshot()
+{
+    std::lock_guard lock(g_InputLock);
+    g_ViewSnapshot = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
+    g_ViewSnapshotTaken = true;
+}
+
+const TViewSnapshot& ViewSnapshot()
+{
+    return g_ViewSnapshot;
+}
+
+void UpdateUnitDrawLists()
+{
+    if (g_bEditorMode)
+        return;
+    if (WalkedUnitsCycle() != g_FiledCycle) {
+        FileWalkedUnits();
+        g_FiledCycle = WalkedUnitsCycle();
+        g_FiledLosses = WalkedUnitsLosses();
+    } else if (WalkedUnitsLosses() != g_FiledLosses) {
+        DropLostUnits();
+        g_FiledLosses = WalkedUnitsLosses();
+    }
+}
+
+void ResetUnitDrawLists()
+{
+    g_UnitsDrawSorted.clear();
+    g_UnitsDrawTinted.clear();
+    g_UnitsDrawLate.clear();
+    g_ViewSnapshot = {};
+    g_ViewSnapshotTaken = false;
+    g_FiledCycle = WalkedUnitsCycle();
+    g_FiledLosses = WalkedUnitsLosses();
+}
+
+void ListUnitDrawLists(std::vector<std::string>& lines)
+{
+    lines.push_back("unit draw lists " + std::to_string(g_UnitsDrawSorted.size()) + " " +
+                    std::to_string(g_UnitsDrawTinted.size()) + " " + std::to_string(g_UnitsDrawLate.size()));
+    if (!g_ViewSnapshotTaken) {
+        lines.push_back("view snapshot none");
+        return;
+    }
+    lines.push_back("view snapshot " + std::to_string(g_ViewSnapshot.left) + "," + std::to_string(g_ViewSnapshot.top) +
+                    " " + std::to_string(g_ViewSnapshot.right) + "," + std::to_string(g_ViewSnapshot.bottom));
+}
 
 TMapDrawServices& MapDrawServices()
 {

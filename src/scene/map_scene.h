@@ -4,10 +4,11 @@
 // rebuild left it, and every pass here tests against it with depth writing off, so sprites hide
 // behind houses, trees and hills exactly where they should.
 //
-// Threads: main thread only. The draw-order vectors are filled by the unit turn (or the editor's
-// list builder) on the main thread before the frame draws them.
+// Threads: main thread only. The draw-order vectors are filled from what the cycle's unit walk
+// recorded (UpdateUnitDrawLists), or by the editor's list builder, before the frame draws them.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "devices/quads.h"
@@ -31,6 +32,27 @@ struct TUnitDrawRecord {
 extern std::vector<TUnitDrawRecord> g_UnitsDrawTinted;
 extern std::vector<TUnitDrawRecord> g_UnitsDrawSorted;
 extern std::vector<TUnitDrawRecord> g_UnitsDrawLate;
+// The lists' order: by the ground row, then by x.
+bool DrawOrderLess(const TUnitDrawRecord& a, const TUnitDrawRecord& b);
+
+// The view rectangle in map pixels the units were filed by, copied under g_InputLock.
+struct TViewSnapshot {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = -1;
+    std::int32_t bottom = -1;
+};
+void TakeViewSnapshot();
+const TViewSnapshot& ViewSnapshot();
+// After a cycle, and wherever the world may have let go of units since (before each frame's
+// drawing): files the units the cycle's walk recorded, with the view as it stands (a unit meets
+// it by its screen rectangle), sets each one's on-screen flag, sounds the aircraft on screen and
+// sorts each list; between cycles it only drops the units the record let go of (freed, a player
+// defeated, a game ended), keeping the order of the rest. The editor files its own lists.
+void UpdateUnitDrawLists();
+// A game's start and end: empty lists, no copy of the view.
+void ResetUnitDrawLists();
+void ListUnitDrawLists(std::vector<std::string>& lines);
 
 // Whether the house-bar display is on (a game key toggles it).
 extern std::uint8_t g_bShowHouseBars;

@@ -24,6 +24,7 @@
 #include "scene/fog.h"
 #include "scene/map_view.h"
 #include "ui/panel.h"
+#include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 #include "world/map/water.h"
 #include "world/players/strateg.h"
@@ -661,3 +662,11 @@ TMiniMapServices& MiniMapServices()
     return g_Services;
 }
 
+
+void FitMiniMapToMap()
+{
+    g_MiniMapScaleX = g_MapWidth * 0.005f;
+    g_MiniMapScaleY = g_MapHeight * 0.005f;
+    g_MiniMapPixelScaleX = 200.0f / (static_cast<float>(g_MapWidth) * 96.0f);
+    g_MiniMapPixelScaleY = 200.0f / (static_cast<float>(g_MapHeight) * 24.0f);
+}

@@ -82,6 +82,8 @@ bool MiniMapInit();
 void FreeMiniMap();
 // Left, top (by the shown flag) and the four scales, after a map load or a screen-mode change.
 void SetMiniMapGeometry();
+// The scales above for the loaded map's size; a map file's load sets them (a save brings its own).
+void FitMiniMapToMap();
 void HideMiniMap();
 // Also redraws the whole picture.
 void ShowMiniMap();

@@ -85,9 +85,8 @@ public:
         UnitWalkServices() = m_SavedWalk;
         g_FrameCounter = m_SavedFrame;
         SetView(m_SavedView.left, m_SavedView.top, m_SavedView.right, m_SavedView.bottom);
-        g_UnitsDrawSorted.clear();
-        g_UnitsDrawTinted.clear();
-        g_UnitsDrawLate.clear();
+        ClearWalkedUnits();
+        ResetUnitDrawLists();
         g_Moved.clear();
     }
 
@@ -553,6 +552,10 @@ TEST(UnitWalk, UnitsOnScreenFillTheThreeDrawListsSortedByYThenX)
     offScreen->m_bOnScreen = 1;
     w.sounds.clear();
     NetworkFrame();
+    // The walk decides nothing of what is seen: drawing files the units after the cycle.
+    EXPECT_TRUE(w.sounds.empty());
+    EXPECT_EQ(offScreen->m_bOnScreen, 1);
+    UpdateUnitDrawLists();
 
     for (const auto* list : {&g_UnitsDrawSorted, &g_UnitsDrawTinted, &g_UnitsDrawLate})
         EXPECT_TRUE(std::is_sorted(list->begin(), list->end(), DrawOrderLess));
@@ -600,6 +603,7 @@ TEST(UnitWalk, WhatTheViewShowsNeverChangesTheSimulation)
             w.SetView(-5000, -5000, -4000, -4000);
         for (int c = 0; c < 40; ++c) {
             NetworkFrame();
+            UpdateUnitDrawLists();
             if (run == 0)
                 w.SetView(0, 0, 4000, 2000);
             else

@@ -22,6 +22,7 @@
 #include "world/combat/cycle_updates.h"
 #include "world/combat/target_grid.h"
 #include "world/combat/timed_effects.h"
+#include "scene/map_scene.h"
 #include "world/combat/unit_walk.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
@@ -166,11 +167,11 @@ TEST_F(GameLoadTest, WhatTheWorldKeptOfTheLastGameIsGoneAtTheLoadAndAtTheTeardow
         {"a hit still flying", [] { g_TimedEffects.push_back({}); }, [] { return g_TimedEffects.empty(); }},
         {"the pause between two messages", [] { g_MoveCountdown = 60; }, [] { return g_MoveCountdown == 0; }},
         {"a point order's flag never placed", [] { g_OrderFlag = 3; }, [] { return g_OrderFlag == 0; }},
-        {"the walk's copy of the view", [] { TakeViewSnapshot(); },
+        {"drawing's copy of the view", [] { TakeViewSnapshot(); },
          [] {
              std::vector<std::string> lines;
-             ListViewSnapshot(lines);
-             return lines == std::vector<std::string>{"view snapshot none"};
+             ListUnitDrawLists(lines);
+             return lines.back() == "view snapshot none";
          }},
         {"the last map file's name and players",
          [] {

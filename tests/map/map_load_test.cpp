@@ -9,8 +9,11 @@
 #include "maps.h"
 #include "objects.h"
 #include "sample_data.h"
+#include "game/mission.h"
+#include "game/wiring_interface.h"
 #include "scene/craters.h"
 #include "scene/land_textures.h"
+#include "scene/landscape.h"
 #include "scene/minimap.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
@@ -56,6 +59,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeMapGraphics();
         FreeMapResources();
         MapServices() = saved;
         MapDeviceTest::TearDown();
@@ -108,7 +112,9 @@ TEST_F(MapLoadTest, SampleMapBuildsTheWorld)
     EXPECT_TRUE(waterRead);
     EXPECT_EQ(neutralHouses, 2);
     EXPECT_EQ(g_PortPoints.size(), m.tail.portPoints.size());
+    FitMiniMapToMap();
     EXPECT_FLOAT_EQ(g_MiniMapScaleX, m.data.width * 0.005f);
+    EXPECT_FLOAT_EQ(g_MiniMapPixelScaleY, 200.0f / (static_cast<float>(m.data.height) * 24.0f));
     // Cells: texture words as stored, blocked stones flagged, their code kept without the bit.
     int blocked = 0;
     for (std::uint32_t i = 0; i < g_MapCellCount; ++i) {
@@ -352,6 +358,7 @@ TEST_F(MapLoadTest, LoadMapMakesAndFreeMapResourcesReleasesTheResources)
     ASSERT_TRUE(sampledata::WriteMapResources(dir.Path()));
     WriteMap("Test.dat", sampledata::MakeTestMap());
     ASSERT_TRUE(LoadMap("Test.dat", true, nullptr));
+    ASSERT_TRUE(LoadMapGraphics());
     EXPECT_NE(g_pSelectTexture, nullptr);
     EXPECT_NE(g_pFilterTexture, nullptr);
     EXPECT_NE(g_pUnitFlashTexture, nullptr);
@@ -364,6 +371,7 @@ TEST_F(MapLoadTest, LoadMapMakesAndFreeMapResourcesReleasesTheResources)
     EXPECT_NE(g_LandTex128[135], nullptr);
     // Only grounds the map uses are made: the test map has no snow.
     EXPECT_EQ(g_LandTex64[sampledata::LandTextureNumber(sampledata::Terrain::Snow, 0) - 1], nullptr);
+    FreeMapGraphics();
     FreeMapResources();
     EXPECT_EQ(g_pSelectTexture, nullptr);
     EXPECT_EQ(g_pFilterTexture, nullptr);
@@ -375,16 +383,18 @@ TEST_F(MapLoadTest, LoadMapMakesAndFreeMapResourcesReleasesTheResources)
 TEST_F(MapLoadTest, MissingResourcesFailTheLoadWithTheirMessages)
 {
     WriteMap("Test.dat", sampledata::MakeTestMap());
+    // The game's load: the world's map, then its pictures.
+    const auto load = WiredMissionServices().LoadMap;
     ClearLog();
-    EXPECT_FALSE(LoadMap("Test.dat", true, nullptr));
+    EXPECT_FALSE(load("Test.dat", nullptr));
     EXPECT_TRUE(Logged("LandTextures.dat opening ERROR"));
     EXPECT_TRUE(Logged("CreateLandscapeTextures() FAILED"));
     ASSERT_TRUE(sampledata::WriteLandTextures(dir.Path()));
     ClearLog();
-    EXPECT_FALSE(LoadMap("Test.dat", true, nullptr));
+    EXPECT_FALSE(load("Test.dat", nullptr));
     EXPECT_TRUE(Logged("FAILED: Data\\Misc\\BurntStains.les"));
     ClearLog();
-    EXPECT_FALSE(LoadMap("none.dat", true, nullptr));
+    EXPECT_FALSE(load("none.dat", nullptr));
     EXPECT_TRUE(Logged("LoadMap () FAILED"));
 }
 

@@ -19,7 +19,10 @@
 #include "scene/landscape.h"
 #include "scene/map_scene.h"
 #include "support/test_world.h"
+#include "devices/cursor_state.h"
+#include "devices/quads.h"
 #include "world/combat/unit_events.h"
+#include "world/combat/unit_walk.h"
 #include "world/map/map_grid.h"
 #include "world/movement/group.h"
 #include "world/movement/passability.h"
@@ -35,6 +38,24 @@
 #include "world/world_events.h"
 
 namespace {
+
+// The units as a cycle's walk leaves them, filed by drawing with every unit on screen.
+void FileAsWalked(std::initializer_list<TUnit*> units)
+{
+    StartWalkedUnits();
+    for (TUnit* u : units)
+        FileWalkedUnit(u);
+    std::int32_t view[4] = {};
+    {
+        std::lock_guard lock(g_InputLock);
+        view[0] = g_ViewPixelX, view[1] = g_ViewPixelY, view[2] = g_ViewPixelRight, view[3] = g_ViewPixelBottom;
+        g_ViewPixelX = g_ViewPixelY = -100000;
+        g_ViewPixelRight = g_ViewPixelBottom = 100000;
+    }
+    UpdateUnitDrawLists();
+    std::lock_guard lock(g_InputLock);
+    g_ViewPixelX = view[0], g_ViewPixelY = view[1], g_ViewPixelRight = view[2], g_ViewPixelBottom = view[3];
+}
 
 using testworld::TestWorld;
 using testworld::TPlayerSetup;
@@ -91,8 +112,8 @@ protected:
             std::fill(std::begin(row), std::end(row), 0);
         DefeatServices() = m_SavedDefeat;
         GameCycleServices() = m_SavedCycle;
-        g_UnitsDrawSorted.clear();
-        g_UnitsDrawLate.clear();
+        ClearWalkedUnits();
+        ResetUnitDrawLists();
         g_VisibleHouses.clear();
         kadr_now = 0;
         g_FrameCounter = 0;
@@ -236,14 +257,14 @@ TEST_F(DefeatTest, TheDeadPlayersThingsGoAndTheOthersForgetIt)
     hunter->GunTarget = prey;
     bystander->AttackUnit = hunter;
     bystander->PlayerAttack = 0;
-    g_UnitsDrawSorted.push_back({prey, 0, 0});
-    g_UnitsDrawSorted.push_back({hunter, 0, 0});
+    FileAsWalked({prey, hunter});
     THouse& mine = Place(2, 20, 40, HOUSE_IRON_MAKER);
     const plat::Point ref{mine.X, mine.Y};
     Place(2, 20, 60, HOUSE_BARRACKS);
     world->Player(2)->AddCommand(NewCommand(COMMAND_CLASS_GAME, 2, 0, 0));
 
     StrategDead(world->Player(2));
+    UpdateUnitDrawLists();
 
     EXPECT_EQ(hunter->AttackUnit, nullptr);
     EXPECT_EQ(hunter->PlayerAttack, 255);
@@ -345,8 +366,11 @@ TEST_F(DefeatTest, TheFramesListsLetGoOfWhatACycleFrees)
     TUnit* shown = world->AddUnit(0, testworld::kRifleman, 10, 10);
     TUnit* other = world->AddUnit(0, testworld::kRifleman, 12, 10);
     world->AddUnit(1, testworld::kRifleman, 14, 10);
-    g_UnitsDrawSorted.push_back({shown, 0, 0});
-    g_UnitsDrawLate.push_back({other, 0, 0});
+    other->Dead = 1; // falling: drawn last
+    other->Height = 200.0f;
+    FileAsWalked({shown, other});
+    ASSERT_EQ(g_UnitsDrawSorted.size(), 1u);
+    ASSERT_EQ(g_UnitsDrawLate.size(), 1u);
 
     StrategDead(world->Player(1));
     ASSERT_EQ(g_VisibleHouses.size(), 1u);
@@ -355,11 +379,12 @@ TEST_F(DefeatTest, TheFramesListsLetGoOfWhatACycleFrees)
 
     shown->WorkObject = UNIT_DELETE_PARAM;
     DeleteUnit(&shown);
+    // Between two cycles: the frame draws these lists again before the next cycle files anew.
+    UpdateUnitDrawLists();
     EXPECT_TRUE(g_UnitsDrawSorted.empty());
     ASSERT_EQ(g_UnitsDrawLate.size(), 1u);
     EXPECT_EQ(g_UnitsDrawLate[0].unit, other);
     g_VisibleHouses.clear();
-    g_UnitsDrawLate.clear();
 }
 
 TEST_F(DefeatTest, ALoaderThatStaysBusyIsWaitedForOnlySoLong)

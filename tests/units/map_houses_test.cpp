@@ -11,6 +11,7 @@
 #include "parameters.h"
 #include "sample_data.h"
 #include "sample_types.h"
+#include "scene/landscape.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 #include "world/players/strateg.h"
@@ -51,6 +52,7 @@ protected:
     {
         ClearGlobalHeap();
         FreeHousesAndUnitsMap();
+        FreeMapGraphics();
         FreeMapResources();
         MapServices() = m_SavedMap;
         std::copy(m_SavedTypes.begin(), m_SavedTypes.end(), std::begin(g_HouseTypes));

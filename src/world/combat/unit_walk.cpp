@@ -10,11 +10,8 @@
 #include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/random_table.h"
-#include "devices/cursor_state.h"
-#include "devices/quads.h"
 #include "devices/sound.h"
 #include "platform/text.h"
-#include "scene/map_scene.h"
 #include "world/combat/battle_services.h"
 #include "world/combat/cycle_updates.h"
 #include "world/combat/ships.h"
@@ -43,9 +40,6 @@ constexpr std::uint16_t kAlwaysSearchingType = 13;
 constexpr std::int32_t kAlertCell = STRATEG_GRID_CELL;
 // Alert-grid bytes: 0 and 100 ready, 1..99 searches left, 101..200 cooling down.
 constexpr std::uint8_t kAlertReady = 100;
-// Sound of an aircraft on screen: category, sub-kind and priority.
-constexpr std::uint8_t kAirSoundSubKind = 5;
-constexpr std::uint8_t kAirSoundPriority = 6;
 // Heights above which a unit is drawn with the aircraft.
 constexpr float kAirDrawHeight = 1.0f;
 constexpr float kDeadAirDrawHeight = 2.0f;
@@ -67,10 +61,10 @@ constexpr std::uint8_t kShipBuildingMode = 1;
 constexpr std::uint8_t kShipPartConstruction = 1;
 constexpr std::uint8_t kShipPartHull = 0;
 
-TViewSnapshot g_ViewSnapshot;
-// The cycle the snapshot belongs to; the first walk of a new cycle takes a new one.
-std::uint32_t g_ViewSnapshotFrame = 0;
-bool g_ViewSnapshotTaken = false;
+// Main thread only, like the walk.
+std::vector<TWalkedUnit> g_WalkedUnits;
+std::uint32_t g_WalkedUnitsCycle = 0;
+std::uint32_t g_WalkedUnitsLosses = 0;
 
 // A target that is gone: the pointer and the owner byte agree again, and an order against a dead
 // unit or a destroyed building ends.
@@ -164,38 +158,26 @@ void WalkLivingUnit(TStrateg& p, TUnit* u, bool t33, std::uint8_t stagger, TUnit
         s.addUnitToTargetGrid(u);
 }
 
-bool MeetsView(const TUnit& u, const TViewSnapshot& v)
-{
-    return u.m_RectRight >= v.left && u.m_RectTop <= v.bottom && u.m_RectBottom >= v.top && u.m_RectLeft <= v.right;
-}
+} // namespace
 
-// The on-screen flag and the draw-order lists: what this machine shows, never what it simulates.
-void FileForDrawing(TUnit* u, const TViewSnapshot& view)
+void FileWalkedUnit(TUnit* u)
 {
-    if (u->m_bShown == 0 || !MeetsView(*u, view)) {
-        u->m_bOnScreen = 0;
-        return;
-    }
-    u->m_bOnScreen = 1;
-    const TUnitDrawRecord record{u, static_cast<std::int32_t>(u->X), static_cast<std::int32_t>(u->Y - u->GroundHeight)};
-    if (u->Dead != 0) {
-        if (u->Height > kDeadAirDrawHeight) {
-            g_UnitsDrawLate.push_back(record);
-            return;
-        }
+    TWalkedUnit walked{u, static_cast<std::int32_t>(u->X), static_cast<std::int32_t>(u->Y - u->GroundHeight)};
+    if (u->m_bShown == 0) {
+        walked.draw = TWalkDraw::Hidden;
+    } else if (u->Dead != 0) {
         const int size = u->NumWork < UNIT_COUNT_WORK ? u->Basic->AnimationSize[u->NumWork] : 0;
         const int frame = static_cast<std::uint8_t>(static_cast<std::int32_t>(u->NumSprite));
-        (frame < size - 1 ? g_UnitsDrawSorted : g_UnitsDrawTinted).push_back(record);
-        return;
+        walked.draw = u->Height > kDeadAirDrawHeight ? TWalkDraw::Air
+                      : frame < size - 1             ? TWalkDraw::Ground
+                                                     : TWalkDraw::Corpse;
+    } else {
+        walked.draw = u->Height > kAirDrawHeight ? TWalkDraw::Aircraft : TWalkDraw::Ground;
     }
-    if (u->Height > kAirDrawHeight) {
-        g_UnitsDrawLate.push_back(record);
-        if (KORVELA_BOUND(BattleServices(), playSound))
-            BattleServices().playSound(SOUND_UNIT, u, kAirSoundSubKind, kAirSoundPriority);
-        return;
-    }
-    g_UnitsDrawSorted.push_back(record);
+    g_WalkedUnits.push_back(walked);
 }
+
+namespace {
 
 // ---- buildings ----------------------------------------------------------------------------------
 
@@ -352,39 +334,50 @@ std::string NameOf(const char16_t* name)
 
 } // namespace
 
-// ---- the view ----------------------------------------------------------------------------------
+// ---- what the walk leaves for drawing -------------------------------------------------------------
 
-void TakeViewSnapshot()
+const std::vector<TWalkedUnit>& WalkedUnits()
 {
-    std::lock_guard lock(g_InputLock);
-    g_ViewSnapshot = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
-    g_ViewSnapshotFrame = g_FrameCounter;
-    g_ViewSnapshotTaken = true;
+    return g_WalkedUnits;
 }
 
-const TViewSnapshot& CurrentViewSnapshot()
+std::uint32_t WalkedUnitsCycle()
 {
-    if (!g_ViewSnapshotTaken || g_ViewSnapshotFrame != g_FrameCounter)
-        TakeViewSnapshot();
-    return g_ViewSnapshot;
+    return g_WalkedUnitsCycle;
 }
 
-void ForgetViewSnapshot()
+std::uint32_t WalkedUnitsLosses()
 {
-    g_ViewSnapshot = {};
-    g_ViewSnapshotFrame = 0;
-    g_ViewSnapshotTaken = false;
+    return g_WalkedUnitsLosses;
 }
 
-void ListViewSnapshot(std::vector<std::string>& lines)
+void StartWalkedUnits()
 {
-    if (!g_ViewSnapshotTaken) {
-        lines.push_back("view snapshot none");
-        return;
-    }
-    lines.push_back("view snapshot cycle " + std::to_string(g_ViewSnapshotFrame) + " " +
-                    std::to_string(g_ViewSnapshot.left) + "," + std::to_string(g_ViewSnapshot.top) + " " +
-                    std::to_string(g_ViewSnapshot.right) + "," + std::to_string(g_ViewSnapshot.bottom));
+    g_WalkedUnits.clear();
+    ++g_WalkedUnitsCycle;
+}
+
+void ClearWalkedUnits()
+{
+    g_WalkedUnits.clear();
+    ++g_WalkedUnitsLosses;
+}
+
+void ForgetWalkedUnit(const TUnit* unit)
+{
+    if (std::erase_if(g_WalkedUnits, [unit](const TWalkedUnit& w) { return w.unit == unit; }) != 0)
+        ++g_WalkedUnitsLosses;
+}
+
+void ForgetWalkedUnitsOf(std::uint8_t player)
+{
+    if (std::erase_if(g_WalkedUnits, [player](const TWalkedUnit& w) { return w.unit != nullptr && w.unit->Player == player; }) != 0)
+        ++g_WalkedUnitsLosses;
+}
+
+void ListWalkedUnits(std::vector<std::string>& lines)
+{
+    lines.push_back("walked units " + std::to_string(g_WalkedUnits.size()));
 }
 
 // ---- the walk ----------------------------------------------------------------------------------
@@ -467,7 +460,6 @@ void WalkPlayerUnits(TStrateg* p)
     if (p == nullptr)
         return;
     TUnitWalkServices& s = UnitWalkServices();
-    const TViewSnapshot& view = CurrentViewSnapshot();
     const std::uint32_t f = g_FrameCounter;
     const bool t200 = f % 200 == static_cast<std::uint32_t>(p->Number) * 20;
     const bool t30 = f % 30 == 0;
@@ -499,7 +491,7 @@ void WalkPlayerUnits(TStrateg* p)
         } else {
             WalkLivingUnit(*p, u, t33, stagger, s);
         }
-        FileForDrawing(u, view);
+        FileWalkedUnit(u);
         if (t30 && u->Basic->IsShipUnit())
             u->ReleaseShipParts(false);
         u = u->m_pNext;

@@ -6,8 +6,8 @@
 // units sheltered in it are checked.
 //
 // Threads: main thread only, inside the game cycle. The walk draws only on the shared random table
-// and the simulation's own state. The view decides nothing but the on-screen flags, the
-// draw-order lists and the sounds, which no machine compares.
+// and the simulation's own state, and reads nothing of the view: it leaves the record below, from
+// which drawing files the units after the cycle.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,23 +18,44 @@ class TStrateg;
 class TUnit;
 class THouse;
 
-// The view rectangle in map pixels, copied once per cycle under g_InputLock (the mouse thread
-// moves the view).
-struct TViewSnapshot {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = -1;
-    std::int32_t bottom = -1;
+// ---- what the walk leaves for drawing ----------------------------------------------------------
+//
+// Every unit the cycle's walks filed, in walk order, with the point it stood at when it was walked
+// and the way it is drawn as it was then: drawing sorts by these after the cycle, so the pictures
+// are those of the walk's moment, whatever the later turns of the cycle did. Neither hashed nor
+// saved (nothing of the simulation reads it); emptied at each cycle's start and at a game's start
+// and end. A unit freed leaves it at once, and so do a defeated player's units.
+enum class TWalkDraw : std::uint8_t {
+    Hidden,   // not shown (inside a building, aboard, not yet out)
+    Ground,   // with the ground's sprites, in the depth-sorted pass
+    Corpse,   // a corpse at its last frame, tinted into the ground
+    Air,      // above the ground, drawn last
+    Aircraft, // a living aircraft: drawn last, and heard while on screen
 };
-// Takes the copy now.
-void TakeViewSnapshot();
-// The copy the walk files units by; taken at the first walk of each cycle.
-const TViewSnapshot& CurrentViewSnapshot();
-// The copy is the game's: a game's first cycle takes its own even when its cycle number is the
-// one at which the game before it took the last (a save loaded at the cycle the last game ended).
-void ForgetViewSnapshot();
-// The copy and its cycle as text lines, for the lifetime listings ("none" before the first walk).
-void ListViewSnapshot(std::vector<std::string>& lines);
+struct TWalkedUnit {
+    TUnit* unit = nullptr;
+    std::int32_t x = 0; // the unit's point, truncated, and its ground row
+    std::int32_t y = 0;
+    TWalkDraw draw = TWalkDraw::Hidden;
+};
+const std::vector<TWalkedUnit>& WalkedUnits();
+// Counts the cycles that started the record afresh; drawing files the units again when it moved.
+std::uint32_t WalkedUnitsCycle();
+// Counts the times units left the record outside the walk's own filing (freed, defeated, a game's
+// start or end); drawing drops from its lists what left when it moved.
+std::uint32_t WalkedUnitsLosses();
+// Records the unit as it is now; the walk does after each unit's step.
+void FileWalkedUnit(TUnit* unit);
+// A cycle's start.
+void StartWalkedUnits();
+// A game's start or end: the record is emptied.
+void ClearWalkedUnits();
+// The unit is freed.
+void ForgetWalkedUnit(const TUnit* unit);
+// The player is defeated: its units are no longer drawn.
+void ForgetWalkedUnitsOf(std::uint8_t player);
+// The record as text lines, for the lifetime listings.
+void ListWalkedUnits(std::vector<std::string>& lines);
 
 // The alert-grid throttle for a total unit count: idle units a fighting cell lets search, and
 // idle units a quiet cell skips after one search.

@@ -21,9 +21,6 @@
 #include "devices/quads.h"
 #include "platform/bytes.h"
 #include "platform/texture.h"
-#include "scene/land_textures.h"
-#include "scene/landscape.h"
-#include "scene/minimap.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 #include "world/map/terrain.h"
@@ -737,10 +734,6 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
     PlaceHouses(map, notPlaying);
     MapServices().MakeBasicMap();
     PlaceUnits(map, notPlaying);
-    g_MiniMapScaleX = g_MapWidth * 0.005f;
-    g_MiniMapScaleY = g_MapHeight * 0.005f;
-    g_MiniMapPixelScaleX = 200.0f / (static_cast<float>(g_MapWidth) * 96.0f);
-    g_MiniMapPixelScaleY = 200.0f / (static_cast<float>(g_MapHeight) * 24.0f);
 
     bool waterRead = false;
     if (!ReadTail(in, waterRead))
@@ -754,17 +747,6 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start)
     RaiseWaterCells();
     MapServices().MakeBasicMap();
     return true;
-}
-
-std::vector<TLandCellTextures> MapCellTextureWords()
-{
-    std::vector<TLandCellTextures> words;
-    if (!g_pCellInfo)
-        return words;
-    words.reserve(g_MapCellCount);
-    for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
-        words.push_back({&g_pCellInfo[i].base, g_pCellInfo[i].overlay});
-    return words;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -785,39 +767,6 @@ void Release(plat::Texture*& texture)
     if (texture)
         texture->Release();
     texture = nullptr;
-}
-
-plat::Texture* FilledTexture(const TPixelFormatDesc& format, std::uint32_t pixel)
-{
-    plat::Texture* t = CreateTexture(2, 2, format);
-    if (t)
-        t->Fill(pixel);
-    return t;
-}
-
-bool LoadBurntStains()
-{
-    for (plat::Texture*& t : g_pBurntStains)
-        Release(t);
-    if (!Load_LesHeader(LES_SLOT_STAINS, LES_PATH_BURNT_STAINS)) {
-        ReportError("FAILED: Data\\Misc\\BurntStains.les");
-        return false;
-    }
-    for (std::uint16_t i = 0; i < 8; ++i) {
-        std::uint32_t size = 0;
-        std::uint8_t* entry = LoadLesEntry(LES_SLOT_STAINS, nullptr, i, &size);
-        if (!entry)
-            continue;
-        TImage444 image;
-        if (Parse444({entry, size}, image))
-            g_pBurntStains[i] = CreateTexture4444(image.pixels.data(), static_cast<std::uint16_t>(image.width),
-                                                  static_cast<std::uint16_t>(image.height));
-        else
-            ReportErrorInt("Burnt stain unreadable: ", i);
-        FreeLesEntry(entry);
-    }
-    CloseLes(LES_SLOT_STAINS);
-    return true;
 }
 
 } // namespace
@@ -851,38 +800,12 @@ bool LoadMap(const char* name, bool fromMapFile, const TMapStartRecord* start)
         }
         svc.ScrollToOrigin();
     }
-    if (!CreateLandscapeTextures()) {
-        ReportError("CreateLandscapeTextures() FAILED");
-        return false;
-    }
-    InitTileVertexTemplates();
-    FillLandscapeTemplates();
-    for (int i = 0; i < 3; ++i)
-        g_MapQuadBuffers[i].assign(MAP_QUAD_BUFFER_SIZES[i], g_SpriteQuadTemplate);
-    Release(g_pTintTexture);
-    Release(g_pWhiteTexture);
-    g_pTintTexture = FilledTexture(g_TexFormat8888, 0x0100486Au);
-    g_pWhiteTexture = FilledTexture(g_TexFormat4444, 0xFFFFu);
-    if (!LoadBurntStains())
-        return false;
-    Release(g_pFilterTexture);
-    g_pFilterTexture = LoadTextureTga("Data\\LandTextures\\Filter.tga");
-    if (!g_pFilterTexture) {
-        ReportError("FAILED: Data\\LandTextures\\Filter.tga");
-        return false;
-    }
-    Release(g_pUnitFlashTexture);
-    g_pUnitFlashTexture = Load444Texture("Data\\Misc\\UnitFlash.444");
     return true;
 }
 
 void FreeMapResources()
 {
-    // The view's lists point into the houses and animations that go with the map.
-    FreeMapAnimList(g_MapAnimList);
-    g_VisibleHouses.clear();
     Release(g_pUnitFlashTexture);
-    FreeLandTextures();
     EndLifetime(TLifetime::Map);
     DestroyMap();
     Release(g_pSelectTexture);

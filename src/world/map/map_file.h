@@ -260,7 +260,5 @@ bool LoadMapFile(const char* name, const TMapStartRecord* start);
 void FreeMapResources();
 // The player count of Maps\name for the map lists; 0 when it cannot be read.
 std::uint8_t GetMapPlayerCount(const char* name);
-// The texture words of the loaded map's cells, as the land-texture loader reads them.
-std::vector<struct TLandCellTextures> MapCellTextureWords();
 // The neutral block: houses kept, units read and dropped.
 void LoadNeutralObjects(TIfStreamMemory& in);

@@ -10,9 +10,9 @@
 #include "devices/cursor_state.h"
 #include "devices/sound.h"
 #include "platform/clock.h"
-#include "scene/map_scene.h"
 #include "world/combat/house_events.h"
 #include "world/combat/unit_events.h"
+#include "world/combat/unit_walk.h"
 #include "world/map/map_grid.h"
 #include "world/movement/group.h"
 #include "world/movement/passability.h"
@@ -43,11 +43,6 @@ bool IsLivePlayer(std::uint8_t player)
 {
     return player < g_wNumPlayer && player < STRATEG_MAX_PLAYERS && g_Strateg[player] != nullptr &&
            g_Strateg[player]->Dead == 0;
-}
-
-void PurgeDrawList(std::vector<TUnitDrawRecord>& list, std::uint8_t player)
-{
-    std::erase_if(list, [player](const TUnitDrawRecord& r) { return r.unit != nullptr && r.unit->Player == player; });
 }
 
 // The large centred text of a defeat or victory; closing it ends the game.
@@ -157,9 +152,7 @@ void StrategDead(TStrateg* p)
     const std::uint8_t n = p->Number;
     p->Dead = 1;
     p->UpdatePlayTime();
-    PurgeDrawList(g_UnitsDrawSorted, n);
-    PurgeDrawList(g_UnitsDrawTinted, n);
-    PurgeDrawList(g_UnitsDrawLate, n);
+    ForgetWalkedUnitsOf(n);
     DecideLocalResult(*p);
     ForgetPlayer(n);
     RemovePlayerHouses(n);

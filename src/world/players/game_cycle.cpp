@@ -9,11 +9,11 @@
 #include "core/settings.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "scene/map_scene.h"
 #include "ui/ingame/hot_keys.h"
 #include "ui/ingame/map_mouse.h"
 #include "world/combat/cycle_updates.h"
 #include "world/combat/house_events.h"
+#include "world/combat/unit_walk.h"
 #include "world/map/map_grid.h"
 #include "world/map/ship_grid.h"
 #include "world/movement/path_search.h"
@@ -119,11 +119,6 @@ void SendStartMessages(TGameCycleServices& s)
     }
 }
 
-void SortDrawList(std::vector<TUnitDrawRecord>& list)
-{
-    std::sort(list.begin(), list.end(), DrawOrderLess);
-}
-
 } // namespace
 
 // ---- queues ------------------------------------------------------------------------------------
@@ -176,9 +171,7 @@ void ResetGameCycle()
     }
     g_StartStateSent = 0;
     ResetDebugData();
-    g_UnitsDrawSorted.clear();
-    g_UnitsDrawTinted.clear();
-    g_UnitsDrawLate.clear();
+    ClearWalkedUnits();
     std::lock_guard lock(g_InputLock);
     g_NetDragCount = 0;
 }
@@ -309,13 +302,6 @@ void ExecuteHeap(TStrateg* player)
 
 // ---- the cycle ---------------------------------------------------------------------------------
 
-bool DrawOrderLess(const TUnitDrawRecord& a, const TUnitDrawRecord& b)
-{
-    if (a.key2 != b.key2)
-        return a.key2 < b.key2;
-    return a.key1 < b.key1;
-}
-
 void FrameHousekeeping()
 {
     TGameCycleServices& s = GameCycleServices();
@@ -335,9 +321,7 @@ void FrameHousekeeping()
         g_GroupOrdersUsed = 0;
     if (g_MoveCountdown != 0)
         --g_MoveCountdown;
-    g_UnitsDrawSorted.clear();
-    g_UnitsDrawTinted.clear();
-    g_UnitsDrawLate.clear();
+    StartWalkedUnits();
     ClearUpkeepMarker();
     g_PathWorkCounter = 0;
     g_ExecutedCount = 0;
@@ -451,9 +435,6 @@ void NetworkFrame()
             order[n++] = g_Strateg[i];
     for (int k = 0; k < n; ++k)
         StrategTurn(order[k]);
-    SortDrawList(g_UnitsDrawLate);
-    SortDrawList(g_UnitsDrawTinted);
-    SortDrawList(g_UnitsDrawSorted);
 }
 
 // ---- the services ------------------------------------------------------------------------------

@@ -15,7 +15,6 @@ struct THeapItem;
 struct TNetData;
 class TStrateg;
 struct TTurnList;
-struct TUnitDrawRecord;
 
 // The lock-step cycle; commands carry the cycle on which they execute. The network advances it when
 // the host grants the next cycle, and resets it with the session. Main thread only.
@@ -59,8 +58,6 @@ void SortReceivedCommands(THeapItem*& head);
 bool CompareHeapItems(const THeapItem& a, const THeapItem& b);
 void GlobalHeapExecute();
 void FrameHousekeeping();
-// The order the map draws a draw-order list in: by y, then x, signed.
-bool DrawOrderLess(const TUnitDrawRecord& a, const TUnitDrawRecord& b);
 
 // A new game's cycle state: counters, budgets, flags and an empty global heap.
 void ResetGameCycle();

@@ -10,8 +10,8 @@
 #include "devices/mouse.h"
 #include "devices/quads.h"
 #include "devices/sound.h"
-#include "scene/map_scene.h"
 #include "ui/ingame/map_mouse.h"
+#include "world/combat/unit_walk.h"
 #include "world/movement/group_selection.h"
 #include "world/players/house_orders.h"
 #include "world/players/strateg.h"
@@ -593,9 +593,7 @@ void ForgetUnitInSelection(std::uint8_t player, TUnit* u)
 
 void InitSelection()
 {
-    g_UnitsDrawSorted.clear();
-    g_UnitsDrawTinted.clear();
-    g_UnitsDrawLate.clear();
+    ClearWalkedUnits();
     g_PanelUnitType = PANEL_NOTHING;
     g_PanelHouse = PANEL_NOTHING;
     // Every machine starts a game with the same press points: none before the first press.
@@ -609,9 +607,7 @@ void InitSelection()
 
 void FreeSelection()
 {
-    g_UnitsDrawSorted.clear();
-    g_UnitsDrawTinted.clear();
-    g_UnitsDrawLate.clear();
+    ClearWalkedUnits();
     SetCursorMode(CURSOR_MODE_NORMAL);
 }
 

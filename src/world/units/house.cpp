@@ -11,8 +11,6 @@
 #include "core/random_table.h"
 #include "core/string_table.h"
 #include "devices/sound.h"
-#include "scene/landscape.h"
-#include "scene/map_view.h"
 #include "world/combat/house_events.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
@@ -365,27 +363,8 @@ void DeleteHouseArray(THouse* houses)
     if (houses == nullptr)
         return;
     const std::uint32_t capacity = ArrayCapacity(houses);
-    // The frame's list of drawn buildings is read again before the scene rebuilds it (the fire
-    // pass, the reflections): it lets go of every building of the array first.
-    auto in = [houses, capacity](const THouse* h) {
-        return std::less_equal<const THouse*>()(houses, h) && std::less<const THouse*>()(h, houses + capacity);
-    };
-    std::erase_if(g_VisibleHouses, [&in](const TVisibleHouse& v) { return in(v.house); });
-    // So is the view's list of building bars, drawn every frame until the view is rebuilt.
-    THouseBarSegments& bars = g_HouseBarSegments;
-    for (std::size_t i = std::min(bars.rects.size(), bars.houses.size()); i-- > 0;)
-        if (in(bars.houses[i])) {
-            bars.houses.erase(bars.houses.begin() + static_cast<std::ptrdiff_t>(i));
-            bars.rects.erase(bars.rects.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    // And the view's animation nodes, which step the frame kept in their building's slot.
-    for (TMapAnimNode* node = g_MapAnimList; node != nullptr; node = node->next)
-        for (std::uint32_t i = 0; node->houseSlot != nullptr && i < capacity; ++i) {
-            const THouse& h = houses[i];
-            if (h.Animations != nullptr && std::less_equal<const THouseAnimation*>()(h.Animations, node->houseSlot) &&
-                std::less<const THouseAnimation*>()(node->houseSlot, h.Animations + h.AnimationCount))
-                node->houseSlot = nullptr;
-        }
+    if (KORVELA_BOUND(HouseServices(), forgetDrawnHouses))
+        HouseServices().forgetDrawnHouses(houses, capacity);
     for (std::uint32_t i = 0; i < capacity; ++i)
         if (houses[i].DrawnPhaseRefs != 0)
             HouseServices().releasePhasePictures(houses[i]);

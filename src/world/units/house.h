@@ -392,6 +392,11 @@ struct THouseServices {
     std::function<void(THouse*)> releaseEmplacementUnitGraphic;
     // Gives back the phase pictures drawing holds for a building whose array goes.
     std::function<void(THouse&)> releasePhasePictures;
+    // Drawing lets go of every building of an array about to be freed (its lists of drawn
+    // buildings and bars, its animation nodes' slots). Synchronous: it reads the buildings' own
+    // animation slots, which go with the array, and an address compared after the free could
+    // already be a new array's.
+    std::function<void(const THouse* houses, std::uint32_t capacity)> forgetDrawnHouses;
     // Players.
     std::function<bool(std::uint8_t player, std::uint16_t type)> canAfford;
     // Pays for the player's new building at that index.
@@ -437,6 +442,7 @@ struct THouseServices {
         visit("takeEmplacementUnitGraphic", takeEmplacementUnitGraphic);
         visit("releaseEmplacementUnitGraphic", releaseEmplacementUnitGraphic);
         visit("releasePhasePictures", releasePhasePictures);
+        visit("forgetDrawnHouses", forgetDrawnHouses);
         visit("canAfford", canAfford);
         visit("pay", pay);
         visit("sendWorkers", sendWorkers);
@@ -450,7 +456,7 @@ struct THouseServices {
         visit("showRangeRing", showRangeRing);
     }
 };
-KORVELA_SLOT_COUNT(THouseServices, 36);
+KORVELA_SLOT_COUNT(THouseServices, 37);
 THouseServices& HouseServices();
 // The map scene's step of the buildings after the late units.
 void HousesFrameStep();

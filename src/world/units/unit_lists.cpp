@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "core/error_log.h"
-#include "scene/map_scene.h"
 #include "world/combat/house_events.h"
 #include "world/combat/timed_effects.h"
 #include "world/combat/unit_behaviour.h"
@@ -635,9 +634,9 @@ void ClearUnitReferences(TUnit* u)
     UnitServices().forgetInInterface(u);
     // Its formation group holds it in a slot until it leaves.
     LeaveGroup(u);
-    // The frame draws from the lists the cycle filed it in after the cycle ends.
-    for (auto* list : {&g_UnitsDrawSorted, &g_UnitsDrawTinted, &g_UnitsDrawLate})
-        std::erase_if(*list, [u](const TUnitDrawRecord& r) { return r.unit == u; });
+    // Drawing files the units from the walk's record after the cycle ends, and drops from its
+    // lists what left the record.
+    ForgetWalkedUnit(u);
 }
 
 void ClearHouseReferences(const THouse* houses, std::uint32_t count)
