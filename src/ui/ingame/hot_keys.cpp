@@ -114,6 +114,11 @@ void ResetDebugData()
     g_DebugDataCalls = 0;
 }
 
+std::uint32_t DebugDataWrites()
+{
+    return g_DebugDataCalls;
+}
+
 void WriteDebugData()
 {
     const std::string path = plat::ResolvePath(DebugDataFileName(MyPlayer));

@@ -30,8 +30,11 @@ void ExecuteHotKeyCommand(std::uint8_t player, std::uint16_t id, std::uint32_t x
 // Appends the buildings of every live player to "DebugData<MyPlayer>.log" in the game folder: the
 // first call of a game starts the file afresh. A file that cannot be opened is skipped.
 void WriteDebugData();
-// A new game: the next dump starts a fresh file.
+// A new game: the next dump starts a fresh file. The dump is the interface's alone (the simulation
+// never reads it), so the game's lifetime resets it.
 void ResetDebugData();
+// The dumps written in this game.
+std::uint32_t DebugDataWrites();
 // The dump's file name for a player.
 std::string DebugDataFileName(std::uint8_t player);
 

@@ -10,8 +10,6 @@
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
 #include "scene/map_scene.h"
-#include "ui/ingame/hot_keys.h"
-#include "ui/ingame/map_mouse.h"
 #include "world/combat/cycle_updates.h"
 #include "world/combat/house_events.h"
 #include "world/map/map_grid.h"
@@ -22,6 +20,7 @@
 #include "world/players/defeat.h"
 #include "world/players/dispatcher.h"
 #include "world/players/economy.h"
+#include "world/players/press_points.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/unit.h"
@@ -175,7 +174,6 @@ void ResetGameCycle()
         std::fill(std::begin(g_CtrlDown), std::end(g_CtrlDown), 0);
     }
     g_StartStateSent = 0;
-    ResetDebugData();
     g_UnitsDrawSorted.clear();
     g_UnitsDrawTinted.clear();
     g_UnitsDrawLate.clear();

@@ -11,9 +11,9 @@
 #include "devices/quads.h"
 #include "devices/sound.h"
 #include "scene/map_scene.h"
-#include "ui/ingame/map_mouse.h"
 #include "world/movement/group_selection.h"
 #include "world/players/house_orders.h"
+#include "world/players/press_points.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/unit.h"
@@ -612,7 +612,6 @@ void FreeSelection()
     g_UnitsDrawSorted.clear();
     g_UnitsDrawTinted.clear();
     g_UnitsDrawLate.clear();
-    SetCursorMode(CURSOR_MODE_NORMAL);
 }
 
 THouse* GetSingleSelectedHouse(std::uint8_t player)
