@@ -37,6 +37,7 @@
 #include "ui/frontend/save_load_windows.h"
 #include "ui/ingame/button_bar.h"
 #include "ui/ingame/command_panel.h"
+#include "ui/ingame/map_mouse.h"
 #include "ui/ingame/message_dialogs.h"
 #include "ui/ingame/resource_bar.h"
 #include "ui/setup_screen.h"
@@ -620,6 +621,7 @@ void EditorFree()
     FreeMinimapFrame();
     FreeMiniMap();
     FreeSelection();
+    SetCursorMode(CURSOR_MODE_NORMAL);
     DoneUnitsAndHouses();
     g_VisibleHouses.clear();
     ClearPanelIcons();

@@ -52,6 +52,7 @@
 #include "ui/frontend/save_load_windows.h"
 #include "ui/frontend/single_player.h"
 #include "ui/ingame/group_window.h"
+#include "ui/ingame/map_mouse.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/ingame/mission_window.h"
 #include "ui/panel.h"
@@ -610,7 +611,10 @@ TGameLoadServices WiredGameLoadServices()
     s.FreeMiniMap = ::FreeMiniMap;
     s.DestroyTimedSignList = ::DestroyTimedSignList;
     s.ShotsFree = ::ShotsFree;
-    s.FreeSelection = ::FreeSelection;
+    s.FreeSelection = [] {
+        ::FreeSelection();
+        SetCursorMode(CURSOR_MODE_NORMAL);
+    };
     s.DoneUnitsAndHouses = ::DoneUnitsAndHouses;
     s.FreeGroups = ::FreeGroups;
     s.ClearPanelIcons = ::ClearPanelIcons;

@@ -20,6 +20,7 @@
 #include "net/net_game.h"
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/diplomacy_window.h"
+#include "ui/ingame/hot_keys.h"
 #include "ui/ingame/statistics_screen.h"
 #include "ui/setup_screen.h"
 
@@ -68,6 +69,9 @@ void JoinInterfaceLifetimes()
             // stands, so two games compared after the same moves may hold it apart.
             lines.push_back("network stall " + Num(g_bNetStall) + " " + Num(g_NetStallFrames));
         });
+    // The first debug dump of a game starts its file afresh.
+    Join("hot keys", TLifetime::Game, ResetDebugData,
+         [](TLines& lines) { lines.push_back("debug dumps " + Num(DebugDataWrites())); });
     // The editor's tool windows open as a first session opens them: heights, objects, textures, water.
     Join(
         "editor tools", TLifetime::Game,

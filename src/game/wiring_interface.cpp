@@ -258,7 +258,7 @@ THotKeyServices WiredHotKeyServices()
         return g_bPaused != 0 || g_MainMenuWindow != nullptr || g_bTearingDown != 0;
     };
     s.selectAll = SelectAll;
-    // A record without a rectangle means the visible map area.
+    // A record without a rectangle is refused by the selection.
     s.selectUnitsInRect = [](std::uint8_t p, const std::uint32_t* rect) {
         const TMapRect r = MapRectFromParams(rect);
         SelectUnitsInRect(p, rect != nullptr ? &r : nullptr);

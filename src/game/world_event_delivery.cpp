@@ -8,6 +8,7 @@
 #include "scene/map_view.h"
 #include "scene/minimap.h"
 #include "scene/ship_graphics.h"
+#include "ui/ingame/group_window.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
@@ -64,6 +65,9 @@ void Deliver(const TWorldEvent& event)
         break;
     case TWorldEventKind::PanelRefresh:
         UpdateInterfacePanel(0);
+        break;
+    case TWorldEventKind::GroupsChanged:
+        ToggleGroupWindow();
         break;
     case TWorldEventKind::MessageLine:
         ShowMessageLine(event.text.c_str(), static_cast<std::uint32_t>(event.value));

@@ -5,20 +5,12 @@
 // Threads: main thread only, inside the game cycle.
 #include <cstdint>
 
+#include "world/players/command_handlers.h"
+
 class THouse;
 class TUnit;
 
-// Orders to the player's selected units.
-void SelectedUnitsCommandD(std::uint8_t player);
-void SelectedUnitsStop(std::uint8_t player);
-void SelectedUnitsForbidFire(std::uint8_t player);
-void SelectedUnitsAllowFire(std::uint8_t player);
-void SelectedUnitsCommandF(std::uint8_t player);
-void SelectedUnitsFormGroup(std::uint8_t player);
-void SelectedUnitsDisbandGroup(std::uint8_t player);
-void SelectedUnitsUnload(std::uint8_t player);
-void SetSelectedUnitsOption(std::uint8_t player, std::int32_t option);
-void SetPlayerOption(std::uint8_t player, std::int32_t option);
+// The orders to the player's selected units are the world's (world/players/command_handlers.h).
 void SetHouseOption(std::uint8_t player, std::int32_t option);
 
 // The group buttons of a building.

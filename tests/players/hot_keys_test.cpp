@@ -23,7 +23,7 @@ namespace {
 
 std::string Rect(const std::uint32_t* rect)
 {
-    return rect ? "rect " + std::to_string(rect[0]) : "visible area";
+    return rect ? "rect " + std::to_string(rect[0]) : "no rectangle";
 }
 
 class HotKeyTest : public GameFolderTest {
@@ -107,13 +107,13 @@ TEST_F(HotKeyTest, EachIdRunsItsRowAndUnknownIdsOnlyLog)
     };
     const TRow rows[] = {
         {37, 0, nullptr, V{"selectAll 2"}},
-        {38, 0, nullptr, V{"selectUnitsInRect 2 visible area"}},
+        {38, 0, nullptr, V{"selectUnitsInRect 2 no rectangle"}},
         {38, 0, params, V{"selectUnitsInRect 2 rect 70"}},
         {39, 0, nullptr, V{"selectSameTypes 2"}},
         {40, 0, params, V{"selectSameTypesInRect 2 rect 70"}},
         {42, 4, nullptr, V{"selectUnitsFromGroup 2 4"}},
         {43, 9, nullptr, V{"storeGroup 2 9"}},
-        {44, 0, nullptr, V{"selectWorkersInRect 2 visible area"}},
+        {44, 0, nullptr, V{"selectWorkersInRect 2 no rectangle"}},
         {46, 0, nullptr, V{"writeDebugData"}},
     };
     for (const TRow& r : rows) {
@@ -148,7 +148,7 @@ TEST_F(HotKeyTest, SinglePlayRunsTheKeyAtOnceAndANetworkGameSendsIt)
     PostHotKeyCommand(32, 0, 0);
     EXPECT_EQ(g_ShiftDown[1], 1);
     PostHotKeyCommand(38, 0x10002, 0x30004);
-    EXPECT_EQ(calls, std::vector<std::string>{"selectUnitsInRect 1 visible area"});
+    EXPECT_EQ(calls, std::vector<std::string>{"selectUnitsInRect 1 rect 960"});
 
     // Nothing while blocked or while a text field has the keyboard.
     blocked = true;
@@ -176,17 +176,28 @@ TEST_F(HotKeyTest, SinglePlayRunsTheKeyAtOnceAndANetworkGameSendsIt)
     FreeHeapList(queued);
 }
 
-// In a network game the rectangle keys carry the sender's view, so every machine selects inside
-// the rectangle the sender saw; the other keys carry no rectangle.
+// The rectangle keys carry the sender's view, so every machine (and single play, where the key runs
+// at once) selects inside the rectangle the sender saw; the other keys carry no rectangle.
 TEST_F(HotKeyTest, TheRectangleKeysSendTheSendersView)
 {
-    net = true;
     struct Case {
         std::uint16_t id;
         bool rect;
+        const char* single;
     };
-    for (const Case c : {Case{38, true}, Case{40, true}, Case{44, true}, Case{37, false}, Case{42, false}}) {
+    const Case cases[] = {
+        {38, true, "selectUnitsInRect 1 rect 960"}, {40, true, "selectSameTypesInRect 1 rect 960"},
+        {44, true, "selectWorkersInRect 1 rect 960"}, {37, false, "selectAll 1"},
+        {42, false, "selectUnitsFromGroup 1 3"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
+        net = false;
+        calls.clear();
+        PostHotKeyCommand(c.id, 3, 0);
+        EXPECT_EQ(calls, std::vector<std::string>{c.single});
+
+        net = true;
         PostHotKeyCommand(c.id, 3, 0);
         THeapItem* queued = g_Strateg[1]->TakeCommands();
         ASSERT_NE(queued, nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "devices/quads.h"
 #include "game/wiring_world.h"
 #include "support/test_world.h"
 #include "world/players/house_orders.h"
@@ -167,6 +168,36 @@ TEST_F(SelectionTest, SameTypesAndFiltersWorkOnTheSelectionsTypes)
     SelectWorkersInRect(0, &near);
     EXPECT_EQ(Selected(), (std::vector<TUnit*>{w}));
     EXPECT_EQ(P0().SelectionFlags[SELECTION_WORKER_FLAG], 1);
+}
+
+// The view differs from machine to machine: a rectangle selection given no rectangle changes
+// nothing, even with every unit in this machine's view.
+TEST_F(SelectionTest, ARectangleSelectionWithoutItsRectangleChangesNothing)
+{
+    TUnit* rifle = world.AddUnit(0, testworld::kRifleman, 10, 20);
+    TUnit* other = world.AddUnit(0, testworld::kRifleman, 12, 22);
+    TUnit* worker = world.AddUnit(0, testworld::kWorker, 11, 20);
+    ASSERT_TRUE(rifle && other && worker);
+    const std::int32_t saved[4] = {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
+    g_ViewPixelX = g_ViewPixelY = 0;
+    g_ViewPixelRight = g_ViewPixelBottom = 1 << 20;
+    struct Case {
+        const char* name;
+        void (*select)(std::uint8_t, const TMapRect*);
+    };
+    for (const Case& c : {Case{"units", SelectUnitsInRect}, Case{"workers", SelectWorkersInRect},
+                          Case{"same types", SelectSameTypesInRect}}) {
+        SCOPED_TRACE(c.name);
+        ClearSelection(0);
+        AddUnitToSelection(0, rifle);
+        c.select(0, nullptr);
+        EXPECT_EQ(Selected(), (std::vector<TUnit*>{rifle}));
+        EXPECT_EQ(P0().SelectionFlags[SELECTION_WORKER_FLAG], 0);
+    }
+    g_ViewPixelX = saved[0];
+    g_ViewPixelY = saved[1];
+    g_ViewPixelRight = saved[2];
+    g_ViewPixelBottom = saved[3];
 }
 
 TEST_F(SelectionTest, IdleWorkersReplaceTheSelectionOnlyWhenThereAreSome)

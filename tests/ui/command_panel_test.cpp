@@ -15,6 +15,7 @@
 #include "core/loader_thread.h"
 #include "core/string_table.h"
 #include "devices/cursor_state.h"
+#include "game/world_event_delivery.h"
 #include "devices/display.h"
 #include "images.h"
 #include "scene/building_graphics.h"
@@ -38,6 +39,7 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -116,6 +118,8 @@ protected:
             std::lock_guard lock(g_InputLock);
             g_PlacingHouseType = -1;
         }
+        // Nothing the orders posted reaches the next test.
+        ResetWorldEvents();
         ClearPanelIcons();
         CloseAllWindows();
         FreeInterfaceSlots();
@@ -358,6 +362,39 @@ TEST_F(PanelWorld, StopClearsAGroupsQueueAndHaltsTheOthers)
     member->m_pGroup = nullptr;
 }
 
+// The orders are the world's: what the local player's panel shows after one is told through the
+// world's events, and another player's order tells it nothing.
+TEST_F(PanelWorld, TheLocalPlayersOrdersTellThePanelThroughTheWorldsEvents)
+{
+    Selected(kRifleman, 10, 30);
+    Selected(kRifleman, 20, 30, 1);
+    struct Case {
+        const char* name;
+        void (*order)(std::uint8_t);
+    };
+    const Case cases[] = {
+        {"forbid fire", SelectedUnitsForbidFire},
+        {"allow fire", SelectedUnitsAllowFire},
+        {"disband", SelectedUnitsDisbandGroup},
+        {"unload", SelectedUnitsUnload},
+        {"stance", [](std::uint8_t p) { SetSelectedUnitsOption(p, 3); }},
+        {"filter", [](std::uint8_t p) { SetPlayerOption(p, kRifleman); }},
+    };
+    const std::uint8_t savedMe = MyPlayer;
+    MyPlayer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorldEvents();
+        c.order(1);
+        EXPECT_EQ(WorldEventCount(), 0u) << "another player's order";
+        c.order(0);
+        const std::vector<TWorldEvent> events = TakeWorldEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, TWorldEventKind::PanelRefresh);
+    }
+    MyPlayer = savedMe;
+}
+
 TEST_F(PanelWorld, FormGroupTakesTheUnitsThatMayJoinAndDisbandFlagsTheirGroup)
 {
     TUnit* a = Selected(kRifleman, 10, 30);
@@ -533,6 +570,8 @@ TEST_F(PanelWorld, TheGroupWindowShowsTheGroupsAndCollapses)
     Selected(kRifleman, 12, 30);
     SelectedUnitsFormGroup(0);
     ASSERT_EQ(PlayerGroups(0).size(), 1u);
+    // The order tells the interface through the world's events, which the game hands on after it.
+    DeliverWorldEvents();
     ASSERT_EQ(g_GroupWindow->m_ChildCount, 2) << "forming the group refilled the window";
     auto* button = dynamic_cast<TButton*>(g_GroupWindow->m_Children[1]);
     ASSERT_NE(button, nullptr);

@@ -477,12 +477,6 @@ const char16_t* NationNameId(std::uint8_t nation)
     return names[std::min<int>(nation, 5)];
 }
 
-bool IsAttackMode(std::int32_t mode)
-{
-    return mode == ATTACK_MODE_FIRE || mode == ATTACK_MODE_FIGHT || mode == ATTACK_MODE_GRENADES ||
-           mode == ATTACK_MODE_DEFEND || mode == ATTACK_MODE_AUTO;
-}
-
 int PanelIconColumns(int types)
 {
     if (types <= 5)

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "world/players/command_handlers.h"
+
 class TButton;
 class TContainer;
 class TUnit;
@@ -26,13 +28,6 @@ constexpr std::int16_t PANEL_W = 610;
 constexpr std::int16_t PANEL_H = 200;
 constexpr std::int16_t PANEL_BOTTOM_GAP = 208; // the frame's top lies this far above the screen's bottom
 
-// Attack modes a unit or a building may hold (255: chooses by itself).
-constexpr std::uint8_t ATTACK_MODE_FIRE = 1;
-constexpr std::uint8_t ATTACK_MODE_FIGHT = 2;
-constexpr std::uint8_t ATTACK_MODE_GRENADES = 3;
-constexpr std::uint8_t ATTACK_MODE_DEFEND = 4;
-constexpr std::uint8_t ATTACK_MODE_AUTO = 255;
-bool IsAttackMode(std::int32_t mode);
 // The five attack-mode buttons the unit panel and the building panel share: picture slot and file,
 // hot key, mode, and the tooltip's text id on each panel.
 struct TAttackModeButton {

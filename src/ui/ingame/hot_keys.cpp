@@ -38,22 +38,24 @@ void PostHotKeyCommand(std::uint16_t id, std::uint32_t x, std::uint32_t y, const
     THotKeyServices& s = HotKeyServices();
     if (s.blocked() || (s.textInput && s.textInput()))
         return;
+    // The rectangle keys act on the sender's view, in single play too: every machine selects inside
+    // the rectangle the sender saw, and the selection never reads a view of its own.
+    std::uint32_t view[6] = {};
+    if (params == nullptr && (id == 38 || id == 40 || id == 44)) {
+        const std::array<std::uint32_t, 4> seen = s.viewRect();
+        std::copy(seen.begin(), seen.end(), view);
+        params = view;
+    }
     if (!s.isNetGame()) {
-        ExecuteHotKeyCommand(MyPlayer, id, x, y, nullptr);
+        ExecuteHotKeyCommand(MyPlayer, id, x, y, params);
         return;
     }
     TNetData* message = NewNetData(COMMAND_CLASS_GAME, id);
     message->PlayerSend = MyPlayer;
     message->x = static_cast<std::int32_t>(x);
     message->y = static_cast<std::int32_t>(y);
-    if (params != nullptr) {
+    if (params != nullptr)
         std::copy(params, params + 6, message->params);
-    } else if (id == 38 || id == 40 || id == 44) {
-        // The rectangle keys act on the sender's view: every machine must select inside the
-        // rectangle the sender saw, not inside its own.
-        const std::array<std::uint32_t, 4> view = s.viewRect();
-        std::copy(view.begin(), view.end(), message->params);
-    }
     SendCommand(message);
 }
 
@@ -112,6 +114,11 @@ std::string DebugDataFileName(std::uint8_t player)
 void ResetDebugData()
 {
     g_DebugDataCalls = 0;
+}
+
+std::uint32_t DebugDataWrites()
+{
+    return g_DebugDataCalls;
 }
 
 void WriteDebugData()

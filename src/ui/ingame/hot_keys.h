@@ -20,18 +20,22 @@ constexpr std::uint16_t DEBUG_DATA_HOUSES = 100;
 // A hot key of the local player: nothing while the game is paused, a front menu is open, the order
 // builders are off or a text field has the keyboard. In a network game a class-3 command for
 // MyPlayer carrying the id, x, y and, when given, the six values; in single play
-// ExecuteHotKeyCommand (MyPlayer, id, x, y, none) at once.
+// ExecuteHotKeyCommand (MyPlayer, id, x, y, the values) at once. The rectangle keys (38, 40, 44)
+// given no values carry the local view as their rectangle either way.
 void PostHotKeyCommand(std::uint16_t id, std::uint32_t x, std::uint32_t y, const std::uint32_t* params = nullptr);
-// Runs a hot key for a player; params is null when none reached it (a rectangle then means the
-// visible map area). An id without a row is logged and changes nothing.
+// Runs a hot key for a player; params is null when none reached it (a rectangle key then selects
+// nothing). An id without a row is logged and changes nothing.
 void ExecuteHotKeyCommand(std::uint8_t player, std::uint16_t id, std::uint32_t x, std::uint32_t y,
                           const std::uint32_t* params);
 
 // Appends the buildings of every live player to "DebugData<MyPlayer>.log" in the game folder: the
 // first call of a game starts the file afresh. A file that cannot be opened is skipped.
 void WriteDebugData();
-// A new game: the next dump starts a fresh file.
+// A new game: the next dump starts a fresh file. The dump is the interface's alone (the simulation
+// never reads it), so the game's lifetime resets it.
 void ResetDebugData();
+// The dumps written in this game.
+std::uint32_t DebugDataWrites();
 // The dump's file name for a player.
 std::string DebugDataFileName(std::uint8_t player);
 

@@ -35,19 +35,12 @@
 
 std::uint16_t g_CursorMode = CURSOR_MODE_NORMAL;
 std::uint8_t g_OrderFlag = 0;
-std::uint8_t g_bNetDragging[8] = {};
-TNetDragCorner g_NetDragCorner;
-std::uint32_t g_NetDragCount = 0;
 
 namespace {
 
 constexpr std::uint16_t kHouseCodeFirst = 1000;
 constexpr std::uint16_t kHouseCodeLast = 8999;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-// The second picking pass looks this far below the point (tall sprites stand on lower cells).
-constexpr float kPickLowerPass = 400.0f;
-// Below every drawn y a match can have.
-constexpr float kPickNoneY = -100.0f;
 constexpr std::uint8_t kWorkTurning = 5;
 constexpr std::uint8_t kAckSub = 1;
 constexpr std::uint8_t kAckPriority = 4;
@@ -128,62 +121,6 @@ void PanelAfterClick(std::uint8_t p, const TStrateg& s)
         g_PanelHouse = s.g_wNumSelectedHouse;
 }
 
-// Does the unit's drawn body hold the point? Its seen y is returned for the choice between matches.
-// A figure is drawn upright above its seen point in the type's sprite box: the box takes the middle
-// half of the sprite box across, and reaches from the sprite box's top down to a quarter of the
-// sprite below the seen point, so that a click on the head, the chest or the feet picks the unit.
-// It reads the type's numbers only, never the loaded pictures, so every machine picks alike.
-bool BodyHolds(const TUnit& u, float x, float y, float& seenY)
-{
-    if (u.Basic == nullptr)
-        return false;
-    const TBasicUnit& type = *u.Basic;
-    float ux = 0.0f;
-    UnitSeenPoint(u, ux, seenY);
-    const float width = static_cast<float>(type.m_SpriteWidth);
-    const float height = static_cast<float>(type.m_SpriteHeight);
-    const float boxLeft = ux - (static_cast<float>(type.m_SpriteOffsetX) + type.m_CentreX);
-    const float boxTop = seenY - (static_cast<float>(type.m_SpriteOffsetY) + type.m_CentreY);
-    const float middle = boxLeft + width / 2.0f;
-    const float top = std::min(boxTop, seenY - height / 4.0f);
-    return middle - width / 4.0f <= x && x <= middle + width / 4.0f && top <= y && y <= seenY + height / 4.0f;
-}
-
-// Scans the point's cell and its 8 neighbours, then the cell 400 px lower and its neighbours; cells
-// outside the map are skipped. The match drawn lowest wins; the first pass with a match ends it.
-template <typename Wanted>
-TUnit* PickUnit(std::int32_t px, std::int32_t py, Wanted wanted)
-{
-    if (g_pUnitsMap == nullptr)
-        return nullptr;
-    const float x = static_cast<float>(px);
-    const float y = static_cast<float>(py);
-    for (const float lower : {0.0f, kPickLowerPass}) {
-        const plat::Point base = CellOf(x, y + lower);
-        TUnit* best = nullptr;
-        float bestY = kPickNoneY;
-        for (std::uint8_t dir = 0; dir < kDirectionCount; ++dir) {
-            const plat::Point cell = dir == 0 ? base : GetNeighbourPoint(base, dir);
-            if (!IsTileInMap(cell))
-                continue;
-            TUnit** list = g_pUnitsMap[CellIndex(cell.x, cell.y)];
-            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
-                TUnit* u = list[i];
-                float seenY = 0.0f;
-                if (u->Dead != 0 || !wanted(*u) || !BodyHolds(*u, x, y, seenY))
-                    continue;
-                if (seenY > bestY) {
-                    best = u;
-                    bestY = seenY;
-                }
-            }
-        }
-        if (best != nullptr)
-            return best;
-    }
-    return nullptr;
-}
-
 std::u16string Number(float value)
 {
     const std::string digits = std::to_string(static_cast<std::int32_t>(value));
@@ -224,7 +161,7 @@ std::u16string DescribeForeignObject(std::uint8_t p, std::int32_t x, std::int32_
         }
         return text;
     }
-    const TUnit* u = PickUnit(x, y, [p](const TUnit& unit) { return unit.Player != p && unit.Player < 8; });
+    const TUnit* u = PickUnitAtPoint(x, y, [p](const TUnit& unit) { return unit.Player != p && unit.Player < 8; });
     if (u == nullptr)
         return {};
     std::u16string text = u->Basic->m_Name;
@@ -706,16 +643,6 @@ void OrientSelection(std::uint8_t p, std::uint8_t orient, float distance)
 
 // ---- picking and the click ----------------------------------------------------------------------
 
-TUnit* PickEnemyUnitAtPoint(std::uint8_t player, std::int32_t x, std::int32_t y)
-{
-    return PickUnit(x, y, [player](const TUnit& u) { return IsEnemy(player, u.Player); });
-}
-
-TUnit* PickOwnUnitAtPoint(std::uint8_t player, std::int32_t x, std::int32_t y)
-{
-    return PickUnit(x, y, [player](const TUnit& u) { return u.Player == player; });
-}
-
 void SelectAtPoint(std::uint8_t p, std::int32_t x, std::int32_t y)
 {
     TStrateg* s = Player(p);
@@ -741,7 +668,7 @@ void SelectAtPoint(std::uint8_t p, std::int32_t x, std::int32_t y)
     float bestY = 0.0f;
     for (TUnit* u = s->FirstUnit; u != nullptr; u = u->m_pNext) {
         float seenY = 0.0f;
-        if (!BodyHolds(*u, static_cast<float>(x), static_cast<float>(y), seenY) || !IsUnitSelectable(*u))
+        if (!UnitBodyHoldsPoint(*u, static_cast<float>(x), static_cast<float>(y), seenY) || !IsUnitSelectable(*u))
             continue;
         if (best == nullptr || seenY > bestY) {
             best = u;

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "core/service_table.h"
+#include "world/players/press_points.h"
 #include "world/players/selection.h"
+#include "world/players/unit_picking.h"
 
 class THouse;
 class TUnit;
@@ -47,21 +49,6 @@ constexpr float ORIENT_SPACING_MAX = 2000.0f;
 extern std::uint16_t g_CursorMode;
 extern std::uint8_t g_OrderFlag; // parameter 0 of an order at a point
 
-// Per player, game state that every machine keeps alike: a frame-selection drag of that player
-// runs. Written only by the handlers (main thread) under g_InputLock; the mouse thread reads it
-// under the lock.
-extern std::uint8_t g_bNetDragging[8];
-
-// The corner of the local player's running network drag and how often the mouse thread moved it.
-// Under g_InputLock.
-struct TNetDragCorner {
-    std::uint8_t player = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-extern TNetDragCorner g_NetDragCorner;
-extern std::uint32_t g_NetDragCount;
-
 // Sets the cursor mode and the cursor picture (takes g_InputLock).
 void SetCursorMode(std::uint16_t mode);
 
@@ -90,10 +77,6 @@ void DrawSelectionFrame();
 // The frame's colour (0x00BBGGRR).
 constexpr std::uint32_t SELECTION_FRAME_COLOR = 0x80FF80;
 
-// Picking at a map point: the enemy's (or the player's own) unit whose drawn body holds the point;
-// null when none. Cells outside the map are skipped.
-TUnit* PickEnemyUnitAtPoint(std::uint8_t player, std::int32_t x, std::int32_t y);
-TUnit* PickOwnUnitAtPoint(std::uint8_t player, std::int32_t x, std::int32_t y);
 // A click at a point: selects or deselects the player's unit there, selects its building, or (for
 // MyPlayer) describes a foreign object in the message line.
 void SelectAtPoint(std::uint8_t p, std::int32_t x, std::int32_t y);

@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
-#include "ui/command_handlers.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_orders.h"
 #include "world/combat/work_states.h"

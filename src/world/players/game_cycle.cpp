@@ -9,8 +9,6 @@
 #include "core/settings.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "ui/ingame/hot_keys.h"
-#include "ui/ingame/map_mouse.h"
 #include "world/combat/cycle_updates.h"
 #include "world/combat/house_events.h"
 #include "world/combat/unit_walk.h"
@@ -22,6 +20,7 @@
 #include "world/players/defeat.h"
 #include "world/players/dispatcher.h"
 #include "world/players/economy.h"
+#include "world/players/press_points.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/unit.h"
@@ -170,7 +169,6 @@ void ResetGameCycle()
         std::fill(std::begin(g_CtrlDown), std::end(g_CtrlDown), 0);
     }
     g_StartStateSent = 0;
-    ResetDebugData();
     ClearWalkedUnits();
     std::lock_guard lock(g_InputLock);
     g_NetDragCount = 0;

@@ -8,12 +8,11 @@
 #include "core/error_log.h"
 #include "devices/cursor_state.h"
 #include "devices/mouse.h"
-#include "devices/quads.h"
 #include "devices/sound.h"
-#include "ui/ingame/map_mouse.h"
 #include "world/combat/unit_walk.h"
 #include "world/movement/group_selection.h"
 #include "world/players/house_orders.h"
+#include "world/players/press_points.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/unit.h"
@@ -117,9 +116,15 @@ bool SelectWhere(std::uint8_t player, TStrateg& s, Filter filter)
     return any;
 }
 
-TMapRect VisibleArea()
+// An order that selects inside a rectangle brings its own: the view where it was given differs from
+// machine to machine, so one without a rectangle is refused rather than read against this
+// machine's view.
+bool HasRect(const TMapRect* rect, const char* order)
 {
-    return {g_ViewPixelX, g_ViewPixelY, g_ViewPixelRight, g_ViewPixelBottom};
+    if (rect != nullptr)
+        return true;
+    ReportError2(order, ": no rectangle given, nothing is selected");
+    return false;
 }
 
 std::vector<std::uint16_t> SelectedTypes(const TStrateg& s)
@@ -369,9 +374,9 @@ void SelectAll(std::uint8_t player)
 void SelectUnitsInRect(std::uint8_t player, const TMapRect* rect)
 {
     TStrateg* s = Player(player);
-    if (s == nullptr)
+    if (s == nullptr || !HasRect(rect, "SelectUnitsInRect"))
         return;
-    const TMapRect area = rect != nullptr ? *rect : VisibleArea();
+    const TMapRect area = *rect;
     ClearUnitSelection(player, *s);
     SelectWhere(player, *s, [&](const TUnit& u) { return IsUnitInRect(u, area); });
 }
@@ -379,9 +384,9 @@ void SelectUnitsInRect(std::uint8_t player, const TMapRect* rect)
 void SelectWorkersInRect(std::uint8_t player, const TMapRect* rect)
 {
     TStrateg* s = Player(player);
-    if (s == nullptr)
+    if (s == nullptr || !HasRect(rect, "SelectWorkersInRect"))
         return;
-    const TMapRect area = rect != nullptr ? *rect : VisibleArea();
+    const TMapRect area = *rect;
     ClearSelection(player);
     if (SelectWhere(player, *s, [&](const TUnit& u) { return KindOf(u) == UNIT_KIND_WORKER && IsUnitInRect(u, area); }))
         s->SelectionFlags[SELECTION_WORKER_FLAG] = 1;
@@ -394,8 +399,8 @@ void SelectSameTypes(std::uint8_t player)
 
 void SelectSameTypesInRect(std::uint8_t player, const TMapRect* rect)
 {
-    const TMapRect area = rect != nullptr ? *rect : VisibleArea();
-    SelectTypesWhere(player, &area);
+    if (HasRect(rect, "SelectSameTypesInRect"))
+        SelectTypesWhere(player, rect);
 }
 
 void SelectIdleWorkers(std::uint8_t player)
@@ -608,7 +613,6 @@ void InitSelection()
 void FreeSelection()
 {
     ClearWalkedUnits();
-    SetCursorMode(CURSOR_MODE_NORMAL);
 }
 
 THouse* GetSingleSelectedHouse(std::uint8_t player)

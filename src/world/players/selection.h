@@ -72,7 +72,8 @@ void AddUnitToSelection(std::uint8_t player, TUnit* unit);
 void DeleteSelection(std::uint8_t player, TUnit* unit);
 void ClearSelection(std::uint8_t player);
 void SelectAll(std::uint8_t player);
-// rect null: the visible map area.
+// rect null: refused and logged, the selection unchanged (the view is no rectangle every machine
+// shares).
 void SelectUnitsInRect(std::uint8_t player, const TMapRect* rect);
 void SelectWorkersInRect(std::uint8_t player, const TMapRect* rect);
 void SelectSameTypes(std::uint8_t player);

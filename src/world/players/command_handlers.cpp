@@ -1,13 +1,9 @@
-// The handlers of the orders the command panel gives to the selected units. Single play runs them
-// at once for the local player; in a network game the dispatcher runs them on every machine when
-// the order's cycle comes, so they read nothing but the acting player's own state and check every
-// unit and building they touch as it stands then.
+#include "world/players/command_handlers.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "ui/command_handlers.h"
-#include "ui/ingame/command_panel.h"
-#include "ui/panel.h"
+#include "core/app_state.h"
 #include "world/combat/house_events.h"
 #include "world/combat/unit_events.h"
 #include "world/movement/group.h"
@@ -19,6 +15,7 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -48,10 +45,16 @@ std::vector<TUnit*> LiveSelection(std::uint8_t player)
 void RefreshIfLocal(std::uint8_t player)
 {
     if (player == MyPlayer)
-        UpdateInterfacePanel(0);
+        PostWorldEvent({.kind = TWorldEventKind::PanelRefresh});
 }
 
 } // namespace
+
+bool IsAttackMode(std::int32_t mode)
+{
+    return mode == ATTACK_MODE_FIRE || mode == ATTACK_MODE_FIGHT || mode == ATTACK_MODE_GRENADES ||
+           mode == ATTACK_MODE_DEFEND || mode == ATTACK_MODE_AUTO;
+}
 
 void SelectedUnitsCommandD(std::uint8_t player)
 {
@@ -152,8 +155,8 @@ void SelectedUnitsFormGroup(std::uint8_t player)
     g->FormGroup(members.data(), static_cast<std::uint16_t>(members.size()), 1, 1, 0, GROUP_ORDER_GO,
                  static_cast<std::int32_t>(sx / n), static_cast<std::int32_t>(sy / n), 0, 0, 1);
     if (player == MyPlayer) {
-        ToggleGroupWindow();
-        UpdateInterfacePanel(0);
+        PostWorldEvent({.kind = TWorldEventKind::GroupsChanged});
+        PostWorldEvent({.kind = TWorldEventKind::PanelRefresh});
     }
 }
 
