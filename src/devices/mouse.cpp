@@ -1,7 +1,6 @@
 #include "devices/mouse.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -15,13 +14,6 @@
 #include "platform/clock.h"
 #include "platform/texture.h"
 #include "platform/window.h"
-#include "scene/map_view.h"
-#include "scene/minimap.h"
-#include "ui/ingame/map_mouse.h"
-#include "ui/menus.h"
-#include "world/map/map_objects.h"
-#include "world/players/command.h"
-#include "world/players/strateg.h"
 
 plat::InputSystem* g_pDI = nullptr;
 plat::MouseDevice* g_pMouseDevice = nullptr;
@@ -81,12 +73,6 @@ std::unique_ptr<plat::MouseDevice> s_Mouse;
 std::unique_ptr<plat::Event> s_MouseEvent;
 std::unique_ptr<plat::Thread> s_MouseThread;
 
-// Rows of the per-player tables; outside a game MyPlayer may be 255.
-int LocalRow()
-{
-    return MyPlayer < 8 ? MyPlayer : 0;
-}
-
 std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
 {
     const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
@@ -95,27 +81,6 @@ std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
     if (sum < std::numeric_limits<std::int32_t>::min())
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(sum);
-}
-
-// The cursor's map point follows the cursor at once, so that a click in the same batch as the
-// move lands where the cursor is and not where the last frame saw it.
-void RefreshCursorMapPoint()
-{
-    g_CursorMapX = AddSaturated(g_ViewPixelX, g_MouseX);
-    g_CursorMapY = AddSaturated(g_ViewPixelY, g_MouseY);
-    // The map layers change only under g_InputLock, which the caller holds.
-    plat::Point cell;
-    GetCellFromPoint(static_cast<float>(g_CursorMapX), static_cast<float>(g_CursorMapY), cell);
-    g_CursorCellX = static_cast<std::uint16_t>(cell.x);
-    g_CursorCellY = static_cast<std::uint16_t>(cell.y);
-}
-
-bool MiniMapDragAllowed()
-{
-    const std::int32_t width = g_ScreenWidth;
-    const std::int32_t height = g_ScreenHeight;
-    return g_bMiniMapShown && g_MiniMapLeft < g_MouseX && g_MouseX < width - 12 && g_MiniMapTop < g_MouseY
-        && g_MouseY < height - 12 && g_MainMenuWindow == nullptr && !g_bPaused;
 }
 
 void HandleMovement(const plat::MouseRecord& record)
@@ -128,34 +93,8 @@ void HandleMovement(const plat::MouseRecord& record)
     case plat::kMouseOfsPositionX: g_MouseX = value; break;
     default: g_MouseY = value; break;
     }
-    RefreshCursorMapPoint();
-
-    const bool netGame = g_MouseServices.isNetGame();
-    if (netGame && g_bLPressOnMiniMap) {
-        if (MiniMapDragAllowed())
-            g_MouseServices.processMiniMap(0);
-        return;
-    }
-    if (!netGame || !g_bNetDragging[LocalRow()] || g_NetMode == 2) {
-        g_bMouseMoved = 1;
-        return;
-    }
-    if (g_PlacingHouseType == -1) {
-        g_NetDragCorner.player = MyPlayer;
-        g_NetDragCorner.x = AddSaturated(static_cast<std::int32_t>(g_ViewX) * 96, g_MouseX);
-        g_NetDragCorner.y = AddSaturated(static_cast<std::int32_t>(g_ViewY) * 24, g_MouseY);
-        ++g_NetDragCount;
-    } else {
-        g_MouseServices.postDragEndCommand();
-    }
-}
-
-void ShiftClickPoints()
-{
-    g_LocalPrevClickX = g_LocalClickX;
-    g_LocalPrevClickY = g_LocalClickY;
-    g_LocalClickX = g_CursorMapX;
-    g_LocalClickY = g_CursorMapY;
+    if (KORVELA_BOUND(g_MouseHooks, cursorMoved))
+        g_MouseHooks.cursorMoved();
 }
 
 void HandleLeftButton(const plat::MouseRecord& record)
@@ -167,13 +106,7 @@ void HandleLeftButton(const plat::MouseRecord& record)
         g_bLQuickClick = 0;
         g_bLButtonHeld = 1;
         g_bDoubleClick = (record.timeStamp - g_LastLPressTime) < DOUBLE_CLICK_MS ? 1 : 0;
-        if (MiniMapDragAllowed())
-            g_MouseServices.processMiniMap(0);
         g_LastLPressTime = record.timeStamp;
-        if (g_MainMenuWindow == nullptr) {
-            g_bLPressOnMap = g_MouseServices.isCursorOverInterface() ? 0 : 1;
-            g_bLPressOnMiniMap = g_MouseServices.isPointInMiniMap(g_MouseX, g_MouseY) ? 1 : 0;
-        }
     } else {
         // A press that no consumer has taken yet would be lost with its flag: the release keeps it
         // as a quick click, which is taken as the press followed by this release.
@@ -183,32 +116,13 @@ void HandleLeftButton(const plat::MouseRecord& record)
         }
         g_bLButtonDown = 0;
         g_bLButtonUp = 1;
-        g_bMapDragging = 0;
         g_bLButtonHeld = 0;
-        g_bLPressOnMap = 0;
-        g_bLPressOnMiniMap = 0;
     }
     g_bRButtonDown = 0;
     g_bRButtonUp = 0;
     g_bRQuickClick = 0;
-    g_ClickMapX = g_CursorMapX;
-    g_ClickMapY = g_CursorMapY;
-
-    if (g_PlacingHouseType == -2 && g_LocalPrevClickX == NO_LINE_START) {
-        g_LocalClickX = g_LocalPrevClickX = g_CursorMapX;
-        g_LocalClickY = g_LocalPrevClickY = g_CursorMapY;
-        return;
-    }
-    if (g_MouseServices.isNetGame()) {
-        if (g_NetMode != 2) {
-            if (pressed)
-                g_MouseServices.postMapClickCommand();
-            else
-                g_MouseServices.postDragEndCommand();
-        }
-        return;
-    }
-    ShiftClickPoints();
+    if (KORVELA_BOUND(g_MouseHooks, leftButton))
+        g_MouseHooks.leftButton(pressed);
 }
 
 void HandleRightButton(const plat::MouseRecord& record)
@@ -217,19 +131,13 @@ void HandleRightButton(const plat::MouseRecord& record)
     g_bDoubleClick = 0;
     if (pressed) {
         g_bRButtonHeld = 1;
-        g_RPressMapX = g_CursorMapX;
-        g_RPressMapY = g_CursorMapY;
         g_bRButtonDown = 1;
         g_bRButtonUp = 0;
         g_bRQuickClick = 0;
     } else {
         g_bRButtonHeld = 0;
-        if (g_PlacingHouseType != -1) {
-            // The release only cancels the site being chosen.
-            g_MouseServices.releaseHousePhaseGraphic(static_cast<std::uint16_t>(g_PlacingHouseType));
-            g_PlacingHouseType = -1;
+        if (KORVELA_BOUND(g_MouseHooks, takeRightRelease) && g_MouseHooks.takeRightRelease())
             return;
-        }
         if (g_bRButtonDown != 0)
             g_bRQuickClick = 1;
         g_bRButtonDown = 0;
@@ -238,31 +146,8 @@ void HandleRightButton(const plat::MouseRecord& record)
     g_bLButtonDown = 0;
     g_bLButtonUp = 0;
     g_bLQuickClick = 0;
-    g_ClickMapX = g_CursorMapX;
-    g_ClickMapY = g_CursorMapY;
-
-    if (g_MouseServices.isNetGame()) {
-        if (g_NetMode != 2) {
-            if (pressed)
-                g_MouseServices.postMapOrderCommand();
-            else
-                g_MouseServices.postOrientationCommand();
-        }
-        return;
-    }
-    ShiftClickPoints();
-    if (MyStrateg == nullptr || MyStrateg->NumSelectedUnits == 0)
-        return;
-    const float distance = RightDragLength();
-    if (!(distance > ORIENTATION_DRAG_MIN))
-        return;
-    const std::uint8_t direction = g_MouseServices.getOrientToPoint(static_cast<float>(g_RPressMapX),
-        static_cast<float>(g_RPressMapY), static_cast<float>(g_CursorMapX), static_cast<float>(g_CursorMapY));
-    THeapItem* command = NewCommand(4, 54, static_cast<float>(direction), distance);
-    if (command == nullptr)
-        return;
-    command->cikl += 1;
-    g_MouseServices.addCommand(MyStrateg, command);
+    if (KORVELA_BOUND(g_MouseHooks, rightButton))
+        g_MouseHooks.rightButton(pressed);
 }
 
 plat::Surface* CurrentCursorSurface()
@@ -284,7 +169,7 @@ void FlagPath(char (&path)[CURSOR_PATH_LENGTH], const char* folder, int number)
 
 } // namespace
 
-TMouseServices g_MouseServices{};
+TMouseHooks g_MouseHooks{};
 
 void TakeLeftPress()
 {
@@ -307,13 +192,6 @@ void DropButtonEvents()
     g_bRButtonUp = 0;
     g_bRQuickClick = 0;
     g_bDoubleClick = 0;
-}
-
-float RightDragLength()
-{
-    const float dx = static_cast<float>(g_CursorMapX) - static_cast<float>(g_RPressMapX);
-    const float dy = static_cast<float>(g_CursorMapY) - static_cast<float>(g_RPressMapY);
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 void HandleMouseRecord(const plat::MouseRecord& record)
@@ -398,7 +276,8 @@ void MouseThreadBatch()
     g_MouseY = std::clamp(g_MouseY, 0, maxY);
     if (g_MouseX == g_PrevMouseX && g_MouseY == g_PrevMouseY)
         return;
-    RefreshCursorMapPoint();
+    if (KORVELA_BOUND(g_MouseHooks, cursorSettled))
+        g_MouseHooks.cursorSettled();
     if (g_bCursorVisible) {
         RedrawCursor(g_pDDSPrimary);
         if (g_pDD && g_pDD->window)
@@ -447,7 +326,8 @@ bool DirectInputInit(plat::Window* window)
     }
     if (g_pDI != nullptr)
         DirectInputFree();
-    g_NetDragCount = 0;
+    if (KORVELA_BOUND(g_MouseHooks, starting))
+        g_MouseHooks.starting();
 
     s_Input = plat::InputSystem::Create();
     g_pDI = s_Input.get();

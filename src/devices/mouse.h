@@ -1,7 +1,8 @@
 #pragma once
-// The mouse: a thread of its own drains the buffered mouse device, keeps the shared mouse state
-// (cursor position, button and event flags, the map points of clicks), draws the software cursor
-// straight onto the front surface when it moves, and in network play turns clicks into orders.
+// The mouse: a thread of its own drains the buffered mouse device, keeps the raw mouse state
+// (cursor position, button and event flags), draws the software cursor straight onto the front
+// surface when it moves, and hands each record on to the hooks the interface installs (the map
+// point under the cursor, the map's and the minimap's clicks, the orders of network play).
 // All of the state is guarded by g_InputLock (devices/cursor_state.h); whoever consumes a button
 // or event flag reads and clears it under that lock.
 #include <cstdint>
@@ -15,8 +16,6 @@ namespace plat {
 class Texture;
 class Window;
 } // namespace plat
-class TStrateg;
-struct THeapItem;
 
 constexpr int CURSOR_PATH_LENGTH = 100;
 constexpr int FLAG_FRAME_COUNT = 8;
@@ -24,8 +23,6 @@ constexpr int FLAG_FRAME_COUNT = 8;
 constexpr std::size_t MOUSE_BUFFER_RECORDS = 64;
 // A second left press sooner than this (milliseconds) is a double click.
 constexpr std::uint32_t DOUBLE_CLICK_MS = 300;
-// A right drag longer than this (map pixels) orients the selection.
-constexpr float ORIENTATION_DRAG_MIN = 100.0f;
 // A previous click point holds this while a trench or pontoon line has no start point yet.
 constexpr std::int32_t NO_LINE_START = 999999;
 
@@ -46,6 +43,7 @@ extern std::uint8_t g_bRButtonUp;
 extern std::uint8_t g_bRButtonHeld;
 extern std::uint8_t g_bDoubleClick;   // the last left press came soon after the one before
 extern std::uint32_t g_LastLPressTime; // device time stamp of the last left press
+// Set by the interface's hooks (the map mouse); a quick click keeps g_bLPressOnMap of its press.
 extern std::uint8_t g_bMouseMoved;
 extern std::uint8_t g_bLPressOnMap;     // the last left press was not over the interface
 extern std::uint8_t g_bLPressOnMiniMap; // the last left press was in the minimap
@@ -60,6 +58,7 @@ extern std::uint8_t g_bRQuickClick;
 extern std::uint8_t g_bLQuickClickOnMap;
 
 // Map points (map pixels): the cursor's at the last button record, and at the last right press.
+// The map mouse's hooks write these and the local click points below.
 extern std::int32_t g_ClickMapX;
 extern std::int32_t g_ClickMapY;
 extern std::int32_t g_RPressMapX;
@@ -110,9 +109,6 @@ void TakeRightPress();
 // has turned them into orders already, and what the windows left of them must not reach a window
 // that the pointer passes later.
 void DropButtonEvents();
-// The length of the right drag, from the right press point to the cursor's map point (the caller
-// holds g_InputLock).
-float RightDragLength();
 // Handles one record (the caller holds g_InputLock).
 void HandleMouseRecord(const plat::MouseRecord& record);
 // Moves the cursor drawn on front from (g_PrevMouseX, g_PrevMouseY) to (g_MouseX, g_MouseY),
@@ -121,38 +117,36 @@ void RedrawCursor(plat::Surface* front);
 // The main thread's part: shows the front surface again when the mouse thread moved the cursor.
 bool PresentFrontIfCursorMoved();
 
-// The other subsystems' services that the record handler calls, bound by the game's wiring. Tests
-// put recording stand-ins in their place and the wired table back after.
-struct TMouseServices {
-    bool (*isNetGame)();
-    bool (*isCursorOverInterface)();
-    bool (*isPointInMiniMap)(std::int32_t x, std::int32_t y);
-    void (*processMiniMap)(std::uint8_t flag);
-    void (*releaseHousePhaseGraphic)(std::uint16_t type);
-    void (*postDragEndCommand)();
-    void (*postMapClickCommand)();
-    void (*postMapOrderCommand)();
-    void (*postOrientationCommand)();
-    std::uint8_t (*getOrientToPoint)(float x0, float y0, float x1, float y1);
-    void (*addCommand)(TStrateg* strateg, THeapItem* item);
+// What the interface makes of each record, installed by the game's wiring (the interface's map
+// mouse, ui/ingame/map_mouse.h). The thread calls them holding g_InputLock, after the raw flags of
+// the record are set. An empty one is logged, never skipped silently; the raw flags still count.
+struct TMouseHooks {
+    // The mouse starts (at start-up and after a display change; no thread runs yet): what the
+    // interface counted of the stopped thread's moves is dropped.
+    void (*starting)();
+    // A movement record moved the cursor (not yet held inside the screen).
+    void (*cursorMoved)();
+    // A batch that moved the cursor has held it inside the screen: only the map point under it
+    // follows.
+    void (*cursorSettled)();
+    void (*leftButton)(bool pressed);
+    // Asked first on a right release: true when the interface took the release whole (it cancelled
+    // a site being chosen), so that it is no right click.
+    bool (*takeRightRelease)();
+    void (*rightButton)(bool pressed);
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
     {
-        visit("isNetGame", isNetGame);
-        visit("isCursorOverInterface", isCursorOverInterface);
-        visit("isPointInMiniMap", isPointInMiniMap);
-        visit("processMiniMap", processMiniMap);
-        visit("releaseHousePhaseGraphic", releaseHousePhaseGraphic);
-        visit("postDragEndCommand", postDragEndCommand);
-        visit("postMapClickCommand", postMapClickCommand);
-        visit("postMapOrderCommand", postMapOrderCommand);
-        visit("postOrientationCommand", postOrientationCommand);
-        visit("getOrientToPoint", getOrientToPoint);
-        visit("addCommand", addCommand);
+        visit("starting", starting);
+        visit("cursorMoved", cursorMoved);
+        visit("cursorSettled", cursorSettled);
+        visit("leftButton", leftButton);
+        visit("takeRightRelease", takeRightRelease);
+        visit("rightButton", rightButton);
     }
 };
-static_assert(sizeof(TMouseServices) == 11 * sizeof(void (*)()), "TMouseServices lists every slot in ForEachSlot");
+static_assert(sizeof(TMouseHooks) == 6 * sizeof(void (*)()), "TMouseHooks lists every slot in ForEachSlot");
 // Written by the game's wiring at start-up, before the mouse thread runs; a test that puts
 // stand-ins in does so while no mouse thread runs.
-extern TMouseServices g_MouseServices;
+extern TMouseHooks g_MouseHooks;

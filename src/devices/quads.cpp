@@ -1,10 +1,11 @@
 #include "devices/quads.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
+#include "core/service_table.h"
 #include "devices/d3d_device.h"
-#include "world/map/terrain.h"
 
 namespace {
 
@@ -13,6 +14,17 @@ constexpr float kDepthScale = 0.00024414063f; // 1 / 4096
 constexpr float kDigitWidth = 5.0f;
 constexpr float kDigitHeight = 7.0f;
 constexpr float kDigitU = 0.078125f; // 5 / 64
+
+std::atomic<TLandHeightAt> s_LandHeight{nullptr};
+
+// An unbound height is logged once and stands the sprite on the ground line 0.
+std::int32_t LandHeight(float x, float y)
+{
+    const TLandHeightAt heightAt = s_LandHeight.load(std::memory_order_relaxed);
+    if (!ServiceBound("SpriteLandHeight", heightAt != nullptr))
+        return 0;
+    return heightAt(x, y);
+}
 
 // The map light the template starts with until the map sets its own.
 constexpr std::uint32_t kDefaultDiffuse = 0xFFE5E5E5u;
@@ -79,6 +91,16 @@ TScreenQuad QuadFromCorners(const TSpriteCorners& c, const TSpriteFrame& frame, 
 
 } // namespace
 
+void SetSpriteLandHeight(TLandHeightAt heightAt)
+{
+    s_LandHeight.store(heightAt, std::memory_order_relaxed);
+}
+
+bool SpriteLandHeightBound()
+{
+    return s_LandHeight.load(std::memory_order_relaxed) != nullptr;
+}
+
 TScreenQuad g_SpriteQuadTemplate = MakeDefaultTemplate();
 TScreenQuad g_SpriteQuadTemplateFlipped;
 TScreenQuad g_SpriteQuadTemplatePlain;
@@ -140,10 +162,10 @@ bool DrawSpriteFrame(float x, float y, const TSpriteFrame& frame, int heightOffs
     float h[4];
     if (heightOffset == kLandHeightOffset) {
         const float w = frame.width, hh = frame.height;
-        h[0] = static_cast<float>(GetLandHeight(x, y));
-        h[1] = static_cast<float>(GetLandHeight(x + w, y));
-        h[2] = static_cast<float>(GetLandHeight(x, y + hh));
-        h[3] = static_cast<float>(GetLandHeight(x + w, y + hh));
+        h[0] = static_cast<float>(LandHeight(x, y));
+        h[1] = static_cast<float>(LandHeight(x + w, y));
+        h[2] = static_cast<float>(LandHeight(x, y + hh));
+        h[3] = static_cast<float>(LandHeight(x + w, y + hh));
     } else {
         h[0] = h[1] = h[2] = h[3] = static_cast<float>(heightOffset);
     }
@@ -159,7 +181,7 @@ bool DrawUprightSprite(float x, float y, const TSpriteFrame& frame, std::uint32_
     const float top = ScreenY(y) - static_cast<float>(frame.height / 2);
     PlaceRect(q, left, top, frame.width, frame.height);
     const float bottomMapY = y - static_cast<float>(frame.height / 2) + frame.height;
-    const float h = static_cast<float>(GetLandHeight(x, bottomMapY)) + static_cast<float>(heightOffset);
+    const float h = static_cast<float>(LandHeight(x, bottomMapY)) + static_cast<float>(heightOffset);
     const float z = SpriteDepth(q[2].y, h);
     for (TScreenVertex& v : q) {
         v.z = z;
@@ -238,15 +260,15 @@ void SetSpriteCorners(int x, int y, const TSpriteFrame& frame, TSpriteCorners& c
     for (int i = 0; i < 4; ++i) {
         corners[i].x = static_cast<float>(xs[i]);
         corners[i].y = static_cast<float>(ys[i]);
-        corners[i].h = static_cast<float>(GetLandHeight(corners[i].x, corners[i].y)) + 5.0f;
+        corners[i].h = static_cast<float>(LandHeight(corners[i].x, corners[i].y)) + 5.0f;
     }
 }
 
 void SetSpriteCornersUpright(int x, int y, const TSpriteFrame& frame, TSpriteCorners& corners)
 {
     const auto [left, top, right, bottom] = BoxAround(x, y, frame);
-    const float hLeft = static_cast<float>(GetLandHeight(static_cast<float>(left), static_cast<float>(bottom)));
-    const float hRight = static_cast<float>(GetLandHeight(static_cast<float>(right), static_cast<float>(bottom)));
+    const float hLeft = static_cast<float>(LandHeight(static_cast<float>(left), static_cast<float>(bottom)));
+    const float hRight = static_cast<float>(LandHeight(static_cast<float>(right), static_cast<float>(bottom)));
     corners[0] = {static_cast<float>(left), static_cast<float>(top), hLeft};
     corners[1] = {static_cast<float>(right), static_cast<float>(top), hRight};
     corners[2] = {static_cast<float>(left), static_cast<float>(bottom), hLeft};

@@ -39,6 +39,13 @@ extern std::int32_t g_ViewPixelBottom;
 // Added to every depth value of the map; moves by 48 per vertical scroll step. Main thread only.
 extern std::int16_t g_ViewDepthBase;
 
+// The ground's height (pixels) at a map point, on which the helpers below stand a sprite given
+// kLandHeightOffset: the map's land, bound by the game's wiring at start-up. Atomic: the drawing
+// threads read it.
+using TLandHeightAt = std::int32_t (*)(float x, float y);
+void SetSpriteLandHeight(TLandHeightAt heightAt);
+bool SpriteLandHeightBound();
+
 // The digits texture ("Data\Misc\Numbers2.bmp", 64 x 7, digit d in columns 5d .. 5d + 4); loaded
 // and released by the game load.
 extern plat::Texture* g_pDigitsTexture;

@@ -24,6 +24,7 @@
 #include "scene/map_view.h"
 #include "scene/minimap.h"
 #include "ui/frontend/menus.h"
+#include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"
 #include "world/map/map_file.h"
@@ -243,10 +244,7 @@ void KeyDown(std::uint32_t key)
     case 'M':
         if (blocked)
             return;
-        if (g_bMiniMapShown)
-            HideMiniMap();
-        else
-            ShowMiniMap();
+        SetMiniMapShown(!g_bMiniMapShown);
         return;
     case 'N':
         if (!blocked && g_pWater != nullptr)

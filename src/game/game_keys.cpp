@@ -23,6 +23,7 @@
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/hot_keys.h"
 #include "ui/menus.h"
+#include "ui/panel.h"
 #include "ui/widgets/text_renderer.h"
 #include "ui/widgets/window_stack.h"
 #include "ui/windows.h"
@@ -655,12 +656,7 @@ TGameKeyServices WiredGameKeyServices()
             }
         }
     };
-    s.showMiniMap = [](bool show) {
-        if (show)
-            ShowMiniMap();
-        else
-            HideMiniMap();
-    };
+    s.showMiniMap = SetMiniMapShown;
     s.resetMarketPanel = [] { ResetMarketPanel(0, 0, 0); };
     s.localOrNetPlayerAction = [] { LocalOrNetPlayerAction(0, 0, 0); };
     s.toggleViewMode = ToggleViewMode;

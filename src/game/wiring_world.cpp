@@ -336,6 +336,7 @@ TMapViewServices WiredMapViewServices()
     s.DrawSprite = ::DrawUprightSprite;
     s.PortRallyEffect = [](float x, float y) { AddExplosion(3, 0, x, y, 55, 37, 0, 0, 0); };
     s.HouseFields = ::GetHouseMapFields;
+    s.FrontWindowOpen = [] { return g_MainMenuWindow != nullptr; };
     return s;
 }
 
@@ -624,6 +625,18 @@ TTimedEffectServices WiredTimedEffectServices()
     return s;
 }
 
+TMouseHooks WiredMouseHooks()
+{
+    TMouseHooks h{};
+    h.starting = MapMouseStarting;
+    h.cursorMoved = MapMouseCursorMoved;
+    h.cursorSettled = MapMouseCursorSettled;
+    h.leftButton = MapMouseLeftButton;
+    h.takeRightRelease = MapMouseTakeRightRelease;
+    h.rightButton = MapMouseRightButton;
+    return h;
+}
+
 TMouseServices WiredMouseServices()
 {
     TMouseServices s{};
@@ -665,9 +678,11 @@ TWaterServices WiredWaterServices()
 
 void WireWorldServices()
 {
-    // Devices.
+    // Devices, and the map mouse their thread hands its records to.
+    g_MouseHooks = WiredMouseHooks();
     g_MouseServices = WiredMouseServices();
     SetVideoDisplaySwitch(RecreateDevices);
+    SetSpriteLandHeight(GetLandHeight);
     // The world map.
     MiniMapServices() = WiredMiniMapServices();
     TrenchServices() = WiredTrenchServices();
@@ -698,9 +713,14 @@ void WireWorldServices()
 std::size_t ReportUnboundWorldServices()
 {
     std::size_t unbound = 0;
+    unbound += ReportUnboundSlots("TMouseHooks", g_MouseHooks);
     unbound += ReportUnboundSlots("TMouseServices", g_MouseServices);
     if (!VideoDisplaySwitchBound()) {
         ReportError("VideoDisplaySwitch: the service is not bound");
+        ++unbound;
+    }
+    if (!SpriteLandHeightBound()) {
+        ReportError("SpriteLandHeight: the service is not bound");
         ++unbound;
     }
     // The background loader takes its services from the maker when it starts.

@@ -12,6 +12,7 @@
 #include "scene/ship_graphics.h"
 #include "scene/unit_drawing.h"
 #include "scene/unit_graphics.h"
+#include "ui/ingame/map_mouse.h"
 #include "world/combat/battle_services.h"
 #include "world/combat/dead_units.h"
 #include "world/combat/timed_effects.h"
@@ -26,6 +27,7 @@
 #include "world/units/parameter_files.h"
 #include "world/units/unit_lists.h"
 
+TMouseHooks WiredMouseHooks();
 TMouseServices WiredMouseServices();
 TMiniMapServices WiredMiniMapServices();
 TTrenchServices WiredTrenchServices();

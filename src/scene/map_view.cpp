@@ -10,7 +10,6 @@
 #include "devices/display.h"
 #include "devices/mouse.h"
 #include "scene/static_layer.h"
-#include "ui/menus.h"
 #include "world/combat/effects.h"
 #include "world/map/map_grid.h"
 #include "world/movement/directions.h"
@@ -167,7 +166,9 @@ std::uint8_t ScrollDirection(std::int32_t dx, std::int32_t dy)
 
 void ScrollMap(std::int32_t dx, std::int32_t dy)
 {
-    if (g_MainMenuWindow || !g_pObjectMap || !g_pHeightMap)
+    const TMapViewServices& services = MapViewServices();
+    if (!g_pObjectMap || !g_pHeightMap
+        || (KORVELA_BOUND(services, FrontWindowOpen) && services.FrontWindowOpen()))
         return;
     {
         std::lock_guard lock(g_InputLock);

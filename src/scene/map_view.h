@@ -98,6 +98,8 @@ struct TMapViewServices {
     std::function<void(float x, float y)> PortRallyEffect;
     // What the overlays read of a house.
     std::function<bool(const THouse* house, THouseMapFields& out)> HouseFields;
+    // Whether a full-screen front-end window stands over the map, which then does not scroll.
+    std::function<bool()> FrontWindowOpen;
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
@@ -108,9 +110,10 @@ struct TMapViewServices {
         visit("DrawSprite", DrawSprite);
         visit("PortRallyEffect", PortRallyEffect);
         visit("HouseFields", HouseFields);
+        visit("FrontWindowOpen", FrontWindowOpen);
     }
 };
-KORVELA_SLOT_COUNT(TMapViewServices, 6);
+KORVELA_SLOT_COUNT(TMapViewServices, 7);
 TMapViewServices& MapViewServices();
 // The view's own drawers of a quad and of a 2-D line on the device (false without one).
 bool DrawViewQuad(const TScreenQuad& quad, plat::Texture* texture);

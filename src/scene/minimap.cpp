@@ -23,7 +23,6 @@
 #include "platform/texture.h"
 #include "scene/fog.h"
 #include "scene/map_view.h"
-#include "ui/panel.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 #include "world/map/water.h"
@@ -37,6 +36,7 @@ std::uint8_t g_bMiniMapShown = 1;
 std::uint8_t g_MiniMapClick = 0;
 std::uint16_t g_MiniMapLeft = 0;
 std::uint16_t g_MiniMapTop = 0;
+std::uint16_t g_PanelTop = 0xFFFF;
 
 float g_MiniMapScaleX = 0.0f;
 float g_MiniMapScaleY = 0.0f;
@@ -342,7 +342,6 @@ void HideMiniMap()
         g_bMiniMapShown = 0;
         g_MiniMapTop = static_cast<std::uint16_t>(std::max(0, g_ScreenHeight - MINIMAP_HIDDEN_MARGIN));
     }
-    LayoutBottomPanel();
 }
 
 void ShowMiniMap()
@@ -352,7 +351,6 @@ void ShowMiniMap()
         g_bMiniMapShown = 1;
         g_MiniMapTop = static_cast<std::uint16_t>(std::max(0, g_ScreenHeight - MINIMAP_MARGIN));
     }
-    LayoutBottomPanel();
     RedrawMiniMap(nullptr);
 }
 

@@ -45,6 +45,10 @@ extern std::uint8_t g_bMiniMapShown;
 extern std::uint8_t g_MiniMapClick;
 extern std::uint16_t g_MiniMapLeft;
 extern std::uint16_t g_MiniMapTop;
+// The top edge of the bottom panel the minimap stands in, which the interface lays out
+// (LayoutBottomPanel): main thread writes under g_InputLock (the mouse thread reads it through
+// IsPointInMiniMapPanel).
+extern std::uint16_t g_PanelTop;
 
 // Map columns and rows per minimap pixel (map size x 0.005), and minimap pixels per map pixel
 // (200 / (width x 96), 200 / (height x 24)); set when a map is loaded and by SetMiniMapGeometry.
@@ -84,6 +88,7 @@ void FreeMiniMap();
 void SetMiniMapGeometry();
 // The scales above for the loaded map's size; a map file's load sets them (a save brings its own).
 void FitMiniMapToMap();
+// The interface lays the bottom panel out after either (SetMiniMapShown, ui/panel.h).
 void HideMiniMap();
 // Also redraws the whole picture.
 void ShowMiniMap();

@@ -6,7 +6,8 @@
 // player's selection. Nothing is built while the editor runs or a game is torn down.
 void UpdateInterfacePanel(std::uint8_t rebuild);
 
-// The bottom panel's top edge: main thread writes under g_InputLock (the mouse thread reads it).
-extern std::uint16_t g_PanelTop;
-// Recomputes the bottom panel's buttons from the screen size and the minimap's edges.
+// Recomputes the bottom panel's buttons from the screen size and the minimap's edges, and the
+// panel's top edge the minimap keeps (g_PanelTop, scene/minimap.h).
 void LayoutBottomPanel();
+// Shows or hides the minimap and lays the bottom panel out around it again.
+void SetMiniMapShown(bool shown);

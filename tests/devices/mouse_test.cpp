@@ -125,6 +125,7 @@ protected:
     }
     void TearDown() override
     {
+        g_MouseHooks = WiredMouseHooks();
         g_MouseServices = WiredMouseServices();
         ResetMouseState();
     }
@@ -517,6 +518,28 @@ TEST_F(MouseRecords, MovementFlagsDragCornerAndMiniMapDragByMode)
     g_bPaused = 1;
     Feed({Move(plat::kMouseOfsX, 1)});
     EXPECT_TRUE(g_Calls.empty());
+}
+
+// Without the interface's hooks the thread still keeps the raw records (the hooks' calls are
+// skipped with a line in the log, never made through an empty slot), and nothing of the map follows.
+TEST_F(MouseRecords, EmptyHooksLeaveTheRawRecordsAlone)
+{
+    MyStrateg = &strateg;
+    g_MouseX = 900;
+    g_MouseY = 700;
+    g_PlacingHouseType = 12;
+    g_MouseHooks = {};
+    Feed({Move(plat::kMouseOfsX, 5), LPress, LRelease, RPress, Move(plat::kMouseOfsX, 300), RRelease});
+    EXPECT_EQ(g_MouseX, 1205) << "the batch, not the record, clamps";
+    EXPECT_EQ(g_bLQuickClick, 0) << "the right press ended the left click";
+    EXPECT_EQ(g_bRButtonUp, 1) << "no interface took the release for a placement";
+    EXPECT_EQ(g_bRQuickClick, 1);
+    EXPECT_EQ(g_PlacingHouseType, 12);
+    EXPECT_EQ(g_CursorMapX, 0);
+    EXPECT_EQ(g_ClickMapX, 0);
+    EXPECT_EQ(g_bMouseMoved, 0);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(g_Queued.empty());
 }
 
 TEST_F(MouseRecords, ALeftPressInTheMiniMapAsksForAViewJump)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error_log.h"
+#include "devices/quads.h"
 #include "devices/video.h"
 #include "game/wiring.h"
 #include "test_support.h"
@@ -46,6 +47,12 @@ TEST(WorldWiring, AnEmptiedSlotIsNamedInTheLog)
          "TMapServices: the service LoadGameData is not bound"},
         {"the mouse's command queue", [] { g_MouseServices.addCommand = nullptr; },
          "TMouseServices: the service addCommand is not bound"},
+        {"the mouse thread's hook into the map mouse", [] { g_MouseHooks.rightButton = nullptr; },
+         "TMouseHooks: the service rightButton is not bound"},
+        {"the sprites' ground height", [] { SetSpriteLandHeight(nullptr); },
+         "SpriteLandHeight: the service is not bound"},
+        {"the view's test for a front window", [] { MapViewServices().FrontWindowOpen = nullptr; },
+         "TMapViewServices: the service FrontWindowOpen is not bound"},
         {"the water's plain texture", [] { g_WaterServices.plainTexture = nullptr; },
          "TWaterServices: the service plainTexture is not bound"},
         {"the units' sight test", [] {

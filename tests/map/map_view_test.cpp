@@ -240,6 +240,27 @@ TEST_F(MapViewTest, NoScrollWithoutAMap)
     EXPECT_EQ(g_ViewX, 5);
 }
 
+// A full-screen front-end window over the map (the game's front menu or a screen opened from it)
+// holds the view still; it moves again once the window is gone.
+TEST_F(MapViewTest, NoScrollUnderAFrontWindow)
+{
+    TestMap map(60, 200);
+    ASSERT_TRUE(map.ok);
+    bool frontWindow = true;
+    MapViewServices().FrontWindowOpen = [&] { return frontWindow; };
+    g_ViewX = 5;
+    g_ViewY = 40;
+    ScrollMap(1, 1);
+    EXPECT_TRUE(rebuilds.empty());
+    EXPECT_EQ(g_ViewX, 5);
+    EXPECT_EQ(g_ViewY, 40);
+    frontWindow = false;
+    ScrollMap(1, 1);
+    EXPECT_EQ(rebuilds.size(), 1u);
+    EXPECT_EQ(g_ViewX, 6);
+    EXPECT_EQ(g_ViewY, 42);
+}
+
 TEST_F(MapViewTest, PickingFindsTheHillTwoRowsDown)
 {
     TestMap map(40, 80);

@@ -30,8 +30,6 @@
 #include "world/players/game_cycle.h"
 #include "world/players/strateg.h"
 
-// Main thread writes under g_InputLock (the mouse thread reads it through IsPointInMiniMapPanel).
-std::uint16_t g_PanelTop = 0xFFFF;
 std::uint8_t g_bNewGameStarted = 0;
 
 namespace {
@@ -187,10 +185,7 @@ void RunButton(int button)
         }
         break;
     case BAR_MINIMAP:
-        if (g_bMiniMapShown)
-            HideMiniMap();
-        else
-            ShowMiniMap();
+        SetMiniMapShown(!g_bMiniMapShown);
         break;
     case BAR_MISSION:
         ShowMissionInfo();
@@ -394,6 +389,15 @@ void LayoutBottomPanel()
         g_PanelTop = g_MiniMapTop;
     }
     LayoutButtonBar(left, top);
+}
+
+void SetMiniMapShown(bool shown)
+{
+    if (shown)
+        ShowMiniMap();
+    else
+        HideMiniMap();
+    LayoutBottomPanel();
 }
 
 bool LoadMinimapFrame()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "core/error_log.h"
 #include "core/string_table.h"
 #include "devices/display.h"
+#include "devices/quads.h"
 #include "devices/mouse.h"
 #include "devices/sound.h"
 #include "platform/draw.h"
@@ -426,6 +428,170 @@ void MiniMapPointToMap(std::int32_t mouseX, std::int32_t mouseY, std::int32_t& x
     const float scaleY = static_cast<float>(g_MapHeight) * 0.005f;
     x = static_cast<std::int32_t>(static_cast<float>(mouseX - g_MiniMapLeft) * 96.0f * scaleX);
     y = static_cast<std::int32_t>(static_cast<float>(mouseY - g_MiniMapTop) * 24.0f * scaleY);
+}
+
+// ---- the mouse thread's records (its hooks, g_InputLock held) -------------------------------------
+
+TMouseServices g_MouseServices{};
+
+namespace {
+
+// Rows of the per-player tables; outside a game MyPlayer may be 255.
+int LocalRow()
+{
+    return MyPlayer < 8 ? MyPlayer : 0;
+}
+
+std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+    if (sum > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (sum < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(sum);
+}
+
+bool MiniMapDragAllowed()
+{
+    const std::int32_t width = g_ScreenWidth;
+    const std::int32_t height = g_ScreenHeight;
+    return g_bMiniMapShown && g_MiniMapLeft < g_MouseX && g_MouseX < width - 12 && g_MiniMapTop < g_MouseY
+        && g_MouseY < height - 12 && g_MainMenuWindow == nullptr && !g_bPaused;
+}
+
+void ShiftClickPoints()
+{
+    g_LocalPrevClickX = g_LocalClickX;
+    g_LocalPrevClickY = g_LocalClickY;
+    g_LocalClickX = g_CursorMapX;
+    g_LocalClickY = g_CursorMapY;
+}
+
+} // namespace
+
+void MapMouseStarting()
+{
+    g_NetDragCount = 0;
+}
+
+// The cursor's map point follows the cursor at once, so that a click in the same batch as the
+// move lands where the cursor is and not where the last frame saw it.
+void MapMouseCursorSettled()
+{
+    g_CursorMapX = AddSaturated(g_ViewPixelX, g_MouseX);
+    g_CursorMapY = AddSaturated(g_ViewPixelY, g_MouseY);
+    // The map layers change only under g_InputLock, which the caller holds.
+    plat::Point cell;
+    GetCellFromPoint(static_cast<float>(g_CursorMapX), static_cast<float>(g_CursorMapY), cell);
+    g_CursorCellX = static_cast<std::uint16_t>(cell.x);
+    g_CursorCellY = static_cast<std::uint16_t>(cell.y);
+}
+
+void MapMouseCursorMoved()
+{
+    MapMouseCursorSettled();
+    const bool netGame = g_MouseServices.isNetGame();
+    if (netGame && g_bLPressOnMiniMap) {
+        if (MiniMapDragAllowed())
+            g_MouseServices.processMiniMap(0);
+        return;
+    }
+    if (!netGame || !g_bNetDragging[LocalRow()] || g_NetMode == 2) {
+        g_bMouseMoved = 1;
+        return;
+    }
+    if (g_PlacingHouseType == -1) {
+        g_NetDragCorner.player = MyPlayer;
+        g_NetDragCorner.x = AddSaturated(static_cast<std::int32_t>(g_ViewX) * 96, g_MouseX);
+        g_NetDragCorner.y = AddSaturated(static_cast<std::int32_t>(g_ViewY) * 24, g_MouseY);
+        ++g_NetDragCount;
+    } else {
+        g_MouseServices.postDragEndCommand();
+    }
+}
+
+void MapMouseLeftButton(bool pressed)
+{
+    if (pressed) {
+        if (MiniMapDragAllowed())
+            g_MouseServices.processMiniMap(0);
+        if (g_MainMenuWindow == nullptr) {
+            g_bLPressOnMap = g_MouseServices.isCursorOverInterface() ? 0 : 1;
+            g_bLPressOnMiniMap = g_MouseServices.isPointInMiniMap(g_MouseX, g_MouseY) ? 1 : 0;
+        }
+    } else {
+        g_bMapDragging = 0;
+        g_bLPressOnMap = 0;
+        g_bLPressOnMiniMap = 0;
+    }
+    g_ClickMapX = g_CursorMapX;
+    g_ClickMapY = g_CursorMapY;
+
+    if (g_PlacingHouseType == -2 && g_LocalPrevClickX == NO_LINE_START) {
+        g_LocalClickX = g_LocalPrevClickX = g_CursorMapX;
+        g_LocalClickY = g_LocalPrevClickY = g_CursorMapY;
+        return;
+    }
+    if (g_MouseServices.isNetGame()) {
+        if (g_NetMode != 2) {
+            if (pressed)
+                g_MouseServices.postMapClickCommand();
+            else
+                g_MouseServices.postDragEndCommand();
+        }
+        return;
+    }
+    ShiftClickPoints();
+}
+
+bool MapMouseTakeRightRelease()
+{
+    if (g_PlacingHouseType == -1)
+        return false;
+    g_MouseServices.releaseHousePhaseGraphic(static_cast<std::uint16_t>(g_PlacingHouseType));
+    g_PlacingHouseType = -1;
+    return true;
+}
+
+void MapMouseRightButton(bool pressed)
+{
+    if (pressed) {
+        g_RPressMapX = g_CursorMapX;
+        g_RPressMapY = g_CursorMapY;
+    }
+    g_ClickMapX = g_CursorMapX;
+    g_ClickMapY = g_CursorMapY;
+
+    if (g_MouseServices.isNetGame()) {
+        if (g_NetMode != 2) {
+            if (pressed)
+                g_MouseServices.postMapOrderCommand();
+            else
+                g_MouseServices.postOrientationCommand();
+        }
+        return;
+    }
+    ShiftClickPoints();
+    if (MyStrateg == nullptr || MyStrateg->NumSelectedUnits == 0)
+        return;
+    const float distance = RightDragLength();
+    if (!(distance > ORIENTATION_DRAG_MIN))
+        return;
+    const std::uint8_t direction = g_MouseServices.getOrientToPoint(static_cast<float>(g_RPressMapX),
+        static_cast<float>(g_RPressMapY), static_cast<float>(g_CursorMapX), static_cast<float>(g_CursorMapY));
+    THeapItem* command = NewCommand(4, 54, static_cast<float>(direction), distance);
+    if (command == nullptr)
+        return;
+    command->cikl += 1;
+    g_MouseServices.addCommand(MyStrateg, command);
+}
+
+float RightDragLength()
+{
+    const float dx = static_cast<float>(g_CursorMapX) - static_cast<float>(g_RPressMapX);
+    const float dy = static_cast<float>(g_CursorMapY) - static_cast<float>(g_RPressMapY);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // ---- order builders (mouse thread, g_InputLock held) ----------------------------------------------

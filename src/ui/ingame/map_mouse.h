@@ -44,6 +44,8 @@ constexpr std::uint8_t ORDER_ID_MAP_SIGNAL = 73;
 constexpr std::uint32_t PENDING_TRENCH_LINE = 65534;
 // The formation spacing a right drag may ask for at most.
 constexpr float ORIENT_SPACING_MAX = 2000.0f;
+// A right drag longer than this (map pixels) orients the selection.
+constexpr float ORIENTATION_DRAG_MIN = 100.0f;
 
 // Under g_InputLock (the mouse thread's builders read and reset them; the interface arms them).
 extern std::uint16_t g_CursorMode;
@@ -51,6 +53,23 @@ extern std::uint8_t g_OrderFlag; // parameter 0 of an order at a point
 
 // Sets the cursor mode and the cursor picture (takes g_InputLock).
 void SetCursorMode(std::uint16_t mode);
+
+// What the map mouse makes of the mouse thread's records: the game's wiring installs these as the
+// thread's hooks (TMouseHooks, devices/mouse.h), which call them holding g_InputLock after the raw
+// button flags are set. They keep the cursor's map point and cell, the click points, the press
+// flags of the map and the minimap, the minimap drag, the network drag's corner, and turn clicks
+// into orders: in network play through the builders below, in single play the right drag's
+// orientation order of the local player.
+void MapMouseStarting();
+void MapMouseCursorMoved();
+void MapMouseCursorSettled();
+void MapMouseLeftButton(bool pressed);
+// A site being chosen is cancelled by the right release, which is then no click: true.
+bool MapMouseTakeRightRelease();
+void MapMouseRightButton(bool pressed);
+// The length of the right drag, from the right press point to the cursor's map point (the caller
+// holds g_InputLock).
+float RightDragLength();
 
 // The order builders (mouse thread, holding g_InputLock). Each does nothing while the game is
 // paused, a front menu window is open or a game is being torn down.
@@ -118,3 +137,40 @@ struct TMapMouseServices {
 };
 KORVELA_SLOT_COUNT(TMapMouseServices, 11);
 TMapMouseServices& MapMouseServices();
+
+// What the map mouse's record hooks call in other subsystems (and of its own builders, so that a
+// test sees which order a record asked for), bound by the game's wiring. Tests put recording
+// stand-ins in their place and the wired table back after.
+struct TMouseServices {
+    bool (*isNetGame)();
+    bool (*isCursorOverInterface)();
+    bool (*isPointInMiniMap)(std::int32_t x, std::int32_t y);
+    void (*processMiniMap)(std::uint8_t flag);
+    void (*releaseHousePhaseGraphic)(std::uint16_t type);
+    void (*postDragEndCommand)();
+    void (*postMapClickCommand)();
+    void (*postMapOrderCommand)();
+    void (*postOrientationCommand)();
+    std::uint8_t (*getOrientToPoint)(float x0, float y0, float x1, float y1);
+    void (*addCommand)(TStrateg* strateg, THeapItem* item);
+
+    template <class Visit>
+    void ForEachSlot(Visit&& visit)
+    {
+        visit("isNetGame", isNetGame);
+        visit("isCursorOverInterface", isCursorOverInterface);
+        visit("isPointInMiniMap", isPointInMiniMap);
+        visit("processMiniMap", processMiniMap);
+        visit("releaseHousePhaseGraphic", releaseHousePhaseGraphic);
+        visit("postDragEndCommand", postDragEndCommand);
+        visit("postMapClickCommand", postMapClickCommand);
+        visit("postMapOrderCommand", postMapOrderCommand);
+        visit("postOrientationCommand", postOrientationCommand);
+        visit("getOrientToPoint", getOrientToPoint);
+        visit("addCommand", addCommand);
+    }
+};
+static_assert(sizeof(TMouseServices) == 11 * sizeof(void (*)()), "TMouseServices lists every slot in ForEachSlot");
+// Written by the game's wiring at start-up, before the mouse thread runs; a test that puts
+// stand-ins in does so while no mouse thread runs.
+extern TMouseServices g_MouseServices;
