@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "devices/explosion_frames.h"
 #include "devices/quads.h"
 #include "platform/types.h"
 
@@ -83,26 +84,6 @@ void AdvanceMapAnimFrame(TMapAnimNode& node);
 
 // ---- explosion sprites -----------------------------------------------------------------------
 
-// A frame rectangle: position of the frame inside the sprite, its size, and the texture size the
-// frame was cut from (the last two are also part of the validity test).
-struct TExplosionFrame {
-    plat::Texture* texture = nullptr;
-    std::uint16_t rect[6] = {};
-};
-struct TExplosionSet {
-    std::vector<TExplosionFrame> frames;
-    std::uint16_t frameCount = 0;
-    std::uint16_t hotX = 0;
-    std::uint16_t hotY = 0;
-};
-// One explosion on screen: x, y screen pixels of its ground point, its height above it.
-struct TExplosionSprite {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int16_t height = 0;
-    const TExplosionSet* set = nullptr;
-    std::uint8_t frame = 0;
-};
 // The quad of the entry's frame; false when the frame cannot be drawn.
 bool MakeExplosionQuad(const TExplosionSprite& entry, TScreenQuad& quad, plat::Texture*& texture);
 void DrawExplosionSprite(const TExplosionSprite& entry);

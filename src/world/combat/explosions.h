@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/landscape.h"
+#include "devices/explosion_frames.h"
 #include "world/combat/effects.h"
 
 constexpr std::uint32_t EXPLOSION_TYPE_COUNT = 41;
