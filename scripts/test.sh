@@ -11,7 +11,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL
 cmake --build "$build" -j "$jobs"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+# The real-program tests spend much of their time in the game's own frame pacing, not on a core,
+# so CTest runs two tests a core.
+(cd "$build" && ctest --output-on-failure -j "$((jobs * 2))")
 # The tests of the loader and mouse threads once more under ThreadSanitizer (a build of its own).
 tsan="$root/build/tsan"
 cmake -S "$root/tests/tsan" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -214,7 +214,10 @@ class PlayedGame : public Program, public ::testing::WithParamInterface<std::str
 TEST_P(PlayedGame, ShowsTheMapInItsLastFrame)
 {
     const std::string& played = GetParam();
-    const std::string env = "KORVELA_TEST_MISSION='" + played + "' KORVELA_TEST_FRAMES=120 KORVELA_TEST_SHOT=shot.bmp";
+    // Seeded, so that the same script draws the same frame: a game started without a seed takes
+    // the calendar time and so do its random choices.
+    const std::string env = "KORVELA_TEST_MISSION='" + played + "' KORVELA_TEST_SEED=1 KORVELA_TEST_FRAMES=120 "
+                            "KORVELA_TEST_SHOT=shot.bmp";
     EXPECT_EQ(Run("+video 0", env), 0) << played;
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << played << ": " << Log();
     TShot shot;
