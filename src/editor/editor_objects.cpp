@@ -319,10 +319,13 @@ TChoiceBox* AddChoice(TContainer* window, std::int16_t x, std::int16_t y, std::u
     return box;
 }
 
-void ForgetObjectsControls(TContainer*)
+void ForgetObjectsControls(TContainer* window)
 {
     g_SideBox = nullptr;
     g_PhaseBox = nullptr;
+    // Closed by the window stack as well as by the editor: either way nothing may keep it.
+    if (g_EditorObjectsWindow == window)
+        g_EditorObjectsWindow = nullptr;
 }
 
 std::u16string SideNationName(std::uint8_t side)

@@ -110,6 +110,9 @@ void OnUnitsWindowDestroy(TContainer* window)
 {
     DestroyUnitIcons(window);
     g_UnitsPlayerBox = nullptr;
+    // Closed by the window stack as well as by the editor: either way nothing may keep it.
+    if (g_EditorUnitsWindow == window)
+        g_EditorUnitsWindow = nullptr;
 }
 
 // The frame of the type's stand (or walk) picture that a preview shows.

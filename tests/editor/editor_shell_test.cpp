@@ -149,6 +149,21 @@ TEST_F(EditorModes, TheUnitsButtonNeedsAPlayerOnTheMap)
     EXPECT_EQ(g_EditStatusText, u"Units Mode");
 }
 
+// The window stack closes every window when the editor ends; a mode's window it closed must not
+// stay behind as the one the next editor opens again.
+TEST_F(EditorModes, AModesWindowClosedWithTheStackIsForgotten)
+{
+    g_wNumPlayer = 1;
+    OnUnitsMode(nullptr, 0, 0);
+    ASSERT_NE(g_EditorUnitsWindow, nullptr);
+    CloseAllWindows();
+    EXPECT_EQ(g_EditorUnitsWindow, nullptr);
+    OnObjectsMode(nullptr, 0, 0);
+    ASSERT_NE(g_EditorObjectsWindow, nullptr);
+    CloseAllWindows();
+    EXPECT_EQ(g_EditorObjectsWindow, nullptr);
+}
+
 TEST_F(EditorModes, TheOpenWindowsOwnButtonClosesItAndKeepsTheMode)
 {
     EnterEditMode(EDIT_MODE_OBJECTS);

@@ -138,6 +138,8 @@ protected:
         g_bPaused = 0;
         g_bEditorMode = 0;
         g_GameSpeed = 53;
+        // A game loaded before leaves the view centring, and a centring frame is not paced.
+        g_ScrollFlag = 0;
         testsupport::WriteText(g_ErrorLog.FileName(), "");
     }
     void TearDown() override
