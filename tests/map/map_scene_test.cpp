@@ -290,12 +290,15 @@ protected:
         ASSERT_TRUE(LoadObjects());
         ASSERT_TRUE(LoadAnimationList());
         ASSERT_TRUE(LoadMap("Coast.dat", true, nullptr));
+        // The map's pictures, as the game's load makes them after the world's map.
+        ASSERT_TRUE(LoadMapGraphics());
         g_pWater->SetWaterScreenParams();
         SetViewSizeByScreen();
         ChooseView();
     }
     void TearDown() override
     {
+        FreeMapGraphics();
         FreeMapResources();
         FreeAnimations();
         FreeObjects();
