@@ -24,6 +24,17 @@ struct TVector3 {
 // Four corners in order around the outline.
 using TQuadF = std::array<TPointF, 4>;
 
+// value + delta held inside the 32-bit range (pixel sums of a view origin and a mouse position).
+inline std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+    if (sum > INT32_MAX)
+        return INT32_MAX;
+    if (sum < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(sum);
+}
+
 // 2π as the single-precision value the angle results are measured against.
 constexpr float kTwoPiF = 6.2831855f;
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <mutex>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/geometry.h"
 #include "devices/display.h"
 #include "devices/image_files.h"
 #include "platform/clock.h"
@@ -72,16 +72,6 @@ std::unique_ptr<plat::InputSystem> s_Input;
 std::unique_ptr<plat::MouseDevice> s_Mouse;
 std::unique_ptr<plat::Event> s_MouseEvent;
 std::unique_ptr<plat::Thread> s_MouseThread;
-
-std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
-{
-    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-    if (sum > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
 
 void HandleMovement(const plat::MouseRecord& record)
 {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/geometry.h"
 #include "core/string_table.h"
 #include "devices/display.h"
 #include "devices/quads.h"
@@ -440,16 +440,6 @@ namespace {
 int LocalRow()
 {
     return MyPlayer < 8 ? MyPlayer : 0;
-}
-
-std::int32_t AddSaturated(std::int32_t value, std::int32_t delta)
-{
-    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-    if (sum > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
 }
 
 bool MiniMapDragAllowed()
