@@ -209,7 +209,7 @@ TEST_F(ServerList, FieldListingsFedInPiecesMakeOneEntryPerRow)
         EXPECT_EQ(progress.updates[1].second, 0);
     }
     SrvListReset(list);
-    const std::string groups = "\\fieldcount\\2\\ip\\other\\9.9.9.9:1\\\x01hostname\x01G1\x01queryid\x01"
+    const std::string groups = "\\fieldcount\\2\\ip\\other\\127.9.9.9:1\\\x01hostname\x01G1\x01queryid\x01"
                                "1.1\x01numplayers\x01"
                                "3\\final\\";
     ASSERT_TRUE(SrvListBeginStream(list, kSrvQueryGroups));
@@ -233,8 +233,8 @@ TEST_F(ServerList, BadFieldListingsEndTheUpdateWithTheRowsReadSoFar)
         {"count 0", "\\fieldcount\\0\\ip\\", 0},
         {"count 21", "\\fieldcount\\21\\ip\\", 0},
         {"count not a number", "\\fieldcount\\2x\\ip\\hostname\\", 0},
-        {"no leading backslash", "fieldcount\\1\\ip\\1.1.1.1:1\\", 0},
-        {"a row cut before the end mark", "\\fieldcount\\1\\ip\\1.1.1.1:1\\2.2.2.2:2", 2},
+        {"no leading backslash", "fieldcount\\1\\ip\\127.1.1.1:1\\", 0},
+        {"a row cut before the end mark", "\\fieldcount\\1\\ip\\127.1.1.1:1\\127.2.2.2:2", 2},
         {"an item longer than the buffer", "\\fieldcount\\1\\ip\\" + std::string(3000, 'x'), 0},
     };
     for (const Case& c : cases) {
@@ -614,7 +614,7 @@ TEST_F(ServerList, SortsByIntegersFloatsAndTextsInEitherDirection)
 
 TEST_F(ServerList, ValuesComeFromTheRepliesWithTheirDefaultsAndConversions)
 {
-    SrvEntry* e = SrvListAddServer(list, MakeAddress(10, 1, 2, 3), 26902, kSrvQueryStatus);
+    SrvEntry* e = SrvListAddServer(list, MakeAddress(127, 1, 2, 3), 26902, kSrvQueryStatus);
     SrvEntryParseReply(e, "\\hostname\\Anna's game\\numplayers\\3\\rate\\2.5\\player_3\\Bob\\ping_3\\120"
                           "\\no\\No\\zero\\0\\f\\false\\yes\\1\\empty\\\\missing");
     SrvEntryParseReply(e, "\\numplayers\\4\\final\\\\queryid\\7.1");
@@ -626,7 +626,7 @@ TEST_F(ServerList, ValuesComeFromTheRepliesWithTheirDefaultsAndConversions)
     EXPECT_STREQ(SrvEntryString(e, "final", "x"), "x");
     EXPECT_STREQ(SrvEntryString(e, "never given", "x"), "x");
     EXPECT_EQ(SrvEntryInt(e, "never given", -7), -7);
-    EXPECT_STREQ(SrvEntryString(e, "hostaddr", ""), "10.1.2.3");
+    EXPECT_STREQ(SrvEntryString(e, "hostaddr", ""), "127.1.2.3");
     EXPECT_EQ(SrvEntryInt(e, "ping", 0), 9999);
     EXPECT_STREQ(SrvEntryPlayerString(e, "player", 3, ""), "Bob");
     EXPECT_EQ(SrvEntryPlayerInt(e, "ping", 3, 0), 120);
