@@ -546,8 +546,9 @@ TEST(SessionTest, AHostOutOfDescriptorsFreesLingeringLinksAndAcceptsAgain)
     EXPECT_TRUE(welcomed);
     EXPECT_TRUE(WaitFor([&] { return host.Created() == 2; }));
     // And with descriptors to spare, the next one is taken as always.
+    // The host welcomes a player before it tells its own handler, so the count is waited for.
     TPlayer anna(server, u"Anna", config);
-    EXPECT_EQ(host.Created(), 3u);
+    EXPECT_TRUE(WaitFor([&] { return host.Created() == 3; }));
 }
 
 TEST(SessionTest, AConnectWhereNothingListensIsUnreachable)
