@@ -7,17 +7,11 @@
 #include "editor/editor.h"
 #include "editor/editor_shell.h"
 #include "game/sample_world_fixture.h"
-#include "sample_game.h"
 #include "ui/frontend/menus.h"
 #include "ui/widgets/window_stack.h"
 
 class EditorSampleTest : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = new testsupport::TempDir;
-        written = testsupport::CopySampleGameFolder(folder->Path());
-    }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

@@ -196,11 +196,6 @@ TEST_F(EditorModes, TheOpenWindowsOwnButtonClosesItAndKeepsTheMode)
 
 class EditorStart : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        WriteSampleFolder(false);
-        written = written && sampledata::WriteEditorFiles(folder->Path());
-    }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

@@ -35,7 +35,6 @@ constexpr int kHallCycles = 3000; // twelve riflemen take about 900
 
 class ArmyDefeatTest : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite() { CopySampleFolder(); }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

@@ -42,7 +42,6 @@ struct TFirstLook {
 
 class LifetimesInterface : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite() { CopySampleFolder(); }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

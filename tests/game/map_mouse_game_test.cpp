@@ -45,7 +45,6 @@ namespace {
 
 class MapMouseGame : public SampleWorldTest {
 protected:
-    static void SetUpTestSuite() { WriteSampleFolder(true); }
     void SetUp() override
     {
         SampleWorldTest::SetUp();

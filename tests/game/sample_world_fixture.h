@@ -13,13 +13,6 @@
 
 class SampleWorldTest : public MapDeviceTest {
 protected:
-    // withCursors: the suite also needs the cursor files (the mouse draws them).
-    static void WriteSampleFolder(bool withCursors)
-    {
-        folder = new testsupport::TempDir;
-        written = sampledata::WriteWorldFiles(folder->Path()) &&
-                  (!withCursors || sampledata::WriteCursors(folder->Path()));
-    }
     // A copy of the folder the build writes (tests/sample_game.h): a fraction of a second where
     // writing one costs a minute under the sanitizers.
     static void CopySampleFolder()
@@ -27,7 +20,9 @@ protected:
         folder = new testsupport::TempDir;
         written = testsupport::CopySampleGameFolder(folder->Path());
     }
-    static void SetUpTestSuite() { WriteSampleFolder(false); }
+    // Every process of a suite pays for its folder: copying the build's costs nothing beside the
+    // world's own start.
+    static void SetUpTestSuite() { CopySampleFolder(); }
     // Ends the game a test started, puts the load services back and waits for the loader.
     static void EndGame(const TGameLoadServices& saved)
     {
