@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/loader_thread.h"
+#include "core/random_table.h"
 #include "core/settings.h"
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "world/combat/work_states.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
+#include "world/movement/passability.h"
 #include "world/players/game_cycle.h"
 #include "world/players/placement.h"
 #include "world/players/strateg.h"
@@ -235,3 +240,134 @@ TEST_F(PlacementGame, EveryStartOfTheSampleMapsHasFarmlandBesideItsTownHall)
 }
 
 } // namespace
+
+// The worker chosen for a site, worked out another way: the ground split into the pieces its open
+// cells make (free on the worker's pass map, in the playable area); a worker gets to the site when
+// it stands on one of the site's cells (its own and the eight beside it) or beside the piece of an
+// open one. The first that gets there among the idle workers, then among those fetching food,
+// walking their own way or fighting, each kind by distance (the earlier in the unit list on a
+// tie); when none does, the nearest.
+class TGroundPieces {
+public:
+    TUnit* Chosen(std::int32_t x, std::int32_t y, std::uint8_t player)
+    {
+        std::vector<std::pair<std::int32_t, TUnit*>> idle, busy;
+        for (TUnit* u = g_Strateg[player]->FirstUnit; u != nullptr; u = u->m_pNext) {
+            if (u->Dead != 0 || u->Basic == nullptr || u->Basic->m_Kind != UNIT_KIND_WORKER)
+                continue;
+            const plat::Point c = PixelToFlatCell(u->X, u->Y);
+            const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
+            if (d >= 15000)
+                continue;
+            if (u->Work == UNIT_NO_WORK)
+                idle.push_back({d, u});
+            else if (u->Work == 11 || u->Work == 10 || u->Work == 7)
+                busy.push_back({d, u});
+        }
+        const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(idle.begin(), idle.end(), nearer);
+        std::stable_sort(busy.begin(), busy.end(), nearer);
+        Rank = 0;
+        for (const auto* list : {&idle, &busy})
+            for (const auto& [d, u] : *list) {
+                if (Reaches(u, {x, y}))
+                    return u;
+                ++Rank;
+            }
+        Rank = -1;
+        return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+    }
+
+    // Of the last choice: the place in the order of the worker that gets there, -1 when none does.
+    int Rank = -1;
+
+private:
+    bool Reaches(const TUnit* u, const plat::Point& site)
+    {
+        const std::uint16_t* pass = PassMapForUnit(u);
+        if (pass == nullptr || !PassMapsBuilt() || !CellPointInMap(site))
+            return true;
+        const plat::Point start{u->MapX, u->MapY};
+        if (!CellPointInMap(start))
+            return false;
+        const std::vector<int>& piece = Pieces(pass);
+        for (std::uint8_t g = 0; g < 9; ++g) {
+            const plat::Point goal = GetNeighbourPoint(site, g);
+            if (goal.x == start.x && goal.y == start.y)
+                return true;
+            if (!CellPointInMap(goal) || piece[CellIndex(goal.x, goal.y)] == 0)
+                continue;
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n = GetNeighbourPoint(start, k);
+                if (CellPointInMap(n) && piece[CellIndex(n.x, n.y)] == piece[CellIndex(goal.x, goal.y)])
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Each open cell's piece (from 1), 0 for the rest; made once per pass map.
+    const std::vector<int>& Pieces(const std::uint16_t* pass)
+    {
+        std::vector<int>& piece = m_Pieces[pass];
+        if (!piece.empty())
+            return piece;
+        piece.assign(g_MapCellCount, 0);
+        const auto open = [&](const plat::Point& c) {
+            return CellPointInMap(c) && pass[CellIndex(c.x, c.y)] == 0 && IsCellInPlayableArea(c.x, c.y);
+        };
+        int next = 0;
+        std::vector<plat::Point> front;
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+                if (!open({x, y}) || piece[CellIndex(x, y)] != 0)
+                    continue;
+                piece[CellIndex(x, y)] = ++next;
+                front.assign(1, {x, y});
+                for (std::size_t i = 0; i < front.size(); ++i)
+                    for (std::uint8_t k = 1; k < 9; ++k) {
+                        const plat::Point n = GetNeighbourPoint(front[i], k);
+                        if (!open(n) || piece[CellIndex(n.x, n.y)] != 0)
+                            continue;
+                        piece[CellIndex(n.x, n.y)] = next;
+                        front.push_back(n);
+                    }
+            }
+        return piece;
+    }
+
+    std::map<const std::uint16_t*, std::vector<int>> m_Pieces;
+};
+
+// Across a played war, for every player and sites all over the map (land, sea, river banks, the
+// bases as they grow), the worker the placement chooses is the one the ground's pieces name.
+TEST_F(PlacementGame, TheWorkerChosenForASiteIsTheFirstTheGroundLetsGetThere)
+{
+    FreeGame();
+    g_RandSeed = 1;
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+    for (int p = 0; p < g_wNumPlayer; ++p)
+        g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
+    int reached = 0; // a worker got there
+    int nowhere = 0; // none could
+    for (int checkpoint = 1; checkpoint <= 3; ++checkpoint) {
+        for (int c = 0; c < 600; ++c)
+            NetworkFrame();
+        TGroundPieces pieces;
+        for (std::uint8_t p = 0; p < 8; ++p) {
+            if (g_Strateg[p] == nullptr || g_Strateg[p]->Dead != 0)
+                continue;
+            for (std::int32_t y = 12; y < g_MapHeight - 10; y += 31)
+                for (std::int32_t x = 5; x < g_MapWidth - 4; x += 13) {
+                    TUnit* want = pieces.Chosen(x, y, p);
+                    ASSERT_EQ(FindNearestWorker(x, y, p), want)
+                        << "cycle " << g_FrameCounter << ", player " << int(p) << ", site " << x << "," << y;
+                    reached += pieces.Rank >= 0 ? 1 : 0;
+                    nowhere += want != nullptr && pieces.Rank < 0 ? 1 : 0;
+                }
+        }
+    }
+    // Both answers came up: the sites lay on the workers' land and beyond it.
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(nowhere, 0);
+}

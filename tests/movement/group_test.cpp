@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -189,6 +190,65 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     EXPECT_EQ(other->m_pGroup, nullptr);
     FreeHeapList(queued);
     FreeHeapList(second);
+}
+
+// A player's group is found by its id whatever happened to the lists since the last search: new
+// groups, a group swept away, an id a load gave (two groups sharing it: the first in the list
+// answers), the groups moved to another slot or freed, and a new game numbering from 0 again.
+TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
+{
+    GroupWorld w(60, 160);
+    const auto firstWithId = [](std::uint8_t owner, std::uint32_t id) -> TGroup* {
+        for (TGroup* g : PlayerGroups(owner))
+            if (g->Id == id)
+                return g;
+        return nullptr;
+    };
+    const auto form = [&](std::uint8_t owner, std::int32_t x) {
+        TUnit* u = w.AddUnit(owner, testworld::kRifleman, x, 40);
+        u->Work = UNIT_NO_WORK;
+        TGroup* g = NewGroup(owner);
+        g_GroupOrdersUsed = 0;
+        g->FormGroup(&u, 1, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+        return g;
+    };
+    const auto sweep = [](TGroup* g) {
+        g->Busy = 0;
+        g->Disbanded = 1;
+        UpdateGroups(g->Owner);
+    };
+    const auto copyId = [](const TGroup& from, TGroup& to) {
+        TOfStreamMemory out;
+        SaveGroup(from, out);
+        const std::vector<std::uint8_t> block(out.Data(), out.Data() + out.Size());
+        out.Free();
+        TIfStreamMemory in(block.data(), static_cast<std::int32_t>(block.size()));
+        return LoadGroup(to, in);
+    };
+    const struct {
+        const char* label;
+        std::function<void()> change;
+    } steps[] = {
+        {"new groups of two players", [&] { for (std::int32_t x = 10; x < 22; x += 2) form(x < 18 ? 0 : 1, x); }},
+        {"one swept away", [&] { sweep(PlayerGroups(0)[1]); }},
+        {"the first given the last one's id by a load", [&] { ASSERT_TRUE(copyId(*PlayerGroups(0).back(), *PlayerGroups(0).front())); }},
+        {"the last given the middle one's id by a load", [&] { ASSERT_TRUE(copyId(*PlayerGroups(0)[1], *PlayerGroups(0).back())); }},
+        {"another group after them", [&] { form(0, 24); }},
+        {"moved to the other slot", [&] { MovePlayerGroups(0, 1); }},
+        {"freed", [&] { FreePlayerGroups(1); }},
+        {"a new game", [&] {
+             FreeGroups();
+             form(0, 30);
+             form(1, 32);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        for (std::uint8_t p = 0; p < 2; ++p)
+            for (std::uint32_t id = 0; id < 12; ++id)
+                EXPECT_EQ(FindPlayerGroup(p, id), firstWithId(p, id)) << "player " << int(p) << ", id " << id;
+    }
 }
 
 // A group's block whose values no group can hold is refused whole, by the load and by the check

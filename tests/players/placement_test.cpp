@@ -18,6 +18,7 @@
 #include "world/map/map_grid.h"
 #include "world/map/water.h"
 #include "world/movement/movement_services.h"
+#include "world/movement/passability.h"
 #include "world/players/group_manager.h"
 #include "world/players/placement.h"
 #include "world/players/strateg.h"
@@ -158,6 +159,92 @@ TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
             busy->Work = WORK_WORKER_BUSY;
         const TUnit* want = c.want == 0 ? near : c.want == 1 ? idle : busy;
         EXPECT_EQ(FindNearestWorker(40, 80, 0), want);
+    }
+}
+
+// Steps from a cell to every cell of the map, whatever stands on them.
+std::vector<int> StepsFrom(const plat::Point& from)
+{
+    std::vector<int> steps(g_MapCellCount, -1);
+    std::vector<plat::Point> front{from};
+    steps[CellIndex(from.x, from.y)] = 0;
+    for (std::size_t i = 0; i < front.size(); ++i)
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(front[i], k);
+            if (!CellPointInMap(n) || steps[CellIndex(n.x, n.y)] >= 0)
+                continue;
+            steps[CellIndex(n.x, n.y)] = steps[CellIndex(front[i].x, front[i].y)] + 1;
+            front.push_back(n);
+        }
+    return steps;
+}
+
+// A pocket walled in by water around the site: every cell so many steps from a cell east of the
+// site is water, and the site lies inside, by the west wall. The pocket holds the only ground a
+// way to the site starts from (a worker on the wall steps into it), however near the site a
+// worker outside the wall stands. The workers are picked by their steps from the pocket's middle,
+// the nearest to the site of those cells or the farthest, and listed as the placement ranks them.
+TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
+{
+    FrameGuard guard;
+    enum TPick : std::uint8_t { kNearest, kFarthest };
+    struct TWorker {
+        int steps; // from the pocket's middle
+        TPick pick;
+    };
+    const struct {
+        const char* label;
+        std::int32_t middle;          // columns east of the site
+        int wall;                     // the steps of the water ring from the middle; 0 none
+        bool gap;                     // the ring's easternmost cell left dry
+        std::vector<TWorker> workers; // ranked nearest first
+        int want;                     // the index of the chosen worker
+    } cases[] = {
+        {"a worker in the pocket, a nearer one outside", 6, 7, false, {{8, kNearest}, {5, kFarthest}}, 1},
+        {"a worker on the wall, a nearer one outside", 6, 7, false, {{8, kNearest}, {7, kFarthest}}, 1},
+        {"the wall open at its far end: the nearest comes round", 6, 7, true, {{8, kNearest}, {5, kFarthest}}, 0},
+        {"nobody in the pocket: the nearest all the same", 6, 7, false, {{8, kNearest}, {10, kFarthest}}, 0},
+        {"the cells beside the site under water: a worker on one of them", 0, 1, false, {{2, kNearest}, {1, kFarthest}}, 1},
+        {"open ground: the nearest", 0, 0, false, {{3, kNearest}, {5, kFarthest}}, 0},
+    };
+    const plat::Point site{40, 80};
+    const auto distance = [&](const plat::Point& c) { return std::abs(c.y - site.y) + 2 * std::abs(c.x - site.x); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, site.x, site.y);
+        const std::vector<int> steps = StepsFrom({site.x + c.middle, site.y});
+        plat::Point gap{-1, -1};
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x)
+                if (c.wall != 0 && steps[CellIndex(x, y)] == c.wall && c.gap && x > gap.x)
+                    gap = {x, y};
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x)
+                if (c.wall != 0 && steps[CellIndex(x, y)] == c.wall && !(x == gap.x && y == gap.y))
+                    w.SetWater(x, y);
+        w.BuildPassMaps();
+        std::vector<TUnit*> workers;
+        int last = -1;
+        for (const TWorker& spec : c.workers) {
+            plat::Point at{-1, -1};
+            for (std::int32_t y = 0; y < g_MapHeight; ++y)
+                for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+                    if (steps[CellIndex(x, y)] != spec.steps || !IsCellInPlayableArea(x, y))
+                        continue;
+                    const int d = distance({x, y});
+                    if (at.x < 0 || (spec.pick == kNearest ? d < distance(at) : d > distance(at)))
+                        at = {x, y};
+                }
+            ASSERT_GE(at.x, 0);
+            ASSERT_GE(distance(at), last) << "the workers are listed nearest first";
+            last = distance(at);
+            TUnit* u = w.AddUnit(0, testworld::kWorker, at.x, at.y);
+            ASSERT_NE(u, nullptr);
+            u->Work = UNIT_NO_WORK;
+            workers.push_back(u);
+        }
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), workers[static_cast<std::size_t>(c.want)]);
     }
 }
 

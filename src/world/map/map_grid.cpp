@@ -116,14 +116,6 @@ TObjectKind ClassifyObjectCode(std::uint16_t code)
     return TObjectKind::Unknown;
 }
 
-plat::Point GetNeighbourPoint(const plat::Point& cell, std::uint8_t direction)
-{
-    if (direction >= kDirectionCount)
-        return cell;
-    const TDirStep& step = g_DirDx[cell.y & 1][direction];
-    return {cell.x + step.dx, cell.y + step.dy};
-}
-
 bool IsTileInMap(const plat::Point& cell)
 {
     return CellPointInMap(cell);

@@ -111,8 +111,15 @@ struct TDirStep {
 extern const TDirStep g_DirDx[2][kDirectionCount];
 extern const std::uint8_t g_ReverseDirection[kDirectionCount];
 
-// Neighbour of a cell by the table of its row; no range check.
-plat::Point GetNeighbourPoint(const plat::Point& cell, std::uint8_t direction);
+// Neighbour of a cell by the table of its row; no range check. Inline: the searches and floods
+// ask it for every cell they step to.
+inline plat::Point GetNeighbourPoint(const plat::Point& cell, std::uint8_t direction)
+{
+    if (direction >= kDirectionCount)
+        return cell;
+    const TDirStep& step = g_DirDx[cell.y & 1][direction];
+    return {cell.x + step.dx, cell.y + step.dy};
+}
 bool IsTileInMap(const plat::Point& cell);
 // Left corner of the cell's flat diamond in map pixels; no range check, no height.
 plat::Point TileToPixel(const plat::Point& cell);

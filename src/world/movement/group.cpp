@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 #include "core/app_state.h"
@@ -38,6 +39,19 @@ constexpr float kSlowFactor = 0.8f;
 
 // Groups of each player, in creation order (the order the move steps run in).
 std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
+// Each player's groups by id, the first in the list for an id two share (a save may give any),
+// made again from the list at the first search after any change to the list or to an id. Main
+// thread only, as the groups.
+struct TGroupIndex {
+    std::unordered_map<std::uint32_t, TGroup*> byId;
+    bool stale = true;
+};
+std::array<TGroupIndex, 8> g_GroupIndex;
+void ListChanged(std::uint8_t owner)
+{
+    if (owner < 8)
+        g_GroupIndex[owner].stale = true;
+}
 std::uint32_t g_NextGroupId = 0;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
@@ -981,6 +995,7 @@ TGroup* NewGroup(std::uint8_t owner)
     TStrateg* s = g_Strateg[owner];
     g->Id = s != nullptr && s->GroupManager ? s->GroupManager->NextGroupId++ : g_NextGroupId++;
     g_PlayerGroups[owner].push_back(g);
+    ListChanged(owner);
     return g;
 }
 
@@ -1002,10 +1017,15 @@ TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
 {
     if (owner >= 8)
         return nullptr;
-    for (TGroup* g : g_PlayerGroups[owner])
-        if (g->Id == id)
-            return g;
-    return nullptr;
+    TGroupIndex& index = g_GroupIndex[owner];
+    if (index.stale) {
+        index.byId.clear();
+        for (TGroup* g : g_PlayerGroups[owner])
+            index.byId.try_emplace(g->Id, g);
+        index.stale = false;
+    }
+    const auto found = index.byId.find(id);
+    return found != index.byId.end() ? found->second : nullptr;
 }
 
 void FreePlayerGroups(std::uint8_t owner)
@@ -1014,6 +1034,7 @@ void FreePlayerGroups(std::uint8_t owner)
         return;
     std::vector<TGroup*> groups;
     groups.swap(g_PlayerGroups[owner]);
+    ListChanged(owner);
     // Every unit of the player that points at one of them lets go, members or not; then the groups
     // go, letting go of whatever their slots still hold.
     if (const TStrateg* s = g_Strateg[owner])
@@ -1033,6 +1054,8 @@ void MovePlayerGroups(std::uint8_t from, std::uint8_t to)
         return;
     FreePlayerGroups(to);
     g_PlayerGroups[to].swap(g_PlayerGroups[from]);
+    ListChanged(from);
+    ListChanged(to);
     for (TGroup* g : g_PlayerGroups[to])
         g->Owner = to;
 }
@@ -1046,6 +1069,7 @@ void UpdateGroups(std::uint8_t owner)
         TGroup* g = list[i];
         if (g->Disbanded != 0 && g->Busy == 0) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            ListChanged(owner);
             // No unit may keep pointing at the group once it is gone, members or not.
             for (TUnit* u = g_Strateg[owner] != nullptr ? g_Strateg[owner]->FirstUnit : nullptr; u != nullptr;
                  u = u->m_pNext)
@@ -1089,6 +1113,8 @@ void FreeGroups()
             delete g;
         list.clear();
     }
+    for (TGroupIndex& index : g_GroupIndex)
+        index = TGroupIndex{};
     g_NextGroupId = 0;
     g_GroupAlarmCountdown = 0;
 }
@@ -1483,6 +1509,7 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     group.ReleaseMembers();
     std::uint16_t ignored = 0;
     VisitGroupHead(TRecordReader(image.head), group, ignored);
+    ListChanged(group.Owner); // the id is the save's
     TRecordReader(image.head).Field(102, group.SlowestIgnored);
     TRecordReader(image.head).Field(104, group.UnslowedSpeed);
     group.PathIndex = image.pathIndex;

@@ -264,11 +264,6 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
     SmoothPenalty(c0, c1, r0, r1);
 }
 
-bool IsCellInPlayableArea(std::int32_t x, std::int32_t y)
-{
-    return CellPointInMap({x, y}) && !InBorderBand(x, y);
-}
-
 const std::uint16_t* PassMapForUnit(const TUnit* unit)
 {
     return unit != nullptr && unit->Basic != nullptr && unit->Basic->ClosePath != 0 ? g_pVehiclePassMap : g_pLandPassMap;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "world/map/map_grid.h"
 
 class TUnit;
 
@@ -45,8 +46,13 @@ void MakeBasicMap();
 // refreshed. Nothing happens before MakeBasicMap made the maps.
 void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius);
 
-// Whether a cell lies inside the playable area (outside the border band).
-bool IsCellInPlayableArea(std::int32_t x, std::int32_t y);
+// Whether a cell lies inside the playable area (outside the border band). Inline: the searches
+// ask it for every cell they step to.
+inline bool IsCellInPlayableArea(std::int32_t x, std::int32_t y)
+{
+    return x >= PASS_BORDER_LEFT && y >= PASS_BORDER_TOP && x < g_MapWidth - PASS_BORDER_RIGHT
+        && y < g_MapHeight - PASS_BORDER_BOTTOM;
+}
 // The pass map a unit moves on: the vehicle map for ClosePath types, else the land map.
 const std::uint16_t* PassMapForUnit(const TUnit* unit);
 

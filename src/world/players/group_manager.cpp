@@ -218,10 +218,7 @@ TGroup* TGroupManager::CreateGroup()
 
 TGroup* TGroupManager::FindGroupById(std::uint32_t id) const
 {
-    for (TGroup* g : Groups())
-        if (g->Id == id)
-            return g;
-    return nullptr;
+    return FindPlayerGroup(Player, id);
 }
 
 void TGroupManager::Update()

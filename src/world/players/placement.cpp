@@ -112,24 +112,38 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
 }
 
 // Which workers a way leads from to a site, over their pass map to the site's cell or one beside
-// it. Each worker's walk goes breadth first and ends as soon as it gets there; a walk that does
-// not get there has marked all the ground its worker can walk on, and the workers standing on
-// that ground are known without a walk of their own. Main thread only, as every placement.
+// it. A step leads between open cells (free, in the playable area) and back, so the ground the
+// site's open cells reach is the ground every way to the site ends on: a worker gets there when it
+// stands on a site cell or beside that ground. Each worker's walk goes breadth first from where it
+// stands, and the site's own flood takes a step in turn with it: the walk gets there when it meets
+// the flood's ground or a site cell, and a walk that ends without either has marked all the ground
+// its worker can walk on, so the workers standing there are known without a walk of their own. A
+// flood that ends first answers this worker and every later one. An enclosed site is known in the
+// few cells around it instead of the whole land of the workers, and a worker near an open site
+// meets the flood halfway. Main thread only, as every placement.
 class TSiteWalks {
 public:
-    explicit TSiteWalks(const plat::Point& site)
+    // sitePass: the pass map the site's flood runs over, the one every worker asked about walks
+    // on; without one each worker walks alone.
+    TSiteWalks(const plat::Point& site, const std::uint16_t* sitePass)
+        : m_SitePass(sitePass)
     {
         m_Goal[0] = site;
         for (std::uint8_t k = 1; k < 9; ++k)
             m_Goal[k] = GetNeighbourPoint(site, k);
-        if (m_Seen.size() != g_MapCellCount) {
+        if (m_Seen.size() != g_MapCellCount || m_Flooded.size() != g_MapCellCount) {
             m_Seen.assign(g_MapCellCount, 0);
+            m_Flooded.assign(g_MapCellCount, 0);
             m_Stamp = 0;
         }
         if (++m_Stamp == 0) {
             std::fill(m_Seen.begin(), m_Seen.end(), 0);
+            std::fill(m_Flooded.begin(), m_Flooded.end(), 0);
             m_Stamp = 1;
         }
+        m_Flood.clear();
+        m_FloodAt = 0;
+        m_FloodStarted = false;
     }
 
     bool Reaches(const TUnit* worker)
@@ -142,6 +156,16 @@ public:
             return false;
         if (m_Seen[CellIndex(start.x, start.y)] == m_Stamp)
             return false; // ground an earlier walk covered without getting there
+        if (AtSite(start))
+            return true;
+        const bool flood = pass == m_SitePass;
+        if (flood) {
+            StartFlood();
+            if (m_FloodAt == m_Flood.size())
+                return BesideFlood(start);
+            if (m_Flooded[CellIndex(start.x, start.y)] == m_Stamp)
+                return true;
+        }
         // A walk over open ground marks tens of thousands of cells, and the workers are walked
         // for every site the players place: the front keeps its storage, the cheap tests (seen,
         // blocked) come before the border band's, and the site's cells are worked out once.
@@ -160,8 +184,16 @@ public:
                 const std::size_t index = CellIndex(n.x, n.y);
                 if (m_Seen[index] == m_Stamp || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
                     continue;
+                if (flood && m_Flooded[index] == m_Stamp)
+                    return true;
                 m_Seen[index] = m_Stamp;
                 m_Front.push_back(n);
+            }
+            if (flood && m_FloodAt < m_Flood.size()) {
+                if (FloodStep())
+                    return true;
+                if (m_FloodAt == m_Flood.size())
+                    return BesideFlood(start);
             }
         }
         return false;
@@ -176,10 +208,67 @@ private:
         return false;
     }
 
+    bool Open(const plat::Point& n) const
+    {
+        return CellPointInMap(n) && m_SitePass[CellIndex(n.x, n.y)] == 0 && IsCellInPlayableArea(n.x, n.y);
+    }
+
+    // The site's open cells, once for all its workers.
+    void StartFlood()
+    {
+        if (m_FloodStarted)
+            return;
+        m_FloodStarted = true;
+        for (const plat::Point& g : m_Goal) {
+            if (!Open(g) || m_Flooded[CellIndex(g.x, g.y)] == m_Stamp)
+                continue;
+            m_Flooded[CellIndex(g.x, g.y)] = m_Stamp;
+            m_Flood.push_back(g);
+        }
+    }
+
+    // One cell of the site's flood; true when it meets the ground of the walk under way (an
+    // earlier walk's ground never gets there, so the flood cannot come upon it).
+    bool FloodStep()
+    {
+        const plat::Point c = m_Flood[m_FloodAt++];
+        const TDirStep* steps = g_DirDx[c.y & 1];
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
+            if (!Open(n))
+                continue;
+            const std::size_t index = CellIndex(n.x, n.y);
+            if (m_Flooded[index] == m_Stamp)
+                continue;
+            if (m_Seen[index] == m_Stamp)
+                return true;
+            m_Flooded[index] = m_Stamp;
+            m_Flood.push_back(n);
+        }
+        return false;
+    }
+
+    // With the flood over: whether a worker's first step gets onto the site's ground.
+    bool BesideFlood(const plat::Point& start) const
+    {
+        const TDirStep* steps = g_DirDx[start.y & 1];
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n{start.x + steps[k].dx, start.y + steps[k].dy};
+            if (CellPointInMap(n) && m_Flooded[CellIndex(n.x, n.y)] == m_Stamp)
+                return true;
+        }
+        return false;
+    }
+
     // The site's cell, then the cells beside it.
     plat::Point m_Goal[9];
+    const std::uint16_t* m_SitePass = nullptr;
+    bool m_FloodStarted = false;
+    std::size_t m_FloodAt = 0;
     static inline std::vector<plat::Point> m_Front;
+    static inline std::vector<plat::Point> m_Flood;
     static inline std::vector<std::uint32_t> m_Seen;
+    static inline std::vector<std::uint32_t> m_Flooded;
     static inline std::uint32_t m_Stamp = 0;
 };
 
@@ -228,7 +317,17 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(idle.begin(), idle.end(), nearer);
     std::stable_sort(busy.begin(), busy.end(), nearer);
-    TSiteWalks walks({x, y});
+    // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
+    // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
+    const std::uint16_t* sitePass = nullptr;
+    bool onePass = true;
+    for (const auto* list : {&idle, &busy})
+        for (const auto& [d, u] : *list) {
+            const std::uint16_t* pass = PassMapForUnit(u);
+            onePass = onePass && (sitePass == nullptr || pass == sitePass);
+            sitePass = pass;
+        }
+    TSiteWalks walks({x, y}, onePass ? sitePass : nullptr);
     for (const auto* list : {&idle, &busy})
         for (const auto& [d, u] : *list)
             if (walks.Reaches(u))
