@@ -26,6 +26,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace placement_game_test {
+
 namespace {
 
 class PlacementGame : public SampleWorldTest {
@@ -235,3 +237,5 @@ TEST_F(PlacementGame, EveryStartOfTheSampleMapsHasFarmlandBesideItsTownHall)
 }
 
 } // namespace
+
+} // namespace placement_game_test

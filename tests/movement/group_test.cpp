@@ -24,6 +24,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit_lists.h"
 
+namespace group_test {
+
 namespace {
 
 using pathtest::PathWorld;
@@ -443,3 +445,5 @@ TEST(Group, AGroupOrderedAcrossAWallArrivesTogether)
 }
 
 } // namespace
+
+} // namespace group_test

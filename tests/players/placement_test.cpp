@@ -26,6 +26,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace placement_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -543,3 +545,5 @@ TEST(Placement, TheStepSendsAWorkerOnlyToASiteNobodyComesTo)
 }
 
 } // namespace
+
+} // namespace placement_test
