@@ -20,6 +20,8 @@
 #include "world/units/house.h"
 #include "world/units/upgrades.h"
 
+namespace aircraft_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -700,3 +702,5 @@ TEST(AircraftScenario, BomberBombsABuildingAndReturns)
 }
 
 } // namespace
+
+} // namespace aircraft_test

@@ -19,6 +19,8 @@
 #include "effects_art.h"
 #include "support/test_world.h"
 
+namespace craters_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -241,3 +243,5 @@ TEST_F(CraterTest, ThePictureFileKeepsTheRectangleAndMovesToTheOrigin)
 }
 
 } // namespace
+
+} // namespace craters_test

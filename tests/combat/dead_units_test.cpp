@@ -19,6 +19,8 @@
 #include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
+namespace dead_units_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -331,3 +333,5 @@ TEST(DeadUnits, ASunkShipIsDeletedWhen2400OfItsCounterHasRun)
     g_ShipPartServices = savedParts;
     graphic->m_pShipData = savedData;
 }
+
+} // namespace dead_units_test

@@ -18,6 +18,8 @@
 #include "world/units/unit.h"
 #include "world/world_events.h"
 
+namespace explosions_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -309,3 +311,5 @@ TEST_F(ExplosionTest, SoundsPlayUnlessSilentAndTheTrailCountsWhatWasMade)
 }
 
 } // namespace
+
+} // namespace explosions_test

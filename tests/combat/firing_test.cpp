@@ -20,6 +20,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
 
+namespace firing_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -783,3 +785,5 @@ TEST(Firing, TwoSquadsFightUntilOneIsDeadTheSameWayTwice)
 }
 
 } // namespace
+
+} // namespace firing_test

@@ -16,6 +16,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace freed_holders_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -134,3 +136,5 @@ TEST(FreedHolders, AFreedBuildingArrayLeavesTheViewsBarsAndAnimations)
 }
 
 } // namespace
+
+} // namespace freed_holders_test

@@ -27,6 +27,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace ground_units_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -578,3 +580,5 @@ TEST(GroundFight, AStandingUnitGivesUpATargetNoWayReaches)
         g_FrameCounter = 0;
     }
 }
+
+} // namespace ground_units_test

@@ -18,6 +18,8 @@
 #include "scene/map_view.h"
 #include "scene/ship_graphics.h"
 
+namespace particles_test {
+
 namespace {
 
 class ParticleTest : public GameFolderTest {
@@ -237,3 +239,5 @@ TEST_F(ParticleTest, BoilingLaysFoamAlongTheLine)
 }
 
 } // namespace
+
+} // namespace particles_test

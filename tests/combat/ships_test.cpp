@@ -24,6 +24,8 @@
 #include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
+namespace ships_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -529,3 +531,5 @@ TEST_F(ShipMoveTest, FireAtStopsAndTurnsTowardTheTarget)
 }
 
 } // namespace
+
+} // namespace ships_test

@@ -26,6 +26,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace shots_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -582,3 +584,5 @@ TEST_F(ShotTest, DamagedShotRecordsAreDroppedAndAShortBlockFails)
 }
 
 } // namespace
+
+} // namespace shots_test

@@ -14,6 +14,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace tanks_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -189,3 +191,5 @@ TEST(Tanks, TheMachineGunsKeepATargetOnlyWithinTheirReach)
     type.GunSlots[0] = savedSlot;
     type.MachineGunReach = savedReach;
 }
+
+} // namespace tanks_test

@@ -9,6 +9,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace target_search_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -207,3 +209,5 @@ TEST(TargetSearch, MachineGunScanTakesNearGroundUnitsOnly)
 }
 
 } // namespace
+
+} // namespace target_search_test

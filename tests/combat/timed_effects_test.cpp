@@ -26,6 +26,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace timed_effects_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -373,3 +375,5 @@ TEST(GroundRings, PointsLieOnTheEllipseOnTheTerrainAndSmallOrHugeRingsHaveNone)
     ring.Free();
     EXPECT_EQ(ring.Count(), 0);
 }
+
+} // namespace timed_effects_test

@@ -17,6 +17,8 @@
 #include "world/players/sim_checksum.h"
 #include "world/units/unit.h"
 
+namespace timed_signs_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -309,3 +311,5 @@ TEST_F(TimedSignTest, AnOldSaveLoadsWithoutCloudsAndABadBlockIsRefused)
 }
 
 } // namespace
+
+} // namespace timed_signs_test

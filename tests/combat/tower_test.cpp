@@ -12,6 +12,8 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 
+namespace tower_test {
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -268,3 +270,5 @@ TEST(Towers, TowerBlockRoundTrip)
 }
 
 } // namespace
+
+} // namespace tower_test

@@ -18,6 +18,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace transports_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -370,3 +372,5 @@ TEST_F(TransportAi, FiftySoldiersCrossTheStrait)
 }
 
 } // namespace
+
+} // namespace transports_test

@@ -14,6 +14,8 @@
 #include "world/players/strateg.h"
 #include "world/units/unit_lists.h"
 
+namespace unit_events_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -321,3 +323,5 @@ TEST(UnitEvents, AFinishedBuildingSendsItsWorkerInsideOrToOtherWork)
 }
 
 } // namespace
+
+} // namespace unit_events_test

@@ -13,6 +13,8 @@
 #include "world/movement/path_follow.h"
 #include "world/units/unit_lists.h"
 
+namespace unit_orders_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -246,3 +248,5 @@ TEST(UnitOrders, AnAttackOnABuildingNoWayReachesEndsInsteadOfArmingItselfAgain)
     EXPECT_EQ(u->Path, nullptr);
     EXPECT_EQ(h->HitPoints, 100.0f);
 }
+
+} // namespace unit_orders_test

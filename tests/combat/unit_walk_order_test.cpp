@@ -22,6 +22,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace unit_walk_order_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
@@ -112,3 +114,5 @@ TEST_F(UnitWalkOrderTest, TheWalkVisitsTheListsOrderWhateverItGuessed)
 }
 
 } // namespace
+
+} // namespace unit_walk_order_test

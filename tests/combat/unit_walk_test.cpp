@@ -29,6 +29,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace unit_walk_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -871,3 +873,5 @@ TEST(HouseWalk, ThreeShelteredUnitsThatDoNotBelongLeaveTogether)
     EXPECT_EQ(h.InsideCount, 0);
     EXPECT_EQ(h.Inside, nullptr);
 }
+
+} // namespace unit_walk_test

@@ -10,6 +10,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace work_states_test {
+
 namespace {
 
 enum class Op { Turn, Aim, Fire, PointFire, Move };
@@ -183,3 +185,5 @@ TEST(WorkStates, SiegeHowitzerAimsFromTheUprightStandDirectly)
 }
 
 } // namespace
+
+} // namespace work_states_test

@@ -33,6 +33,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace workers_test {
+
 namespace {
 
 using orderstest::OrdersWorld;
@@ -471,3 +473,5 @@ TEST(Workers, AWorkerPushedOffANewFootprintGoesOnToItsSite)
     e.ExpectBuilderOnItsWay();
     EXPECT_EQ(e.other->Work, UNIT_NO_WORK);
 }
+
+} // namespace workers_test

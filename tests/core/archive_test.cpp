@@ -13,6 +13,8 @@
 #include "game_folder_fixture.h"
 #include "platform/bytes.h"
 
+namespace archive_test {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s)
@@ -434,3 +436,5 @@ TEST_F(Archive, HundredsOfOpenSlotsStayReadable)
             ASSERT_EQ(e.Vec(), Bytes(slot < 400 ? "rifle" : "farm")) << slot;
         }
 }
+
+} // namespace archive_test

@@ -13,6 +13,8 @@
 
 #include "test_support.h"
 
+namespace error_log_test {
+
 namespace {
 
 plat::DateTime FixedClock()
@@ -259,3 +261,5 @@ TEST_F(ErrorLog, EntriesFollowTheNameWhenTheFileIsEmptiedRemovedOrReplaced)
         EXPECT_EQ(testsupport::ReadText(path), kept + head + "after\n") << c.what;
     }
 }
+
+} // namespace error_log_test

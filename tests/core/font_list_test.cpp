@@ -5,6 +5,8 @@
 #include "core_files.h"
 #include "game_folder_fixture.h"
 
+namespace font_list_test {
+
 namespace {
 
 std::vector<TFontEntry> Parse(const std::string& text)
@@ -67,3 +69,5 @@ TEST_F(FontListFile, SampleFolderNamesFourFaces)
     EXPECT_EQ(list.GetSecond(3), 204);
     EXPECT_TRUE(TFontList("Data\\missing.fnt").Entries().empty());
 }
+
+} // namespace font_list_test

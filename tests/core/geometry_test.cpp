@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace geometry_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -195,3 +197,5 @@ TEST(VectorAngle, ParallelAndZeroVectorsGiveDefinedAngles)
 }
 
 } // namespace
+
+} // namespace geometry_test

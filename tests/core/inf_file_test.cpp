@@ -4,6 +4,8 @@
 
 #include "game_folder_fixture.h"
 
+namespace inf_file_test {
+
 namespace {
 
 std::vector<std::string> Parse(const std::string& text)
@@ -57,3 +59,5 @@ TEST_F(InfFileOnDisk, ReadsThroughTheGamePathAndMissingGivesNothing)
     EXPECT_EQ(TInfFile(nullptr).Count(), 0);
     EXPECT_EQ(TInfFile("").Count(), 0);
 }
+
+} // namespace inf_file_test

@@ -12,6 +12,8 @@
 #include "game/wiring.h"
 #include "test_support.h"
 
+namespace lifetimes_test {
+
 namespace {
 
 class Lifetimes : public ::testing::Test {
@@ -135,3 +137,5 @@ TEST_F(Lifetimes, TheWiringJoinsTheSameModulesWhenItRunsAgain)
     for (const char* name : {"port points", "ground pictures", "trench list", "trench pieces", "water grid"})
         EXPECT_NE(std::find(once[3].begin(), once[3].end(), name), once[3].end()) << name;
 }
+
+} // namespace lifetimes_test

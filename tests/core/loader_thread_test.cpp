@@ -16,6 +16,8 @@
 #include "core/random_table.h"
 #include "platform/threads.h"
 
+namespace loader_thread_test {
+
 namespace {
 
 // The loader never looks behind these pointers; the recorder only compares them.
@@ -510,3 +512,5 @@ TEST(Loader, EveryDroppedRequestIsToldOnceAndNeverRuns)
         loader.Shutdown();
     }
 }
+
+} // namespace loader_thread_test

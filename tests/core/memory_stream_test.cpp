@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "test_support.h"
 
+namespace memory_stream_test {
+
 TEST(MemoryReader, ReadsEveryWidthLittleEndian)
 {
     const std::uint8_t bytes[] = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -194,3 +196,5 @@ TEST(MemoryWriter, WritesAfterAFailedGrowAreRefused)
     EXPECT_TRUE(out.Ok());
     EXPECT_EQ(out.Write(&byte, 1), 1);
 }
+
+} // namespace memory_stream_test

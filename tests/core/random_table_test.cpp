@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace random_table_test {
+
 namespace {
 
 void FillFrom(std::uint32_t seed)
@@ -89,3 +91,5 @@ TEST(RandomTable, VisualGeneratorNeverTouchesTheSharedTable)
     EXPECT_EQ(g_RandIndex, 1234);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), std::begin(g_RandTable)));
 }
+
+} // namespace random_table_test

@@ -13,6 +13,8 @@
 #include "platform/text.h"
 #include "world/players/strateg.h"
 
+namespace settings_test {
+
 namespace {
 
 // Every setting in the order of the file (the advisor row of the local player as 40 values).
@@ -343,3 +345,5 @@ TEST(CommentedReader, AllocTurnsUnderscoresIntoBlanksUnlessTheValueStartsWithZer
     EXPECT_FALSE(ReadCommentedAlloc(in, value));
     EXPECT_EQ(value, nullptr);
 }
+
+} // namespace settings_test

@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "sample_strings.h"
 
+namespace string_table_test {
+
 namespace {
 
 // A raw record, lengths as given (they may lie).
@@ -233,3 +235,5 @@ TEST_F(StringTable, SampleTableAnswersEveryIdTheCodeUses)
         EXPECT_EQ(std::u16string(GetResString(s.id)), plat::Utf8ToUtf16(s.text));
     EXPECT_EQ(std::u16string(GetResString(u"IDS_COMP3")), u"Computer 3");
 }
+
+} // namespace string_table_test

@@ -9,6 +9,8 @@
 #include "sample_data.h"
 #include "sample_strings.h"
 
+namespace text_file_test {
+
 namespace {
 
 std::vector<std::uint8_t> Units(std::u16string_view s)
@@ -245,3 +247,5 @@ TEST(WrapText, LongTextsAreCutAndMeasuredSparingly)
     EXPECT_EQ(total, static_cast<std::size_t>(WRAP_MAX_TEXT));
     EXPECT_LT(measurer.calls, 40 * static_cast<int>(lines.size()));
 }
+
+} // namespace text_file_test

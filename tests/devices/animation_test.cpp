@@ -16,6 +16,8 @@
 #include "platform/texture.h"
 #include "scene/map_view.h"
 
+namespace animation_test {
+
 using sampledata::AnimationFrame;
 using sampledata::HotSpot;
 
@@ -604,3 +606,5 @@ TEST_F(Animation, SampleGameBanksLoadThroughGamePaths)
     ASSERT_TRUE(flashes.Load(shots.c_str(), 0));
     EXPECT_EQ(flashes.Set(0)->m_HotX, 8);
 }
+
+} // namespace animation_test

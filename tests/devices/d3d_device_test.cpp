@@ -10,6 +10,8 @@
 #include "sprite_pixels.h"
 #include "test_support.h"
 
+namespace d3d_device_test {
+
 namespace {
 
 // The log written since the object was made.
@@ -546,3 +548,5 @@ TEST(DrawingThreads, TheSettingWinsWhenValidElseTheMachineLessOne)
             << (c.setting ? c.setting : "(none)") << " on " << c.hardware;
     }
 }
+
+} // namespace d3d_device_test

@@ -20,6 +20,8 @@
 #include "sample_data.h"
 #include "test_support.h"
 
+namespace device_threads_test {
+
 TEST(DeviceThreads, MouseAndLoaderRunWhileTheDeviceIsMadeAgain)
 {
     testsupport::TempDir dir;
@@ -81,3 +83,5 @@ TEST(DeviceThreads, MouseAndLoaderRunWhileTheDeviceIsMadeAgain)
     DirectDrawFree();
     plat::SetGameRoot(".");
 }
+
+} // namespace device_threads_test

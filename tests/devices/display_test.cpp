@@ -11,6 +11,8 @@
 #include "platform/window.h"
 #include "test_support.h"
 
+namespace display_test {
+
 namespace {
 
 using plat::PixelFormat;
@@ -411,3 +413,5 @@ TEST_F(Display, WindowPresentsFramesAndTheFrontCanBeSavedAsBmp)
 }
 
 } // namespace
+
+} // namespace display_test

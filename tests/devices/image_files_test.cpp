@@ -14,6 +14,8 @@
 #include "platform/bytes.h"
 #include "platform/texture.h"
 
+namespace image_files_test {
+
 namespace {
 
 // top row: red, green, blue; bottom row: white, black, grey
@@ -423,3 +425,5 @@ TEST_F(ImageFiles, PackFrameEntriesBecomeTexturesWithTheirHeaders)
     CloseLes(kSlot);
     EXPECT_EQ(LoadTextureFromPack(kSlot, 0, header), nullptr);
 }
+
+} // namespace image_files_test

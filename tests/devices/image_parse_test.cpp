@@ -10,6 +10,8 @@
 #include "platform/bytes.h"
 #include "test_support.h"
 
+namespace image_parse_test {
+
 namespace {
 
 // Runs f with an empty error log and returns what it logged.
@@ -370,3 +372,5 @@ TEST(FrameParse, BlockRefusesRecordsThatPointOutside)
         EXPECT_FALSE(log.empty());
     }
 }
+
+} // namespace image_parse_test

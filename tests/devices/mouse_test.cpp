@@ -28,6 +28,8 @@
 #include "world/players/command.h"
 #include "world/players/strateg.h"
 
+namespace mouse_test {
+
 namespace {
 
 // What the record handler asked of the other subsystems, in order.
@@ -938,3 +940,5 @@ TEST_F(MouseDeviceLifecycle, RestoringSurfacesReloadsTheCursorPictures)
     DirectInputFree();
     EXPECT_TRUE(RestoreCursorSurfaces()) << "nothing to restore";
 }
+
+} // namespace mouse_test

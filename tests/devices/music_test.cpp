@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "world/players/strateg.h"
 
+namespace music_test {
+
 namespace {
 
 std::int64_t g_FakeSeconds = 1000;
@@ -283,3 +285,5 @@ TEST_F(Music, CampaignMenuPieces)
 }
 
 } // namespace
+
+} // namespace music_test

@@ -14,6 +14,8 @@
 #include "platform/texture.h"
 #include "scene/map_view.h"
 
+namespace quads_test {
+
 namespace {
 
 // Opaque ARGB 4444 colours whose channels are 0 or 15, so their display pixels are exact.
@@ -392,3 +394,5 @@ TEST_F(Quads, PictureBlocksThatLieAreRefusedOrSkipped)
         EXPECT_EQ(picture.Count(), 0);
     }
 }
+
+} // namespace quads_test

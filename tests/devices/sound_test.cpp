@@ -25,6 +25,8 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 
+namespace sound_test {
+
 namespace {
 
 struct FakeHouse {
@@ -548,3 +550,5 @@ TEST(SoundStart, AFailedStartLeavesSoundOffForThisRunOnly)
 }
 
 } // namespace
+
+} // namespace sound_test

@@ -9,6 +9,8 @@
 #include "span_images.h"
 #include "test_support.h"
 
+namespace span_image_test {
+
 using sampledata::SpanPicture;
 
 namespace {
@@ -327,3 +329,5 @@ TEST_F(SpanImages, RefusesLyingFiles)
         EXPECT_FALSE(i.LoadFromMemory(img.data(), static_cast<std::int32_t>(cut), 2)) << "cut at " << cut;
     }
 }
+
+} // namespace span_image_test

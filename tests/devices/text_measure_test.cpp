@@ -4,6 +4,8 @@
 
 #include "platform/font.h"
 
+namespace text_measure_test {
+
 // The wrapper and the font agree: every wrapped line fits the width in the real font, and the
 // lines together hold the whole text.
 TEST(FontTextMeasurer, WrappedLinesFitTheirWidthInTheRealFont)
@@ -31,3 +33,5 @@ TEST(FontTextMeasurer, WrappedLinesFitTheirWidthInTheRealFont)
     EXPECT_EQ(measurer.Measure(u"x").cy, font->Metrics().height);
     plat::ReleaseFont(font);
 }
+
+} // namespace text_measure_test

@@ -25,6 +25,8 @@
 #include "platform/text.h"
 #include "test_support.h"
 
+namespace video_test {
+
 namespace {
 
 // Records what the state machine asks of a player; films named in `unplayable` fail to open.
@@ -364,3 +366,5 @@ TEST(FilmsOnTheDisplay, SkippedLogoThenIntroPlayedToItsEnd)
 }
 
 } // namespace
+
+} // namespace video_test

@@ -19,6 +19,8 @@
 #include "test_support.h"
 #include "world/map/map_grid.h"
 
+namespace clipboard_test {
+
 namespace {
 
 constexpr std::uint16_t kW = 20;
@@ -285,3 +287,5 @@ TEST_F(EditorClipboard, PasteWithoutAClipboardFileChangesNothingButReshades)
 }
 
 } // namespace
+
+} // namespace clipboard_test

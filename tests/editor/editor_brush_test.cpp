@@ -14,6 +14,8 @@
 #include "scene/map_view.h"
 #include "world/map/map_grid.h"
 
+namespace editor_brush_test {
+
 namespace {
 
 TEST(EditorBrushSideCode, EachSubAreaOfTheTileHasItsCode)
@@ -259,3 +261,5 @@ TEST(EditorHeightsWindowState, TheSliderAndThePresetSetStrengthAndHeight)
 }
 
 } // namespace
+
+} // namespace editor_brush_test

@@ -24,6 +24,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace editor_keys_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -250,3 +252,5 @@ TEST_F(EditorKeys, F5SavesUnderTheMapsOwnName)
 }
 
 } // namespace
+
+} // namespace editor_keys_test

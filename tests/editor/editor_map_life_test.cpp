@@ -56,6 +56,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace editor_map_life_test {
+
 namespace {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
@@ -501,3 +503,5 @@ TEST_F(EditorMapLife, TheMenusQuitButtonFreesTheEditorAndTheNextStartKeepsNothin
 }
 
 } // namespace
+
+} // namespace editor_map_life_test

@@ -33,6 +33,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace editor_objects_test {
+
 namespace {
 
 // ---- the window's arithmetic ------------------------------------------------------------------------
@@ -486,3 +488,5 @@ TEST_F(EditorObjects, TheGroundPictureWindowChoosesByItsGridAndEscapeClosesIt)
 }
 
 } // namespace
+
+} // namespace editor_objects_test

@@ -21,6 +21,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace editor_players_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -247,3 +249,5 @@ TEST_F(EditorResize, ShrinkingDeletesUnitsBeyondTheEdgesAndDestroysHousesNearThe
 }
 
 } // namespace
+
+} // namespace editor_players_test

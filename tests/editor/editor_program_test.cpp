@@ -34,6 +34,8 @@
 #include "ui/widgets/window_stack.h"
 #include "world/map/map_file.h"
 
+namespace editor_program_test {
+
 namespace {
 
 using testsupport::Centre;
@@ -253,3 +255,5 @@ TEST_F(EditorProgram, NewMapAndLoadOverAFullMapAreAFreshEditorsNewMapAndLoad)
 }
 
 } // namespace
+
+} // namespace editor_program_test

@@ -15,6 +15,8 @@
 #include "editor/editor_water.h"
 #include "editor_sample_fixture.h"
 
+namespace editor_session_life_test {
+
 namespace {
 
 class EditorSessionLife : public EditorSampleTest {};
@@ -70,3 +72,5 @@ TEST_F(EditorSessionLife, ASessionAfterAnotherOpensEveryToolAsTheFirstSessionDid
 }
 
 } // namespace
+
+} // namespace editor_session_life_test

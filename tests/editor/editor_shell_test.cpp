@@ -22,6 +22,8 @@
 #include "world/map/water.h"
 #include "world/players/strateg.h"
 
+namespace editor_shell_test {
+
 namespace {
 
 // ---- a fresh map ----------------------------------------------------------------------------------
@@ -294,3 +296,5 @@ TEST_F(EditorStart, AFailedStartFreesWhatItMadeAndGoesBackToTheMenu)
 }
 
 } // namespace
+
+} // namespace editor_shell_test

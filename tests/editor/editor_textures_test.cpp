@@ -19,6 +19,8 @@
 #include "test_support.h"
 #include "world/map/map_grid.h"
 
+namespace editor_textures_test {
+
 namespace {
 
 TEST(EditorTexturePalette, IconsRunDownTheColumnsAndStopAtTheLastTexture)
@@ -246,3 +248,5 @@ TEST_F(EditorTextureMap, ABadFileIsRefusedWithItsMessage)
 }
 
 } // namespace
+
+} // namespace editor_textures_test

@@ -39,6 +39,8 @@
 #include "world/map/map_grid.h"
 #include "world/units/house_types.h"
 
+namespace editor_tools_program_test {
+
 namespace {
 
 using testsupport::ButtonOf;
@@ -621,3 +623,5 @@ TEST_F(EditorToolsProgram, TheEightPlayerMapSavedByTheEditorIsPlayedByEightCompu
 }
 
 } // namespace
+
+} // namespace editor_tools_program_test

@@ -28,6 +28,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace editor_units_test {
+
 namespace {
 
 TEST(EditorUnitIcons, TenToARow46PixelsApart)
@@ -191,3 +193,5 @@ TEST_F(EditorUnits, AUnitOnAHillIsListedInTheCellOfItsGroundPoint)
 }
 
 } // namespace
+
+} // namespace editor_units_test

@@ -20,6 +20,8 @@
 #include "ui/widgets/window_stack.h"
 #include "world/map/water.h"
 
+namespace editor_water_test {
+
 namespace {
 
 class EditorWater : public ::testing::Test {
@@ -136,3 +138,5 @@ TEST_F(EditorWater, CtrlOfTheLocalPlayerTurnsTheBrushIntoTheEraser)
 }
 
 } // namespace
+
+} // namespace editor_water_test

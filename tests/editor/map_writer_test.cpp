@@ -36,6 +36,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace map_writer_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -528,3 +530,5 @@ TEST_F(EditorMapRoundTrip, EverySampleMapLoadsAgainAsTheWorldItWasSavedFrom)
         ASSERT_TRUE(FreeGame());
     }
 }
+
+} // namespace map_writer_test

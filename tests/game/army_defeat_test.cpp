@@ -24,6 +24,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace army_defeat_test {
+
 namespace {
 
 constexpr std::uint16_t kWorker = 0;
@@ -210,3 +212,5 @@ TEST_F(ArmyDefeatTest, ACompanyOfRiflemenTakesATownHall)
 }
 
 } // namespace
+
+} // namespace army_defeat_test

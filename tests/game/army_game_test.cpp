@@ -13,6 +13,8 @@
 #include "sample_game.h"
 #include "test_support.h"
 
+namespace army_game_test {
+
 namespace {
 
 constexpr int kCycles = 10000;
@@ -66,3 +68,5 @@ TEST(ArmyGame, ComputerPlayersFightAlikeInTwoRuns)
 }
 
 } // namespace
+
+} // namespace army_game_test

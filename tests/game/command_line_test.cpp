@@ -9,6 +9,8 @@
 
 #include "core/app_state.h"
 
+namespace command_line_test {
+
 namespace {
 
 std::vector<std::string> g_Boxes;
@@ -150,3 +152,5 @@ TEST_F(CommandLine, MissingNameMessages)
         EXPECT_EQ(g_pNetStart, nullptr);
     }
 }
+
+} // namespace command_line_test

@@ -39,6 +39,8 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 
+namespace command_panel_program_test {
+
 namespace {
 
 using testsupport::Click;
@@ -302,3 +304,5 @@ TEST_F(PanelGame, AGroupFormedOnThePanelIsSelectedAgainFromTheGroupWindow)
 }
 
 } // namespace
+
+} // namespace command_panel_program_test

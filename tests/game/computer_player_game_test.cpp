@@ -14,6 +14,8 @@
 #include "maps.h"
 #include "world/units/house_types.h"
 
+namespace computer_player_game_test {
+
 namespace {
 
 struct TCounts {
@@ -195,3 +197,5 @@ INSTANTIATE_TEST_SUITE_P(Missions, EverySampleMission,
                          });
 
 } // namespace
+
+} // namespace computer_player_game_test

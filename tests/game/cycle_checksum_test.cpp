@@ -28,6 +28,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace cycle_checksum_test {
+
 namespace {
 
 class CycleChecksumTest : public SampleWorldTest {
@@ -184,3 +186,5 @@ TEST_F(CycleChecksumTest, EachBlockChangedThroughItsWriterChangesTheKeptChecksum
 }
 
 } // namespace
+
+} // namespace cycle_checksum_test

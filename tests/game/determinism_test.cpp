@@ -11,6 +11,8 @@
 
 #include "game/simrun_fixture.h"
 
+namespace determinism_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
@@ -128,3 +130,5 @@ TEST_F(Determinism, EverySampleMapIsOneGameForOneSeed)
 }
 
 } // namespace
+
+} // namespace determinism_test

@@ -14,6 +14,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace developer_panel_test {
+
 namespace {
 
 bool HasLine(const std::vector<std::u16string>& lines, const std::u16string& line)
@@ -108,3 +110,5 @@ TEST(DeveloperPanelFrame, TheFrameDrawsThemByDefault)
 }
 
 } // namespace
+
+} // namespace developer_panel_test

@@ -22,6 +22,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace diplomacy_program_test {
+
 namespace {
 
 constexpr int kFrameGap = 213;
@@ -106,3 +108,5 @@ TEST_F(DiplomacyGame, EveryToggleAndButtonTakesTheMouse)
 }
 
 } // namespace
+
+} // namespace diplomacy_program_test

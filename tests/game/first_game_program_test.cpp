@@ -45,6 +45,8 @@
 #include "world/units/house.h"
 #include "world/units/unit.h"
 
+namespace first_game_program_test {
+
 namespace {
 
 constexpr std::uint16_t kFarm = 15;
@@ -305,3 +307,5 @@ TEST_P(FirstGame, IsPlayedFromTheFrontMenuToASaveLoadedAgain)
 INSTANTIATE_TEST_SUITE_P(SingleMissions, FirstGame, ::testing::Values("Coast", "Hills", "Mill"));
 
 } // namespace
+
+} // namespace first_game_program_test

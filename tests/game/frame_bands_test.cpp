@@ -25,6 +25,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace frame_bands_test {
+
 namespace {
 
 class FrameBandsTest : public SampleWorldTest {
@@ -131,3 +133,5 @@ TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoAndEightThreads)
 }
 
 } // namespace
+
+} // namespace frame_bands_test

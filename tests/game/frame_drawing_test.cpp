@@ -14,6 +14,8 @@
 #include "scene/static_layer.h"
 #include "ui/widgets/window_stack.h"
 
+namespace frame_drawing_test {
+
 namespace {
 
 TEST(FrameStall, ARaisedFlagClearsItselfOnTheFifthFrame)
@@ -194,3 +196,5 @@ TEST_F(FrameDrawingTest, LostSurfacesComeBackAndAFrameIsDrawn)
 }
 
 } // namespace
+
+} // namespace frame_drawing_test

@@ -25,6 +25,8 @@
 #include "scene/minimap.h"
 #include "world/players/strateg.h"
 
+namespace frame_program_test {
+
 namespace {
 
 using testsupport::Click;
@@ -63,3 +65,5 @@ TEST_F(FrameGame, TheMinimapHidesAndShowsAndTheHintsStepOn)
 }
 
 } // namespace
+
+} // namespace frame_program_test

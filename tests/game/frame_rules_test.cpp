@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace frame_rules_test {
+
 namespace {
 // A 100 x 100 map with a 10 x 20 view: left limit 1, up 2, right 88, down 70.
 TScrollLimits View(std::int32_t x, std::int32_t y)
@@ -80,3 +82,5 @@ TEST(FpsMeter, MeanOverTwentySamples)
         meter.Sample(t + 30, t);
     EXPECT_FLOAT_EQ(meter.Sample(t, t), 33.0f);      // 1000 / 30 truncates to 33
 }
+
+} // namespace frame_rules_test

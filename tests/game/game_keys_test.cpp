@@ -27,6 +27,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace game_keys_test {
+
 namespace {
 
 using housetest::HouseWorld;
@@ -689,3 +691,5 @@ TEST_F(Keys, KeysAreIgnoredWhileDisabledInANetworkGame)
 }
 
 } // namespace
+
+} // namespace game_keys_test

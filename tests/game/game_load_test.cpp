@@ -35,6 +35,8 @@
 #include "world/units/house_types.h"
 #include "world/units/parameter_files.h"
 
+namespace game_load_test {
+
 namespace {
 
 // Every service of the table, by what it returns.
@@ -72,6 +74,10 @@ protected:
     };
         KORVELA_VOID_STEPS(KORVELA_RECORD_VOID)
         KORVELA_BOOL_STEPS(KORVELA_RECORD_BOOL)
+#undef KORVELA_RECORD_BOOL
+#undef KORVELA_RECORD_VOID
+#undef KORVELA_BOOL_STEPS
+#undef KORVELA_VOID_STEPS
         s.IsNetGame = [this] { return net; };
         s.LoadSavedGame = [this](const char*) {
             calls.push_back("LoadSavedGame");
@@ -510,3 +516,5 @@ TEST_F(GameLoadTest, ExitClosesANetworkThatLacksPlayers)
     EXPECT_LT(IndexOf("CloseNetwork"), IndexOf("CloseGameWindows")) << "before the teardown closes it again";
     g_NetMode = 0;
 }
+
+} // namespace game_load_test

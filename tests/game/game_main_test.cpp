@@ -18,6 +18,8 @@
 #include "platform/messages.h"
 #include "test_support.h"
 
+namespace game_main_test {
+
 namespace {
 
 // Replaces every service with a stand-in that records its name and answers as told.
@@ -382,3 +384,5 @@ TEST(DrawNumbers, DrawDigitsAndIgnoreANullSurface)
     EXPECT_EQ(g_TextColor, before); // the surface text colour is left as it was
     DirectDrawFree();
 }
+
+} // namespace game_main_test

@@ -46,6 +46,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace game_world_test {
+
 namespace {
 
 class GameWorldTest : public SampleWorldTest {
@@ -596,3 +598,5 @@ TEST_F(GameWorldTest, DeveloperKeysOfATestMissionGameSwitchTheFog)
     EXPECT_EQ(g_bFogOfWar, fog);
     g_bDeveloperKeys = 0;
 }
+
+} // namespace game_world_test

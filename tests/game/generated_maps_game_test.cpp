@@ -18,6 +18,8 @@
 #include "sample_data.h"
 #include "world/map/map_file.h"
 
+namespace generated_maps_game_test {
+
 namespace {
 
 struct TEconomy {
@@ -255,3 +257,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedMaps,
                          CaseName);
 
 } // namespace
+
+} // namespace generated_maps_game_test

@@ -16,6 +16,8 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 
+namespace house_alarm_game_test {
+
 namespace {
 
 class HouseAlarm : public SampleProgramTest {};
@@ -69,3 +71,5 @@ TEST_F(HouseAlarm, TheLocalPlayersBuildingHitWarnsOnTheScreenAndTheMinimap)
 }
 
 } // namespace
+
+} // namespace house_alarm_game_test

@@ -45,6 +45,8 @@
 #include "world/units/unit.h"
 #include "world/units/upgrades.h"
 
+namespace house_panel_program_test {
+
 namespace {
 
 constexpr std::uint16_t kRifleman = 2;
@@ -492,3 +494,5 @@ TEST_F(HousePanelGame, ASelectedPillboxShowsItsRangeRing)
 }
 
 } // namespace
+
+} // namespace house_panel_program_test

@@ -26,6 +26,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace house_reflection_frame_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Test.mis";
@@ -206,3 +208,5 @@ TEST_F(HouseReflectionFrameTest, TheReflectedFrameIsTheSameWithOneAndFourThreads
 }
 
 } // namespace
+
+} // namespace house_reflection_frame_test

@@ -27,6 +27,8 @@
 #include "world/map/map_file.h"
 #include "world/map/water.h"
 
+namespace house_reflection_program_test {
+
 namespace {
 
 constexpr std::uint16_t kPowerPlant = 0;
@@ -116,3 +118,5 @@ TEST_F(ReflectionGame, APowerPlantOnTheShoreIsReflectedInTheWater)
 }
 
 } // namespace
+
+} // namespace house_reflection_program_test

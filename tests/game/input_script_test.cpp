@@ -44,6 +44,8 @@
 #include "world/players/strateg.h"
 #include "world/units/unit.h"
 
+namespace input_script_test {
+
 namespace {
 
 // ---- the script's syntax -----------------------------------------------------------------------------
@@ -456,3 +458,5 @@ TEST_F(ScriptedGame, AFrameDragAndARightClickMoveThePlayersUnits)
 }
 
 } // namespace
+
+} // namespace input_script_test

@@ -11,6 +11,8 @@
 #include "platform/paths.h"
 #include "test_support.h"
 
+namespace key_mapping_test {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text)
@@ -94,3 +96,5 @@ TEST_F(KeyMappingFile, EmptyFileIsLoadedAndChangesNothing)
 }
 
 } // namespace
+
+} // namespace key_mapping_test

@@ -20,6 +20,8 @@
 #include "sample_game.h"
 #include "test_support.h"
 
+namespace korvela_exe_test {
+
 namespace {
 
 class Program : public ::testing::Test {
@@ -368,3 +370,5 @@ TEST_F(Program, TheTrenchPiecesAMapHoldsStandInAGameWithTheTrenchOption)
     EXPECT_LT(loaded, played / 4) << loaded << " pixels differ from the game that was saved";
     EXPECT_GT(differing("DugLoaded.bmp", "BareLoaded.bmp"), static_cast<std::size_t>(laid) * 200);
 }
+
+} // namespace korvela_exe_test

@@ -30,6 +30,8 @@
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
 
+namespace lifetimes_game_test {
+
 namespace {
 
 constexpr const char* kGameA = "Maps\\Bay.dat";
@@ -195,3 +197,5 @@ TEST_F(LifetimesGame, ARestartOrTheMenuAfterAPlayedGameStartsTheMissionAsItsFirs
         FreeGame();
     }
 }
+
+} // namespace lifetimes_game_test

@@ -30,6 +30,8 @@
 #include "world/map/map_objects.h"
 #include "world/players/sim_checksum.h"
 
+namespace lifetimes_interface_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Hills.mis";
@@ -179,3 +181,5 @@ TEST_F(LifetimesInterface, TheMenuAndANewGameKeepNothingTheLastGamesWindowsChose
 }
 
 } // namespace
+
+} // namespace lifetimes_interface_test

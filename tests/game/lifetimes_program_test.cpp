@@ -25,6 +25,8 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/window_stack.h"
 
+namespace lifetimes_program_test {
+
 namespace {
 
 constexpr const char* kGameA = "Maps\\Bay.dat";
@@ -181,3 +183,5 @@ TEST_F(LifetimesProgram, BackToMenuAfterAPlayedGameThenANewGameIsTheFreshProgram
     ASSERT_FALSE(State("game-1").checksum.empty());
     Expect(fresh, State("game-2"), "back to the menu, then a new game");
 }
+
+} // namespace lifetimes_program_test

@@ -5,6 +5,8 @@
 #include "scene/building_graphics.h"
 #include "world/units/house_types.h"
 
+namespace loader_services_test {
+
 TEST(GameLoaderServices, ABuildingLoadTheLoaderDropsLeavesItsPhaseFreeToGo)
 {
     SetDefaultLoaderServices(&WiredLoaderServices);
@@ -29,3 +31,5 @@ TEST(GameLoaderServices, ABuildingLoadTheLoaderDropsLeavesItsPhaseFreeToGo)
     EXPECT_EQ(sleeps, 0);
     HouseGraphicServices() = saved;
 }
+
+} // namespace loader_services_test

@@ -41,6 +41,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace map_mouse_game_test {
+
 namespace {
 
 class MapMouseGame : public SampleWorldTest {
@@ -564,3 +566,5 @@ TEST_F(MapMouseGame, TheDrawnBodyIsPickedAndADragShowsItsFrame)
 }
 
 } // namespace
+
+} // namespace map_mouse_game_test

@@ -21,6 +21,8 @@
 #include "sample_program_fixture.h"
 #include "scene/map_view.h"
 
+namespace map_scroll_program_test {
+
 namespace {
 
 class ScrollGame : public SampleProgramTest {
@@ -125,3 +127,5 @@ TEST_F(ScrollGame, AQuickLoadShowsThePlaceTheQuickSaveWasMadeAt)
 }
 
 } // namespace
+
+} // namespace map_scroll_program_test

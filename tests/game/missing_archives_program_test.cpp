@@ -24,6 +24,8 @@
 #include "world/players/strateg.h"
 #include "world/units/unit.h"
 
+namespace missing_archives_program_test {
+
 namespace {
 
 class MissingArchives : public SampleProgramTest {
@@ -70,3 +72,5 @@ TEST_F(MissingArchives, EachMissingInterfaceArchiveIsLoggedOnceByName)
 }
 
 } // namespace
+
+} // namespace missing_archives_program_test

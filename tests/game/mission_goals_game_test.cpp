@@ -16,6 +16,8 @@
 #include "simrun_fixture.h"
 #include "test_support.h"
 
+namespace mission_goals_game_test {
+
 namespace {
 
 constexpr const char* kHills = "'Data\\Campaigns\\Sample\\Hills.mis'";
@@ -117,3 +119,5 @@ TEST_F(GoalsProgram, ADefeatPlayedByTheRunnerEndsOnTheStatisticsScreenInTheProgr
 }
 
 } // namespace
+
+} // namespace mission_goals_game_test

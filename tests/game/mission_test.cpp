@@ -22,6 +22,8 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 
+namespace mission_test {
+
 namespace {
 
 sampledata::MissionRecord TwoPlayerMission()
@@ -372,3 +374,5 @@ TEST_F(MissionTest, EverySampleMissionOnAMapGivesItsPlayersTheSameWaysOfWar)
     }
     EXPECT_LT(byMap.size(), static_cast<std::size_t>(missions)) << "no two missions share a map";
 }
+
+} // namespace mission_test

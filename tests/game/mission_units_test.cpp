@@ -22,6 +22,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace mission_units_test {
+
 namespace {
 
 class MissionUnitsTest : public SampleWorldTest {
@@ -109,3 +111,5 @@ TEST_F(MissionUnitsTest, OrderedUnitsOfATestMissionMoveBetweenTwoFrameCounts)
     }
     EXPECT_GT(moved, 0) << "no unit moved between frames 20 and 170";
 }
+
+} // namespace mission_units_test

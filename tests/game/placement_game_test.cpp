@@ -31,6 +31,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace placement_game_test {
+
 namespace {
 
 class PlacementGame : public SampleWorldTest {
@@ -371,3 +373,5 @@ TEST_F(PlacementGame, TheWorkerChosenForASiteIsTheFirstTheGroundLetsGetThere)
     EXPECT_GT(reached, 0);
     EXPECT_GT(nowhere, 0);
 }
+
+} // namespace placement_game_test

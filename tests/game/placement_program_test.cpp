@@ -34,6 +34,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace placement_program_test {
+
 namespace {
 
 constexpr std::uint16_t kFarm = 15;
@@ -250,3 +252,5 @@ TEST_F(FarmPlacement, MChoosesTheMarketOnTheBuildersPanelAndOtherwiseHidesTheMin
 }
 
 } // namespace
+
+} // namespace placement_program_test

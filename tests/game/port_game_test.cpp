@@ -31,6 +31,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace port_game_test {
+
 namespace {
 
 constexpr std::uint16_t kTransport = 17;
@@ -209,3 +211,5 @@ TEST_F(PortGame, ARandomMapsWayOfWarFollowsItsBerths)
 }
 
 } // namespace
+
+} // namespace port_game_test

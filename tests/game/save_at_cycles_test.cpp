@@ -9,6 +9,8 @@
 
 #include "simrun_fixture.h"
 
+namespace save_at_cycles_test {
+
 namespace {
 
 // NewMap.dat, the editor's blank map, holds no players: there is no game on it to save.
@@ -93,3 +95,5 @@ INSTANTIATE_TEST_SUITE_P(SampleGames, SaveAtCycles,
                          });
 
 } // namespace
+
+} // namespace save_at_cycles_test

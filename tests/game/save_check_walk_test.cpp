@@ -65,6 +65,8 @@
 #include "world/units/unit_types.h"
 #include "world/units/upgrades.h"
 
+namespace save_check_walk_test {
+
 namespace {
 
 // Where the writers of the save's blocks began and ended, as offsets into the raw image.
@@ -911,3 +913,5 @@ TEST_F(SaveCheckWalk, AGameSavedAtAnyCycleLoadsAndPlaysOnAsTheSavedGame)
         }
     }
 }
+
+} // namespace save_check_walk_test

@@ -41,6 +41,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
 
+namespace save_game_test {
+
 namespace {
 
 using housetest::HouseWorld;
@@ -947,3 +949,5 @@ TEST_F(SaveWorld, SaveListPreviewIsTheSavedMiniMapPicture)
 }
 
 } // namespace
+
+} // namespace save_game_test

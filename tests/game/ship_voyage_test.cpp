@@ -18,6 +18,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace ship_voyage_test {
+
 namespace {
 
 constexpr std::uint16_t kDestroyer = 18;
@@ -156,3 +158,5 @@ TEST_F(ShipVoyageTest, TwoShipsWhoseCoursesCrossDoNotOverlap)
     EXPECT_LT(std::hypot(a->X - CellX(cc + 3), a->Y - CellY(cr)), 150.0f);
     EXPECT_LT(std::hypot(b->X - CellX(cc), b->Y - CellY(cr + 6)), 150.0f);
 }
+
+} // namespace ship_voyage_test

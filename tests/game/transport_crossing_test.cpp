@@ -28,6 +28,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace transport_crossing_test {
+
 namespace {
 
 constexpr std::uint16_t kTroopShip = 17;
@@ -228,3 +230,5 @@ TEST_F(TransportCrossingTest, FiftySoldiersBoardOnOneShoreAndLandOnAnother)
     EXPECT_EQ(ashore, kSoldiers);
     std::printf("landed: %d of %d beside %.0f,%.0f\n", ashore, kSoldiers, to->shore.x, to->shore.y);
 }
+
+} // namespace transport_crossing_test

@@ -17,6 +17,8 @@
 #include "game/save_difference.h"
 #include "test_support.h"
 
+namespace whole_game_save_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
@@ -121,3 +123,5 @@ TEST_F(WholeGameSave, LoadedGameIsTheSavedGame)
     for (int c = 0; c < kGoOn; ++c)
         ASSERT_EQ(loaded.after[c], saving.after[c]) << "cycle " << c + 1 << " after the load";
 }
+
+} // namespace whole_game_save_test

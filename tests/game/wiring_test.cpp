@@ -35,6 +35,8 @@
 #include "world/players/game_cycle.h"
 #include "world/players/selection.h"
 
+namespace wiring_test {
+
 namespace {
 
 // What the step wrote to the error log.
@@ -129,3 +131,5 @@ TEST(Wiring, SlotsOnceBoundLateAreTheRealServiceFromStartUp)
     EXPECT_EQ(g_GameResult, DEFEAT_RESULT_WON);
     g_GameResult = savedResult;
 }
+
+} // namespace wiring_test

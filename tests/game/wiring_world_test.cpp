@@ -11,6 +11,8 @@
 #include "game/wiring.h"
 #include "test_support.h"
 
+namespace wiring_world_test {
+
 namespace {
 
 std::string LogAfter(const std::function<void()>& step)
@@ -77,3 +79,5 @@ TEST(WorldWiring, AnEmptiedSlotIsNamedInTheLog)
     WireWorldServices();
     EXPECT_EQ(ReportUnboundWorldServices(), 0u);
 }
+
+} // namespace wiring_world_test

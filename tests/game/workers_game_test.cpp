@@ -10,6 +10,8 @@
 
 #include "game/simrun_fixture.h"
 
+namespace workers_game_test {
+
 namespace {
 
 class WorkersGame : public SimRunTest {
@@ -61,3 +63,5 @@ TEST_F(WorkersGame, WorkersFinishAFarmPlacedByOrderAndRaiseTheFood)
 }
 
 } // namespace
+
+} // namespace workers_game_test

@@ -7,6 +7,8 @@
 
 #include "fog_fixture.h"
 
+namespace fog_edges_test {
+
 namespace {
 
 constexpr std::uint16_t kGround = 0x07E0; // pure green in RGB565
@@ -217,3 +219,5 @@ TEST_F(FogEdges, TheSoftBandBlendsFromFogToGround)
     EXPECT_NE(Pixel(firstGround - 1, y), 0);
     EXPECT_NE(Pixel(lastGround + 1, y), 0);
 }
+
+} // namespace fog_edges_test

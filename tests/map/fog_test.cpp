@@ -9,6 +9,8 @@
 #include "fog_fixture.h"
 #include "platform/surface.h"
 
+namespace fog_test {
+
 namespace {
 
 // A mask as rows of '#' (set, magenta) and '.' (clear, black).
@@ -460,3 +462,5 @@ TEST_F(FogTest, ADisplayChangeMakesTheFogAgainForTheNewView)
     EXPECT_EQ(g_FogGridHeight, 34 + 22);
     DrawSuperFog();
 }
+
+} // namespace fog_test

@@ -11,6 +11,8 @@
 #include "scene/land_textures.h"
 #include "world/map/map_grid.h"
 
+namespace land_textures_test {
+
 namespace {
 
 struct Cell {
@@ -239,3 +241,5 @@ TEST(TileMesh, NeighboursOutsideTheMapStandInWithTheCell)
 }
 
 } // namespace
+
+} // namespace land_textures_test

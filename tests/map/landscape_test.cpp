@@ -18,6 +18,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace landscape_test {
+
 namespace {
 
 TEST(LandscapeRegion, RedrawRegionByDirection)
@@ -397,3 +399,5 @@ TEST_F(LandscapeTest, OverlayFansUseTheSubTileHexagon)
 }
 
 } // namespace
+
+} // namespace landscape_test

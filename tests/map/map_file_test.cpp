@@ -12,6 +12,8 @@
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 
+namespace map_file_test {
+
 namespace {
 
 using sampledata::BuildMapFile;
@@ -203,3 +205,5 @@ TEST_F(MapFileTest, WaterBlockIsPassedOverExactly)
 }
 
 } // namespace
+
+} // namespace map_file_test

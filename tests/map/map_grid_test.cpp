@@ -7,6 +7,8 @@
 #include "map_fixture.h"
 #include "world/players/strateg.h"
 
+namespace map_grid_test {
+
 using maptest::LogWatch;
 using maptest::TestMap;
 
@@ -334,3 +336,5 @@ TEST(MapGrid, SmallHelpers)
 }
 
 } // namespace
+
+} // namespace map_grid_test

@@ -21,6 +21,8 @@
 #include "world/map/trenches.h"
 #include "world/players/strateg.h"
 
+namespace map_load_test {
+
 namespace {
 
 // The loader's services replaced by recorders; the table is put back after each test.
@@ -399,3 +401,5 @@ TEST_F(MapLoadTest, MissingResourcesFailTheLoadWithTheirMessages)
 }
 
 } // namespace
+
+} // namespace map_load_test

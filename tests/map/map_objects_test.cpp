@@ -22,6 +22,8 @@
 #include "world/map/map_grid.h"
 #include "world/players/strateg.h"
 
+namespace map_objects_test {
+
 namespace {
 
 class MapObjectsTest : public MapDeviceTest {
@@ -464,3 +466,5 @@ TEST(PlacementPreview, NationGroupsOfTheRingPicture)
 }
 
 } // namespace
+
+} // namespace map_objects_test

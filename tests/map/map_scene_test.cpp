@@ -26,6 +26,8 @@
 #include "world/map/water.h"
 #include "world/units/house.h"
 
+namespace map_scene_test {
+
 namespace {
 
 TSceneKey K(int x, int y)
@@ -444,3 +446,5 @@ TEST_F(SampleMapRenderTest, WaterShowsOnlyWhereTheMapHasWater)
 }
 
 } // namespace
+
+} // namespace map_scene_test

@@ -13,6 +13,8 @@
 #include "world/units/house.h"
 #include "world/units/parameter_files.h"
 
+namespace map_view_test {
+
 using maptest::TestMap;
 
 namespace {
@@ -502,3 +504,5 @@ TEST_F(MapViewTest, ToggleViewModeCycles)
 }
 
 } // namespace
+
+} // namespace map_view_test

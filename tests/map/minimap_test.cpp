@@ -25,6 +25,8 @@
 #include "world/units/house.h"
 #include "world/units/parameter_files.h"
 
+namespace minimap_test {
+
 namespace {
 
 // Keeps the channels apart so the formula's truncations show: red in the low byte, green above.
@@ -597,3 +599,5 @@ TEST_F(MiniMapTest, SampleMapPreviewsShowTheirRiver)
     EXPECT_GT(water, 3 * MINIMAP_SIZE);
     EXPECT_LT(water, MINIMAP_PIXELS / 3);
 }
+
+} // namespace minimap_test

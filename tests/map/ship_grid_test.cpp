@@ -7,6 +7,8 @@
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 
+namespace ship_grid_test {
+
 namespace {
 
 // Stand-in ships: the grid reads them through the water's services.
@@ -338,3 +340,5 @@ TEST_F(ShipGridTest, CycleHookRefreshesTheTags)
     EXPECT_EQ(g.CellValue(10, 10), SHIP_CELL_TAKEN);
     EXPECT_EQ(g.CellValue(4, 4), SHIP_CELL_FREE);
 }
+
+} // namespace ship_grid_test

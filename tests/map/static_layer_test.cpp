@@ -23,6 +23,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace static_layer_test {
+
 namespace {
 
 std::vector<std::uint16_t> Pixels(plat::Surface* s)
@@ -448,3 +450,5 @@ TEST_F(StaticLayerTest, ObjectsAndShadowsWithoutATextureAreLeftOut)
 }
 
 } // namespace
+
+} // namespace static_layer_test

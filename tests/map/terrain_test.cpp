@@ -7,6 +7,8 @@
 #include "map_fixture.h"
 #include "scene/map_view.h"
 
+namespace terrain_test {
+
 using maptest::LogWatch;
 using maptest::TestMap;
 
@@ -171,3 +173,5 @@ TEST(Terrain, WithoutAMapTheGroundIsFlat)
 }
 
 } // namespace
+
+} // namespace terrain_test

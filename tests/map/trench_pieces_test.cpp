@@ -12,6 +12,8 @@
 #include "trench_pictures.h"
 #include "world/map/trench_pieces.h"
 
+namespace trench_pieces_test {
+
 namespace {
 
 // Every device call of the pieces and the line tool's path, recorded.
@@ -314,3 +316,5 @@ TEST_F(TrenchPiecesTest, ReleaseWithoutAPathCommitsNothingAndEndsTheDrag)
     EXPECT_EQ(g_bTrenchDragging, 0);
     EXPECT_TRUE(g_pTrenchPieces->pieces.empty());
 }
+
+} // namespace trench_pieces_test

@@ -7,6 +7,8 @@
 #include "world/map/map_file.h"
 #include "world/world_events.h"
 
+namespace trenches_test {
+
 namespace {
 
 std::uint16_t CodeAt(std::int32_t x, std::int32_t y)
@@ -492,3 +494,5 @@ TEST_F(TrenchTest, PontoonsAreDrawnFinishedOrAsTheirFirstBuildingFrame)
     g_pDDSBack->Unlock();
     EXPECT_GT(lit, 1000);
 }
+
+} // namespace trenches_test

@@ -6,6 +6,8 @@
 #include "devices/display.h"
 #include "water_fixture.h"
 
+namespace water_drawing_test {
+
 namespace {
 
 class WaterDrawingTest : public WaterTest {
@@ -222,3 +224,5 @@ TEST_F(WaterDrawingTest, EditOverlayNamesWhetherTheTileIsWater)
     w.DrawWater();
     EXPECT_EQ(log.Added(), "");
 }
+
+} // namespace water_drawing_test

@@ -9,6 +9,8 @@
 #include "water_fixture.h"
 #include "world/map/map_grid.h"
 
+namespace water_test {
+
 namespace {
 
 std::vector<std::uint8_t> Saved(const TWaterMap& w)
@@ -474,3 +476,5 @@ TEST_F(WaterTest, RefusedGridWidthLeavesNoSizes)
     EXPECT_EQ(w.GetWaterKind(1, 1), 0);
     EXPECT_EQ(Saved(w).size(), 2u);
 }
+
+} // namespace water_test

@@ -7,6 +7,8 @@
 #include "world/combat/work_states.h"
 #include "world/units/unit.h"
 
+namespace directions_test {
+
 namespace {
 
 using testworld::CellCentre;
@@ -170,3 +172,5 @@ TEST(Directions, TurningSettlesByPosture)
 }
 
 } // namespace
+
+} // namespace directions_test

@@ -25,6 +25,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit_lists.h"
 
+namespace group_test {
+
 namespace {
 
 using pathtest::PathWorld;
@@ -503,3 +505,5 @@ TEST(Group, AGroupOrderedAcrossAWallArrivesTogether)
 }
 
 } // namespace
+
+} // namespace group_test

@@ -15,6 +15,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace movement_state_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -180,3 +182,5 @@ TEST(MovementState, BadBlocksAreRefused)
 }
 
 } // namespace
+
+} // namespace movement_state_test

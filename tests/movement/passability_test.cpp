@@ -14,6 +14,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace passability_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -464,3 +466,5 @@ TEST(CellTests, CellFreeForAUnitIsClampedIntoThePlayableArea)
 }
 
 } // namespace
+
+} // namespace passability_test

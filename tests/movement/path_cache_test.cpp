@@ -2,6 +2,8 @@
 
 #include "path_world.h"
 
+namespace path_cache_test {
+
 using pathtest::Kind;
 using pathtest::PathWorld;
 using pathtest::Walk;
@@ -168,3 +170,5 @@ TEST(PathCache, AFailedStitchFallsBackToTheWave)
     EXPECT_EQ(end.x, 30);
     EXPECT_EQ(end.y, 60);
 }
+
+} // namespace path_cache_test

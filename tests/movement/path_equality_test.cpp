@@ -26,6 +26,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace path_equality_test {
+
 using pathtest::Kind;
 using pathtest::PathWorld;
 
@@ -487,3 +489,5 @@ TEST(PathEquality, TheSampleMapsKeepTheirRecordedPaths)
     }
     EXPECT_GT(found, static_cast<int>(now.size()) / 2) << "most pairs are joined";
 }
+
+} // namespace path_equality_test

@@ -15,6 +15,8 @@
 #include "world/players/game_cycle.h"
 #include "world/players/strateg.h"
 
+namespace path_follow_test {
+
 namespace {
 
 using pathtest::Kind;
@@ -358,3 +360,5 @@ TEST(PathFollow, AnIdleWorkerFindsAFieldAndAnEndOfMoveOnACrowdedCellStepsAside)
 }
 
 } // namespace
+
+} // namespace path_follow_test

@@ -10,6 +10,8 @@
 #include "world/players/game_cycle.h"
 #include "world/units/unit_lists.h"
 
+namespace path_search_test {
+
 using pathtest::Kind;
 using pathtest::PathWorld;
 using pathtest::Walk;
@@ -436,3 +438,5 @@ TEST(PathSearch, SearchesWithoutPassMapsFailCleanly)
     EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), 0);
     EXPECT_FALSE(IsGoalReached(reached, 10, 20));
 }
+
+} // namespace path_search_test

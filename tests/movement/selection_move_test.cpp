@@ -22,6 +22,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace selection_move_test {
+
 namespace {
 
 using pathtest::PathWorld;
@@ -207,3 +209,5 @@ TEST(SelectedUnitsGo, TheGameIsTheSameWhicheverPlayerIsLocal)
     EXPECT_EQ(GameAfterAGroundOrder(1), given);
     EXPECT_EQ(GameAfterAGroundOrder(5), given);
 }
+
+} // namespace selection_move_test

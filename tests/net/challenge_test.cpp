@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace challenge_test {
+
 namespace {
 
 // The scramble written out as plainly as its rule reads.
@@ -107,3 +109,5 @@ TEST(Challenge, AnswerOfTheDefaultKeyToASixCharacterChallengeIsEightCharacters)
     EXPECT_EQ(std::string(out), ReferenceEncode(expected));
     EXPECT_EQ(std::string(out).size(), 8u);
 }
+
+} // namespace challenge_test

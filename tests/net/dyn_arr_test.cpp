@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace dyn_arr_test {
+
 namespace {
 
 int CompareInt(const void* a, const void* b)
@@ -162,3 +164,5 @@ TEST(DynArr, VisitorsWalkBothWaysAndFindIfStopsAtTheFirstZero)
     EXPECT_EQ(DynArrFindIf(empty, odd, nullptr), nullptr);
     DynArrDestroy(empty);
 }
+
+} // namespace dyn_arr_test

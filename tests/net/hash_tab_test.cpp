@@ -9,6 +9,8 @@
 
 #include "net/listing/listing_socket.h"
 
+namespace hash_tab_test {
+
 namespace {
 
 int g_Releases = 0;
@@ -115,3 +117,5 @@ TEST(HashTab, WordCompareTellsPointersApartThatDifferOnlyAboveLowWord)
     EXPECT_GT(WordCompare(&b, &a), 0);
     EXPECT_EQ(WordCompare(&a, &a), 0);
 }
+
+} // namespace hash_tab_test

@@ -32,6 +32,8 @@
 #include "program_script.h"
 #include "sample_game.h"
 
+namespace hostile_client_program_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -377,3 +379,5 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
     const std::string log = testsupport::ReadText(hostLog);
     EXPECT_NE(log.find("refused (further ones are counted)"), std::string::npos) << log;
 }
+
+} // namespace hostile_client_program_test

@@ -5,6 +5,8 @@
 #include "platform/user_values.h"
 #include "test_support.h"
 
+namespace install_id_test {
+
 namespace {
 
 class InstallId : public ::testing::Test {
@@ -67,3 +69,5 @@ TEST(InstallIdSeed, FollowsTheMinimalStandardGenerator)
     EXPECT_EQ(InstallIdFromSeed(0), InstallIdFromSeed(1));
     EXPECT_EQ(InstallIdFromSeed(0x7FFFFFFF), InstallIdFromSeed(1));
 }
+
+} // namespace install_id_test

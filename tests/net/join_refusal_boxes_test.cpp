@@ -21,6 +21,8 @@
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 
+namespace join_refusal_boxes_test {
+
 namespace {
 
 class JoinRefusalBoxes : public GameFolderTest {
@@ -161,3 +163,5 @@ TEST_F(JoinRefusalBoxes, ThePauseWindowOfANetworkGameSaysWhoPaused)
     NetGameServices().closePauseWindow();
     EXPECT_EQ(g_PauseWindow, nullptr);
 }
+
+} // namespace join_refusal_boxes_test

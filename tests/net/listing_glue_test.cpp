@@ -8,6 +8,8 @@
 #include "listing_fixture.h"
 #include "net/listing/report.h"
 
+namespace listing_glue_test {
+
 using listingtest::g_Now;
 using listingtest::PollUntil;
 using listingtest::TMasterThread;
@@ -226,3 +228,5 @@ TEST_F(ListingGlue, ABrowserWithRefusedSettingsAsksNobody)
     EXPECT_FALSE(browser.Busy());
     EXPECT_EQ(SrvListCount(browser.List()), 0);
 }
+
+} // namespace listing_glue_test

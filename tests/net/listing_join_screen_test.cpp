@@ -20,6 +20,8 @@
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 
+namespace listing_join_screen_test {
+
 using listingtest::PollUntil;
 using listingtest::TMasterThread;
 
@@ -146,3 +148,5 @@ TEST_F(ListingJoinScreen, AListedGameThatHasBegunReadsRunningAndIsNotJoined)
                 text += line;
     EXPECT_EQ(text, GetResString(u"MP_SOO_8"));
 }
+
+} // namespace listing_join_screen_test

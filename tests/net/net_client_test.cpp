@@ -6,6 +6,8 @@
 #include "net/net_events.h"
 #include "net_fakes.h"
 
+namespace net_client_test {
+
 using namespace nettest;
 
 namespace {
@@ -571,3 +573,5 @@ TEST_F(ClientTest, AFloodOfAnsweringSessionsKeepsTheNewest)
     EXPECT_EQ(hosts.front().answer.instance, TSessionGuid{69});
     EXPECT_EQ(hosts.back().answer.instance, TSessionGuid{6});
 }
+
+} // namespace net_client_test

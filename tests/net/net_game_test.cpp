@@ -12,6 +12,8 @@
 #include "net/net_session.h"
 #include "session_fixture.h"
 
+namespace net_game_test {
+
 namespace {
 
 struct TRecorded {
@@ -506,3 +508,5 @@ TEST_F(NetGameTest, ALostHostIsReplacedAndAFailedReconnectEndsBoundedWithTheFata
 }
 
 } // namespace
+
+} // namespace net_game_test

@@ -15,6 +15,8 @@
 #include "net/net_session.h"
 #include "session_fixture.h"
 
+namespace net_listing_test {
+
 using listingtest::PollUntil;
 using listingtest::TMasterThread;
 
@@ -448,3 +450,5 @@ TEST_F(NetListingHost, AHostElectedInAHandOverListsTheGameItResumesAsRunning)
     ASSERT_TRUE(PollUntil([] {}, [&] { return master.Master().CheckedCount() == 0; }));
     MyPlayer = 0;
 }
+
+} // namespace net_listing_test

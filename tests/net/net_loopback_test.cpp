@@ -12,6 +12,8 @@
 #include "net_fakes.h"
 #include "session_fixture.h"
 
+namespace net_loopback_test {
+
 using namespace nettest;
 using sessiontest::WaitFor;
 
@@ -380,3 +382,5 @@ TEST_F(LoopbackTest, APeerThatReconnectsAgainAndAgainGrowsTheHostsLogByABoundedA
               std::string::npos)
         << counts;
 }
+
+} // namespace net_loopback_test

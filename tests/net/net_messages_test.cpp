@@ -8,6 +8,8 @@
 #include "net/net_messages.h"
 #include "net/session_fixture.h"
 
+namespace net_messages_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -473,3 +475,5 @@ TEST(NetMessagesTest, GameMessagesTravelBetweenClientAndHost)
     EXPECT_EQ(g.turn, 13u);
     EXPECT_FALSE(SendGameMessage(client, NET_GAME_CHAT, std::vector<std::uint8_t>(256)));
 }
+
+} // namespace net_messages_test

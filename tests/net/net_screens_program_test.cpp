@@ -31,6 +31,8 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/window_stack.h"
 
+namespace net_screens_program_test {
+
 namespace {
 
 using testsupport::Click;
@@ -448,3 +450,5 @@ TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenA
     EXPECT_TRUE(guestProgram.Running()) << "the guest closed: " << guestLog;
     guestProgram.Stop();
 }
+
+} // namespace net_screens_program_test

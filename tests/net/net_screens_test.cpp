@@ -22,6 +22,8 @@
 #include "sample_data.h"
 #include "sample_game.h"
 
+namespace net_screens_test {
+
 namespace {
 
 std::vector<std::uint8_t> Header(const std::u16string& title, const std::u16string& description, const std::string& map)
@@ -347,3 +349,5 @@ TEST(NetJoin, HostingFromTheCommandLineWithoutANameFailsAtOnce)
 }
 
 } // namespace
+
+} // namespace net_screens_test

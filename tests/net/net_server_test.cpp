@@ -10,6 +10,8 @@
 #include "net/net_server.h"
 #include "net_fakes.h"
 
+namespace net_server_test {
+
 using namespace nettest;
 
 namespace {
@@ -997,3 +999,5 @@ TEST_F(ServerTest, TheHostsEndSendsEveryPersonAwayAsTheHostLeaving)
         }
     }
 }
+
+} // namespace net_server_test

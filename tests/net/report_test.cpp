@@ -8,6 +8,8 @@
 #include "listing_fixture.h"
 #include "net/listing/challenge.h"
 
+namespace report_test {
+
 using listingtest::Drain;
 using listingtest::g_Now;
 using listingtest::TUdpPeer;
@@ -293,3 +295,5 @@ TEST_F(Report, ABasePortTriesTheHundredPortsAboveItAndStopsAtTheLast)
         EXPECT_EQ(result, kRptNoPort);
     }
 }
+
+} // namespace report_test

@@ -10,6 +10,8 @@
 
 #include "listing_fixture.h"
 
+namespace server_list_test {
+
 using listingtest::Drain;
 using listingtest::DrainWithSenders;
 using listingtest::g_Now;
@@ -652,3 +654,5 @@ TEST_F(ServerList, ValuesComeFromTheRepliesWithTheirDefaultsAndConversions)
     SrvEntryParseReply(e, "\\numplayers\\5");
     EXPECT_EQ(SrvEntryInt(e, "numplayers", 0), 5); // known keys still change
 }
+
+} // namespace server_list_test

@@ -9,6 +9,8 @@
 #include "net/session/session_server.h"
 #include "net/session_fixture.h"
 
+namespace session_search_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(SessionSearchTest, ACancelledSearchCompletesItsOwnHandleOnly)
     EXPECT_EQ(last[last.size() - 1].handle, next);
     EXPECT_EQ(events.late, 0);
 }
+
+} // namespace session_search_test

@@ -25,6 +25,8 @@
 #include "net/session_fixture.h"
 #include "platform/bytes.h"
 
+namespace session_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -721,3 +723,5 @@ TEST(SessionTest, APeerThatReconnectsAgainAndAgainGrowsTheHostsLogByABoundedAmou
     for (const TCase& c : cases)
         EXPECT_NE(counts.find(c.counted + std::to_string(kReturns - 1)), std::string::npos) << c.what << counts;
 }
+
+} // namespace session_test

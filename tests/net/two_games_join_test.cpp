@@ -24,6 +24,8 @@
 #include "ui/widgets/window.h"
 #include "ui/widgets/window_stack.h"
 
+namespace two_games_join_test {
+
 using sessiontest::WaitFor;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(TwoGamesOfOneMission, TheHostsOwnClientJoinsItsOwnGame)
     ASSERT_TRUE(listingtest::PollUntil(Frame, [&] { return client->OwnId() != 0; }));
     EXPECT_EQ(own->HostPlayerId(), client->OwnId());
 }
+
+} // namespace two_games_join_test

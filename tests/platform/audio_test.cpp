@@ -9,6 +9,8 @@
 #include "platform/ogg_encode.h"
 #include "test_support.h"
 
+namespace audio_test {
+
 using namespace plat;
 
 namespace {
@@ -294,3 +296,5 @@ TEST_F(Mixer, MusicSourceRefusesWhatIsNotOggVorbis)
     EXPECT_FALSE(OpenMusicSource(dir / "missing.ogg"));
     EXPECT_FALSE(OpenMusicSound(OpenMusicDevice(), nullptr, true));
 }
+
+} // namespace audio_test

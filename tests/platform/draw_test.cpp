@@ -10,6 +10,8 @@
 #include "platform/font.h"
 #include "platform/surface.h"
 
+namespace draw_test {
+
 namespace {
 
 using plat::PixelFormat;
@@ -255,3 +257,5 @@ TEST(DrawContext, PolygonsFillByTheEvenOddRule)
 }
 
 } // namespace
+
+} // namespace draw_test

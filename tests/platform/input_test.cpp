@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace input_test {
+
 namespace {
 
 class BufferedMouse : public ::testing::Test {
@@ -239,3 +241,5 @@ TEST_F(BufferedMouse, ScriptedPointerEventsMoveByTheirOwnMotion)
     EXPECT_EQ(records[2].offset, plat::kMouseOfsButton1);
     EXPECT_EQ(records[2].data, plat::kMouseButtonPressed);
 }
+
+} // namespace input_test

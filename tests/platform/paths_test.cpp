@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+namespace paths_test {
+
 using namespace plat;
 
 class PathResolver : public ::testing::Test {
@@ -70,3 +72,5 @@ TEST_F(PathResolver, AtomicWriteReplacesOnlyWhenComplete)
     EXPECT_FALSE(WriteFileAtomic(dir / "missing/x.bin", "y", 1));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
+
+} // namespace paths_test

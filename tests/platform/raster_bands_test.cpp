@@ -14,6 +14,8 @@
 #include "platform/surface.h"
 #include "platform/texture.h"
 
+namespace raster_bands_test {
+
 namespace {
 
 using plat::PixelBuffer;
@@ -365,3 +367,5 @@ TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
 }
 
 } // namespace
+
+} // namespace raster_bands_test

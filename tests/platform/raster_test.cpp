@@ -10,6 +10,8 @@
 #include "platform/threads.h"
 #include "sprite_pixels.h"
 
+namespace raster_test {
+
 namespace {
 
 using plat::CompareFunc;
@@ -1090,3 +1092,5 @@ TEST(RasterPaths, RectanglesInATriangleListMatchTheirTrianglesDrawnOneByOne)
 }
 
 } // namespace
+
+} // namespace raster_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace surface_test {
+
 namespace {
 
 using plat::PixelFormat;
@@ -246,3 +248,5 @@ TEST(Surface, ColorRefConvertsToEachColourFormat)
 }
 
 } // namespace
+
+} // namespace surface_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_test {
+
 using namespace plat;
 
 TEST(CodePage1251, CyrillicRoundTripsThroughUtf16AndUtf8)
@@ -75,3 +77,5 @@ TEST(WideText, FormatterConversions)
     EXPECT_EQ(FormatWTo(small, 5, u"%d", 123456), 4u);
     EXPECT_EQ(std::u16string(small), u"1234");
 }
+
+} // namespace text_test

@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace threads_test {
+
 using namespace plat;
 
 TEST(Events, AutoResetReleasesOneWaitAndKeepsAnEarlySignal)
@@ -62,3 +64,5 @@ TEST(Clock, TicksAdvanceAndDateIsSane)
     EXPECT_TRUE(d.month >= 1 && d.month <= 12);
     EXPECT_GT(QueryPerfFrequency(), 0);
 }
+
+} // namespace threads_test

@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+namespace user_values_test {
+
 namespace {
 
 const std::string kKey = "Software\\GameList\\GameList Client\\Registration";
@@ -66,3 +68,5 @@ TEST(UserValues, WritesThroughTheFileAndRefusesWhatItCannotHold)
     EXPECT_EQ(v, "abcd-efgh-ijkl-mnop");
     plat::SetUserConfigFolder("");
 }
+
+} // namespace user_values_test

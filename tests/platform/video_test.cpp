@@ -12,6 +12,8 @@
 #include "platform/messages.h"
 #include "test_support.h"
 
+namespace video_test {
+
 using namespace plat;
 using sampledata::Film;
 
@@ -274,3 +276,5 @@ TEST(FilmLimits, DamagedTimingIsRefused)
     EXPECT_FALSE(plat::IsPlausiblePictureTime(0, INT64_MAX));
     EXPECT_FALSE(plat::IsPlausiblePictureTime(0, -1));
 }
+
+} // namespace video_test

@@ -8,6 +8,8 @@
 #include "platform/bytes.h"
 #include "test_support.h"
 
+namespace wav_test {
+
 using namespace plat;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(WaveReader, WrittenImageReadsBackFromAFile)
     EXPECT_EQ(wave.samples, samples);
     EXPECT_FALSE(ReadWaveFile(dir / "missing.wav", wave));
 }
+
+} // namespace wav_test

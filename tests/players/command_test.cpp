@@ -11,6 +11,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace command_test {
+
 namespace {
 
 class CommandTest : public GameFolderTest {
@@ -201,3 +203,5 @@ TEST_F(CommandTest, ReferencesResolveToLiveUnitsAndStandingHousesOnly)
 }
 
 } // namespace
+
+} // namespace command_test

@@ -31,6 +31,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
 
+namespace computer_player_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -744,3 +746,5 @@ TEST(ComputerPlayer, TheComputerPlayersChunkRoundTripsAndSkipsMissingObjects)
 }
 
 } // namespace
+
+} // namespace computer_player_test

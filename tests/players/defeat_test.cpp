@@ -37,6 +37,8 @@
 #include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
+namespace defeat_test {
+
 namespace {
 
 // The units as a cycle's walk leaves them, filed by drawing with every unit on screen.
@@ -587,3 +589,5 @@ TEST_F(DefeatTest, ANetworkDepartureRunsOnItsAgreedCycle)
 }
 
 } // namespace
+
+} // namespace defeat_test

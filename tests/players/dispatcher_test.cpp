@@ -35,6 +35,8 @@
 #include "world/units/parameter_files.h"
 #include "world/units/unit.h"
 
+namespace dispatcher_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -233,6 +235,7 @@ protected:
         RECORD(dragEnd);
         RECORD(orientSelection);
         RECORD(selectSameTypeOnScreen);
+#undef RECORD
         g_ActingPlayer = 0;
         MyPlayer = 0;
         for (int p = 0; p < 8; ++p)
@@ -706,3 +709,5 @@ TEST_F(DispatcherTest, GameWideStateCommandsSetTheActingPlayersFlags)
 }
 
 } // namespace
+
+} // namespace dispatcher_test

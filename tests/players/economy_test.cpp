@@ -18,6 +18,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit_types.h"
 
+namespace economy_test {
+
 namespace {
 
 constexpr std::uint16_t kUnitType = 3;
@@ -309,3 +311,5 @@ TEST_F(EconomyTest, PairsPopulationAndRelationsAsBuildingsReachThem)
 }
 
 } // namespace
+
+} // namespace economy_test

@@ -15,6 +15,8 @@
 #include "world/players/strateg.h"
 #include "world/units/unit.h"
 
+namespace game_cycle_test {
+
 namespace {
 
 constexpr std::uint8_t kNone = 2;     // a command that does nothing
@@ -343,3 +345,5 @@ TEST_F(GameCycleTest, OnlyTheMachineOwningTheLowestPlayerSendsItsSync)
 }
 
 } // namespace
+
+} // namespace game_cycle_test

@@ -23,6 +23,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace group_manager_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -920,3 +922,5 @@ TEST(GroupManager, TheHouseAlarmTakesGroupMembersToo)
 }
 
 } // namespace
+
+} // namespace group_manager_test

@@ -19,6 +19,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace hot_keys_test {
+
 namespace {
 
 std::string Rect(const std::uint32_t* rect)
@@ -266,3 +268,5 @@ TEST_F(HotKeyTest, DebugDumpAppendsWithinAGameAndStartsFreshInTheNext)
 }
 
 } // namespace
+
+} // namespace hot_keys_test

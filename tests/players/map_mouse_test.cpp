@@ -25,6 +25,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace map_mouse_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -548,3 +550,5 @@ TEST_F(MapMouseTest, CursorShowsAttackOverAnEnemy)
 }
 
 } // namespace
+
+} // namespace map_mouse_test

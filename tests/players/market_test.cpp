@@ -15,6 +15,8 @@
 #include "world/units/house_behaviour.h"
 #include "world/world_events.h"
 
+namespace market_test {
+
 namespace {
 
 // Three players; each holds 1000 of every resource; the electricity supply is 10.
@@ -272,3 +274,5 @@ TEST_F(MarketTest, TheChecksumHoldsTheTotalsAndTheOfferOfAutomaticTrade)
 }
 
 } // namespace
+
+} // namespace market_test

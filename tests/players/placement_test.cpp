@@ -27,6 +27,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
 
+namespace placement_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -630,3 +632,5 @@ TEST(Placement, TheStepSendsAWorkerOnlyToASiteNobodyComesTo)
 }
 
 } // namespace
+
+} // namespace placement_test

@@ -24,6 +24,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace player_saves_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -458,3 +460,5 @@ TEST_F(PlayerSaves, TheGroupManagerBlockClampsTheLevel)
 }
 
 } // namespace
+
+} // namespace player_saves_test

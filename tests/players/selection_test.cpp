@@ -17,6 +17,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace selection_test {
+
 namespace {
 
 using testworld::TestWorld;
@@ -326,3 +328,5 @@ TEST_F(SelectionTest, AUnitLeavingTheGameLeavesItsSelectionAndGroup)
 }
 
 } // namespace
+
+} // namespace selection_test

@@ -20,6 +20,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
 
+namespace sim_checksum_test {
+
 namespace {
 
 class SimChecksumTest : public GameFolderTest {
@@ -242,3 +244,5 @@ TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)
 }
 
 } // namespace
+
+} // namespace sim_checksum_test

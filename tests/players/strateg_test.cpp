@@ -16,6 +16,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
+namespace strateg_test {
+
 namespace {
 
 class StrategTest : public GameFolderTest {
@@ -261,3 +263,5 @@ TEST_F(StrategTest, ClearDetachesAndFreesTheQueue)
 }
 
 } // namespace
+
+} // namespace strateg_test

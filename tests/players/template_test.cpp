@@ -13,6 +13,8 @@
 #include "world/players/template.h"
 #include "world/units/house_types.h"
 
+namespace template_test {
+
 namespace {
 
 class TemplateTest : public GameFolderTest {
@@ -311,3 +313,5 @@ TEST_F(TemplateTest, SampleTemplateWantsAnAirHangarBeforeItsLastLevel)
                                      << ", which no level up to the hangar's asks for";
     }
 }
+
+} // namespace template_test

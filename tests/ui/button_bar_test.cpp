@@ -28,6 +28,8 @@
 #include "world/players/economy.h"
 #include "world/units/house_behaviour.h"
 
+namespace button_bar_test {
+
 namespace {
 
 constexpr int kLeft = 1024 - 213;
@@ -365,3 +367,5 @@ TEST_F(HintWindow, TheStartToggleIsKeptWhenTheWindowGoes)
 }
 
 } // namespace
+
+} // namespace button_bar_test

@@ -15,6 +15,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace button_test {
+
 namespace {
 
 class ButtonTest : public WidgetTest {
@@ -489,3 +491,5 @@ TEST_F(ButtonTest, AFullContainerRefusesAFactorysButton)
 }
 
 } // namespace
+
+} // namespace button_test

@@ -14,6 +14,8 @@
 #include "single_play_data.h"
 #include "test_support.h"
 
+namespace campaign_file_test {
+
 namespace {
 
 using sampledata::BuildCampaignFile;
@@ -263,3 +265,5 @@ TEST_F(CampaignFileTest, RandomMapIndexReadsWhatItWritesAndPagesByPlayers)
 }
 
 } // namespace
+
+} // namespace campaign_file_test

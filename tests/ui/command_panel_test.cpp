@@ -41,6 +41,8 @@
 #include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
+namespace command_panel_test {
+
 namespace {
 
 using testworld::kRifleman;
@@ -599,3 +601,5 @@ TEST_F(PanelWorld, TheGroupWindowShowsTheGroupsAndCollapses)
 }
 
 } // namespace
+
+} // namespace command_panel_test

@@ -6,6 +6,8 @@
 #include "ui/widgets/text_windows.h"
 #include "widget_fixture.h"
 
+namespace drop_downs_test {
+
 namespace {
 
 struct TCall {
@@ -263,3 +265,5 @@ TEST_F(ChoiceBoxTest, AnOpenListShowsItsRowsInTheCaptionsFrames)
 }
 
 } // namespace
+
+} // namespace drop_downs_test

@@ -24,6 +24,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace game_options_program_test {
+
 namespace {
 
 using testsupport::Centre;
@@ -137,3 +139,5 @@ TEST_F(GameOptionsProgram, ASliderDraggedPastItsEndStopsAtThatEnd)
 }
 
 } // namespace
+
+} // namespace game_options_program_test

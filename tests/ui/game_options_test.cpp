@@ -16,6 +16,8 @@
 #include "ui_fixture.h"
 #include "world/players/command.h"
 
+namespace game_options_test {
+
 namespace {
 
 TEST(GameOptions, SliderPositionsGiveSpeedsFromOneToAHundred)
@@ -174,3 +176,5 @@ TEST_F(GameOptionsWindow, InGameSinglePlayStoresTheLocalRowAndCancelChangesNothi
 }
 
 } // namespace
+
+} // namespace game_options_test

@@ -37,6 +37,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
 
+namespace house_panel_test {
+
 namespace {
 
 using testworld::kFighter;
@@ -657,3 +659,5 @@ TEST_F(HousePanelWorld, ProductionRowShadesTheUnaffordableAndCountsTheQueue)
 }
 
 } // namespace
+
+} // namespace house_panel_test

@@ -8,6 +8,8 @@
 #include "ui/widgets/text_windows.h"
 #include "widget_fixture.h"
 
+namespace list_box_test {
+
 namespace {
 
 class ListBoxTest : public WidgetTest {
@@ -232,3 +234,5 @@ TEST_F(ListBoxTest, ASelectionPastTheEndIsHeldToTheLastItem)
 }
 
 } // namespace
+
+} // namespace list_box_test

@@ -26,6 +26,8 @@
 #include "world/units/house.h"
 #include "world/units/house_behaviour.h"
 
+namespace market_screens_test {
+
 namespace {
 
 // The sample market, diplomacy and statistics pictures and texts, and a game of `players` players:
@@ -404,3 +406,5 @@ TEST_F(MarketScreens, ThePlayerListShowsEveryPlayerAndKeepsItsRowThroughARebuild
 }
 
 } // namespace
+
+} // namespace market_screens_test

@@ -6,6 +6,8 @@
 
 #include "core/game_folder_fixture.h"
 
+namespace menu_file_test {
+
 namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& s)
@@ -116,3 +118,5 @@ TEST_F(MenuFile, IsReadOnceAndAMissingFileIsLogged)
 }
 
 } // namespace
+
+} // namespace menu_file_test

@@ -33,6 +33,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace menu_program_test {
+
 namespace {
 
 constexpr const char* kMission = "Data\\Campaigns\\Sample\\Coast.mis";
@@ -409,3 +411,5 @@ TEST_F(MenuProgram, AModeAppliedInAGameGivesTheFrameOfAGameStartedInIt)
 }
 
 } // namespace
+
+} // namespace menu_program_test

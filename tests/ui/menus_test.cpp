@@ -24,6 +24,8 @@
 
 extern std::atomic<std::uint8_t> g_NetMode;
 
+namespace menus_test {
+
 namespace {
 
 // The sample menus, options and question box in a game folder, read as the game reads them.
@@ -318,3 +320,5 @@ TEST_F(Options, TheSpeedStaysInANetworkGame)
 }
 
 } // namespace
+
+} // namespace menus_test

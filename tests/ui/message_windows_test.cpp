@@ -14,6 +14,8 @@
 #include "ui_fixture.h"
 #include "world/map/map_objects.h"
 
+namespace message_windows_test {
+
 namespace {
 
 // The message archive's two pictures and the mission window's, in a game folder with the display.
@@ -194,3 +196,5 @@ TEST_F(MessageWindows, TheInterfaceReloadClosesEveryWindowAndBringsThePauseAndTh
 }
 
 } // namespace
+
+} // namespace message_windows_test

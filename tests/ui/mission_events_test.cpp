@@ -25,6 +25,8 @@
 #include "world/units/unit.h"
 #include "world/world_events.h"
 
+namespace mission_events_test {
+
 namespace {
 
 using testworld::CellCentre;
@@ -163,3 +165,5 @@ TEST(MissionEvents, EachEventIsRaisedWhereTheGameDoesWhatItWaitsFor)
 }
 
 } // namespace
+
+} // namespace mission_events_test

@@ -19,6 +19,8 @@
 #include "world/units/unit_lists.h"
 #include "world/world_events.h"
 
+namespace mission_goals_test {
+
 namespace {
 
 struct TShown {
@@ -609,3 +611,5 @@ TEST_F(MissionGoals, TheAnswerOrderRunsAlikeOnEveryMachineAndShowsTheNextDialogO
     EXPECT_EQ(g.U8(GOAL_OPEN_DIALOG), 2);
     g_ActingPlayer = 0;
 }
+
+} // namespace mission_goals_test

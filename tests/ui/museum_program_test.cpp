@@ -27,6 +27,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace museum_program_test {
+
 namespace {
 
 using testsupport::Centre;
@@ -158,3 +160,5 @@ TEST_F(MuseumProgram, ACategoryAnExhibitAndNextShowTheSecondPictureAndBackReturn
 }
 
 } // namespace
+
+} // namespace museum_program_test

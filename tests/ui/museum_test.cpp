@@ -14,6 +14,8 @@
 #include "ui/widgets/text_windows.h"
 #include "ui_fixture.h"
 
+namespace museum_test {
+
 namespace {
 
 std::unique_ptr<TMuseumEntry> Entry(std::uint8_t c1, std::uint8_t c2, std::u16string_view name, std::u16string text,
@@ -424,3 +426,5 @@ TEST_F(GameFolderTest, AGalleryFileThatDoesNotLoadIsReported)
 }
 
 } // namespace
+
+} // namespace museum_test

@@ -14,6 +14,8 @@
 #include "ui/widgets/text_windows.h"
 #include "ui/widgets/window.h"
 
+namespace net_profiles_test {
+
 namespace {
 
 TNetProfile Profile(const char16_t* name, std::uint16_t port = 20005, std::uint8_t connection = 0)
@@ -333,3 +335,5 @@ TEST_F(NetProfileControlsTest, TheCallbacksMoveBetweenTheFieldsAndTheStore)
 }
 
 } // namespace
+
+} // namespace net_profiles_test

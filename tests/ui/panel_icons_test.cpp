@@ -8,6 +8,8 @@
 
 #include "sample_types.h"
 
+namespace panel_icons_test {
+
 namespace {
 
 constexpr std::uint32_t kKey = 0xFF00FF;
@@ -63,3 +65,5 @@ TEST(PanelIcons, EveryTypeHasItsEntry)
 }
 
 } // namespace
+
+} // namespace panel_icons_test

@@ -8,6 +8,8 @@
 #include "ui/widgets/text_windows.h"
 #include "widget_fixture.h"
 
+namespace picture_windows_test {
+
 namespace {
 
 TEST(InfPictureFile, FiveNumbersDescribeThePicture)
@@ -305,3 +307,5 @@ TEST_F(PictureWindowTest, OneShadeAtATimeTakingTheMouseOverIt)
 }
 
 } // namespace
+
+} // namespace picture_windows_test

@@ -38,6 +38,8 @@
 #include "ui/windows.h"
 #include "ui_fixture.h"
 
+namespace save_load_windows_test {
+
 namespace {
 
 constexpr std::uint32_t kEnter = 13;
@@ -532,3 +534,5 @@ TEST_F(SaveLoadWindows, TheLoadWindowsBackButtonGoesWhereItCameFrom)
 }
 
 } // namespace
+
+} // namespace save_load_windows_test

@@ -30,6 +30,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace single_player_program_test {
+
 namespace {
 
 using testsupport::ButtonOf;
@@ -249,3 +251,5 @@ TEST_F(SinglePlayerProgram, TheCampaignsFirstMissionWonOpensTheNextOnTheCampaign
 }
 
 } // namespace
+
+} // namespace single_player_program_test

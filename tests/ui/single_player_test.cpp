@@ -36,6 +36,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace single_player_test {
+
 namespace {
 
 struct TLoad {
@@ -699,3 +701,5 @@ TEST_F(SinglePlayerScreens, TheStartCopiesTheOpenSlotsIntoTheSetup)
 }
 
 } // namespace
+
+} // namespace single_player_test

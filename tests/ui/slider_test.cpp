@@ -5,6 +5,8 @@
 #include "ui/widgets/text_windows.h"
 #include "widget_fixture.h"
 
+namespace slider_test {
+
 namespace {
 
 class SliderTest : public WidgetTest {
@@ -115,3 +117,5 @@ TEST_F(SliderTest, TrackAndKnobAreDrawn)
 }
 
 } // namespace
+
+} // namespace slider_test

@@ -15,6 +15,8 @@
 #include "platform/surface.h"
 #include "scene/minimap.h"
 
+namespace text_renderer_test {
+
 namespace {
 
 // The display up (1024 x 768), a bold 16-pixel face as the renderer's font and the minimap
@@ -377,3 +379,5 @@ TEST_F(TextRendererTest, AnotherThreadQueuesWhileTheMainThreadDraws)
     EXPECT_TRUE(seen.load());
     EXPECT_LE(r.Count(), 30);
 }
+
+} // namespace text_renderer_test

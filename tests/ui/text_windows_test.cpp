@@ -7,6 +7,8 @@
 
 #include "widget_fixture.h"
 
+namespace text_windows_test {
+
 namespace {
 
 // Every character 10 pixels wide.
@@ -371,3 +373,5 @@ TEST_F(EditBoxTest, ABoxWithoutPictureDrawsItsBackgroundCallback)
 }
 
 } // namespace
+
+} // namespace text_windows_test

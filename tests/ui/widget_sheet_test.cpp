@@ -17,6 +17,8 @@
 #include "widget_fixture.h"
 #include "world/units/house.h"
 
+namespace widget_sheet_test {
+
 namespace {
 
 class WidgetSheetTest : public WidgetTest {
@@ -216,3 +218,5 @@ TEST_F(WidgetSheetTest, EveryWidgetInItsStates)
 }
 
 } // namespace
+
+} // namespace widget_sheet_test

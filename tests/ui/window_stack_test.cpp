@@ -13,6 +13,8 @@
 #include "ui/widgets/window.h"
 #include "ui_fixture.h"
 
+namespace window_stack_test {
+
 namespace {
 
 using uitest::Recorder;
@@ -399,3 +401,5 @@ TEST_F(WindowStack, InitWindowsFailsWithoutTheInterfaceArchive)
 }
 
 } // namespace
+
+} // namespace window_stack_test

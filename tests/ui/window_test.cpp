@@ -17,6 +17,8 @@
 #include "ui/widgets/window_stack.h"
 #include "ui_fixture.h"
 
+namespace window_test {
+
 namespace {
 
 using uitest::Recorder;
@@ -404,3 +406,5 @@ TEST_F(PictureCache, APictureReachingPastTheScreenIsClipped)
 }
 
 } // namespace
+
+} // namespace window_test

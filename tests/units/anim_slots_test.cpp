@@ -13,6 +13,8 @@
 #include "platform/paths.h"
 #include "platform/texture.h"
 
+namespace anim_slots_test {
+
 using namespace sampledata;
 
 namespace {
@@ -234,3 +236,5 @@ TEST_F(AnimationSlots, SampleListLoadsEverySlot)
     const std::string log = LoggedBy([] { EXPECT_FALSE(LoadAnimationList()); });
     EXPECT_NE(log.find("Cant open Data\\Animations.anf"), std::string::npos);
 }
+
+} // namespace anim_slots_test

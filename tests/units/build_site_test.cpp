@@ -9,6 +9,8 @@
 #include "map/map_fixture.h"
 #include "world/units/unit.h"
 
+namespace build_site_test {
+
 using housetest::HouseWorld;
 using housetest::ReasonText;
 
@@ -186,3 +188,5 @@ TEST(BuildSite, PortNeedsWaterLandAndAnOpenSideAndLimitsItsHeightAt50)
 }
 
 } // namespace
+
+} // namespace build_site_test

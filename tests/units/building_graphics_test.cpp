@@ -15,6 +15,8 @@
 #include "platform/texture.h"
 #include "world/world_events.h"
 
+namespace building_graphics_test {
+
 using housetest::HouseWorld;
 using maptest::LogWatch;
 
@@ -299,3 +301,5 @@ TEST(BuildingGraphics, TextureEntriesAreCheckedBeforeUse)
 }
 
 } // namespace
+
+} // namespace building_graphics_test

@@ -8,6 +8,8 @@
 #include "behaviour_fixture.h"
 #include "map/map_fixture.h"
 
+namespace house_behaviour_test {
+
 using housetest::BehaviourWorld;
 using maptest::LogWatch;
 
@@ -370,3 +372,5 @@ TEST(HouseBehaviour, CropsNearAStandingBarnLeaveTheListWithoutADraw)
 }
 
 } // namespace
+
+} // namespace house_behaviour_test

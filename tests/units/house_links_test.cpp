@@ -11,6 +11,8 @@
 #include "world/units/house_queue.h"
 #include "world/units/house_types.h"
 
+namespace house_links_test {
+
 namespace {
 
 class HouseLinksTest : public ::testing::Test {
@@ -131,3 +133,5 @@ TEST_F(HouseLinksTest, DamagedEntriesAreRefused)
 }
 
 } // namespace
+
+} // namespace house_links_test

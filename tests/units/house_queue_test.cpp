@@ -10,6 +10,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace house_queue_test {
+
 namespace {
 
 using unittest::CellCentre;
@@ -358,3 +360,5 @@ TEST(HouseQueueTest, TheGarrisonTakesUnitsInAndLetsThemOut)
 }
 
 } // namespace
+
+} // namespace house_queue_test

@@ -10,6 +10,8 @@
 #include "scene/ship_graphics.h"
 #include "world/map/water.h"
 
+namespace house_reflection_test {
+
 namespace {
 
 class ReflectionMeshTest : public ::testing::Test {
@@ -133,3 +135,5 @@ TEST_F(ReflectionMeshTest, TheRippleMovesWithTheFrameCounter)
 }
 
 } // namespace
+
+} // namespace house_reflection_test

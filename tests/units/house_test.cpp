@@ -16,6 +16,8 @@
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
 
+namespace house_test {
+
 using housetest::HouseWorld;
 using maptest::LogWatch;
 
@@ -486,3 +488,5 @@ TEST(House, AlarmCountdownTellsTheGroupManagerBelowOne)
 }
 
 } // namespace
+
+} // namespace house_test

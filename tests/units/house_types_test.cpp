@@ -11,6 +11,8 @@
 #include "core/memory_stream.h"
 #include "platform/bytes.h"
 
+namespace house_types_test {
+
 namespace {
 
 // A record whose every field holds a value of its own, so that a field at a wrong offset shows.
@@ -181,3 +183,5 @@ TEST(HouseTypeTable, WholeTableIsAllOrNothing)
     for (THouseType& t : g_HouseTypes)
         t = THouseType{};
 }
+
+} // namespace house_types_test

@@ -20,6 +20,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit_lists.h"
 
+namespace map_houses_test {
+
 namespace {
 
 constexpr float kOutput = 40.0f;
@@ -118,3 +120,5 @@ TEST_F(MapHouses, PlainFormBuildingsStartAsNewSitesOfTheirType)
         EXPECT_EQ(g_HouseTypeCount[p][HOUSE_POWER_PLANT], 0) << int{p};
     }
 }
+
+} // namespace map_houses_test

@@ -20,6 +20,8 @@
 #include "world/units/house_types.h"
 #include "world/units/unit_types.h"
 
+namespace parameter_files_test {
+
 using namespace sampledata;
 
 namespace {
@@ -449,3 +451,5 @@ TEST_F(ParameterFiles, ShipTowerParametersReadPastComments)
     EXPECT_TRUE(Logged("record 1 is cut short"));
     EXPECT_FALSE(GetShipTowersParams(0, p));
 }
+
+} // namespace parameter_files_test

@@ -14,6 +14,8 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 
+namespace sample_types_test {
+
 using namespace sampledata;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(SampleTypes, NoLaterBuildingCanTakeAnExit)
         }
     }
 }
+
+} // namespace sample_types_test

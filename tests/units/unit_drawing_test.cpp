@@ -35,6 +35,8 @@
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
 
+namespace unit_drawing_test {
+
 namespace {
 
 constexpr int kBoxWidth = 8;
@@ -994,3 +996,5 @@ TEST_F(UnitSpanDrawTest, UnitsOffTheViewOrUnderTheFogAreLeftOutWithTheSamePictur
 }
 
 } // namespace
+
+} // namespace unit_drawing_test

@@ -19,6 +19,8 @@
 #include "units/unit_entries_fixture.h"
 #include "world/units/unit_types.h"
 
+namespace unit_graphics_test {
+
 namespace {
 
 // Entries served from memory, keyed by (slot, work); textures made for real and counted.
@@ -334,3 +336,5 @@ TEST(UnitWorkEntryTest, RefusesBrokenEntries)
 }
 
 } // namespace
+
+} // namespace unit_graphics_test

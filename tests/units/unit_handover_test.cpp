@@ -14,6 +14,8 @@
 #include "scene/unit_graphics.h"
 #include "world/units/unit_types.h"
 
+namespace unit_handover_test {
+
 namespace {
 
 // A work entry of frameCount frames of size x size per facing, with a shadow layer.
@@ -91,3 +93,5 @@ TEST(UnitHandoverTest, WorksArriveFromTheLoaderThreadAndAreFreedAfterIt)
 }
 
 } // namespace
+
+} // namespace unit_handover_test

@@ -12,6 +12,8 @@
 #include "world/map/map_file.h"
 #include "world/units/house_queue.h"
 
+namespace unit_lists_test {
+
 namespace {
 
 using unittest::CellCentre;
@@ -551,3 +553,5 @@ TEST(UnitListsTest, StartingTheModuleClearsCountersAndTypes)
 }
 
 } // namespace
+
+} // namespace unit_lists_test

@@ -11,6 +11,8 @@
 #include "world/combat/tower.h"
 #include "world/units/unit_types.h"
 
+namespace unit_test {
+
 namespace {
 
 class UnitTest : public GameFolderTest {
@@ -230,3 +232,5 @@ TEST_F(UnitTest, StoredImageHoldsEveryFieldAtItsOffset)
 }
 
 } // namespace
+
+} // namespace unit_test

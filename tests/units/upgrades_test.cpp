@@ -12,6 +12,8 @@
 #include "world/map/map_file.h"
 #include "world/players/economy.h"
 
+namespace upgrades_test {
+
 using housetest::BehaviourWorld;
 using maptest::LogWatch;
 
@@ -542,3 +544,5 @@ TEST(Upgrades, InitUpgradesClearsTheStateAndSetsTheFactors)
 }
 
 } // namespace
+
+} // namespace upgrades_test

@@ -6,6 +6,8 @@
 
 #include "world/world_events.h"
 
+namespace world_events_test {
+
 namespace {
 
 std::string LogText()
@@ -58,3 +60,5 @@ TEST(WorldEvents, AListNobodyTakesStopsAtItsBoundAndSaysSoOnce)
     ResetWorldEvents();
     EXPECT_EQ(WorldEventCount(), 0u);
 }
+
+} // namespace world_events_test
