@@ -26,7 +26,10 @@
 #include "ui/ingame/command_panel.h"
 #include "ui/ingame/diplomacy_window.h"
 #include "ui/ingame/map_mouse.h"
+#include "ui/ingame/message_dialogs.h"
+#include "ui/ingame/mission_window.h"
 #include "ui/ingame/statistics_screen.h"
+#include "ui/widgets/window_stack.h"
 #include "world/map/map_objects.h"
 #include "world/players/sim_checksum.h"
 
@@ -178,6 +181,42 @@ TEST_F(LifetimesInterface, TheMenuAndANewGameKeepNothingTheLastGamesWindowsChose
     for (const auto& c : cases)
         EXPECT_FALSE(c.kept()) << c.what << " carried into the next game";
     EXPECT_EQ(Look().game, fresh.game);
+}
+
+// A game loaded over a running one (the load window's and the quick load's way: the teardown, then
+// the load) shows none of the last game's message or question windows: a message left behind
+// would stand over the map with a close button that no longer closes it, and an answer to a
+// question left open would act on the new game.
+TEST_F(LifetimesInterface, AGameLoadedOverAnotherShowsNoneOfItsMessagesOrQuestions)
+{
+    ASSERT_TRUE(StartMission()) << Log();
+    const int freshWindows = g_WindowCount;
+    ASSERT_NE(OpenMessageWindow(), nullptr) << "the mission opens with its briefing message";
+
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+    } cases[] = {
+        {"the message shown", [] { return OpenMessageWindow() != nullptr; }},
+        {"a message and one waiting behind it",
+         [] {
+             DrawCenteredText(u"waiting", 0);
+             return MessageWindowCount() == 2;
+         }},
+        {"a question",
+         [] {
+             ShowMissionDialog(MyPlayer, 1, 0);
+             return MissionDialogWindow() != nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.open());
+        ASSERT_TRUE(StartMission()) << Log();
+        EXPECT_EQ(g_WindowCount, freshWindows) << "no window of the last game stands";
+        EXPECT_EQ(MessageWindowCount(), 1u) << "the new game's briefing alone";
+        EXPECT_EQ(MissionDialogWindow(), nullptr);
+    }
 }
 
 } // namespace

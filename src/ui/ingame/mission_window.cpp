@@ -294,6 +294,14 @@ void CloseInGameMenuWindow()
 
 void FreeMessageQueue()
 {
+    // The game's message and question go with it: a game loaded over this one (the load window,
+    // a quick load) would otherwise show them with nothing behind them, a message whose close
+    // button no longer closes it and a question whose answer would act on the new game.
+    if (TContainer* shown = OpenMessageWindow())
+        CloseWindow(shown);
+    if (g_Dialog.window != nullptr)
+        CloseWindow(g_Dialog.window);
+    g_Dialog = {};
     ClearWaitingMessages();
     if (g_MissionWindow != nullptr) {
         CloseWindow(g_MissionWindow);

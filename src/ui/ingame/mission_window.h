@@ -36,7 +36,8 @@ TContainer* MissionDialogWindow();
 void SendDialogAnswer(std::size_t goal, std::size_t dialog, std::uint8_t answer);
 // The order of an answer (class 3, COMMAND_ID_DIALOG_ANSWER), the caller's to send.
 TNetData* NewDialogAnswerOrder(std::size_t goal, std::size_t dialog, std::uint8_t answer);
-// Game teardown: the mission log and the waiting messages go.
+// Game teardown: the mission log, the waiting messages and the windows of the message shown and
+// of the open question go.
 void FreeMessageQueue();
 
 // The title the mission window shows: the mission's name, or the random map's caption.
