@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/random_table.h"
 #include "game/wiring.h"
 
 namespace {
@@ -38,5 +39,16 @@ struct WiredServices : ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_WiredServices =
     ::testing::AddGlobalTestEnvironment(new WiredServices);
+
+// Every test starts from the seed a fresh process has: many tests choose a seed for the game they
+// play and leave it behind, and a later test's game (a ship's choice whether to give way or wait)
+// would otherwise depend on which ran before it in the process.
+struct FreshSeed : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { g_RandSeed = 0; }
+};
+[[maybe_unused]] const bool g_FreshSeed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSeed);
+    return true;
+}();
 
 } // namespace
