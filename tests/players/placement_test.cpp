@@ -228,14 +228,14 @@ TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
         w.BuildPassMaps();
         std::vector<TUnit*> workers;
         int last = -1;
-        for (const TWorker& spec : c.workers) {
+        for (const TWorker& wanted : c.workers) {
             plat::Point at{-1, -1};
             for (std::int32_t y = 0; y < g_MapHeight; ++y)
                 for (std::int32_t x = 0; x < g_MapWidth; ++x) {
-                    if (steps[CellIndex(x, y)] != spec.steps || !IsCellInPlayableArea(x, y))
+                    if (steps[CellIndex(x, y)] != wanted.steps || !IsCellInPlayableArea(x, y))
                         continue;
                     const int d = distance({x, y});
-                    if (at.x < 0 || (spec.pick == kNearest ? d < distance(at) : d > distance(at)))
+                    if (at.x < 0 || (wanted.pick == kNearest ? d < distance(at) : d > distance(at)))
                         at = {x, y};
                 }
             ASSERT_GE(at.x, 0);

@@ -177,7 +177,7 @@ TEST_F(NetProfilesTest, ASelectionPastTheEndAndUnterminatedTextsAreMadeSafe)
 TEST_F(NetProfilesTest, AddingANewNamePutsItOnTopAndAKnownNameUpdatesItsOwnRecord)
 {
     Hold({Profile(u"Anna"), Profile(u"Boris"), Profile(u"Carl")}, 2);
-    EXPECT_TRUE(AddNetProfileRecord(Full(u"Dora", u"10.0.0.2", u"2400", 1)));
+    EXPECT_TRUE(AddNetProfileRecord(Full(u"Dora", u"127.0.0.2", u"2400", 1)));
     ASSERT_EQ(g_NetProfiles.size(), 4u);
     EXPECT_EQ(Name(0), u"Dora");
     EXPECT_EQ(g_NetProfileSelected, 0u);
@@ -185,11 +185,11 @@ TEST_F(NetProfilesTest, AddingANewNamePutsItOnTopAndAKnownNameUpdatesItsOwnRecor
     EXPECT_EQ(g_NetProfiles[0].port, 2400);
 
     // Boris (not the current record) is updated and becomes current; Dora keeps her values.
-    EXPECT_FALSE(AddNetProfileRecord(Full(u"Boris", u"10.0.0.9", u"2500", 1)));
+    EXPECT_FALSE(AddNetProfileRecord(Full(u"Boris", u"127.0.0.9", u"2500", 1)));
     ASSERT_EQ(g_NetProfiles.size(), 4u);
     EXPECT_EQ(NetProfileText(g_pCurNetProfile->name), u"Boris");
     EXPECT_EQ(g_pCurNetProfile->port, 2500);
-    EXPECT_EQ(NetProfileText(g_pCurNetProfile->address), u"10.0.0.9");
+    EXPECT_EQ(NetProfileText(g_pCurNetProfile->address), u"127.0.0.9");
     EXPECT_EQ(g_NetProfiles[0].port, 2400);
 
     // The single-player screen has only a name: a known name keeps its network values.
@@ -290,8 +290,8 @@ TEST_F(NetProfileControlsTest, KeyFiltersKeepDigitsAndTheAddressDots)
 {
     Type(port, u"2a3.0");
     EXPECT_EQ(port->Text(), u"230");
-    Type(address, u"10.0.x0.1");
-    EXPECT_EQ(address->Text(), u"10.0.0.1");
+    Type(address, u"127.0.x0.1");
+    EXPECT_EQ(address->Text(), u"127.0.0.1");
     port->HandleEvent(WE_KEY, 0, 0, 8);
     EXPECT_EQ(port->Text(), u"23");
 }
