@@ -109,10 +109,19 @@ protected:
         g_MissionPath.clear();
         g_CampaignMode = 0;
         g_NetMode = 0;
+        std::copy(std::begin(g_PlayerColorsD3D), std::end(g_PlayerColorsD3D), std::begin(coloursD3D));
+        std::copy(std::begin(g_PlayerColors16), std::end(g_PlayerColors16), std::begin(colours16));
+        std::copy(std::begin(g_PlayerColorsGdi), std::end(g_PlayerColorsGdi), std::begin(coloursGdi));
     }
     void TearDown() override
     {
         GameLoadServices() = saved;
+        // The stand-ins of CloseNetwork and LoadColors leave what the real ones reset at a game's end
+        // and load at the next one's start: the network mode and the colour tables a test wrote.
+        g_NetMode = 0;
+        std::copy(std::begin(coloursD3D), std::end(coloursD3D), std::begin(g_PlayerColorsD3D));
+        std::copy(std::begin(colours16), std::end(colours16), std::begin(g_PlayerColors16));
+        std::copy(std::begin(coloursGdi), std::end(coloursGdi), std::begin(g_PlayerColorsGdi));
         ClearGlobalHeap();
         FreeHousesAndUnitsMap();
         GameFolderTest::TearDown();
@@ -124,6 +133,9 @@ protected:
     bool Called(const std::string& name) const { return IndexOf(name) < calls.size(); }
 
     TGameLoadServices saved;
+    std::uint32_t coloursD3D[PLAYER_COLORS] = {};
+    std::uint16_t colours16[PLAYER_COLORS] = {};
+    std::uint32_t coloursGdi[PLAYER_COLORS] = {};
     std::vector<std::string> calls;
     bool scrolledFromSave = false;
     std::vector<int> progress;

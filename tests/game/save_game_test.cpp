@@ -114,7 +114,7 @@ protected:
         plat::SetGameRoot(".");
         g_FrameCounter = 0;
         g_PortPoints.clear();
-        g_MissionPath[0] = 0;
+        g_MissionPath.clear();
         g_MissionTitle.clear();
         g_MissionHeader = TMissionHeader{};
         MyPlayer = 0;
