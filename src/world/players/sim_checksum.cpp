@@ -132,16 +132,51 @@ void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& m
     }
 }
 
+void PrefetchRecord(const TUnit* u)
+{
+    const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(u));
+    for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
+// What the comparison of a unit reads besides its record: its memo and the owner and index of each
+// unit or building its links name. A prefetch of a stale pointer is harmless: it never faults.
+void PrefetchMemoAndLinks(const TUnit& u, TPass pass, const std::vector<TUnitMemo>& memos)
+{
+    if (pass == TPass::Kept && u.m_Index < memos.size()) {
+        const auto* memo = reinterpret_cast<const char*>(&memos[u.m_Index]);
+        for (std::size_t at = 0; at < sizeof(TUnitMemo); at += 64)
+            __builtin_prefetch(memo + at);
+    }
+    for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
+        if (link != nullptr) {
+            __builtin_prefetch(&link->Player);
+            __builtin_prefetch(&link->m_Index);
+        }
+    for (const THouse* house : {u.House, u.HouseAttack})
+        if (house != nullptr) {
+            __builtin_prefetch(&house->Owner);
+            __builtin_prefetch(&house->Index);
+        }
+}
+
 void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
 {
     std::uint32_t count = 0;
+    // The units lie scattered in memory and the list names only the next: while one unit is
+    // compared, the record two ahead is asked for, and the memo and link targets of the next (its
+    // record asked for a unit before), so every line is on its way when the loop gets there.
+    if (first != nullptr) {
+        PrefetchRecord(first);
+        if (first->m_pNext != nullptr)
+            PrefetchRecord(first->m_pNext);
+        PrefetchMemoAndLinks(*first, pass, memos);
+    }
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
-        // The units lie scattered in memory and the list names only the next: its record is asked
-        // for while this one is compared, so its lines are on their way when the loop gets there.
         if (const TUnit* next = u->m_pNext; next != nullptr) {
-            const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(next));
-            for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
-                __builtin_prefetch(bytes + at);
+            if (next->m_pNext != nullptr)
+                PrefetchRecord(next->m_pNext);
+            PrefetchMemoAndLinks(*next, pass, memos);
         }
         HashUnit(h, *u, pass, memos);
     }
