@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -72,6 +73,10 @@ std::uint64_t UnitImageDigest(const TUnit& u)
     return h.Result();
 }
 
+// The record's bytes up to its last field: what the unit keeps in the record's tail padding (the
+// walk's slot) is not the record's and makes no image.
+constexpr std::size_t kUnitRecordBytes = offsetof(TUnitRecord, FaceOrient) + sizeof(TUnitRecord::FaceOrient);
+
 // A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
 // owner and index its links name. Equal bytes and links make an equal image, so the digest stands
 // without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
@@ -80,7 +85,7 @@ struct TUnitMemo {
     const TUnit* unit = nullptr;
     std::uint64_t digest = 0;
     std::uint32_t links[7] = {};
-    std::uint8_t bytes[sizeof(TUnitRecord)] = {};
+    std::uint8_t bytes[kUnitRecordBytes] = {};
 };
 // By list (the eight players', then the neutral units') and unit index. Main thread only.
 std::vector<TUnitMemo> g_UnitMemos[9];
