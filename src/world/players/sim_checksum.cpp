@@ -430,11 +430,13 @@ void HashTimedSigns(TSimHash& h)
 // calls a point, and the hash reads the same stream.
 class TStreamBytes {
 public:
-    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) { m_Bytes.clear(); }
+    // The buffer only grows: room is written before it is read, so it need not be cleared.
+    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) {}
     void Room(std::size_t bytes)
     {
         const std::size_t used = Used();
-        m_Bytes.resize(used + bytes);
+        if (m_Bytes.size() < used + bytes)
+            m_Bytes.resize(used + bytes);
         m_At = m_Bytes.data() + used;
     }
     template <typename T>
@@ -444,6 +446,20 @@ public:
         std::memcpy(m_At, &value, sizeof(T));
         m_At += sizeof(T);
     }
+    // Path points, each its x, y and orient, as Value appends them one by one. A local pointer
+    // steps through the room: a byte store through the member one could change the member itself,
+    // so the compiler would read it afresh after every store.
+    void Points(const std::int32_t* x, const std::int32_t* y, const std::uint8_t* orient, std::size_t count)
+    {
+        std::uint8_t* at = m_At;
+        for (std::size_t i = 0; i < count; ++i, at += kPointBytes) {
+            std::memcpy(at, x + i, sizeof *x);
+            std::memcpy(at + sizeof *x, y + i, sizeof *y);
+            at[sizeof *x + sizeof *y] = orient[i];
+        }
+        m_At = at;
+    }
+    static constexpr std::size_t kPointBytes = sizeof(std::int32_t) * 2 + sizeof(std::uint8_t);
     std::span<const std::uint8_t> Written() const { return {m_Bytes.data(), Used()}; }
 
 private:
@@ -466,18 +482,14 @@ void HashGroups(TSimHash& h)
         h.Value(static_cast<std::uint32_t>(groups.size()));
         for (const TGroup* g : groups) {
             TStreamBytes out(bytes);
-            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * 9 + g->OrderQueue.size() * kOrderBytes);
+            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * TStreamBytes::kPointBytes + g->OrderQueue.size() * kOrderBytes);
             out.Value(g->Id);
             for (std::uint16_t i = 0; i < g->SlotCount; ++i) {
                 out.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
                 out.Value(g->SlotX[i]);
                 out.Value(g->SlotY[i]);
             }
-            for (std::size_t i = 0; i < g->PathX.size(); ++i) {
-                out.Value(g->PathX[i]);
-                out.Value(g->PathY[i]);
-                out.Value(g->PathOrient[i]);
-            }
+            out.Points(g->PathX.data(), g->PathY.data(), g->PathOrient.data(), g->PathX.size());
             out.Value(g->PathIndex);
             out.Value(g->Capacity);
             out.Value(g->LiveCount);
