@@ -195,6 +195,8 @@ TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne
         const char* name;
         std::function<void()> change;
     } cases[] = {
+        {"the record's first value", [u] { ++u->NumWork; }},
+        {"the record's last value", [u] { u->FaceOrient = static_cast<std::uint8_t>((u->FaceOrient + 1) & 7); }},
         {"x", [u] { u->X += 0.25f; }},
         {"y", [u] { u->Y -= 0.25f; }},
         {"the cell", [u] { ++u->MapX; }},

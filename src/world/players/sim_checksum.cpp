@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -72,6 +73,10 @@ std::uint64_t UnitImageDigest(const TUnit& u)
     return h.Result();
 }
 
+// The record's bytes up to its last field: what the unit keeps in the record's tail padding (the
+// walk's slot) is not the record's and makes no image.
+constexpr std::size_t kUnitRecordBytes = offsetof(TUnitRecord, FaceOrient) + sizeof(TUnitRecord::FaceOrient);
+
 // A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
 // owner and index its links name. Equal bytes and links make an equal image, so the digest stands
 // without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
@@ -80,7 +85,7 @@ struct TUnitMemo {
     const TUnit* unit = nullptr;
     std::uint64_t digest = 0;
     std::uint32_t links[7] = {};
-    std::uint8_t bytes[sizeof(TUnitRecord)] = {};
+    std::uint8_t bytes[kUnitRecordBytes] = {};
 };
 // By list (the eight players', then the neutral units') and unit index. Main thread only.
 std::vector<TUnitMemo> g_UnitMemos[9];
@@ -132,16 +137,51 @@ void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& m
     }
 }
 
+void PrefetchRecord(const TUnit* u)
+{
+    const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(u));
+    for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
+// What the comparison of a unit reads besides its record: its memo and the owner and index of each
+// unit or building its links name. A prefetch of a stale pointer is harmless: it never faults.
+void PrefetchMemoAndLinks(const TUnit& u, TPass pass, const std::vector<TUnitMemo>& memos)
+{
+    if (pass == TPass::Kept && u.m_Index < memos.size()) {
+        const auto* memo = reinterpret_cast<const char*>(&memos[u.m_Index]);
+        for (std::size_t at = 0; at < sizeof(TUnitMemo); at += 64)
+            __builtin_prefetch(memo + at);
+    }
+    for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
+        if (link != nullptr) {
+            __builtin_prefetch(&link->Player);
+            __builtin_prefetch(&link->m_Index);
+        }
+    for (const THouse* house : {u.House, u.HouseAttack})
+        if (house != nullptr) {
+            __builtin_prefetch(&house->Owner);
+            __builtin_prefetch(&house->Index);
+        }
+}
+
 void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
 {
     std::uint32_t count = 0;
+    // The units lie scattered in memory and the list names only the next: while one unit is
+    // compared, the record two ahead is asked for, and the memo and link targets of the next (its
+    // record asked for a unit before), so every line is on its way when the loop gets there.
+    if (first != nullptr) {
+        PrefetchRecord(first);
+        if (first->m_pNext != nullptr)
+            PrefetchRecord(first->m_pNext);
+        PrefetchMemoAndLinks(*first, pass, memos);
+    }
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
-        // The units lie scattered in memory and the list names only the next: its record is asked
-        // for while this one is compared, so its lines are on their way when the loop gets there.
         if (const TUnit* next = u->m_pNext; next != nullptr) {
-            const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(next));
-            for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
-                __builtin_prefetch(bytes + at);
+            if (next->m_pNext != nullptr)
+                PrefetchRecord(next->m_pNext);
+            PrefetchMemoAndLinks(*next, pass, memos);
         }
         HashUnit(h, *u, pass, memos);
     }
@@ -390,11 +430,13 @@ void HashTimedSigns(TSimHash& h)
 // calls a point, and the hash reads the same stream.
 class TStreamBytes {
 public:
-    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) { m_Bytes.clear(); }
+    // The buffer only grows: room is written before it is read, so it need not be cleared.
+    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) {}
     void Room(std::size_t bytes)
     {
         const std::size_t used = Used();
-        m_Bytes.resize(used + bytes);
+        if (m_Bytes.size() < used + bytes)
+            m_Bytes.resize(used + bytes);
         m_At = m_Bytes.data() + used;
     }
     template <typename T>
@@ -404,6 +446,20 @@ public:
         std::memcpy(m_At, &value, sizeof(T));
         m_At += sizeof(T);
     }
+    // Path points, each its x, y and orient, as Value appends them one by one. A local pointer
+    // steps through the room: a byte store through the member one could change the member itself,
+    // so the compiler would read it afresh after every store.
+    void Points(const std::int32_t* x, const std::int32_t* y, const std::uint8_t* orient, std::size_t count)
+    {
+        std::uint8_t* at = m_At;
+        for (std::size_t i = 0; i < count; ++i, at += kPointBytes) {
+            std::memcpy(at, x + i, sizeof *x);
+            std::memcpy(at + sizeof *x, y + i, sizeof *y);
+            at[sizeof *x + sizeof *y] = orient[i];
+        }
+        m_At = at;
+    }
+    static constexpr std::size_t kPointBytes = sizeof(std::int32_t) * 2 + sizeof(std::uint8_t);
     std::span<const std::uint8_t> Written() const { return {m_Bytes.data(), Used()}; }
 
 private:
@@ -426,18 +482,14 @@ void HashGroups(TSimHash& h)
         h.Value(static_cast<std::uint32_t>(groups.size()));
         for (const TGroup* g : groups) {
             TStreamBytes out(bytes);
-            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * 9 + g->OrderQueue.size() * kOrderBytes);
+            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * TStreamBytes::kPointBytes + g->OrderQueue.size() * kOrderBytes);
             out.Value(g->Id);
             for (std::uint16_t i = 0; i < g->SlotCount; ++i) {
                 out.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
                 out.Value(g->SlotX[i]);
                 out.Value(g->SlotY[i]);
             }
-            for (std::size_t i = 0; i < g->PathX.size(); ++i) {
-                out.Value(g->PathX[i]);
-                out.Value(g->PathY[i]);
-                out.Value(g->PathOrient[i]);
-            }
+            out.Points(g->PathX.data(), g->PathY.data(), g->PathOrient.data(), g->PathX.size());
             out.Value(g->PathIndex);
             out.Value(g->Capacity);
             out.Value(g->LiveCount);
