@@ -85,6 +85,10 @@ std::string Fmt(void* p)
 {
     return p ? "payload" : "null";
 }
+std::string Fmt(const THeapItem& item)
+{
+    return item.groupOrder ? "payload" : "null";
+}
 std::string Fmt(TGroup* g)
 {
     return g ? "group" : "null";
