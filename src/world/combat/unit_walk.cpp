@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -577,14 +576,15 @@ bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_
     std::sort(centres.begin(), centres.end(),
               [](const TSettleOp& a, const TSettleOp& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
-    out.resize(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
-    std::uint8_t* o = out.data();
+    // Appended to the room made for it, not written over a zeroed buffer: the settling takes a
+    // reach twice a cluster every cycle.
+    out.clear();
+    out.reserve(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
     bool trench = false;
     // A row's cells lie side by side in every layer: each layer's run is copied whole.
-    const auto copy = [&o](const auto* layer, std::size_t first, std::size_t cells) {
-        const std::size_t bytes = cells * sizeof(*layer);
-        std::memcpy(o, layer + first, bytes);
-        o += bytes;
+    const auto copy = [&out](const auto* layer, std::size_t first, std::size_t cells) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(layer + first);
+        out.insert(out.end(), bytes, bytes + cells * sizeof(*layer));
     };
     for (const TSettleOp& c : centres) {
         const std::int32_t x0 = std::max(0, c.x - kReachX);
@@ -608,7 +608,6 @@ bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_
             copy(g_pHeightMap, first, cells);
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
     return !trench;
 }
 
