@@ -407,21 +407,37 @@ void BM_BaselineBfsCrossMap(benchmark::State& state)
     Finish(state);
 }
 
+// The map and the vehicle formation search across it, from cell to cell (the pixels aimed 10
+// inside each cell: its left corner lies on its edge). False when the map could not be made.
+struct FormationCross {
+    plat::Point a, b;
+    bool Make(benchmark::State& state)
+    {
+        plat::Point s, g;
+        if (!Prepare(state, s, g))
+            return false;
+        a = TileToPixel(s);
+        b = TileToPixel(g);
+        return true;
+    }
+    std::int8_t Search(std::vector<std::uint8_t>& path) const
+    {
+        return FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path);
+    }
+};
+
 void BM_FormationCrossMap(benchmark::State& state)
 {
-    plat::Point s, g;
-    if (!Prepare(state, s, g))
+    FormationCross cross;
+    if (!cross.Make(state))
         return;
-    const plat::Point a = TileToPixel(s);
-    const plat::Point b = TileToPixel(g);
     std::vector<std::uint8_t> path;
     for (auto _ : state) {
         // A question not asked before on these maps: the search runs, after the check that the
         // maps are those the remembered answers were found on.
         for (TPointPathMemo& memo : PathBuffers().pointPaths)
             memo.paths.clear();
-        // The cell's left corner lies on its edge: aim 10 pixels inside.
-        benchmark::DoNotOptimize(FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path));
+        benchmark::DoNotOptimize(cross.Search(path));
     }
     state.counters["steps"] = static_cast<double>(path.size());
     Finish(state);
@@ -430,19 +446,17 @@ void BM_FormationCrossMap(benchmark::State& state)
 // The same formation search asked again on unchanged maps: answered from what the first found.
 void BM_FormationAskedAgain(benchmark::State& state)
 {
-    plat::Point s, g;
-    if (!Prepare(state, s, g))
+    FormationCross cross;
+    if (!cross.Make(state))
         return;
-    const plat::Point a = TileToPixel(s);
-    const plat::Point b = TileToPixel(g);
     std::vector<std::uint8_t> path;
-    if (FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path) != 1) {
+    if (cross.Search(path) != 1) {
         state.SkipWithError("no formation path");
         return;
     }
     const std::vector<std::uint8_t> first = path;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path));
+        benchmark::DoNotOptimize(cross.Search(path));
     if (path != first)
         state.SkipWithError("the path asked again differs");
     state.counters["steps"] = static_cast<double>(path.size());
