@@ -1,8 +1,9 @@
 // Path searches across a whole map: the wave search of a vehicle (no straight line, no cache), a
-// land unit answered from the cache, the formation search, and beside them a plain breadth-first
-// search of the same pass map as the baseline, across the map, over some sixty to a hundred steps
-// and over a dozen. The maps are the largest sample map (Coast.dat, 160 x 480) and generated maps
-// with scattered obstacles (100 x 200 up to 600 x 1200, the largest the loader accepts).
+// land unit answered from the cache, the formation search (asked afresh, and asked again on
+// unchanged maps), and beside them a plain breadth-first search of the same pass map as the
+// baseline, across the map, over some sixty to a hundred steps and over a dozen. The maps are the
+// largest sample map (Coast.dat, 160 x 480) and generated maps with scattered obstacles (100 x 200
+// up to 600 x 1200, the largest the loader accepts).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -406,18 +407,58 @@ void BM_BaselineBfsCrossMap(benchmark::State& state)
     Finish(state);
 }
 
+// The map and the vehicle formation search across it, from cell to cell (the pixels aimed 10
+// inside each cell: its left corner lies on its edge). False when the map could not be made.
+struct FormationCross {
+    plat::Point a, b;
+    bool Make(benchmark::State& state)
+    {
+        plat::Point s, g;
+        if (!Prepare(state, s, g))
+            return false;
+        a = TileToPixel(s);
+        b = TileToPixel(g);
+        return true;
+    }
+    std::int8_t Search(std::vector<std::uint8_t>& path) const
+    {
+        return FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path);
+    }
+};
+
 void BM_FormationCrossMap(benchmark::State& state)
 {
-    plat::Point s, g;
-    if (!Prepare(state, s, g))
+    FormationCross cross;
+    if (!cross.Make(state))
         return;
-    const plat::Point a = TileToPixel(s);
-    const plat::Point b = TileToPixel(g);
     std::vector<std::uint8_t> path;
     for (auto _ : state) {
-        // The cell's left corner lies on its edge: aim 10 pixels inside.
-        benchmark::DoNotOptimize(FindPathFromPointToPoint(g_pVehiclePassMap, a.x + 10, a.y, b.x + 10, b.y, path));
+        // A question not asked before on these maps: the search runs, after the check that the
+        // maps are those the remembered answers were found on.
+        for (TPointPathMemo& memo : PathBuffers().pointPaths)
+            memo.paths.clear();
+        benchmark::DoNotOptimize(cross.Search(path));
     }
+    state.counters["steps"] = static_cast<double>(path.size());
+    Finish(state);
+}
+
+// The same formation search asked again on unchanged maps: answered from what the first found.
+void BM_FormationAskedAgain(benchmark::State& state)
+{
+    FormationCross cross;
+    if (!cross.Make(state))
+        return;
+    std::vector<std::uint8_t> path;
+    if (cross.Search(path) != 1) {
+        state.SkipWithError("no formation path");
+        return;
+    }
+    const std::vector<std::uint8_t> first = path;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cross.Search(path));
+    if (path != first)
+        state.SkipWithError("the path asked again differs");
     state.counters["steps"] = static_cast<double>(path.size());
     Finish(state);
 }
@@ -458,4 +499,5 @@ BENCHMARK(BM_BaselineBfsShort)->Apply(MapSizes);
 BENCHMARK(BM_WaveMediumVehicle)->Apply(MapSizes);
 BENCHMARK(BM_BaselineBfsMedium)->Apply(MapSizes);
 BENCHMARK(BM_FormationCrossMap)->Apply(MapSizes);
+BENCHMARK(BM_FormationAskedAgain)->Apply(MapSizes);
 BENCHMARK(BM_CachedCrossMapLand)->Apply(MapSizes);

@@ -20,6 +20,7 @@
 #include "world/movement/word_list.h"
 #include "world/players/command.h"
 #include "world/players/game_cycle.h"
+#include "world/players/player_saves.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/house_types.h"
@@ -169,7 +170,7 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     gone->WorkObject = UNIT_DELETE_PARAM;
     DeleteUnit(&gone);
     g_GroupOrdersUsed = 0;
-    ReplayGroupForming(queued->groupOrder);
+    ReplayGroupForming(*queued);
     EXPECT_EQ(g->LiveCount, 3);
     for (TUnit* u : {units[0], units[2], units[3]})
         EXPECT_EQ(u->m_pGroup, g);
@@ -186,12 +187,76 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     ASSERT_EQ(PlayerGroups(0).size(), 1u) << "the second group is gone";
     g_GroupOrdersUsed = 0;
     const std::uint16_t before = g_RandIndex;
-    ReplayGroupForming(second->groupOrder);
+    ReplayGroupForming(*second);
     GiveGroupOrderFromRecord(second->groupOrder);
     EXPECT_EQ(g_RandIndex, before);
     EXPECT_EQ(other->m_pGroup, nullptr);
     FreeHeapList(queued);
     FreeHeapList(second);
+}
+
+// A forming that finds the cycle's budget spent again waits in the same record, put back at the
+// end of its owner's queue for the next cycle as a fresh record would be, however many cycles it
+// waits; a member that died meanwhile is left out once the turn comes, and a save taken while it
+// waits names none in its place.
+TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
+{
+    GroupWorld w(60, 160);
+    std::vector<TUnit*> units = w.Riflemen(10, 20, 4, 2);
+    const testworld::TPixel goal = CellCentre(40, 130);
+    TGroup* g = NewGroup(0);
+    g_GroupOrdersUsed = g_GroupOrderBudget;
+    g->FormGroup(units.data(), 4, 1, 0, 0, GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x),
+                 static_cast<std::int32_t>(goal.y), 255, 65535, 1);
+    THeapItem* queued = w.Player(0)->TakeCommands();
+    ASSERT_NE(queued, nullptr);
+    ASSERT_EQ(queued->next, nullptr);
+    void* const payload = queued->groupOrder;
+    TUnit* gone = units[1];
+    gone->WorkObject = UNIT_DELETE_PARAM;
+    DeleteUnit(&gone);
+    const std::uint32_t cycle = kadr_now;
+    for (std::uint32_t c = 1; c <= 3; ++c) {
+        kadr_now = cycle + c;
+        queued->x = queued->y = -1.0f;
+        ASSERT_TRUE(ReplayGroupForming(*queued)) << c;
+        EXPECT_EQ(w.Player(0)->HeapCount, 1u);
+        THeapItem* again = w.Player(0)->TakeCommands();
+        ASSERT_EQ(again, queued) << c;
+        EXPECT_EQ(again->groupOrder, payload);
+        EXPECT_EQ(again->id, COMMAND_ID_REPLAY_GROUP_ORDER);
+        EXPECT_EQ(again->cikl, kadr_now + 1);
+        EXPECT_EQ(again->x, goal.x) << "the record is made over whole";
+        EXPECT_EQ(g->Busy, 1);
+        EXPECT_EQ(g->LiveCount, 0);
+    }
+    w.Player(0)->AddCommand(queued);
+    TOfStreamMemory saved;
+    SaveSpecialHeap(0, saved);
+    EXPECT_EQ(w.Player(0)->TakeCommands(), queued);
+    TIfStreamMemory in(saved.Data(), saved.Size());
+    std::uint8_t present = 0;
+    ASSERT_TRUE(in.ReadU8(present));
+    ASSERT_EQ(present, 1);
+    // The presence byte, the record's head, the group's id and owner, then each unit.
+    ASSERT_TRUE(in.Seek(1 + GROUP_ORDER_RECORD_BYTES + 5));
+    std::uint16_t index = 0;
+    std::uint8_t player = 0;
+    std::vector<std::uint16_t> named;
+    for (int i = 0; i < 4 && in.ReadU16(index) && in.ReadU8(player); ++i)
+        named.push_back(player == 0 ? index : COMMAND_NO_INDEX);
+    EXPECT_EQ(named, (std::vector<std::uint16_t>{units[0]->m_Index, COMMAND_NO_INDEX, units[2]->m_Index,
+                                                 units[3]->m_Index}));
+
+    g_GroupOrdersUsed = 0;
+    EXPECT_FALSE(ReplayGroupForming(*queued));
+    EXPECT_EQ(g->Busy, 0);
+    EXPECT_EQ(g->LiveCount, 3);
+    for (TUnit* u : {units[0], units[2], units[3]})
+        EXPECT_EQ(u->m_pGroup, g);
+    kadr_now = cycle;
+    FreeHeapList(queued);
+    FreeHeapList(w.Player(0)->TakeCommands());
 }
 
 // A player's group is found by its id whatever happened to the lists since the last search: new

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -357,6 +358,57 @@ TEST(PathSearch, TheFormationSearchAvoidsCostlyGroundAndChangesNoMap)
     const auto [x2, y2] = px({20, 60});
     EXPECT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x2, y2, path), 0);
     EXPECT_EQ(std::vector<std::uint16_t>(g_pLandPassMap, g_pLandPassMap + g_MapCellCount), walled);
+}
+
+// A formation search asked again answers for the maps as they are now: a wall or costly ground
+// laid across the way since, or the other pass map asked, gives the path a search on a fresh
+// buffer gives, and maps left as they were give the first answer.
+TEST(PathSearch, AFormationSearchAskedAgainAnswersForTheMapsAsTheyAreNow)
+{
+    struct TCase {
+        const char* name;
+        std::function<void()> change;
+        bool vehicle;
+        bool moves;
+    };
+    const std::vector<TCase> cases = {
+        {"nothing changed", [] {}, false, false},
+        {"a wall across the way", [] { PathWorld::Paint(2, 40, {"########################"}); }, false, true},
+        {"costly ground across the way",
+         [] {
+             for (std::int32_t y = 36; y <= 44; ++y)
+                 for (std::int32_t x = 4; x < 30; ++x)
+                     g_pLandPenalty[CellIndex(x, y)] = 250;
+         },
+         false, true},
+        {"the vehicle map, walled where the land map is open",
+         [] { PathWorld::Paint(2, 40, {"vvvvvvvvvvvvvvvvvvvvvvvv"}); }, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathWorld w;
+        const testworld::TPixel a = testworld::CellCentre(10, 30);
+        const testworld::TPixel b = testworld::CellCentre(10, 50);
+        const auto search = [&](const std::uint16_t* pass, std::vector<std::uint8_t>& path) {
+            return FindPathFromPointToPoint(pass, static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                            static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y), path);
+        };
+        std::vector<std::uint8_t> first;
+        ASSERT_EQ(search(g_pLandPassMap, first), 1);
+        c.change();
+        const std::uint16_t* pass = c.vehicle ? g_pVehiclePassMap : g_pLandPassMap;
+        std::vector<std::uint8_t> again;
+        ASSERT_EQ(search(pass, again), 1);
+        for (TPointPathMemo& memo : PathBuffers().pointPaths)
+            memo = TPointPathMemo{};
+        std::vector<std::uint8_t> fresh;
+        ASSERT_EQ(search(pass, fresh), 1);
+        EXPECT_EQ(again, fresh);
+        EXPECT_EQ(again != first, c.moves);
+        const plat::Point end = Walk({10, 30}, again, pass);
+        EXPECT_EQ(end.x, 10);
+        EXPECT_EQ(end.y, 50);
+    }
 }
 
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)

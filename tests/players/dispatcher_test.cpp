@@ -23,6 +23,7 @@
 #include "scene/map_view.h"
 #include "support/test_world.h"
 #include "world/movement/group.h"
+#include "world/movement/group_orders.h"
 #include "world/movement/path_search.h"
 #include "world/players/command.h"
 #include "world/players/economy.h"
@@ -84,6 +85,10 @@ std::string Fmt(TStrateg* s)
 std::string Fmt(void* p)
 {
     return p ? "payload" : "null";
+}
+std::string Fmt(const THeapItem& item)
+{
+    return item.groupOrder ? "payload" : "null";
 }
 std::string Fmt(TGroup* g)
 {
@@ -492,6 +497,24 @@ TEST_F(DispatcherTest, PaidStartNeverReadsTheAmountsTheRecordCarries)
 }
 
 // The four ways of a deferred path move against the cycle's path budget.
+// A forming whose group waits again keeps its record and the payload with it (the group put the
+// record back in its owner's queue); one that ran is done with its payload.
+TEST_F(DispatcherTest, AWaitingFormingKeepsItsRecordAndAFormingThatRanFreesIt)
+{
+    for (const bool waits : {true, false}) {
+        calls.lines.clear();
+        calls.results["replayGroupForming"] = waits ? 1 : 0;
+        auto* order = new TGroupOrder;
+        THeapItem item = Record(1, COMMAND_ID_REPLAY_GROUP_ORDER);
+        item.groupOrder = order;
+        EXPECT_EQ(ExecuteCommand(&item), waits);
+        EXPECT_EQ(calls.lines, V{"replayGroupForming payload"});
+        EXPECT_EQ(item.groupOrder, waits ? order : nullptr);
+        if (waits)
+            FreeGroupOrder(item.groupOrder);
+    }
+}
+
 TEST_F(DispatcherTest, DeferredPathMoveRunsDefersAbandonsOrDrops)
 {
     TUnit* unit = world->AddUnit(0, testworld::kRifleman, 5, 5);

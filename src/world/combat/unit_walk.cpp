@@ -566,10 +566,12 @@ std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
     return i;
 }
 
-// What a cluster's reach holds, row by row of each of its centres (each centre once), a layer after
-// another. False when a cell holds a trench piece: its rule reads the trench list, which lies outside
-// the reach.
-bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
+// Hands what a cluster's reach holds to visit, row by row of each of its centres (each centre
+// once), a layer after another: each layer's run of a row (its cells lie side by side) as its
+// bytes and their count. False when a cell holds a trench piece: its rule reads the trench list,
+// which lies outside the reach.
+template <class Visit>
+bool WalkReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, Visit&& visit)
 {
     std::vector<TSettleOp> centres;
     for (std::uint32_t i : members)
@@ -577,14 +579,9 @@ bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_
     std::sort(centres.begin(), centres.end(),
               [](const TSettleOp& a, const TSettleOp& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
-    out.resize(centres.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
-    std::uint8_t* o = out.data();
     bool trench = false;
-    // A row's cells lie side by side in every layer: each layer's run is copied whole.
-    const auto copy = [&o](const auto* layer, std::size_t first, std::size_t cells) {
-        const std::size_t bytes = cells * sizeof(*layer);
-        std::memcpy(o, layer + first, bytes);
-        o += bytes;
+    const auto run = [&visit](const auto* layer, std::size_t first, std::size_t cells) {
+        visit(reinterpret_cast<const std::uint8_t*>(layer + first), cells * sizeof(*layer));
     };
     for (const TSettleOp& c : centres) {
         const std::int32_t x0 = std::max(0, c.x - kReachX);
@@ -600,16 +597,39 @@ bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_
                 const std::uint16_t code = g_pObjectMap[i];
                 trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
             }
-            copy(g_pCellFlags, first, cells);
-            copy(g_pLandPassMap, first, cells);
-            copy(g_pVehiclePassMap, first, cells);
-            copy(g_pLandPenalty, first, cells);
-            copy(g_pObjectMap, first, cells);
-            copy(g_pHeightMap, first, cells);
+            run(g_pCellFlags, first, cells);
+            run(g_pLandPassMap, first, cells);
+            run(g_pVehiclePassMap, first, cells);
+            run(g_pLandPenalty, first, cells);
+            run(g_pObjectMap, first, cells);
+            run(g_pHeightMap, first, cells);
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
     return !trench;
+}
+
+// What a cluster's reach holds (WalkReach), appended to the room made for it.
+bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    out.reserve(members.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
+    return WalkReach(ops, members, [&out](const std::uint8_t* bytes, std::size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+    });
+}
+
+// Whether a cluster's reach holds what TakeReach took before (and no trench piece), compared in
+// place: the settling asks it of every cluster it settled, every cycle.
+bool ReachAsTaken(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members,
+                  const std::vector<std::uint8_t>& taken)
+{
+    std::size_t at = 0;
+    bool same = true;
+    const bool noTrench = WalkReach(ops, members, [&](const std::uint8_t* bytes, std::size_t count) {
+        same = same && count <= taken.size() - at && std::memcmp(taken.data() + at, bytes, count) == 0;
+        at += count;
+    });
+    return noTrench && same && at == taken.size();
 }
 
 struct TSettleCluster {
@@ -701,11 +721,10 @@ void SettleAdvancedPaths()
             SettleOp(ops[i]);
     if (g_SettleMemos.size() > kSettleMemoLimit)
         g_SettleMemos.clear();
-    std::vector<std::uint8_t> after;
     for (TSettleCluster& c : clusters) {
         if (c.skip)
             continue;
-        if (!c.watched || !TakeReach(ops, c.members, after) || after != c.before) {
+        if (!c.watched || !ReachAsTaken(ops, c.members, c.before)) {
             g_SettleMemos.erase(c.key);
             continue;
         }

@@ -182,10 +182,16 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* 
     if (owner == nullptr)
         return true;
     auto* record = new TGroupOrder;
-    // The forming's record is the caller's to give away: a group waiting for its turn is put
-    // back every cycle, and its member list is moved, not copied.
+    // The forming's record is the caller's to give away: its member list is moved, not copied.
     if (forming45 != nullptr)
         *record = std::move(*forming45);
+    WaitForTurn(*owner, *new THeapItem, record, forming, order);
+    return true;
+}
+
+void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming,
+                         const TGroupOrderNode& order)
+{
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -194,14 +200,12 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* 
     record->y = order.y;
     record->a = order.a;
     record->b = order.b;
-    THeapItem* item = NewCommand(COMMAND_CLASS_SELECTION,
-                                 forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER,
-                                 static_cast<float>(order.x), static_cast<float>(order.y));
-    ++item->cikl;
-    item->groupOrder = record;
-    owner->AddCommand(item);
+    RenewCommand(item, COMMAND_CLASS_SELECTION, forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER,
+                 static_cast<float>(order.x), static_cast<float>(order.y));
+    ++item.cikl;
+    item.groupOrder = record;
+    owner.AddCommand(&item);
     Busy = 1;
-    return true;
 }
 
 void TGroup::StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b)
@@ -348,23 +352,36 @@ void TGroup::GiveOrderFromRecord(const TGroupOrder& r)
     GiveOrder(r.kind, r.x, r.y, r.a, r.b);
 }
 
-void TGroup::ReplayForming(const TGroupOrder& r)
+bool TGroup::ReplayForming(THeapItem& item)
 {
     if (Disbanded != 0) {
         Busy = 0;
-        return;
+        return false;
     }
     if (Busy == 0)
-        return;
+        return false;
+    auto* const r = static_cast<TGroupOrder*>(item.groupOrder);
+    if (g_GroupOrdersUsed >= g_GroupOrderBudget) {
+        // Still no turn: the record itself waits another cycle, as a new one would. Its units
+        // are looked up only when the turn comes; a unit that fails the look-up once (dead, or
+        // handed over with a beaten player's army) never passes it again, so leaving the
+        // reference in meanwhile changes nothing, and a war's hundreds of waiting groups cost
+        // no look-ups while they wait.
+        TStrateg* owner = Owner < 8 ? g_Strateg[Owner] : nullptr;
+        if (owner == nullptr)
+            return false;
+        WaitForTurn(*owner, item, r, true, {r->kind, r->x, r->y, r->a, r->b});
+        return true;
+    }
     // The units are looked up now: one that died while the record waited is left out.
-    // Main thread only, as every command; the storage is kept, for a waiting group comes back
-    // every cycle until its turn.
+    // Main thread only, as every command; the storage is kept for the next forming.
     static std::vector<TUnit*> units;
     units.clear();
-    for (const TGroupOrderUnit& ref : r.units)
+    for (const TGroupOrderUnit& ref : r->units)
         units.push_back(ref.Get());
-    FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), r.modeA, r.formKind, r.columns, r.kind, r.x, r.y,
-              r.a, r.b, FormationMode);
+    FormGroup(units.data(), static_cast<std::uint16_t>(units.size()), r->modeA, r->formKind, r->columns, r->kind, r->x,
+              r->y, r->a, r->b, FormationMode);
+    return false;
 }
 
 void TGroup::ComputeFormationPath()
@@ -1138,11 +1155,11 @@ void GiveGroupOrderFromRecord(void* payload)
         g->GiveOrderFromRecord(*r);
 }
 
-void ReplayGroupForming(void* payload)
+bool ReplayGroupForming(THeapItem& record)
 {
-    const auto* r = static_cast<const TGroupOrder*>(payload);
-    if (TGroup* g = r != nullptr ? FindPlayerGroup(r->owner, r->groupId) : nullptr)
-        g->ReplayForming(*r);
+    const auto* r = static_cast<const TGroupOrder*>(record.groupOrder);
+    TGroup* g = r != nullptr ? FindPlayerGroup(r->owner, r->groupId) : nullptr;
+    return g != nullptr && g->ReplayForming(record);
 }
 
 TGroupOrderUnit TGroupOrderUnit::Of(const TUnit* unit)

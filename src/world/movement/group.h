@@ -23,6 +23,8 @@
 
 class TUnit;
 class TGroup;
+class TStrateg;
+struct THeapItem;
 class TOfStreamMemory;
 class TIfStreamMemory;
 
@@ -88,9 +90,10 @@ public:
                    std::uint8_t columns, std::uint8_t orderKind, std::int32_t x, std::int32_t y, std::uint8_t a,
                    std::uint16_t b, std::uint8_t formationMode);
     void GiveOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b);
-    // The replay of a deferred order or forming.
+    // The replay of a deferred order or forming. A forming whose turn has not come puts its
+    // record (the queue item with its order) back at the end of the owner's queue and says true.
     void GiveOrderFromRecord(const TGroupOrder& record);
-    void ReplayForming(const TGroupOrder& record);
+    bool ReplayForming(THeapItem& record);
     // False when the group became empty.
     bool RemoveUnit(TUnit* unit);
     // Lays the slots out for the wanted orient around the order point; send also moves the members.
@@ -157,6 +160,9 @@ private:
     friend void SaveGroup(const TGroup& group, TOfStreamMemory& out);
     friend bool LoadGroup(TGroup& group, TIfStreamMemory& in);
     bool Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* forming45);
+    // The action waits for the next cycle's budget: the item, made over, carries the record to
+    // the end of the owner's queue.
+    void WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order);
     void ReleaseMembers();
     void StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b);
     void OrderStep();

@@ -5,13 +5,15 @@
 
 
 class TGroup;
+struct THeapItem;
 
 // Runs the group order a command record carries (command 47): a disbanded group only clears its
 // busy flag. A group destroyed since the record was queued is skipped. The payload stays the
 // record's.
 void GiveGroupOrderFromRecord(void* payload);
-// Runs a deferred forming of a group (command 45) the same way.
-void ReplayGroupForming(void* payload);
+// Runs a deferred forming of a group (command 45) the same way. True when the group's turn has
+// not come: the record went back to the end of its owner's queue, payload and all.
+bool ReplayGroupForming(THeapItem& record);
 // The map cell of the group's first member; false for a group without members.
 bool GetGroupCell(const TGroup* group, std::int32_t& column, std::int32_t& row);
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -77,6 +78,17 @@ struct TWaveBucket {
     std::uint32_t second = 0; // where the second step's entries begin
 };
 
+// The formation searches answered since the maps they read last changed: a copy of those maps as
+// they were (a pass map and the land penalty), and per start and goal cell the path found. A
+// group given the same order again asks the same question, and the answer is the same as long as
+// the maps are; comparing the copy costs a small part of one search across the map.
+struct TPointPathMemo {
+    const std::uint16_t* pass = nullptr;
+    std::vector<std::uint16_t> passCopy;
+    std::vector<std::uint8_t> penaltyCopy;
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> paths;
+};
+
 // Work storage of the path searches, kept between searches and freed with the maps.
 struct TPathBuffers {
     // Per cell: a search's base plus the label it wrote; a value at or below the running search's
@@ -93,6 +105,7 @@ struct TPathBuffers {
     std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
     std::vector<std::uint8_t> trace;    // a path read back from its goal
     std::vector<std::uint8_t> path;     // a path handed to a unit
+    TPointPathMemo pointPaths[2];       // on the land pass map, and on any other
 };
 TPathBuffers& PathBuffers();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -34,6 +35,8 @@ constexpr std::uint32_t kBlockedSpan = 1u << 22;
 constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
 // Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
 constexpr std::uint32_t kBuckets = 512;
+// The formation paths remembered for one state of the maps.
+constexpr std::size_t kPointPathMemoLimit = 256;
 // The front's order runs over [0, 2^63); the start owns all of it.
 constexpr std::uint64_t kRootTag = std::uint64_t{1} << 62;
 // Per mask of directions 1..8 (bit k for direction k): how many cells it holds, and how many
@@ -740,6 +743,30 @@ bool PassMapsReady(const std::uint16_t* pass)
     return pass != nullptr && g_MapCellCount != 0;
 }
 
+// The formation searches' answers on this pass map, forgotten when it or the land penalty changed
+// since they were found.
+TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
+{
+    TPointPathMemo& memo = PathBuffers().pointPaths[passMap == g_pLandPassMap ? 0 : 1];
+    const std::size_t cells = g_MapCellCount;
+    const bool same = memo.pass == passMap && memo.passCopy.size() == cells
+                      && std::memcmp(memo.passCopy.data(), passMap, cells * sizeof(*passMap)) == 0
+                      && (g_pLandPenalty != nullptr
+                              ? memo.penaltyCopy.size() == cells
+                                    && std::memcmp(memo.penaltyCopy.data(), g_pLandPenalty, cells) == 0
+                              : memo.penaltyCopy.empty());
+    if (!same) {
+        memo.pass = passMap;
+        memo.passCopy.assign(passMap, passMap + cells);
+        if (g_pLandPenalty != nullptr)
+            memo.penaltyCopy.assign(g_pLandPenalty, g_pLandPenalty + cells);
+        else
+            memo.penaltyCopy.clear();
+        memo.paths.clear();
+    }
+    return memo;
+}
+
 // The point-to-point searches share everything after their checks.
 std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const char* overflowMessage,
                                std::vector<std::uint8_t>& path)
@@ -879,7 +906,20 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
         return 0;
     g_PathWorkCounter += g_PathBudget;
     w.penalty = g_pLandPenalty;
-    return SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+    TPointPathMemo& memo = PointPathMemo(passMap);
+    const std::uint64_t key = std::uint64_t{CellIndex(w.start.x, w.start.y)} * g_MapCellCount + CellIndex(w.goal.x, w.goal.y);
+    if (const auto known = memo.paths.find(key); known != memo.paths.end()) {
+        path = known->second;
+        return 1;
+    }
+    const std::int8_t found = SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+    // A failure is searched again each time: it reports why.
+    if (found == 1) {
+        if (memo.paths.size() >= kPointPathMemoLimit)
+            memo.paths.clear();
+        memo.paths.emplace(key, path);
+    }
+    return found;
 }
 
 void MarkReachableCells(const std::uint16_t* passMap, std::int32_t c0, std::int32_t r0, std::vector<std::uint8_t>& reached)

@@ -112,12 +112,18 @@ bool ReadNetData(std::span<const std::uint8_t> bytes, TNetData& message)
 THeapItem* NewCommand(std::uint16_t commandClass, std::uint8_t id, float x, float y)
 {
     auto* item = new THeapItem;
-    item->cikl = kadr_now;
-    item->commandClass = commandClass;
-    item->id = id;
-    item->x = x;
-    item->y = y;
+    RenewCommand(*item, commandClass, id, x, y);
     return item;
+}
+
+void RenewCommand(THeapItem& item, std::uint16_t commandClass, std::uint8_t id, float x, float y)
+{
+    item = THeapItem{};
+    item.cikl = kadr_now;
+    item.commandClass = commandClass;
+    item.id = id;
+    item.x = x;
+    item.y = y;
 }
 
 THeapItem* NewCommandForObjects(std::uint16_t commandClass, std::uint8_t id, float x, float y, TUnit* secondUnit,

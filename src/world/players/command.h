@@ -91,6 +91,9 @@ struct THeapItem {
 
 // A new local record for the current cycle naming no object; the caller owns it until it is queued.
 THeapItem* NewCommand(std::uint16_t commandClass, std::uint8_t id, float x, float y);
+// Makes a record over as NewCommand makes one, keeping neither its values nor what it owned: the
+// caller has taken or freed its payloads first.
+void RenewCommand(THeapItem& item, std::uint16_t commandClass, std::uint8_t id, float x, float y);
 // The same naming the given objects (each may be null) by owner and index.
 THeapItem* NewCommandForObjects(std::uint16_t commandClass, std::uint8_t id, float x, float y, TUnit* secondUnit,
                                 TUnit* unit, THouse* house);

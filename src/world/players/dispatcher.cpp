@@ -341,10 +341,12 @@ bool SelectionCommand(const TCommand& c)
     case COMMAND_ID_REPLAY_GROUP_ORDER:
     case COMMAND_ID_GROUP_ORDER:
         if (c.item.groupOrder != nullptr) {
-            if (c.item.id == COMMAND_ID_REPLAY_GROUP_ORDER)
-                s.replayGroupForming(c.item.groupOrder);
-            else
+            if (c.item.id == COMMAND_ID_REPLAY_GROUP_ORDER) {
+                if (s.replayGroupForming(c.item))
+                    return true;
+            } else {
                 s.giveGroupOrder(c.item.groupOrder);
+            }
             FreeGroupOrder(c.item.groupOrder);
             c.item.groupOrder = nullptr;
         }

@@ -63,7 +63,8 @@ struct TDispatcherServices {
     std::function<void(std::uint8_t p, std::int32_t option)> setPlayerOption;
     std::function<void(std::uint8_t p, std::int32_t type)> deselectByKind;
     std::function<void(std::uint8_t p, std::int32_t type)> filterSelectionByType;
-    std::function<void(void* payload)> replayGroupForming;
+    // True when the record went back to its owner's queue to wait another cycle.
+    std::function<bool(THeapItem& record)> replayGroupForming;
     std::function<void(void* payload)> giveGroupOrder;
     std::function<void(std::uint8_t p)> selectedUnitsFormGroup;
     std::function<void(std::uint8_t p)> selectedUnitsDisbandGroup;
