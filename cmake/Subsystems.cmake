@@ -3,6 +3,7 @@
 # shared build files; external packages a subsystem needs are listed in src/<folder>/deps.cmake,
 # which sets KORVELA_DEPS_<folder> to link targets.
 set(KORVELA_SUBSYSTEMS "")
+include(${CMAKE_CURRENT_LIST_DIR}/CommonHeaders.cmake)
 
 function(korvela_add_subsystem name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
@@ -12,6 +13,7 @@ function(korvela_add_subsystem name)
   add_library(korvela_${name} STATIC ${srcs})
   target_include_directories(korvela_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(korvela_${name} PUBLIC Threads::Threads)
+  target_precompile_headers(korvela_${name} PRIVATE ${KORVELA_COMMON_HEADERS})
   if(EXISTS ${PROJECT_SOURCE_DIR}/src/${name}/deps.cmake)
     include(${PROJECT_SOURCE_DIR}/src/${name}/deps.cmake)
     target_link_libraries(korvela_${name} PUBLIC ${KORVELA_DEPS_${name}})

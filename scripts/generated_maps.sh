@@ -4,11 +4,4 @@
 # Usage: scripts/generated_maps.sh BUILD_DIR   (a Release build with tests_game, korvela-simrun and
 # korvela-sampledata built). Exits 0 when every computer player of every map built its economy.
 set -eu
-build=${1:?usage: scripts/generated_maps.sh BUILD_DIR}
-# The test runs in a folder of its own: a relative build folder is taken from here.
-build=$(cd "$build" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 KORVELA_LONG_PLAY=1 \
-    "$build/tests/tests_game" --gtest_filter='Sizes/GeneratedMaps.*'
+exec "$(dirname "$0")/long_play.sh" "${1:?usage: scripts/generated_maps.sh BUILD_DIR}" 'Sizes/GeneratedMaps.*'

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -92,6 +93,10 @@ class EverySampleMission : public ComputerPlayerGame, public ::testing::WithPara
 TEST_P(EverySampleMission, EveryComputerPlayerBuildsItsEconomyArmyAndResearch)
 {
     const auto [mission, slots] = GetParam();
+    // The network missions' eight-player coast is the sample's on the same map with more to start
+    // from: long play.
+    if (std::string(mission) == "Data\\Campaigns\\multiplay\\Coast.mis" && std::getenv("KORVELA_LONG_PLAY") == nullptr)
+        GTEST_SKIP() << "long play: scripts/long_play.sh";
     const std::vector<TCounts> players = Run(mission, 20000);
     ASSERT_EQ(players.size(), static_cast<std::size_t>(slots));
     // The armies fight: on an eight-player map one player whose workers fall to an early raid may

@@ -222,6 +222,10 @@ protected:
 
 TEST_P(FirstGame, IsPlayedFromTheFrontMenuToASaveLoadedAgain)
 {
+    // The same game on the other missions' ground is three processor-minutes each in the sanitizer
+    // build: long play.
+    if (std::string(GetParam()) != "Coast" && std::getenv("KORVELA_LONG_PLAY") == nullptr)
+        GTEST_SKIP() << "long play: scripts/long_play.sh";
     ReadMenuPoints();
     const std::string path = std::string("Data\\Campaigns\\Missions\\") + GetParam() + ".mis";
     ClearLog();
