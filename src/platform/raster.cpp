@@ -10,6 +10,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// Spans with a 16-pixel AVX2 body, chosen at run time where the processor has it.
+#define KORVELA_WIDE_LANES 1
+#else
+#define KORVELA_WIDE_LANES 0
+#endif
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -652,30 +659,100 @@ inline void ShadeSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
 }
 
-#if defined(__SSE2__)
-// The depth test of eight stored depths against one depth z, for the compare mask's less, equal
-// and greater bits: all ones in the lanes that pass.
-struct DepthTest8 {
-    __m128i bias, z, zs, wantLess, wantEqual, wantGreater;
-    DepthTest8(std::uint32_t depth, std::uint32_t zMask)
-        : bias(_mm_set1_epi16(static_cast<short>(0x8000)))
-        , z(_mm_set1_epi16(static_cast<short>(depth)))
-        , zs(_mm_xor_si128(z, bias))
-        , wantLess(_mm_set1_epi16((zMask & 1) ? -1 : 0))
-        , wantEqual(_mm_set1_epi16((zMask & 2) ? -1 : 0))
-        , wantGreater(_mm_set1_epi16((zMask & 4) ? -1 : 0))
-    {
-    }
-    __m128i Pass(__m128i old) const
-    {
-        const __m128i olds = _mm_xor_si128(old, bias);
-        const __m128i less = _mm_cmpgt_epi16(olds, zs), greater = _mm_cmpgt_epi16(zs, olds);
-        const __m128i equal = _mm_cmpeq_epi16(z, old);
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(less, wantLess), _mm_and_si128(equal, wantEqual)),
-                            _mm_and_si128(greater, wantGreater));
-    }
+// One row of the DESTCOLOR span, every pointer at its first pixel: the target's colours and depths
+// (zrow null without a depth buffer), the red, green and blue factor planes and the drawn plane
+// (0 where keyed), over count pixels at one depth z.
+struct DestColorRow {
+    std::uint16_t* crow;
+    std::uint16_t* zrow;
+    const std::uint16_t *fr, *fg, *fb, *drawn;
+    std::uint32_t z, zMask;
+    int count;
+    bool zTest, zWrite;
 };
 
+#if defined(__SSE2__)
+namespace sse2lanes {
+using Vec = __m128i;
+struct L {
+    static constexpr int kLanes = 8;
+    static Vec Set(short v) { return _mm_set1_epi16(v); }
+    static Vec Load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static void Store(std::uint16_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }
+    static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec AndNot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+    static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec Xor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+    static Vec Add(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+    static Vec Sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+    static Vec MulLo(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+    static Vec MulHiU(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
+    static Vec Min(Vec a, Vec b) { return _mm_min_epi16(a, b); }
+    static Vec CmpEq(Vec a, Vec b) { return _mm_cmpeq_epi16(a, b); }
+    static Vec CmpGt(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
+    template <int n>
+    static Vec Srl(Vec a) { return _mm_srli_epi16(a, n); }
+    template <int n>
+    static Vec Sll(Vec a) { return _mm_slli_epi16(a, n); }
+    static bool None(Vec a) { return _mm_movemask_epi8(a) == 0; }
+};
+#include "platform/raster_lanes.h"
+} // namespace sse2lanes
+using sse2lanes::DepthTestLanes;
+using sse2lanes::Div255;
+using sse2lanes::PackLanes;
+using sse2lanes::UnpackLanes;
+#endif
+
+#if KORVELA_WIDE_LANES
+// Every function of this namespace is compiled for AVX2 and runs only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2lanes {
+using Vec = __m256i;
+struct L {
+    static constexpr int kLanes = 16;
+    static Vec Set(short v) { return _mm256_set1_epi16(v); }
+    static Vec Load(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p)); }
+    static void Store(std::uint16_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
+    static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+    static Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
+    static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+    static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+    static Vec Add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+    static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+    static Vec MulLo(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+    static Vec MulHiU(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
+    static Vec Min(Vec a, Vec b) { return _mm256_min_epi16(a, b); }
+    static Vec CmpEq(Vec a, Vec b) { return _mm256_cmpeq_epi16(a, b); }
+    static Vec CmpGt(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
+    template <int n>
+    static Vec Srl(Vec a) { return _mm256_srli_epi16(a, n); }
+    template <int n>
+    static Vec Sll(Vec a) { return _mm256_slli_epi16(a, n); }
+    static bool None(Vec a) { return _mm256_testz_si256(a, a) != 0; }
+};
+#include "platform/raster_lanes.h"
+} // namespace avx2lanes
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+bool ProcessorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Whether the 16-pixel bodies run: the processor's answer unless AllowWideSpans turned them off.
+// Relaxed: every drawing thread reads it; it changes only between draws.
+std::atomic<bool> g_WideLanes{ProcessorHasAvx2()};
 #endif
 
 #if defined(__SSE2__)
@@ -686,7 +763,7 @@ struct DepthTest8 {
 inline int SpriteRun8(const std::uint16_t* src, const std::uint16_t* rawSrc, std::uint16_t* crow, std::uint16_t* zrow,
                       int count, std::uint32_t z, std::uint32_t zMask, bool keyed, std::uint32_t key, bool zWrite)
 {
-    const DepthTest8 test(z, zMask);
+    const DepthTestLanes test(z, zMask);
     const __m128i zv = test.z;
     const __m128i keyOn = _mm_set1_epi16(keyed ? -1 : 0);
     const __m128i keyv = _mm_set1_epi16(static_cast<short>(key));
@@ -1047,60 +1124,6 @@ inline std::uint32_t DestColorChannel(std::uint32_t d, std::uint32_t f)
     return std::min<std::uint32_t>(255, d * f / 255);
 }
 
-#if defined(__SSE2__)
-// trunc(t / 255) for every 16-bit lane t up to 65025.
-inline __m128i Div255(__m128i t)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(1)), 8);
-}
-
-// min(255, trunc(d x f / 255)) per lane, d 0..255, f 0..510: above 255 the factor is 255 + g,
-// and d x (255 + g) / 255 = d + d x g / 255, so no product leaves 16 bits.
-inline __m128i DestColor8(__m128i d, __m128i f)
-{
-    const __m128i k255 = _mm_set1_epi16(255);
-    const __m128i high = _mm_cmpgt_epi16(f, k255);
-    const __m128i g = _mm_sub_epi16(f, _mm_and_si128(high, k255));
-    const __m128i q = Div255(_mm_mullo_epi16(d, g));
-    const __m128i sum = _mm_add_epi16(d, q);
-    const __m128i over = _mm_cmpgt_epi16(sum, k255);
-    const __m128i clamped = _mm_or_si128(_mm_and_si128(over, k255), _mm_andnot_si128(over, sum));
-    return _mm_or_si128(_mm_and_si128(high, clamped), _mm_andnot_si128(high, q));
-}
-
-// Eight 8-bit channel values packed in the target's format.
-template <bool k565>
-inline __m128i PackTarget8(__m128i r, __m128i g, __m128i b)
-{
-    if constexpr (k565)
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                            _mm_srli_epi16(b, 3));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                        _mm_srli_epi16(b, 3));
-}
-
-// The 8-bit channels of eight target pixels, each 5- or 6-bit field widened by repeating its top bits.
-template <bool k565>
-inline void UnpackTarget8(__m128i p, __m128i& r8, __m128i& g8, __m128i& b8)
-{
-    const __m128i m5 = _mm_set1_epi16(0x1F);
-    const __m128i m6 = _mm_set1_epi16(0x3F);
-    __m128i r5;
-    if constexpr (k565) {
-        r5 = _mm_and_si128(_mm_srli_epi16(p, 11), m5);
-        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), m6);
-        g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    } else {
-        r5 = _mm_and_si128(_mm_srli_epi16(p, 10), m5);
-        const __m128i g5 = _mm_and_si128(_mm_srli_epi16(p, 5), m5);
-        g8 = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
-    }
-    const __m128i b5 = _mm_and_si128(p, m5);
-    r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-    b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-}
-#endif
-
 // The DESTCOLOR/INVSRCALPHA span over the factor planes, for rows that read one texel per pixel
 // along one texture row with one depth; other rows go to the stage span.
 template <bool k565>
@@ -1129,29 +1152,12 @@ void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     const int count = static_cast<int>(n) + 1;
     int i = 0;
 #if defined(__SSE2__)
-    const DepthTest8 test(z, zMask);
-    const __m128i zv = test.z;
-    const __m128i all = _mm_set1_epi16(-1);
-    for (; i + 8 <= count; i += 8) {
-        __m128i write = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn + i));
-        __m128i oldZ = all;
-        if (zTest) {
-            oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i));
-            write = _mm_and_si128(write, test.Pass(oldZ));
-        }
-        if (_mm_movemask_epi8(write) == 0)
-            continue;
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i r8, g8, b8;
-        UnpackTarget8<k565>(p, r8, g8, b8);
-        const __m128i r = DestColor8(r8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fr + i)));
-        const __m128i g = DestColor8(g8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fg + i)));
-        const __m128i b = DestColor8(b8, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fb + i)));
-        const __m128i out = PackTarget8<k565>(r, g, b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, p)));
-        if (zWrite)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(write, zv), _mm_andnot_si128(write, oldZ)));
-    }
+    const DestColorRow lanes{crow, zrow, fr, fg, fb, drawn, z, zMask, count, zTest, zWrite};
+#if KORVELA_WIDE_LANES
+    if (g_WideLanes.load(std::memory_order_relaxed))
+        i = avx2lanes::DestColorLanesFrom<k565>(lanes, i);
+#endif
+    i = sse2lanes::DestColorLanesFrom<k565>(lanes, i);
 #endif
     for (; i < count; ++i) {
         if (!drawn[i])
@@ -1217,11 +1223,11 @@ inline __m128i BlendOver8(__m128i old, __m128i al, __m128i sr, __m128i sg, __m12
 {
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), al);
     __m128i r8, g8, b8;
-    UnpackTarget8<k565>(old, r8, g8, b8);
+    UnpackLanes<k565>(old, r8, g8, b8);
     const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
     const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
     const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
-    return PackTarget8<k565>(r, g, b);
+    return PackLanes<k565>(r, g, b);
 }
 
 // The same blend with the stage's red and green in one register (red in the low byte).
@@ -1402,7 +1408,7 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
     const int count = last + 1;
 #if defined(__SSE2__)
-    const DepthTest8 test(z, zMask);
+    const DepthTestLanes test(z, zMask);
     const __m128i zv = test.z;
     const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
     const __m128i opaque = _mm_set1_epi16(255);
@@ -1577,7 +1583,7 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     std::uint32_t z = DepthFromUnits(a.depthUnits);
     z = z > s.zBias ? z - s.zBias : 0;
     const bool zTest = s.zTest && zrow, zWrite = s.zWrite && zrow;
-    const DepthTest8 test(z, s.zMask);
+    const DepthTestLanes test(z, s.zMask);
     const __m128i zv = test.z;
     const __m128i all = _mm_set1_epi16(-1);
     const __m128i k256 = _mm_set1_epi16(256);
@@ -1637,7 +1643,7 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
             // At alpha 255 the stage colour itself.
             out = BlendOver8<k565>(old, al, sr, sg, sb);
         } else {
-            out = PackTarget8<k565>(sr, sg, sb);
+            out = PackLanes<k565>(sr, sg, sb);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
@@ -3301,6 +3307,17 @@ bool RecordCopy16(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, in
     DrawBatch* const batch = t_Batch;
     return batch != nullptr && batch->Recording() && Bands().Threads() > 1 &&
            batch->AddCopy(dst, src, from, x, y, keyed, key);
+}
+
+bool AllowWideSpans(bool allow)
+{
+#if KORVELA_WIDE_LANES
+    g_WideLanes.store(allow && ProcessorHasAvx2(), std::memory_order_relaxed);
+    return g_WideLanes.load(std::memory_order_relaxed);
+#else
+    (void)allow;
+    return false;
+#endif
 }
 
 int RasterThreads()

@@ -150,6 +150,10 @@ bool DrawIndexedPrimitive(const RenderTarget& target, const RasterState& state, 
 // the count. Any thread may set it; a draw in progress finishes first.
 void SetRasterThreads(int threads);
 int RasterThreads();
+// Whether spans may use their 16-pixel AVX2 bodies where the processor has AVX2 (at the start:
+// yes). The pictures are the same byte for byte either way; tests turn them off to draw through
+// the 8-pixel SSE2 bodies as a processor without AVX2 does. Returns whether the wide bodies run.
+bool AllowWideSpans(bool allow);
 // The cores this process may run on (its affinity), at least 1.
 int OfferedCores();
 
