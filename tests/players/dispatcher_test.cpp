@@ -496,7 +496,6 @@ TEST_F(DispatcherTest, PaidStartNeverReadsTheAmountsTheRecordCarries)
     EXPECT_EQ(Run(WithHouse(Record(2, 21, 7, 1, {0, 0, 0, 0, 0}), 0, 0)), V({"startPaidUpgrade H0.0 7"}));
 }
 
-// The four ways of a deferred path move against the cycle's path budget.
 // A forming whose group waits again keeps its record and the payload with it (the group put the
 // record back in its owner's queue); one that ran is done with its payload.
 TEST_F(DispatcherTest, AWaitingFormingKeepsItsRecordAndAFormingThatRanFreesIt)
@@ -515,6 +514,7 @@ TEST_F(DispatcherTest, AWaitingFormingKeepsItsRecordAndAFormingThatRanFreesIt)
     }
 }
 
+// The four ways of a deferred path move against the cycle's path budget.
 TEST_F(DispatcherTest, DeferredPathMoveRunsDefersAbandonsOrDrops)
 {
     TUnit* unit = world->AddUnit(0, testworld::kRifleman, 5, 5);

@@ -230,7 +230,7 @@ TEST_F(NetProfilesTest, OnlyAPortFromOneTo65535IsTaken)
                  {u"99999", 777}, {u"", 777},     {u"12a", 777}};
     for (const auto& c : cases) {
         TNetProfile p = Profile(u"Anna", 777);
-        StoreNetProfileFields(p, Full(u"Anna", u"1.2.3.4", c.text, 1));
+        StoreNetProfileFields(p, Full(u"Anna", u"127.0.0.4", c.text, 1));
         EXPECT_EQ(p.port, c.expected) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     }
 }
