@@ -292,6 +292,59 @@ void CountWave(benchmark::State& state, const std::uint16_t* pass, const plat::P
     state.counters["decided"] = static_cast<double>(decided);
 }
 
+// The paths the vehicle searches gave when their cost per cell was last worked on, per map (the
+// argument) and pair: any change to the search's speed has to keep them step for step. A step
+// count and a 32-bit FNV-1a digest of the steps stand for each path.
+enum class Pair { Cross, Medium, Short };
+
+struct KeptPath {
+    Pair pair;
+    std::int64_t map;
+    std::uint32_t steps;
+    std::uint32_t digest;
+};
+
+constexpr KeptPath kKeptPaths[] = {
+    {Pair::Cross, 0, 379, 0x0f3b2471u},
+    {Pair::Cross, 100, 176, 0x79e9f945u},
+    {Pair::Cross, 200, 376, 0xc0a8e7adu},
+    {Pair::Cross, 400, 776, 0xb41488b4u},
+    {Pair::Cross, 600, 1176, 0xc52a5cf8u},
+    {Pair::Medium, 0, 97, 0xc8346da5u},
+    {Pair::Medium, 100, 107, 0x60550f39u},
+    {Pair::Medium, 200, 103, 0xcca646b7u},
+    {Pair::Medium, 400, 103, 0xb45554f7u},
+    {Pair::Medium, 600, 104, 0x15749921u},
+    {Pair::Short, 0, 17, 0x60079aa5u},
+    {Pair::Short, 100, 16, 0xa7f66fd6u},
+    {Pair::Short, 200, 15, 0x53999506u},
+    {Pair::Short, 400, 16, 0xa51f6a2du},
+    {Pair::Short, 600, 17, 0xcf0b452du},
+};
+
+std::uint32_t PathDigest(const std::uint8_t* path, std::size_t length)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= path[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Reports an error when the unit's path is not the one kept for this pair and map.
+void CheckKeptPath(benchmark::State& state, Pair pair, const TUnit& unit)
+{
+    const std::uint32_t digest = PathDigest(unit.Path, unit.PathLength);
+    for (const KeptPath& kept : kKeptPaths)
+        if (kept.pair == pair && kept.map == state.range(0)) {
+            if (kept.steps != unit.PathLength || kept.digest != digest)
+                state.SkipWithError("the path differs from the kept one");
+            return;
+        }
+    state.SkipWithError("no kept path for this pair");
+}
+
 void BM_WaveCrossMapVehicle(benchmark::State& state)
 {
     plat::Point s, g;
@@ -305,6 +358,7 @@ void BM_WaveCrossMapVehicle(benchmark::State& state)
         }
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
+    CheckKeptPath(state, Pair::Cross, *b.unit);
     state.counters["steps"] = b.unit->PathLength;
     CountWave(state, g_pVehiclePassMap, g);
     Finish(state);
@@ -326,6 +380,7 @@ void BM_WaveShortVehicle(benchmark::State& state)
         }
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
+    CheckKeptPath(state, Pair::Short, *b.unit);
     state.counters["steps"] = b.unit->PathLength;
     CountWave(state, g_pVehiclePassMap, g);
     Finish(state);
@@ -365,6 +420,7 @@ void BM_WaveMediumVehicle(benchmark::State& state)
         }
         benchmark::DoNotOptimize(b.unit->PathLength);
     }
+    CheckKeptPath(state, Pair::Medium, *b.unit);
     state.counters["steps"] = b.unit->PathLength;
     CountWave(state, g_pVehiclePassMap, g);
     Finish(state);

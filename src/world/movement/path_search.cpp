@@ -297,7 +297,7 @@ void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
 // written by this search) and passable is gathered into a mask first, and only the cells that
 // mask holds are written. Every value step knows beforehand which buckets it adds to, when no
 // penalty comes on top, and writes there through plain pointers.
-template <bool kPenalty, bool kEx, bool kWindow>
+template <bool kPenalty, bool kEx, bool kWindow, bool kSplit>
 TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
 {
     const TNeighbourOffsets nb;
@@ -336,7 +336,6 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     for (std::uint32_t k = 1; k < kDirectionCount; ++k)
         if ((allowed >> k) & 1u)
             stepMask[stepOf[k]] |= 1u << k;
-    const bool split = stepCount == 2 && stepMask[0] < (stepMask[1] & (~stepMask[1] + 1));
     const std::uint32_t limit = WaveLimit(w);
     const std::uint32_t dearest = DearestStep(w);
     // A blocked cell the wave looked at: above every label it can write, so that it reads as
@@ -430,7 +429,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         TWaveBucket* dst[kDirectionCount] = {};
         if constexpr (!kPenalty) {
             const std::uint32_t due = bucket.size;
-            for (std::uint32_t s = 0; s < stepCount; ++s) {
+            for (std::uint32_t s = 0; s < (kSplit ? 2 : stepCount); ++s) {
                 TWaveBucket& bk = buckets[(value + steps[s]) & kBucketMask];
                 openRun(bk);
                 ReserveEntries(bk, due * stepWays[s]);
@@ -438,10 +437,32 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 put[s] = bk.entries.get() + bk.size;
             }
         }
+        // The labels of this step's two groups, when the costs fall into two.
+        const std::uint32_t label0 = base + value + steps[0];
+        const std::uint32_t label1 = base + value + steps[1];
         auto flush = [&] {
             if constexpr (!kPenalty)
-                for (std::uint32_t s = 0; s < stepCount; ++s)
+                for (std::uint32_t s = 0; s < (kSplit ? 2 : stepCount); ++s)
                     dst[s]->size = static_cast<std::uint32_t>(put[s] - dst[s]->entries.get());
+        };
+        // The start, whose neighbours may open whatever the map says, and the cells beside the
+        // goal, which is entered whatever the map holds there: out of the way of the common case.
+        auto nearStartOrGoal = [&](std::size_t poz, const std::ptrdiff_t* off) __attribute__((noinline)) {
+            std::uint32_t kids = 0;
+            for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                if (cellv[n] > base)
+                    continue;
+                if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
+                    continue;
+                kids |= 1u << k;
+            }
+            openMask = 0; // only the start's own neighbours
+            if (goal != static_cast<std::size_t>(-1))
+                for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
+                    if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
+                        touched = true;
+            return kids;
         };
         // Expands one entry, the head of its run; true when the places of the whole front were
         // shared out afresh, which moves every place still to come.
@@ -450,24 +471,11 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
-            std::uint32_t kids = 0;
+            std::uint32_t kids;
             if (openMask != 0 || poz - goalNear <= goalSpan) [[unlikely]] {
-                // The start, whose neighbours may open whatever the map says, and the cells
-                // beside the goal, which is entered whatever the map holds there.
-                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
-                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                    if (cellv[n] > base)
-                        continue;
-                    if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
-                        continue;
-                    kids |= 1u << k;
-                }
-                openMask = 0; // only the start's own neighbours
-                if (goal != static_cast<std::size_t>(-1))
-                    for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
-                        if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
-                            touched = true;
+                kids = nearStartOrGoal(poz, off);
             } else {
+                kids = 0;
                 for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
                     const std::size_t n = poz + static_cast<std::size_t>(off[k]);
                     if (cellv[n] > base)
@@ -487,6 +495,20 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 --pending;
                 return false;
             }
+            if constexpr (kSplit) {
+                // Most entries reach one cell: it takes the entry's place as it is.
+                if ((kids & (kids - 1)) == 0) [[likely]] {
+                    const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    const bool second = (kids & stepMask[1]) != 0;
+                    cellv[n] = second ? label1 : label0;
+                    TWaveEntry* const out = second ? put[1] : put[0];
+                    *out = {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]};
+                    put[0] += second ? 0 : 1;
+                    put[1] += second ? 1 : 0;
+                    return false;
+                }
+            }
             // The reached cells share the entry's range, in direction order.
             const std::uint32_t shift = kShareShift.shift[kids];
             std::uint64_t tag = at->tag;
@@ -504,7 +526,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             std::uint64_t kidTag = tag - half + range / 2;
             const std::uint32_t* const kidParity = nb.parity[par];
             pending += kShareShift.count[kids] - 1u;
-            if (!kPenalty && !kWindow && split) {
+            if constexpr (kSplit) {
                 // The first cost's directions all come before the second's: each group is written
                 // to its own bucket in a run of its own, with one label for all.
                 for (std::uint32_t s = 0; s < 2; ++s) {
@@ -519,31 +541,31 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     }
                     put[s] = out;
                 }
-                return reshared;
+            } else {
+                while (kids != 0) {
+                    const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
+                    kids &= kids - 1;
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                    kidTag += range;
+                    if constexpr (kPenalty) {
+                        const std::uint32_t label = value + cost[k] + pen[n];
+                        cellv[n] = base + label;
+                        TWaveBucket& bk = buckets[label & kBucketMask];
+                        openRun(bk);
+                        ReserveEntries(bk, 1);
+                        bk.entries[bk.size++] = e;
+                    } else {
+                        cellv[n] = base + value + cost[k];
+                        *put[stepOf[k]]++ = e;
+                    }
+                    if constexpr (kWindow) {
+                        const std::int32_t r = static_cast<std::int32_t>(n / width);
+                        const std::int32_t col = static_cast<std::int32_t>(n % width);
+                        left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
+                    }
+                }
             }
-            do {
-                const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
-                kids &= kids - 1;
-                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
-                kidTag += range;
-                if constexpr (kPenalty) {
-                    const std::uint32_t label = value + cost[k] + pen[n];
-                    cellv[n] = base + label;
-                    TWaveBucket& bk = buckets[label & kBucketMask];
-                    openRun(bk);
-                    ReserveEntries(bk, 1);
-                    bk.entries[bk.size++] = e;
-                } else {
-                    cellv[n] = base + value + cost[k];
-                    *put[stepOf[k]]++ = e;
-                }
-                if constexpr (kWindow) {
-                    const std::int32_t r = static_cast<std::int32_t>(n / width);
-                    const std::int32_t col = static_cast<std::int32_t>(n % width);
-                    left = left || std::max(std::abs(col - w.start.x), std::abs(r - w.start.y) / 2) > 0;
-                }
-            } while (kids != 0);
             return reshared;
         };
         // The run whose head comes first goes on for as long as its entries come before the other
@@ -620,15 +642,32 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     return end;
 }
 
+// Whether the directions fall into two groups of one cost each, every direction of the first
+// before every direction of the second (as the units' own costs do).
+bool SplitCosts(const std::uint8_t* cost)
+{
+    std::uint32_t k = 2;
+    while (k < kDirectionCount && cost[k] == cost[1])
+        ++k;
+    if (k == kDirectionCount)
+        return false;
+    for (std::uint32_t j = k + 1; j < kDirectionCount; ++j)
+        if (cost[j] != cost[k])
+            return false;
+    return true;
+}
+
 TWaveEnd RunWave(TSearchCells& cells, const TWave& w)
 {
     if (w.ex)
-        return RunWaveOf<false, true, false>(cells, w);
+        return RunWaveOf<false, true, false, false>(cells, w);
     if (w.penalty != nullptr)
-        return RunWaveOf<true, false, false>(cells, w);
+        return RunWaveOf<true, false, false, false>(cells, w);
     if (w.window)
-        return RunWaveOf<false, false, true>(cells, w);
-    return RunWaveOf<false, false, false>(cells, w);
+        return RunWaveOf<false, false, true, false>(cells, w);
+    if (SplitCosts(w.cost))
+        return RunWaveOf<false, false, false, true>(cells, w);
+    return RunWaveOf<false, false, false, false>(cells, w);
 }
 
 // Reads the path back from the goal: each step goes to the neighbour of smallest label not above
