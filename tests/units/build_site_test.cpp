@@ -22,7 +22,7 @@ constexpr std::int32_t kY = 40;
 
 std::u16string Reason()
 {
-    return g_CantBuildReason;
+    return CantBuildReason();
 }
 
 std::vector<plat::Point> Site(std::uint16_t type, std::int32_t x = kX, std::int32_t y = kY)
