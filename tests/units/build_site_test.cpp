@@ -158,6 +158,28 @@ TEST(BuildSite, BoundariesThatAreStillAllowed)
     EXPECT_TRUE(CanBuildHouse(0, kX, kY, HOUSE_LUMBER_MILL, 0)) << "fifteen trees";
 }
 
+// Many tests asked before the text is read (as a computer player asks of every cell it weighs):
+// the text read is the last test's, an allowed site reads empty, and a text set or forgotten since
+// an unread refusal is what reads.
+TEST(BuildSite, TheTextReadIsThatOfTheLastTestAsked)
+{
+    HouseWorld w;
+    w.water.insert({kX, kY});
+    w.SetHeight(kX + 10, kY, 21);
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    EXPECT_FALSE(CanBuildHouse(0, kX + 10, kY, HOUSE_BARRACKS, 0));
+    EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_HEIGHT"));
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    EXPECT_TRUE(CanBuildHouse(0, kX, kY + 20, HOUSE_BARRACKS, 0));
+    EXPECT_EQ(Reason(), u"");
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    SetCantBuildReason(u"IDS_CANTBUILD_TREE_MANY");
+    EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_TREE_MANY"));
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    ForgetCantBuildReason();
+    EXPECT_EQ(Reason(), u"");
+}
+
 TEST(BuildSite, ReferenceOutsideTheBorderKeepsTheOldReason)
 {
     HouseWorld w;
