@@ -88,7 +88,10 @@ void JoinWorldGame()
     Join("world events", TLifetime::Game, ResetWorldEvents,
          [](TLines& lines) { lines.push_back("world events " + Num(static_cast<long long>(WorldEventCount()))); });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
-         [](TLines& lines) { lines.push_back("cannot build " + FixedText(g_CantBuildReason)); });
+         [](TLines& lines) {
+             CantBuildReason();
+             lines.push_back("cannot build " + FixedText(g_CantBuildReason));
+         });
 }
 
 } // namespace

@@ -411,6 +411,88 @@ TEST(PathSearch, AFormationSearchAskedAgainAnswersForTheMapsAsTheyAreNow)
     }
 }
 
+// The answers kept across changes of the maps: after each change, every question asked again
+// gets the path a search with nothing kept gets, whether the change lay beside the way, at the
+// edge of where the wave went or far from it; and a question whose wave never came near a change
+// keeps its answer.
+TEST(PathSearch, FormationAnswersKeptAcrossChangesAreThoseOfAFreshSearch)
+{
+    PathWorld w(64, 160);
+    const auto pixel = [](plat::Point c) {
+        const testworld::TPixel p = testworld::CellCentre(c.x, c.y);
+        return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+    };
+    const std::pair<plat::Point, plat::Point> questions[] = {
+        {{10, 20}, {12, 44}}, {{40, 30}, {50, 60}}, {{12, 120}, {30, 140}}, {{50, 100}, {20, 130}}};
+    const auto ask = [&](const std::pair<plat::Point, plat::Point>& q, std::vector<std::uint8_t>& path) {
+        const auto [x0, y0] = pixel(q.first);
+        const auto [x1, y1] = pixel(q.second);
+        return FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x1, y1, path);
+    };
+    const auto forget = [] {
+        for (TPointPathMemo& memo : PathBuffers().pointPaths)
+            memo = TPointPathMemo{};
+    };
+    // Cells stepped on by the first question's way, the cells beside its goal, and cells further
+    // off in every direction, each changed in turn (blocked, then its ground made costly).
+    std::vector<plat::Point> changes;
+    {
+        std::vector<std::uint8_t> path;
+        ASSERT_EQ(ask(questions[0], path), 1);
+        plat::Point at = questions[0].first;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            at = GetNeighbourPoint(at, path[i]);
+            if (i % 5 == 2)
+                changes.push_back(at);
+        }
+    }
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k)
+        changes.push_back(GetNeighbourPoint(questions[0].second, k));
+    for (std::int32_t d = 1; d <= 24; d += 3)
+        for (const plat::Point& c : {plat::Point{10 + d, 20}, plat::Point{12, 44 + 2 * d}, plat::Point{10, 20 + 4 * d}})
+            changes.push_back(c);
+    forget();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const plat::Point c = changes[i];
+        if (!IsCellInPlayableArea(c.x, c.y))
+            continue;
+        SCOPED_TRACE(testing::Message() << "change " << i << " at " << c.x << "," << c.y);
+        if (i % 2 == 0)
+            PathWorld::Block(c.x, c.y);
+        else
+            g_pLandPenalty[CellIndex(c.x, c.y)] = 200;
+        std::vector<std::vector<std::uint8_t>> kept;
+        std::vector<std::int8_t> keptFound;
+        for (const auto& q : questions) {
+            kept.emplace_back();
+            keptFound.push_back(ask(q, kept.back()));
+        }
+        const TPointPathMemo saved = PathBuffers().pointPaths[0];
+        forget();
+        for (std::size_t q = 0; q < std::size(questions); ++q) {
+            std::vector<std::uint8_t> fresh;
+            EXPECT_EQ(ask(questions[q], fresh), keptFound[q]) << "question " << q;
+            EXPECT_EQ(kept[q], fresh) << "question " << q;
+        }
+        PathBuffers().pointPaths[0] = saved;
+    }
+    // A change far from where the first question's wave went leaves its answer kept (given
+    // without a wave); one on its way does not.
+    std::vector<std::uint8_t> path;
+    const std::pair<plat::Point, plat::Point> open = {{30, 60}, {34, 80}};
+    ASSERT_EQ(ask(open, path), 1);
+    PathWorld::Block(58, 150);
+    PathBuffers().frontPeak = 0;
+    ASSERT_EQ(ask(open, path), 1);
+    EXPECT_EQ(PathBuffers().frontPeak, 0u) << "answered by a wave after a far change";
+    plat::Point on = open.first;
+    for (std::size_t i = 0; i < path.size() / 2; ++i)
+        on = GetNeighbourPoint(on, path[i]);
+    PathWorld::Block(on.x, on.y);
+    ASSERT_EQ(ask(open, path), 1);
+    EXPECT_GT(PathBuffers().frontPeak, 0u) << "answered without a wave after a change on the way";
+}
+
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)
 {
     struct ReachCase {

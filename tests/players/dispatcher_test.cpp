@@ -457,7 +457,7 @@ TEST_F(DispatcherTest, PlacementKeepsTheBuildingOnTheCursorWithShiftAndShowsTheR
     EXPECT_EQ(Run(Record(2, 7, 480, 240, {4})), V({"addHouseToPointFull 0 480 240 4", "acquirePhaseGraphic H0.0"}));
     calls.results["addHouseToPointFull"] = HOUSE_NONE;
     EXPECT_EQ(Run(Record(2, 7, 480, 240, {4})),
-              V({"addHouseToPointFull 0 480 240 4", "showMessageLine " + Fmt(g_CantBuildReason), "playSound 1"}));
+              V({"addHouseToPointFull 0 480 240 4", "showMessageLine " + Fmt(CantBuildReason()), "playSound 1"}));
     // Another player's refusal is not shown on this machine.
     g_ActingPlayer = 1;
     EXPECT_EQ(Run(Record(2, 7, 480, 240, {4})), V({"addHouseToPointFull 1 480 240 4"}));

@@ -22,7 +22,7 @@ constexpr std::int32_t kY = 40;
 
 std::u16string Reason()
 {
-    return g_CantBuildReason;
+    return CantBuildReason();
 }
 
 std::vector<plat::Point> Site(std::uint16_t type, std::int32_t x = kX, std::int32_t y = kY)
@@ -156,6 +156,28 @@ TEST(BuildSite, BoundariesThatAreStillAllowed)
     for (int i = 0; i < 15; ++i)
         w.SetCode(kX - 5 + i % 11, kY - 10 + i / 11, kObjectTreeFirst);
     EXPECT_TRUE(CanBuildHouse(0, kX, kY, HOUSE_LUMBER_MILL, 0)) << "fifteen trees";
+}
+
+// Many tests asked before the text is read (as a computer player asks of every cell it weighs):
+// the text read is the last test's, an allowed site reads empty, and a text set or forgotten since
+// an unread refusal is what reads.
+TEST(BuildSite, TheTextReadIsThatOfTheLastTestAsked)
+{
+    HouseWorld w;
+    w.water.insert({kX, kY});
+    w.SetHeight(kX + 10, kY, 21);
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    EXPECT_FALSE(CanBuildHouse(0, kX + 10, kY, HOUSE_BARRACKS, 0));
+    EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_HEIGHT"));
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    EXPECT_TRUE(CanBuildHouse(0, kX, kY + 20, HOUSE_BARRACKS, 0));
+    EXPECT_EQ(Reason(), u"");
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    SetCantBuildReason(u"IDS_CANTBUILD_TREE_MANY");
+    EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_TREE_MANY"));
+    EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_BARRACKS, 0));
+    ForgetCantBuildReason();
+    EXPECT_EQ(Reason(), u"");
 }
 
 TEST(BuildSite, ReferenceOutsideTheBorderKeepsTheOldReason)

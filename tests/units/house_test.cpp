@@ -462,7 +462,7 @@ TEST(House, BuildOrderPaysOnlyWhenAffordable)
     HouseWorld w;
     w.affordable = false;
     EXPECT_EQ(AddHouseToPointFull(0, 96.0f * 20, 24.0f * 40, HOUSE_PILLBOX), HOUSE_NONE);
-    EXPECT_EQ(std::u16string(g_CantBuildReason), housetest::ReasonText(u"IDS_CANTBUILD_NO_MANY"));
+    EXPECT_EQ(std::u16string(CantBuildReason()), housetest::ReasonText(u"IDS_CANTBUILD_NO_MANY"));
     w.affordable = true;
     EXPECT_NE(AddHouseToPointFull(0, 96.0f * 20, 24.0f * 40, HOUSE_PILLBOX), HOUSE_NONE);
     EXPECT_EQ(w.payments, 1);

@@ -704,7 +704,7 @@ private:
                     continue;
                 }
                 std::string reason;
-                for (const char16_t* c = g_CantBuildReason; *c != 0; ++c)
+                for (const char16_t* c = CantBuildReason(); *c != 0; ++c)
                     reason += *c < 128 ? static_cast<char>(*c) : '?';
                 ++refused[reason.empty() ? "(no text)" : reason];
             }

@@ -202,17 +202,22 @@ TFloatPoint HouseCentre(const THouse* h)
 {
     const int rows = h->TypeRecord != nullptr ? h->TypeRecord->m_FootprintRows : 1;
     const int cells = h->TypeRecord != nullptr ? h->TypeRecord->m_FootprintCells : 1;
-    const std::vector<plat::Point> fp = FootprintCells({h->X, h->Y}, std::max(rows, 1), std::max(cells, 1));
+    // Asked for every building the target grid files, every cycle: the cells are summed as the
+    // footprint walks them, without a list.
     TFloatPoint c;
-    for (const plat::Point& p : fp) {
+    std::size_t count = 0;
+    // FootprintCells' order: rows north-west, each next row a step north-east.
+    ForEachRowCell({h->X, h->Y}, std::max(rows, 1), std::max(cells, 1), 4, 1, [&](const plat::Point& p) {
         float x = 0.0f;
         float y = 0.0f;
         CellCentrePixel(p, x, y);
         c.x += x;
         c.y += y;
-    }
-    c.x /= static_cast<float>(fp.size());
-    c.y /= static_cast<float>(fp.size());
+        ++count;
+        return true;
+    });
+    c.x /= static_cast<float>(count);
+    c.y /= static_cast<float>(count);
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -573,7 +574,9 @@ std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
 template <class Visit>
 bool WalkReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, Visit&& visit)
 {
-    std::vector<TSettleOp> centres;
+    // Main thread only, as the settling; the room is kept from one call to the next.
+    static std::vector<TSettleOp> centres;
+    centres.clear();
     for (std::uint32_t i : members)
         centres.push_back({ops[i].x, ops[i].y, 0});
     std::sort(centres.begin(), centres.end(),
@@ -640,6 +643,10 @@ struct TSettleCluster {
     std::vector<std::uint8_t> before;
 };
 
+// The room of the settling's clusters, kept between settlings (main thread only, freed with the
+// memos): what one held is rewritten before it is read again.
+std::vector<TSettleCluster> g_SettleClusters;
+
 // The blocks FreeAdvancedPath and SetUnpathOnAdvancedPath settle; any other they refuse and log.
 bool SettledBlock(const TSettleOp& op)
 {
@@ -695,26 +702,33 @@ void SettleAdvancedPaths()
         for (std::uint32_t b = a + 1; b < n && ops[byRow[b]].y - ops[byRow[a]].y <= 2 * kReachY; ++b)
             if (std::abs(ops[byRow[b]].x - ops[byRow[a]].x) <= 2 * kReachX)
                 parent[FindRoot(parent, byRow[b])] = FindRoot(parent, byRow[a]);
-    std::vector<TSettleCluster> clusters;
+    // The clusters' room is kept from one settling to the next: a reach's copy is kilobytes.
+    std::vector<TSettleCluster>& room = g_SettleClusters;
+    std::size_t used = 0;
     std::vector<std::uint32_t> clusterOf(n);
     std::vector<std::uint32_t> clusterOfRoot(n, 0xFFFFFFFFu);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t root = FindRoot(parent, i);
         if (clusterOfRoot[root] == 0xFFFFFFFFu) {
-            clusterOfRoot[root] = static_cast<std::uint32_t>(clusters.size());
-            clusters.emplace_back();
+            clusterOfRoot[root] = static_cast<std::uint32_t>(used);
+            if (used == room.size())
+                room.emplace_back();
+            room[used++].members.clear();
         }
         clusterOf[i] = clusterOfRoot[root];
-        clusters[clusterOf[i]].members.push_back(i);
+        room[clusterOf[i]].members.push_back(i);
     }
+    const std::span<TSettleCluster> clusters(room.data(), used);
     for (TSettleCluster& c : clusters) {
         c.key = OpsKey(ops, c.members);
-        c.watched = TakeReach(ops, c.members, c.before);
         const auto memo = g_SettleMemos.find(c.key);
-        c.skip = c.watched && memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
+        // A cluster settled as before, round a reach as it was then, is compared in place: most
+        // clusters are, every cycle, and only one that is settled needs its reach copied.
+        c.skip = memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
                  && std::equal(c.members.begin(), c.members.end(), memo->second.ops.begin(),
                                [&](std::uint32_t i, const TSettleOp& op) { return ops[i] == op; })
-                 && memo->second.reach == c.before;
+                 && ReachAsTaken(ops, c.members, memo->second.reach);
+        c.watched = c.skip || TakeReach(ops, c.members, c.before);
     }
     for (std::uint32_t i = 0; i < n; ++i)
         if (!clusters[clusterOf[i]].skip)
@@ -739,6 +753,7 @@ void SettleAdvancedPaths()
 void ForgetSettledBlocks()
 {
     g_SettleMemos.clear();
+    g_SettleClusters = {};
 }
 
 void WalkPlayerHouses(TStrateg* p)

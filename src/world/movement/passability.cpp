@@ -269,6 +269,18 @@ const std::uint16_t* PassMapForUnit(const TUnit* unit)
     return unit != nullptr && unit->Basic != nullptr && unit->Basic->ClosePath != 0 ? g_pVehiclePassMap : g_pLandPassMap;
 }
 
+TPathRegions PathRegions()
+{
+    TPathRegions r;
+    if (g_MapWidth <= 0 || g_MapHeight <= 0)
+        return r;
+    const auto columns = static_cast<std::uint32_t>((g_MapWidth + (1 << kPathRegionColumnShift) - 1) >> kPathRegionColumnShift);
+    const auto rows = static_cast<std::uint32_t>((g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift);
+    r.columns = columns;
+    r.words = (columns * rows + 63) / 64;
+    return r;
+}
+
 TPathBuffers& PathBuffers()
 {
     static TPathBuffers buffers;

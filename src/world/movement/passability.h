@@ -78,15 +78,32 @@ struct TWaveBucket {
     std::uint32_t second = 0; // where the second step's entries begin
 };
 
-// The formation searches answered since the maps they read last changed: a copy of those maps as
-// they were (a pass map and the land penalty), and per start and goal cell the path found. A
-// group given the same order again asks the same question, and the answer is the same as long as
-// the maps are; comparing the copy costs a small part of one search across the map.
+// The map in regions of kPathRegionColumns x kPathRegionRows cells, for telling which answers of
+// the formation searches a change of the maps leaves standing.
+constexpr std::int32_t kPathRegionColumnShift = 3;
+constexpr std::int32_t kPathRegionRowShift = 4;
+struct TPathRegions {
+    std::uint32_t columns = 0; // regions across the map
+    std::uint32_t words = 0;   // 64-bit words of a set of regions
+};
+TPathRegions PathRegions();
+
+// The formation searches answered: a copy of the maps they read (a pass map and the land penalty)
+// as they are now, and per start and goal cell the path found with the regions of the cells the
+// search stepped from. A group given the same order again asks the same question; the pass map
+// changes somewhere every few cycles, and an answer stays as long as no cell within a step of those
+// regions changed, for the search would read the same cells and find the same path. Comparing the
+// copy costs a small part of one search across the map.
+struct TPointPathAnswer {
+    std::vector<std::uint8_t> path;
+    std::vector<std::uint64_t> regions;
+};
 struct TPointPathMemo {
     const std::uint16_t* pass = nullptr;
+    std::int32_t width = 0; // of the map the copy was taken of
     std::vector<std::uint16_t> passCopy;
     std::vector<std::uint8_t> penaltyCopy;
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> paths;
+    std::unordered_map<std::uint64_t, TPointPathAnswer> paths;
 };
 
 // Work storage of the path searches, kept between searches and freed with the maps.
@@ -106,6 +123,8 @@ struct TPathBuffers {
     std::vector<std::uint8_t> trace;    // a path read back from its goal
     std::vector<std::uint8_t> path;     // a path handed to a unit
     TPointPathMemo pointPaths[2];       // on the land pass map, and on any other
+    std::vector<std::uint64_t> regions; // the regions a formation search stepped from
+    std::vector<std::uint64_t> changed; // the regions a change of the maps reaches
 };
 TPathBuffers& PathBuffers();
 

@@ -89,7 +89,15 @@ struct TWave {
     bool window = false;                   // stop once the wave leaves the start's column
     bool reportLimit = true;
     std::uint32_t openAroundStart = 0;     // bit k: the start's neighbour k is open whatever the map says
+    std::uint64_t* regions = nullptr;      // with a penalty: the regions of the cells stepped from
+    std::uint32_t regionColumns = 0;
 };
+
+void MarkRegion(std::uint64_t* regions, std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
+{
+    const std::uint32_t r = (row >> kPathRegionRowShift) * regionColumns + (column >> kPathRegionColumnShift);
+    regions[r >> 6] |= std::uint64_t{1} << (r & 63);
+}
 
 enum class TWaveEnd { Found, Failed, LeftWindow };
 
@@ -471,6 +479,12 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
+            if constexpr (kPenalty) {
+                if (w.regions != nullptr) {
+                    const auto row = static_cast<std::uint32_t>(poz) / width;
+                    MarkRegion(w.regions, w.regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
+                }
+            }
             std::uint32_t kids;
             if (openMask != 0 || poz - goalNear <= goalSpan) [[unlikely]] {
                 kids = nearStartOrGoal(poz, off);
@@ -782,27 +796,68 @@ bool PassMapsReady(const std::uint16_t* pass)
     return pass != nullptr && g_MapCellCount != 0;
 }
 
-// The formation searches' answers on this pass map, forgotten when it or the land penalty changed
-// since they were found.
+// Marks in `changed` the regions whose cells step onto a cell of the row that differs from the
+// copy, or stand on one (a step reaches one column and two rows), and brings the copy's row up to
+// date.
+template <class T>
+void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed)
+{
+    const std::int32_t last = g_MapWidth - 1;
+    const std::int32_t r0 = std::max(0, row - 2);
+    const std::int32_t r1 = std::min(g_MapHeight - 1, row + 2);
+    for (std::int32_t c = 0; c <= last; ++c) {
+        if (now[c] == copy[c])
+            continue;
+        copy[c] = now[c];
+        for (std::int32_t r : {r0, r1})
+            for (std::int32_t x : {std::max(0, c - 1), std::min(last, c + 1)})
+                MarkRegion(changed.data(), regions.columns, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(r));
+    }
+}
+
+// The formation searches' answers on this pass map as it is: all of them forgotten when another
+// map or another size is asked about, else those whose regions a changed cell reaches.
 TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
 {
     TPointPathMemo& memo = PathBuffers().pointPaths[passMap == g_pLandPassMap ? 0 : 1];
     const std::size_t cells = g_MapCellCount;
-    const bool same = memo.pass == passMap && memo.passCopy.size() == cells
-                      && std::memcmp(memo.passCopy.data(), passMap, cells * sizeof(*passMap)) == 0
-                      && (g_pLandPenalty != nullptr
-                              ? memo.penaltyCopy.size() == cells
-                                    && std::memcmp(memo.penaltyCopy.data(), g_pLandPenalty, cells) == 0
-                              : memo.penaltyCopy.empty());
-    if (!same) {
+    const bool comparable = memo.pass == passMap && memo.width == g_MapWidth && memo.passCopy.size() == cells
+                            && (g_pLandPenalty != nullptr ? memo.penaltyCopy.size() == cells : memo.penaltyCopy.empty());
+    if (!comparable) {
         memo.pass = passMap;
+        memo.width = g_MapWidth;
         memo.passCopy.assign(passMap, passMap + cells);
         if (g_pLandPenalty != nullptr)
             memo.penaltyCopy.assign(g_pLandPenalty, g_pLandPenalty + cells);
         else
             memo.penaltyCopy.clear();
         memo.paths.clear();
+        return memo;
     }
+    const TPathRegions regions = PathRegions();
+    std::vector<std::uint64_t>& changed = PathBuffers().changed;
+    changed.assign(regions.words, 0);
+    bool any = false;
+    const auto width = static_cast<std::size_t>(g_MapWidth);
+    for (std::int32_t r = 0; r < g_MapHeight; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * width;
+        if (std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0) {
+            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed);
+            any = true;
+        }
+        if (g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0) {
+            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed);
+            any = true;
+        }
+    }
+    if (any)
+        std::erase_if(memo.paths, [&](const auto& entry) {
+            const std::vector<std::uint64_t>& read = entry.second.regions;
+            for (std::size_t i = 0; i < read.size() && i < changed.size(); ++i)
+                if ((read[i] & changed[i]) != 0)
+                    return true;
+            return false;
+        });
     return memo;
 }
 
@@ -948,15 +1003,24 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
     TPointPathMemo& memo = PointPathMemo(passMap);
     const std::uint64_t key = std::uint64_t{CellIndex(w.start.x, w.start.y)} * g_MapCellCount + CellIndex(w.goal.x, w.goal.y);
     if (const auto known = memo.paths.find(key); known != memo.paths.end()) {
-        path = known->second;
+        path = known->second.path;
         return 1;
     }
+    const TPathRegions regions = PathRegions();
+    std::vector<std::uint64_t>& read = PathBuffers().regions;
+    // Without a penalty the wave runs without noting where it went: its answer holds for the
+    // whole map as it is.
+    read.assign(regions.words, w.penalty != nullptr ? 0 : ~std::uint64_t{0});
+    w.regions = read.data();
+    w.regionColumns = regions.columns;
     const std::int8_t found = SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
     // A failure is searched again each time: it reports why.
     if (found == 1) {
+        // The path is read back from the goal, beside the cells the wave stepped from.
+        MarkRegion(read.data(), regions.columns, static_cast<std::uint32_t>(w.goal.x), static_cast<std::uint32_t>(w.goal.y));
         if (memo.paths.size() >= kPointPathMemoLimit)
             memo.paths.clear();
-        memo.paths.emplace(key, path);
+        memo.paths.emplace(key, TPointPathAnswer{path, read});
     }
     return found;
 }

@@ -128,7 +128,7 @@ void PlaceHouse(const TCommand& c)
     const std::uint16_t index = s.addHouseToPointFull(c.p, c.item.x, c.item.y, type);
     if (index == HOUSE_NONE) {
         if (c.p == MyPlayer) {
-            s.showMessageLine(g_CantBuildReason);
+            s.showMessageLine(CantBuildReason());
             s.playSound(kSoundRefusal);
         }
         return;

@@ -16,9 +16,14 @@ namespace {
 
 constexpr std::uint8_t kS = 6;
 
+// The id of the last refusal whose text is not looked up yet (empty: the text stands). A computer
+// player tests hundreds of cells a site and nobody reads why each was refused: the string table is
+// asked once the text is read. Main thread only, as the text.
+std::u16string_view g_UnreadRefusal;
+
 bool Refuse(std::u16string_view id)
 {
-    SetCantBuildReason(id);
+    g_UnreadRefusal = id;
     return false;
 }
 
@@ -223,6 +228,7 @@ bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t
 
 void SetCantBuildReason(std::u16string_view id)
 {
+    g_UnreadRefusal = {};
     const char16_t* text = GetResString(id);
     std::size_t n = 0;
     if (text != nullptr)
@@ -233,7 +239,15 @@ void SetCantBuildReason(std::u16string_view id)
 
 void ForgetCantBuildReason()
 {
+    g_UnreadRefusal = {};
     std::fill(std::begin(g_CantBuildReason), std::end(g_CantBuildReason), u'\0');
+}
+
+const char16_t* CantBuildReason()
+{
+    if (!g_UnreadRefusal.empty())
+        SetCantBuildReason(g_UnreadRefusal);
+    return g_CantBuildReason;
 }
 
 bool IsInPlayableBorder(std::int32_t x, std::int32_t y)
@@ -247,6 +261,7 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
         return false;
     if (!IsInPlayableBorder(x, y))
         return false;
+    g_UnreadRefusal = {};
     g_CantBuildReason[0] = 0;
     const THouseType& t = HouseType(nation, type);
     const int rows = t.m_FootprintRows;
@@ -259,7 +274,7 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
     int land = 0;
     const plat::Point origin{x, y};
 
-    for (const plat::Point& p : AreaCells(Step(origin, kS, 1), cells + 2, rows + 2)) {
+    const bool footprintFree = ForEachAreaCell(Step(origin, kS, 1), cells + 2, rows + 2, [&](const plat::Point& p) {
         if (!IsInPlayableBorder(p.x, p.y))
             return Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
         const std::uint16_t code = CellCode(p);
@@ -291,17 +306,23 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
         const int h = CellHeight(p);
         hmin = std::min(hmin, h);
         hmax = std::max(hmax, h);
-    }
+        return true;
+    });
+    if (!footprintFree)
+        return false;
 
     if (type == HOUSE_PORT && (land < 20 || water < 50 || GetPortWaterSide(origin, t) == PORT_SIDE_NONE))
         return Refuse(u"IDS_CANT_BUILD_PORT");
 
-    for (const plat::Point& p : AreaCells(Step(origin, kS, 3), cells + 6, rows + 6)) {
+    const bool surroundsFree = ForEachAreaCell(Step(origin, kS, 3), cells + 6, rows + 6, [&](const plat::Point& p) {
         if (!IsInPlayableBorder(p.x, p.y))
             return Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
         if (ResourceRefused(CellCode(p), type))
             return Refuse(u"IDS_CANTBUILD_HAVE_RESOURCE_NEAR");
-    }
+        return true;
+    });
+    if (!surroundsFree)
+        return false;
 
     if (type == HOUSE_PORT) {
         if (hmax - hmin > 50)
@@ -310,14 +331,10 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
             return Refuse(u"IDS_CANTBUILD_TREE_MANY");
     } else {
         bool refused = false;
-        if (hmax - hmin >= 21 && !maker) {
-            SetCantBuildReason(u"IDS_CANTBUILD_HEIGHT");
-            refused = true;
-        }
-        if (blocking > 5 && !maker && type != HOUSE_LUMBER_MILL) {
-            SetCantBuildReason(u"IDS_CANTBUILD_TREE_MANY");
-            refused = true;
-        }
+        if (hmax - hmin >= 21 && !maker)
+            refused = !Refuse(u"IDS_CANTBUILD_HEIGHT");
+        if (blocking > 5 && !maker && type != HOUSE_LUMBER_MILL)
+            refused = !Refuse(u"IDS_CANTBUILD_TREE_MANY");
         if (refused)
             return false;
     }

@@ -6,8 +6,11 @@
 #include <string_view>
 
 constexpr int CANT_BUILD_REASON_SIZE = 256;
-// Emptied at the start of every full test; on refusal the text of the refusal's id.
+// Emptied at the start of every full test; on refusal the text of the refusal's id, looked up when
+// CantBuildReason reads it. Read it through CantBuildReason.
 extern char16_t g_CantBuildReason[CANT_BUILD_REASON_SIZE];
+// The text of the last refusal (g_CantBuildReason, its text looked up first when due).
+const char16_t* CantBuildReason();
 
 // Copies the string-table text of an id into g_CantBuildReason (cut to fit, the rest zero).
 void SetCantBuildReason(std::u16string_view id);

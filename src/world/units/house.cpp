@@ -440,7 +440,6 @@ std::uint32_t HouseLinkSlot(const THouse* house)
 
 namespace {
 
-// Rows of cells: each row steps `along`, each next row starts one step `across` from the last.
 std::vector<plat::Point> WalkRows(const plat::Point& start, int rows, int perRow, std::uint8_t along,
                                   std::uint8_t across)
 {
@@ -448,12 +447,10 @@ std::vector<plat::Point> WalkRows(const plat::Point& start, int rows, int perRow
     if (rows <= 0 || perRow <= 0)
         return out;
     out.reserve(static_cast<std::size_t>(rows) * perRow);
-    plat::Point rowStart = start;
-    for (int r = 0; r < rows; ++r, rowStart = GetNeighbourPoint(rowStart, across)) {
-        plat::Point p = rowStart;
-        for (int c = 0; c < perRow; ++c, p = GetNeighbourPoint(p, along))
-            out.push_back(p);
-    }
+    ForEachRowCell(start, rows, perRow, along, across, [&out](const plat::Point& p) {
+        out.push_back(p);
+        return true;
+    });
     return out;
 }
 

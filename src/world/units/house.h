@@ -12,6 +12,7 @@
 
 #include "core/service_table.h"
 #include "platform/types.h"
+#include "world/map/map_grid.h"
 #include "world/map/view_geometry.h"
 
 namespace plat {
@@ -340,6 +341,27 @@ std::vector<plat::Point> FootprintCells(const plat::Point& reference, int rows, 
 // Rows of cells running north-east, each next row starting one step north-west; the first row
 // starts at start.
 std::vector<plat::Point> AreaCells(const plat::Point& start, int rows, int cellsPerRow);
+// Rows of cells: each row steps `along`, each next row starts one step `across` from the last.
+// visit(cell) returning false ends the walk, which then returns false; no list is made, for the
+// tests that walk an area for every cell they are asked about.
+template <class Visit>
+bool ForEachRowCell(const plat::Point& start, int rows, int perRow, std::uint8_t along, std::uint8_t across, Visit&& visit)
+{
+    plat::Point rowStart = start;
+    for (int r = 0; r < rows; ++r, rowStart = GetNeighbourPoint(rowStart, across)) {
+        plat::Point p = rowStart;
+        for (int c = 0; c < perRow; ++c, p = GetNeighbourPoint(p, along))
+            if (!visit(p))
+                return false;
+    }
+    return true;
+}
+// AreaCells' cells in its order.
+template <class Visit>
+bool ForEachAreaCell(const plat::Point& start, int rows, int cellsPerRow, Visit&& visit)
+{
+    return ForEachRowCell(start, rows, cellsPerRow, 1, 4, visit);
+}
 // A barn's field: cells + 6 rows of rows + 6 cells from (x, y + 6); placing, planting, decay and
 // destruction walk the same cells.
 std::vector<plat::Point> BarnFieldCells(const THouse& house);
