@@ -526,7 +526,14 @@ std::uint64_t GroupDigest(const TGroup& g)
     TPackedWords out(lanes);
     out.Value(g.Id);
     out.Value(g.SlotCount);
+    // The members lie scattered in memory: each one's index is asked for a few slots ahead.
+    constexpr std::uint16_t kAhead = 6;
+    for (std::uint16_t i = 0; i < g.SlotCount && i < kAhead; ++i)
+        if (g.Slots[i] != nullptr)
+            __builtin_prefetch(&g.Slots[i]->m_Index);
     for (std::uint16_t i = 0; i < g.SlotCount; ++i) {
+        if (i + kAhead < g.SlotCount && g.Slots[i + kAhead] != nullptr)
+            __builtin_prefetch(&g.Slots[i + kAhead]->m_Index);
         out.Value(static_cast<std::uint16_t>(g.Slots[i] != nullptr ? g.Slots[i]->m_Index : 65535));
         out.Value(g.SlotX[i]);
         out.Value(g.SlotY[i]);
@@ -585,8 +592,23 @@ void HashGroups(TSimHash& h)
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
-        for (const TGroup* g : groups)
-            h.Value(GroupDigest(*g));
+        // While a group is hashed, the group two ahead is asked for, and the slot array of the next
+        // (its group asked for a group before).
+        const auto prefetchGroup = [&groups](std::size_t k) {
+            if (k < groups.size()) {
+                const auto* bytes = reinterpret_cast<const char*>(groups[k]);
+                for (std::size_t at = 0; at < sizeof(TGroup); at += 64)
+                    __builtin_prefetch(bytes + at);
+            }
+        };
+        prefetchGroup(0);
+        prefetchGroup(1);
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            prefetchGroup(k + 2);
+            if (k + 1 < groups.size())
+                __builtin_prefetch(groups[k + 1]->Slots.data());
+            h.Value(GroupDigest(*groups[k]));
+        }
     }
 }
 
@@ -715,6 +737,15 @@ std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t r
         break;
     case TLayerGroup::Lists: {
         // Each listed unit by its column, owner and table index, in the list's order.
+        // The listed units lie scattered in memory: the row's are all asked for before the first
+        // is read.
+        for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
+            const TUnit* const* list = g_pUnitsMap[c];
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
+                __builtin_prefetch(&list[i]->Player);
+                __builtin_prefetch(&list[i]->m_Index);
+            }
+        }
         TPackedWords out(lanes);
         std::uint32_t listed = 0;
         for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
