@@ -205,27 +205,33 @@ void PrefetchLinks(const TUnit& u)
         }
 }
 
-void HashUnitList(TSimHash& h, const TUnit* first)
+// Each list's units in the order the last checksum found them (the eight players', then the
+// neutral units'): a list changes little from one cycle to the next, so the unit some places
+// ahead now is most likely the one that stood there then, and its record can be asked for long
+// before the list's links reach it. Only ever prefetched, never read through: the list alone says
+// what is hashed. Main thread only, as the checksum.
+std::vector<const TUnit*> g_UnitOrder[9];
+constexpr std::size_t kUnitsAhead = 6;
+
+void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& order)
 {
-    std::uint32_t count = 0;
-    // The units lie scattered in memory and the list names only the next: while one unit is
-    // hashed, the record two ahead is asked for, and the link targets of the next (its record
-    // asked for a unit before), so every line is on its way when the loop gets there.
-    if (first != nullptr) {
-        PrefetchRecord(first);
-        if (first->m_pNext != nullptr)
-            PrefetchRecord(first->m_pNext);
-        PrefetchLinks(*first);
-    }
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kUnitsAhead && k < order.size(); ++k)
+        PrefetchRecord(order[k]);
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
-        if (const TUnit* next = u->m_pNext; next != nullptr) {
-            if (next->m_pNext != nullptr)
-                PrefetchRecord(next->m_pNext);
-            PrefetchLinks(*next);
-        }
+        if (count + kUnitsAhead < order.size())
+            PrefetchRecord(order[count + kUnitsAhead]);
+        // The next unit's record was asked for a few units ago: its links are read now.
+        if (u->m_pNext != nullptr)
+            PrefetchLinks(*u->m_pNext);
+        if (count < order.size())
+            order[count] = u;
+        else
+            order.push_back(u);
         h.Value(UnitDigest(*u));
     }
-    h.Value(count);
+    order.resize(count);
+    h.Value(static_cast<std::uint32_t>(count));
 }
 
 // The statistics rings' digest: the doubles' little-endian bytes as they lie in memory, a ring after
@@ -385,7 +391,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p, TPass pass)
         std::lock_guard lock(g_HeapLock);
         HashQueue(h, p.HeapHead);
     }
-    HashUnitList(h, p.FirstUnit);
+    HashUnitList(h, p.FirstUnit, g_UnitOrder[p.Number & 7]);
 }
 
 // The whistle and the drawn height depend on the local frame rate and drawing; they are left out.
@@ -770,6 +776,16 @@ void HashAllRows(const TLayerShape& s, TLayerRows& rows)
     }
 }
 
+constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+
+void PrefetchCellLists(const TLayerShape& s, std::uint32_t row)
+{
+    const std::size_t first = std::size_t{row} * s.width;
+    for (std::size_t c = first; c < first + s.width; ++c)
+        if (g_pUnitsMap[c] != nullptr)
+            __builtin_prefetch(g_pUnitsMap[c]);
+}
+
 // The row digests as of the last cycle's checksum. Main thread only.
 struct TLayerCache {
     bool valid = false;
@@ -796,10 +812,23 @@ void RefreshLayerCache()
         std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
         const std::uint8_t* begin = marks.data();
         const std::uint8_t* end = begin + marks.size();
+        const bool lists = static_cast<TLayerGroup>(g) == TLayerGroup::Lists && shape.lists != nullptr;
+        std::uint32_t pending = kNoRow;
         for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
             const auto row = static_cast<std::uint32_t>(m - begin);
-            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+            if (!lists) {
+                cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+                continue;
+            }
+            // A row's cell lists lie scattered in memory: they are asked for while the marked row
+            // before is hashed.
+            PrefetchCellLists(shape, row);
+            if (pending != kNoRow)
+                cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
+            pending = row;
         }
+        if (pending != kNoRow)
+            cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
         std::fill(marks.begin(), marks.end(), std::uint8_t{0});
     }
 }
@@ -954,7 +983,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     // The switch that finishes constructions at the first labour loop.
     h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
     h.Value(g_NeutralUnitCount);
-    HashUnitList(h, g_NeutralUnitList);
+    HashUnitList(h, g_NeutralUnitList, g_UnitOrder[8]);
     h.Value(g_UnitIdCounter);
     HashShipList(h);
     // The advanced-path cells the unit walk settles, and what still waits for it.
