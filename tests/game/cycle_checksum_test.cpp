@@ -1,5 +1,5 @@
 // The checksum a network game takes every cycle keeps digests of what did not change (the map
-// layers' rows, each unit's image, the statistics rings); it must always be the value a full
+// layers' rows, the statistics rings); it must always be the value a full
 // recomputation gives, and every change the simulation's writers make must change it.
 #include <gtest/gtest.h>
 
@@ -182,6 +182,37 @@ TEST_F(CycleChecksumTest, EachBlockChangedThroughItsWriterChangesTheKeptChecksum
         EXPECT_EQ(CycleChecksum(), SimulationChecksum());
         FreeAdvancedPath(cx, cy, 1);
         EXPECT_EQ(CycleChecksum(), SimulationChecksum());
+    }
+}
+
+// A write past the marks leaves the kept digest standing: the comparison with a full recomputation,
+// which the runner and the tests make, is what finds the writer that forgot to mark.
+TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
+{
+    ASSERT_TRUE(LoadGame("Data\\Campaigns\\Sample\\Coast.mis", false, nullptr));
+    AllComputerPlayers();
+    PlayAndCompare(20);
+    const std::size_t cell = CellIndex(g_MapWidth / 2, g_MapHeight / 3);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"an object map cell", [cell] { g_pObjectMap[cell] ^= 1; }},
+        {"a cell flag", [cell] { g_pCellFlags[cell] ^= 4; }},
+        {"a land penalty", [cell] { g_pLandPenalty[cell] ^= 1; }},
+        {"a statistics snapshot", [] {
+             double& v = g_Strateg[3]->History[1][g_Strateg[3]->StatIndex];
+             v = -v;
+         }},
+    };
+    // Each change undoes itself when made again.
+    for (const auto& c : cases) {
+        const std::uint64_t before = CycleChecksum();
+        c.change();
+        EXPECT_EQ(CycleChecksum(), before) << c.name;
+        EXPECT_NE(SimulationChecksum(), before) << c.name;
+        c.change();
+        EXPECT_EQ(SimulationChecksum(), before) << c.name;
     }
 }
 

@@ -2,7 +2,9 @@
 // machines or between a drawn and an undrawn run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
@@ -15,7 +17,10 @@
 #include "world/players/economy.h"
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
+#include "world/units/house.h"
 #include "world/units/house_behaviour.h"
+#include "world/units/house_types.h"
+#include "world/units/record_spans.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
@@ -178,9 +183,8 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
     FreePlayerGroups(1);
 }
 
-// The kept checksum takes a unit's digest while its record and links stay as they were: every value
-// of a unit it reads, its path and towers included, must change it as it changes the full one. The
-// unit a link names may change while the link's bytes stay the same.
+// Every value of a unit the checksum reads, its path and towers included, changes it, the kept one as
+// the full one. The unit a link names may change while the link itself stays the same.
 TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne)
 {
     TUnit* u = g_Strateg[0]->FirstUnit;
@@ -236,6 +240,88 @@ TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne
     delete u->m_pNext;
     u->m_pNext = nullptr;
     u->AttackUnit = nullptr;
+}
+
+// The digests read a unit's and a building's values where they lie in memory, word by word: every
+// byte of every stored value must reach the checksum (a mask a byte short would not show in a
+// test of a few named fields), and what drawing writes into the unit must not.
+TEST_F(SimChecksumTest, EveryByteOfEveryStoredValueOfAUnitAndABuildingChangesIt)
+{
+    auto houses = std::make_unique<THouse[]>(2);
+    g_pHouse[1] = houses.get();
+    NumHouse[1] = 2;
+    const struct {
+        const char* name;
+        void* record;
+        TRecordValueSpans spans;
+    } records[] = {
+        {"unit", static_cast<TUnitRecord*>(g_Strateg[0]->FirstUnit), UnitRecordValueSpans()},
+        {"building", static_cast<THouseRecord*>(&houses[1]), HouseRecordValueSpans()},
+    };
+    for (const auto& r : records) {
+        ASSERT_GT(r.spans.size(), 40u) << r.name;
+        for (const TRecordValueSpan& span : r.spans) {
+            // The screen rectangle and on-screen flag, and the ship parts the loader hands out.
+            const bool drawing = r.record == static_cast<void*>(static_cast<TUnitRecord*>(g_Strateg[0]->FirstUnit)) &&
+                                 ((span.imageAt >= 8 && span.imageAt < 25) || (span.imageAt >= 289 && span.imageAt < 313));
+            for (std::uint16_t b = 0; b < span.size; ++b) {
+                auto* byte = static_cast<std::uint8_t*>(r.record) + span.at + b;
+                const std::uint64_t before = SimulationChecksum();
+                *byte ^= 0x10;
+                EXPECT_EQ(SimulationChecksum() != before, !drawing) << r.name << " value at " << span.imageAt << " byte " << b;
+                EXPECT_EQ(CycleChecksum(), SimulationChecksum()) << r.name << " value at " << span.imageAt;
+                *byte ^= 0x10;
+                EXPECT_EQ(SimulationChecksum(), before) << r.name << " value at " << span.imageAt;
+            }
+        }
+    }
+    g_pHouse[1] = nullptr;
+    NumHouse[1] = 0;
+}
+
+// A building's values as the game writes them, and its two links that are no value of its record.
+TEST_F(SimChecksumTest, EachChangeOfABuildingChangesIt)
+{
+    auto houses = std::make_unique<THouse[]>(2);
+    g_pHouse[0] = houses.get();
+    NumHouse[0] = 2;
+    THouse& h = houses[1];
+    h.TypeRecord = &g_HouseTypes[3];
+    h.HitPoints = 500.0f;
+    TUnit ship(0, 0);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a hit", [&h] { h.HitPoints -= 12.5f; }},
+        {"the ruin's phase", [&h] { h.PhaseState = 2, h.PhaseVariant = 1; }},
+        {"the destroyed flag", [&h] { h.Destroyed = 1; }},
+        {"the production timer", [&h] { h.ProductionTimer += 1.0f; }},
+        {"the queue's length", [&h] { ++h.QueueCount; }},
+        {"the endless head's payment", [&h] { h.EndlessUnpaid = 1; }},
+        {"the research's countdown", [&h] { h.UpgradeCountdown -= 1.0f; }},
+        {"the level", [&h] { ++h.UpgradeLevel; }},
+        {"the units inside", [&h] { ++h.InsideCount; }},
+        {"the rally point", [&h] { h.RallyX += 24.0f; }},
+        {"the guns' reload", [&h] { h.ReloadB += 0.5f; }},
+        {"the target's owner", [&h] { h.TargetPlayer = 1; }},
+        {"a handler byte", [&h] { h.HandlerBytes[9] ^= 1; }},
+        {"the alarm", [&h] { h.AlarmCountdown = 30; }},
+        {"the take-off countdown", [&h] { ++h.TakeOffCountdown; }},
+        {"a ruin phase held", [&h] { h.RuinHeld[1] = 1; }},
+        {"the type", [&h] { h.TypeRecord = &g_HouseTypes[4]; }},
+        {"a ship on the slip", [&h, &ship] { h.ShipUnderConstruction = &ship; }},
+        {"a building fewer", [] { NumHouse[0] = 1; }},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = SimulationChecksum();
+        c.change();
+        EXPECT_NE(SimulationChecksum(), before) << c.name;
+        EXPECT_EQ(CycleChecksum(), SimulationChecksum()) << c.name;
+    }
+    h.ShipUnderConstruction = nullptr;
+    g_pHouse[0] = nullptr;
+    NumHouse[0] = 0;
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)

@@ -42,6 +42,7 @@
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/house_behaviour.h"
+#include "world/units/record_spans.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/upgrades.h"
@@ -50,91 +51,135 @@ static_assert(std::endian::native == std::endian::little, "the checksum reads la
 
 namespace {
 
-// Bytes of the stored unit image that drawing writes: the screen rectangle and on-screen flag.
-constexpr std::size_t kUnitDrawFirst = 8;
-constexpr std::size_t kUnitDrawEnd = 25;
-// The ship parts a ship holds (three arrays of 8 flags): they follow which pictures the loader has
-// finished on this machine, so they stay out like the drawing bytes.
-constexpr std::size_t kShipPartsFirst = 289;
-constexpr std::size_t kShipPartsEnd = 313;
-
 // Whether the checksum hashes everything afresh or takes what it kept from the last cycle where
 // nothing changed.
 enum class TPass : std::uint8_t { Full, Kept };
 
-std::uint64_t UnitImageDigest(const TUnit& u)
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
 {
-    std::uint8_t image[UNIT_RECORD_SIZE];
-    WriteUnitImage(u, std::span<std::uint8_t, UNIT_RECORD_SIZE>(image));
-    std::fill(image + kUnitDrawFirst, image + kUnitDrawEnd, std::uint8_t{0});
-    std::fill(image + kShipPartsFirst, image + kShipPartsEnd, std::uint8_t{0});
-    TSimHash h;
-    h.Bytes(image);
-    return h.Result();
+    lane = (lane ^ word) * kHashMultiplier;
+    return lane ^ (lane >> 29);
 }
 
-// The record's bytes up to its last field: what the unit keeps in the record's tail padding (the
-// walk's slot) is not the record's and makes no image.
-constexpr std::size_t kUnitRecordBytes = offsetof(TUnitRecord, FaceOrient) + sizeof(TUnitRecord::FaceOrient);
-
-// A unit's image digest as last hashed, with what the image was made of: the record's bytes and the
-// owner and index its links name. Equal bytes and links make an equal image, so the digest stands
-// without any writer's help; a unit whose bytes differ in anything (padding included) is hashed
-// again.
-struct TUnitMemo {
-    const TUnit* unit = nullptr;
-    std::uint64_t digest = 0;
-    std::uint32_t links[7] = {};
-    std::uint8_t bytes[kUnitRecordBytes] = {};
+// A record's digest from its live memory: four lanes stepped by whole words in turn, a multiply and
+// a shift a word (each step a bijection of its lane, so a word that differs leaves its lane
+// different). What a checksum of thousands of records a cycle can afford; the records are read
+// where they lie, never copied into an image first.
+struct TFourLanes {
+    std::uint64_t a = 0x243F6A8885A308D3ull;
+    std::uint64_t b = 0x13198A2E03707344ull;
+    std::uint64_t c = 0xA4093822299F31D0ull;
+    std::uint64_t d = 0x082EFA98EC4E6C89ull;
+    void Four(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3)
+    {
+        a = MixLane(a, w0);
+        b = MixLane(b, w1);
+        c = MixLane(c, w2);
+        d = MixLane(d, w3);
+    }
+    // Bytes as little-endian words, four at a time, the last ones padded with zeros: whoever
+    // hashes a run of bytes hashes its length too.
+    void Bytes(const std::uint8_t* bytes, std::size_t n)
+    {
+        std::uint64_t w[4];
+        for (; n >= sizeof w; bytes += sizeof w, n -= sizeof w) {
+            std::memcpy(w, bytes, sizeof w);
+            Four(w[0], w[1], w[2], w[3]);
+        }
+        if (n != 0) {
+            std::memset(w, 0, sizeof w);
+            std::memcpy(w, bytes, n);
+            Four(w[0], w[1], w[2], w[3]);
+        }
+    }
+    std::uint64_t Result() const
+    {
+        std::uint64_t h = MixLane(MixLane(MixLane(MixLane(0x5851F42D4C957F2Dull, a), b), c), d);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
+    }
 };
-// By list (the eight players', then the neutral units') and unit index. Main thread only.
-std::vector<TUnitMemo> g_UnitMemos[9];
 
-void UnitLinks(const TUnit& u, std::uint32_t (&links)[7])
+// Which words of a live record hold stored values, and which of their bits: the stored fields
+// only, so the pointers, the compiler's padding and whatever a record keeps in its tail stay out.
+struct TRecordWords {
+    std::vector<std::uint16_t> index; // a multiple of four entries; the fill masks nothing in
+    std::vector<std::uint64_t> mask;
+};
+
+template <typename Keep>
+TRecordWords MakeRecordWords(const TRecordValueSpans& spans, std::size_t recordBytes, Keep keep)
 {
-    links[0] = UnitLinkSlot(u.AttackUnit);
-    links[1] = HouseLinkSlot(u.House);
-    links[2] = HouseLinkSlot(u.HouseAttack);
-    links[3] = UnitLinkSlot(u.m_MyFutureTransporter);
-    links[4] = UnitLinkSlot(u.m_MyTransporter);
-    links[5] = UnitLinkSlot(u.m_pContactUnit);
-    links[6] = UnitLinkSlot(u.GunTarget);
+    std::vector<std::uint64_t> masks((recordBytes + 7) / 8, 0);
+    for (const TRecordValueSpan& span : spans)
+        if (keep(span))
+            for (std::size_t i = span.at; i < std::size_t{span.at} + span.size; ++i)
+                masks[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+    TRecordWords words;
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        if (masks[i] != 0) {
+            words.index.push_back(static_cast<std::uint16_t>(i));
+            words.mask.push_back(masks[i]);
+        }
+    while (words.index.size() % 4 != 0) {
+        words.index.push_back(0);
+        words.mask.push_back(0);
+    }
+    return words;
 }
 
-std::uint64_t KeptUnitDigest(const TUnit& u, std::vector<TUnitMemo>& memos)
+void RecordWords(TFourLanes& lanes, const void* record, const TRecordWords& words)
 {
-    if (memos.size() <= u.m_Index)
-        memos.resize(std::size_t{u.m_Index} + 1);
-    TUnitMemo& m = memos[u.m_Index];
-    std::uint32_t links[7];
-    UnitLinks(u, links);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(&u));
-    if (m.unit == &u && std::memcmp(m.bytes, bytes, sizeof m.bytes) == 0 && std::equal(links, links + 7, m.links))
-        return m.digest;
-    m.unit = &u;
-    std::memcpy(m.bytes, bytes, sizeof m.bytes);
-    std::copy(links, links + 7, m.links);
-    m.digest = UnitImageDigest(u);
-    return m.digest;
+    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    auto word = [&](std::size_t k) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + 8 * std::size_t{words.index[k]}, sizeof w);
+        return w & words.mask[k];
+    };
+    for (std::size_t k = 0; k < words.index.size(); k += 4)
+        lanes.Four(word(k), word(k + 1), word(k + 2), word(k + 3));
 }
 
-void HashUnit(TSimHash& h, const TUnit& u, TPass pass, std::vector<TUnitMemo>& memos)
+// The unit's stored values but the drawing's (the screen rectangle and on-screen flag) and the ship
+// parts a ship holds (three arrays of 8 flags: they follow which pictures the loader has finished
+// on this machine).
+const TRecordWords& UnitWords()
 {
-    h.Value(pass == TPass::Kept ? KeptUnitDigest(u, memos) : UnitImageDigest(u));
+    static const TRecordWords words = MakeRecordWords(UnitRecordValueSpans(), sizeof(TUnitRecord), [](const TRecordValueSpan& s) {
+        constexpr std::size_t kDrawFirst = 8, kDrawEnd = 25, kShipPartsFirst = 289, kShipPartsEnd = 313;
+        return !(s.imageAt >= kDrawFirst && s.imageAt < kDrawEnd) && !(s.imageAt >= kShipPartsFirst && s.imageAt < kShipPartsEnd);
+    });
+    return words;
+}
+
+std::uint64_t Pair(std::uint32_t high, std::uint32_t low)
+{
+    return (std::uint64_t{high} << 32) | low;
+}
+
+// A unit's digest: its values, the owner and index of each unit or building its links name, its
+// path and its towers' turning, targets and reload (their firing flags follow the view).
+std::uint64_t UnitDigest(const TUnit& u)
+{
+    TFourLanes lanes;
+    RecordWords(lanes, static_cast<const TUnitRecord*>(&u), UnitWords());
+    lanes.Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
+               Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
+               Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
+               Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
     if (u.Path != nullptr)
-        h.Bytes({u.Path, u.PathLength});
-    // The towers' turning, targets and reload; their firing flags follow the view and stay out.
+        lanes.Bytes(u.Path, u.PathLength);
     for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
         const CTower& t = u.Towers[i];
-        h.Value(t.m_Angle);
-        h.Value(t.m_WantedAngle);
-        h.Value(t.m_TargetPlayer);
-        h.Value(t.m_TargetIndex);
-        h.Value(t.PlayerHouseAttack);
-        h.Value(t.m_TargetHouseIndex);
-        h.Value(t.m_Reload);
-        h.Value(t.m_Value);
+        lanes.Four(Pair(std::bit_cast<std::uint32_t>(t.m_Angle), std::bit_cast<std::uint32_t>(t.m_WantedAngle)),
+                   Pair(t.m_TargetPlayer, static_cast<std::uint16_t>(t.m_TargetIndex)),
+                   Pair(t.PlayerHouseAttack, static_cast<std::uint16_t>(t.m_TargetHouseIndex)),
+                   Pair(t.m_Reload, std::bit_cast<std::uint32_t>(t.m_Value)));
     }
+    return lanes.Result();
 }
 
 void PrefetchRecord(const TUnit* u)
@@ -144,15 +189,10 @@ void PrefetchRecord(const TUnit* u)
         __builtin_prefetch(bytes + at);
 }
 
-// What the comparison of a unit reads besides its record: its memo and the owner and index of each
-// unit or building its links name. A prefetch of a stale pointer is harmless: it never faults.
-void PrefetchMemoAndLinks(const TUnit& u, TPass pass, const std::vector<TUnitMemo>& memos)
+// The owner and index of each unit or building the unit's links name. A prefetch of a stale
+// pointer is harmless: it never faults.
+void PrefetchLinks(const TUnit& u)
 {
-    if (pass == TPass::Kept && u.m_Index < memos.size()) {
-        const auto* memo = reinterpret_cast<const char*>(&memos[u.m_Index]);
-        for (std::size_t at = 0; at < sizeof(TUnitMemo); at += 64)
-            __builtin_prefetch(memo + at);
-    }
     for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
         if (link != nullptr) {
             __builtin_prefetch(&link->Player);
@@ -165,27 +205,33 @@ void PrefetchMemoAndLinks(const TUnit& u, TPass pass, const std::vector<TUnitMem
         }
 }
 
-void HashUnitList(TSimHash& h, const TUnit* first, TPass pass, std::vector<TUnitMemo>& memos)
+// Each list's units in the order the last checksum found them (the eight players', then the
+// neutral units'): a list changes little from one cycle to the next, so the unit some places
+// ahead now is most likely the one that stood there then, and its record can be asked for long
+// before the list's links reach it. Only ever prefetched, never read through: the list alone says
+// what is hashed. Main thread only, as the checksum.
+std::vector<const TUnit*> g_UnitOrder[9];
+constexpr std::size_t kUnitsAhead = 6;
+
+void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& order)
 {
-    std::uint32_t count = 0;
-    // The units lie scattered in memory and the list names only the next: while one unit is
-    // compared, the record two ahead is asked for, and the memo and link targets of the next (its
-    // record asked for a unit before), so every line is on its way when the loop gets there.
-    if (first != nullptr) {
-        PrefetchRecord(first);
-        if (first->m_pNext != nullptr)
-            PrefetchRecord(first->m_pNext);
-        PrefetchMemoAndLinks(*first, pass, memos);
-    }
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kUnitsAhead && k < order.size(); ++k)
+        PrefetchRecord(order[k]);
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
-        if (const TUnit* next = u->m_pNext; next != nullptr) {
-            if (next->m_pNext != nullptr)
-                PrefetchRecord(next->m_pNext);
-            PrefetchMemoAndLinks(*next, pass, memos);
-        }
-        HashUnit(h, *u, pass, memos);
+        if (count + kUnitsAhead < order.size())
+            PrefetchRecord(order[count + kUnitsAhead]);
+        // The next unit's record was asked for a few units ago: its links are read now.
+        if (u->m_pNext != nullptr)
+            PrefetchLinks(*u->m_pNext);
+        if (count < order.size())
+            order[count] = u;
+        else
+            order.push_back(u);
+        h.Value(UnitDigest(*u));
     }
-    h.Value(count);
+    order.resize(count);
+    h.Value(static_cast<std::uint32_t>(count));
 }
 
 // The statistics rings' digest: the doubles' little-endian bytes as they lie in memory, a ring after
@@ -214,14 +260,24 @@ std::uint64_t KeptRingDigest(const TStrateg& p)
     return m.digest;
 }
 
+// A building's digest: its stored values, its type's place in the table and whether a ship is
+// being built in it.
+std::uint64_t HouseDigest(const THouse& house)
+{
+    static const TRecordWords words = MakeRecordWords(HouseRecordValueSpans(), sizeof(THouseRecord), [](const TRecordValueSpan&) { return true; });
+    TFourLanes lanes;
+    RecordWords(lanes, static_cast<const THouseRecord*>(&house), words);
+    const std::uint32_t typeIndex =
+        house.TypeRecord != nullptr ? static_cast<std::uint32_t>(house.TypeRecord - g_HouseTypes) : 0xFFFFFFFFu;
+    lanes.Four(Pair(typeIndex, house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0);
+    return lanes.Result();
+}
+
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
 {
     h.Value(count);
-    std::uint8_t record[HOUSE_RECORD_SIZE];
-    for (std::uint16_t i = 0; i < count && houses != nullptr; ++i) {
-        WriteHouseRecord(houses[i], record);
-        h.Bytes(record);
-    }
+    for (std::uint16_t i = 0; i < count && houses != nullptr; ++i)
+        h.Value(HouseDigest(houses[i]));
 }
 
 void HashQueue(TSimHash& h, const THeapItem* item)
@@ -335,7 +391,7 @@ void HashPlayer(TSimHash& h, const TStrateg& p, TPass pass)
         std::lock_guard lock(g_HeapLock);
         HashQueue(h, p.HeapHead);
     }
-    HashUnitList(h, p.FirstUnit, pass, g_UnitMemos[p.Number & 7]);
+    HashUnitList(h, p.FirstUnit, g_UnitOrder[p.Number & 7]);
 }
 
 // The whistle and the drawn height depend on the local frame rate and drawing; they are left out.
@@ -425,111 +481,139 @@ void HashTimedSigns(TSimHash& h)
     h.Value(count);
 }
 
-// Values appended as TSimHash::Value streams them (their sizeof(T) low bytes, little-endian) into
-// room made beforehand: a group's long path goes to the hash in one Bytes call instead of three
-// calls a point, and the hash reads the same stream.
-class TStreamBytes {
+// Values of a record packed into little-endian words, none split between two, each four words
+// stepping the lanes: what a record's fields are when its memory cannot be read whole.
+class TPackedWords {
 public:
-    // The buffer only grows: room is written before it is read, so it need not be cleared.
-    explicit TStreamBytes(std::vector<std::uint8_t>& bytes) : m_Bytes(bytes) {}
-    void Room(std::size_t bytes)
-    {
-        const std::size_t used = Used();
-        if (m_Bytes.size() < used + bytes)
-            m_Bytes.resize(used + bytes);
-        m_At = m_Bytes.data() + used;
-    }
+    explicit TPackedWords(TFourLanes& lanes) : m_Lanes(lanes) {}
     template <typename T>
     void Value(T value)
     {
         static_assert(sizeof(T) <= 8 && std::is_trivially_copyable_v<T>);
-        std::memcpy(m_At, &value, sizeof(T));
-        m_At += sizeof(T);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(T));
+        if (m_Fill + sizeof(T) > 8)
+            Flush();
+        m_Word |= bits << (8 * m_Fill);
+        m_Fill += sizeof(T);
     }
-    // Path points, each its x, y and orient, as Value appends them one by one. A local pointer
-    // steps through the room: a byte store through the member one could change the member itself,
-    // so the compiler would read it afresh after every store.
-    void Points(const std::int32_t* x, const std::int32_t* y, const std::uint8_t* orient, std::size_t count)
+    // The last word and the four's fill.
+    void Finish()
     {
-        std::uint8_t* at = m_At;
-        for (std::size_t i = 0; i < count; ++i, at += kPointBytes) {
-            std::memcpy(at, x + i, sizeof *x);
-            std::memcpy(at + sizeof *x, y + i, sizeof *y);
-            at[sizeof *x + sizeof *y] = orient[i];
-        }
-        m_At = at;
+        if (m_Fill != 0)
+            Flush();
+        while (m_Count != 0)
+            Flush();
     }
-    static constexpr std::size_t kPointBytes = sizeof(std::int32_t) * 2 + sizeof(std::uint8_t);
-    std::span<const std::uint8_t> Written() const { return {m_Bytes.data(), Used()}; }
 
 private:
-    std::size_t Used() const { return m_At == nullptr ? 0 : static_cast<std::size_t>(m_At - m_Bytes.data()); }
-    std::vector<std::uint8_t>& m_Bytes;
-    std::uint8_t* m_At = nullptr;
+    void Flush()
+    {
+        m_Words[m_Count++] = m_Word;
+        m_Word = 0;
+        m_Fill = 0;
+        if (m_Count == 4) {
+            m_Lanes.Four(m_Words[0], m_Words[1], m_Words[2], m_Words[3]);
+            m_Count = 0;
+        }
+    }
+    TFourLanes& m_Lanes;
+    std::uint64_t m_Words[4] = {};
+    std::uint64_t m_Word = 0;
+    std::size_t m_Fill = 0;
+    std::size_t m_Count = 0;
 };
 
-// The unit groups: their members by index, slots, path, order and counters.
+// A group's digest: its members by index, slots, path, order and counters.
 // (The alarm's countdown is left out: it paces the local player's announcements only.)
+std::uint64_t GroupDigest(const TGroup& g)
+{
+    TFourLanes lanes;
+    TPackedWords out(lanes);
+    out.Value(g.Id);
+    out.Value(g.SlotCount);
+    // The members lie scattered in memory: each one's index is asked for a few slots ahead.
+    constexpr std::uint16_t kAhead = 6;
+    for (std::uint16_t i = 0; i < g.SlotCount && i < kAhead; ++i)
+        if (g.Slots[i] != nullptr)
+            __builtin_prefetch(&g.Slots[i]->m_Index);
+    for (std::uint16_t i = 0; i < g.SlotCount; ++i) {
+        if (i + kAhead < g.SlotCount && g.Slots[i + kAhead] != nullptr)
+            __builtin_prefetch(&g.Slots[i + kAhead]->m_Index);
+        out.Value(static_cast<std::uint16_t>(g.Slots[i] != nullptr ? g.Slots[i]->m_Index : 65535));
+        out.Value(g.SlotX[i]);
+        out.Value(g.SlotY[i]);
+    }
+    out.Value(static_cast<std::uint32_t>(g.PathX.size()));
+    out.Value(g.PathIndex);
+    out.Value(g.Capacity);
+    out.Value(g.LiveCount);
+    out.Value(g.HalfCount);
+    out.Value(g.FormationKind);
+    out.Value(g.SpacingFactor);
+    out.Value(g.Columns);
+    out.Value(g.HeadPoz);
+    out.Value(g.TargetX);
+    out.Value(g.TargetY);
+    out.Value(g.SlowedCounter);
+    out.Value(g.WantedOrient);
+    out.Value(g.FormationWidth);
+    out.Value(g.StepCountdown);
+    out.Value(g.Busy);
+    out.Value(static_cast<std::uint32_t>(g.OrderQueue.size()));
+    for (const TGroupOrderNode& n : g.OrderQueue) {
+        out.Value(n.kind);
+        out.Value(n.x);
+        out.Value(n.y);
+        out.Value(n.a);
+        out.Value(n.b);
+    }
+    out.Value(g.FormationMode);
+    out.Value(g.AlarmCountdown);
+    out.Value(g.VehicleGroup);
+    out.Value(g.GatherRetries);
+    out.Value(g.ReactionCounter);
+    out.Value(g.OrderKind);
+    out.Value(g.OrderA);
+    out.Value(g.OrderB);
+    out.Value(g.OrderX);
+    out.Value(g.OrderY);
+    out.Value(g.FormationActive);
+    out.Value(g.Counter);
+    out.Value(g.Disbanded);
+    out.Value(g.Speed);
+    out.Value(g.SpeedFactor);
+    out.Value(g.FormationOrient);
+    out.Finish();
+    // The long path as its arrays lie in memory (the points' count went in above).
+    const std::size_t points = std::min({g.PathX.size(), g.PathY.size(), g.PathOrient.size()});
+    lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g.PathX.data()), points * sizeof(std::int32_t));
+    lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g.PathY.data()), points * sizeof(std::int32_t));
+    lanes.Bytes(g.PathOrient.data(), points);
+    return lanes.Result();
+}
+
 void HashGroups(TSimHash& h)
 {
-    static std::vector<std::uint8_t> bytes; // main thread only, as the checksum
-    // The fixed fields of a group, orders apart, take fewer bytes than this.
-    constexpr std::size_t kGroupFixedBytes = 128;
-    constexpr std::size_t kOrderBytes = sizeof(TGroupOrderNode::kind) + sizeof(TGroupOrderNode::x) + sizeof(TGroupOrderNode::y)
-                                        + sizeof(TGroupOrderNode::a) + sizeof(TGroupOrderNode::b);
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
-        for (const TGroup* g : groups) {
-            TStreamBytes out(bytes);
-            out.Room(kGroupFixedBytes + std::size_t{g->SlotCount} * 10 + g->PathX.size() * TStreamBytes::kPointBytes + g->OrderQueue.size() * kOrderBytes);
-            out.Value(g->Id);
-            for (std::uint16_t i = 0; i < g->SlotCount; ++i) {
-                out.Value(static_cast<std::uint16_t>(g->Slots[i] != nullptr ? g->Slots[i]->m_Index : 65535));
-                out.Value(g->SlotX[i]);
-                out.Value(g->SlotY[i]);
+        // While a group is hashed, the group two ahead is asked for, and the slot array of the next
+        // (its group asked for a group before).
+        const auto prefetchGroup = [&groups](std::size_t k) {
+            if (k < groups.size()) {
+                const auto* bytes = reinterpret_cast<const char*>(groups[k]);
+                for (std::size_t at = 0; at < sizeof(TGroup); at += 64)
+                    __builtin_prefetch(bytes + at);
             }
-            out.Points(g->PathX.data(), g->PathY.data(), g->PathOrient.data(), g->PathX.size());
-            out.Value(g->PathIndex);
-            out.Value(g->Capacity);
-            out.Value(g->LiveCount);
-            out.Value(g->HalfCount);
-            out.Value(g->FormationKind);
-            out.Value(g->SpacingFactor);
-            out.Value(g->Columns);
-            out.Value(g->HeadPoz);
-            out.Value(g->TargetX);
-            out.Value(g->TargetY);
-            out.Value(g->SlowedCounter);
-            out.Value(g->WantedOrient);
-            out.Value(g->FormationWidth);
-            out.Value(g->StepCountdown);
-            out.Value(g->Busy);
-            out.Value(static_cast<std::uint32_t>(g->OrderQueue.size()));
-            for (const TGroupOrderNode& n : g->OrderQueue) {
-                out.Value(n.kind);
-                out.Value(n.x);
-                out.Value(n.y);
-                out.Value(n.a);
-                out.Value(n.b);
-            }
-            out.Value(g->FormationMode);
-            out.Value(g->AlarmCountdown);
-            out.Value(g->VehicleGroup);
-            out.Value(g->GatherRetries);
-            out.Value(g->ReactionCounter);
-            out.Value(g->OrderKind);
-            out.Value(g->OrderA);
-            out.Value(g->OrderB);
-            out.Value(g->OrderX);
-            out.Value(g->OrderY);
-            out.Value(g->FormationActive);
-            out.Value(g->Counter);
-            out.Value(g->Disbanded);
-            out.Value(g->Speed);
-            out.Value(g->SpeedFactor);
-            out.Value(g->FormationOrient);
-            h.Bytes(out.Written());
+        };
+        prefetchGroup(0);
+        prefetchGroup(1);
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            prefetchGroup(k + 2);
+            if (k + 1 < groups.size())
+                __builtin_prefetch(groups[k + 1]->Slots.data());
+            h.Value(GroupDigest(*groups[k]));
         }
     }
 }
@@ -637,36 +721,50 @@ using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
 
 std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
 {
-    TSimHash h;
+    TFourLanes lanes;
     const std::size_t w = s.width;
     const std::size_t first = std::size_t{row} * w;
     switch (group) {
     case TLayerGroup::Objects:
-        // The codes as they lie in memory: the little-endian stream the hash reads.
+        // The codes as they lie in memory: the little-endian stream the lanes read.
         if (s.objects != nullptr)
-            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pObjectMap + first), w * sizeof(std::uint16_t)});
+            lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g_pObjectMap + first), w * sizeof(std::uint16_t));
         break;
     case TLayerGroup::Flags:
         if (s.flags != nullptr)
-            h.Bytes({g_pCellFlags + first, w});
+            lanes.Bytes(g_pCellFlags + first, w);
         break;
     case TLayerGroup::Pass:
         if (s.passBuilt) {
-            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pLandPassMap + first), w * sizeof(std::uint16_t)});
-            h.Bytes({reinterpret_cast<const std::uint8_t*>(g_pVehiclePassMap + first), w * sizeof(std::uint16_t)});
-            h.Bytes({g_pLandPenalty + first, w});
+            lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g_pLandPassMap + first), w * sizeof(std::uint16_t));
+            lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g_pVehiclePassMap + first), w * sizeof(std::uint16_t));
+            lanes.Bytes(g_pLandPenalty + first, w);
         }
         break;
-    case TLayerGroup::Lists:
+    case TLayerGroup::Lists: {
         // Each listed unit by its column, owner and table index, in the list's order.
+        // The listed units lie scattered in memory: the row's are all asked for before the first
+        // is read.
         for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
             const TUnit* const* list = g_pUnitsMap[c];
-            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
-                h.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
+                __builtin_prefetch(&list[i]->Player);
+                __builtin_prefetch(&list[i]->m_Index);
+            }
         }
+        TPackedWords out(lanes);
+        std::uint32_t listed = 0;
+        for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
+            const TUnit* const* list = g_pUnitsMap[c];
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i, ++listed)
+                out.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+        }
+        out.Value(listed);
+        out.Finish();
         break;
     }
-    return h.Result();
+    }
+    return lanes.Result();
 }
 
 void HashAllRows(const TLayerShape& s, TLayerRows& rows)
@@ -676,6 +774,16 @@ void HashAllRows(const TLayerShape& s, TLayerRows& rows)
         for (std::uint32_t r = 0; r < s.height; ++r)
             rows[g][r] = RowDigest(s, static_cast<TLayerGroup>(g), r);
     }
+}
+
+constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+
+void PrefetchCellLists(const TLayerShape& s, std::uint32_t row)
+{
+    const std::size_t first = std::size_t{row} * s.width;
+    for (std::size_t c = first; c < first + s.width; ++c)
+        if (g_pUnitsMap[c] != nullptr)
+            __builtin_prefetch(g_pUnitsMap[c]);
 }
 
 // The row digests as of the last cycle's checksum. Main thread only.
@@ -704,10 +812,23 @@ void RefreshLayerCache()
         std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
         const std::uint8_t* begin = marks.data();
         const std::uint8_t* end = begin + marks.size();
+        const bool lists = static_cast<TLayerGroup>(g) == TLayerGroup::Lists && shape.lists != nullptr;
+        std::uint32_t pending = kNoRow;
         for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
             const auto row = static_cast<std::uint32_t>(m - begin);
-            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+            if (!lists) {
+                cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
+                continue;
+            }
+            // A row's cell lists lie scattered in memory: they are asked for while the marked row
+            // before is hashed.
+            PrefetchCellLists(shape, row);
+            if (pending != kNoRow)
+                cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
+            pending = row;
         }
+        if (pending != kNoRow)
+            cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
         std::fill(marks.begin(), marks.end(), std::uint8_t{0});
     }
 }
@@ -726,20 +847,12 @@ void HashLayers(TSimHash& h, const TLayerShape& s, const TLayerRows& rows)
 
 namespace {
 
-constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
-
 std::uint64_t ReadWord(const std::uint8_t* p)
 {
     std::uint64_t w = 0;
     for (int i = 7; i >= 0; --i)
         w = (w << 8) | p[i];
     return w;
-}
-
-std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
-{
-    lane = (lane ^ word) * kHashMultiplier;
-    return lane ^ (lane >> 29);
 }
 
 } // namespace
@@ -870,7 +983,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     // The switch that finishes constructions at the first labour loop.
     h.Value(static_cast<std::uint8_t>(g_InstantBuild ? 1 : 0));
     h.Value(g_NeutralUnitCount);
-    HashUnitList(h, g_NeutralUnitList, pass, g_UnitMemos[8]);
+    HashUnitList(h, g_NeutralUnitList, g_UnitOrder[8]);
     h.Value(g_UnitIdCounter);
     HashShipList(h);
     // The advanced-path cells the unit walk settles, and what still waits for it.

@@ -26,6 +26,7 @@
 #include "world/units/house_queue.h"
 #include "world/units/house_types.h"
 #include "world/units/record_io.h"
+#include "world/units/record_spans.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 
@@ -256,6 +257,14 @@ void WriteHouseRecord(const THouse& house, std::uint8_t* out)
     MapHouseRecord(io, house);
     // The link block carries the ship itself; the slot only says that it does.
     io.Field(HOUSE_RECORD_SHIP_SLOT, std::uint32_t{house.ShipUnderConstruction != nullptr ? 1u : 0u});
+}
+
+TRecordValueSpans HouseRecordValueSpans()
+{
+    const THouseRecord record;
+    TRecordValueSpans spans;
+    MapHouseRecord(TRecordSpanner(&record, spans), record);
+    return spans;
 }
 
 const char* HouseValuesOutOfRange(const THouseRecord& h)

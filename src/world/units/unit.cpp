@@ -16,6 +16,7 @@
 #include "world/combat/transport_ai.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
+#include "world/units/record_spans.h"
 #include "world/units/ship_shapes.h"
 
 std::int32_t g_UnitIdCounter = 0;
@@ -455,6 +456,31 @@ void WriteUnitImage(const TUnit& unit, std::span<std::uint8_t, UNIT_RECORD_SIZE>
     w.U32(kTransporterAt, UnitLinkSlot(unit.m_MyTransporter));
     w.U32(kContactUnitAt, UnitLinkSlot(unit.m_pContactUnit));
     w.U32(kGunTargetAt, UnitLinkSlot(unit.GunTarget));
+}
+
+namespace {
+
+// The unit's table names each field's width itself.
+struct TSpanValues {
+    const TRecordSpanner& spanner;
+    template <class T, class V> void Field(int at, V& v)
+    {
+        static_assert(sizeof(T) == sizeof(V));
+        spanner.Field(at, v);
+    }
+    void Array(int at, const std::uint8_t (&v)[UNIT_ORIENTS]) { spanner.Array(at, v); }
+};
+
+} // namespace
+
+TRecordValueSpans UnitRecordValueSpans()
+{
+    const TUnitRecord record;
+    TRecordValueSpans spans;
+    const TRecordSpanner spanner(&record, spans);
+    TSpanValues values{spanner};
+    VisitValues(values, record);
+    return spans;
 }
 
 bool ReadUnitImage(std::span<const std::uint8_t, UNIT_RECORD_SIZE> image, TUnit* unit, TUnitLinks& links)
