@@ -56,6 +56,27 @@ inline void UnpackLanes(Vec p, Vec& r8, Vec& g8, Vec& b8)
     b8 = L::Or(L::template Sll<3>(b5), L::template Srl<2>(b5));
 }
 
+// The SRCALPHA/INVSRCALPHA blend of stage colours (one channel a vector) over target pixels (old):
+// (s x alpha + d x (255 - alpha)) / 255 per channel, packed in the target's format.
+template <bool k565>
+inline Vec BlendOverLanes(Vec old, Vec al, Vec sr, Vec sg, Vec sb)
+{
+    const Vec inv = L::Sub(L::Set(255), al);
+    Vec r8, g8, b8;
+    UnpackLanes<k565>(old, r8, g8, b8);
+    const Vec r = Div255(L::Add(L::MulLo(sr, al), L::MulLo(r8, inv)));
+    const Vec g = Div255(L::Add(L::MulLo(sg, al), L::MulLo(g8, inv)));
+    const Vec b = Div255(L::Add(L::MulLo(sb, al), L::MulLo(b8, inv)));
+    return PackLanes<k565>(r, g, b);
+}
+
+// The same blend with the stage's red and green in one vector (red in the low byte).
+template <bool k565>
+inline Vec SrcAlphaBlendLanes(Vec old, Vec al, Vec rg, Vec sb)
+{
+    return BlendOverLanes<k565>(old, al, L::And(rg, L::Set(0xFF)), L::template Srl<8>(rg), sb);
+}
+
 // The depth test of stored depths against one depth z, for the compare mask's less, equal and
 // greater bits: all ones in the lanes that pass. NOTEQUAL, the landscape's filters, is one compare.
 struct DepthTestLanes {
@@ -107,6 +128,50 @@ inline int DestColorLanesFrom(const DestColorRow& w, int i)
         L::Store(w.crow + i, L::Or(L::And(write, PackLanes<k565>(r, g, b)), L::AndNot(write, p)));
         if (w.zWrite)
             L::Store(w.zrow + i, L::Or(L::And(write, test.z), L::AndNot(write, oldZ)));
+    }
+    return i;
+}
+
+// The colour-plane span's whole vectors from pixel i on (see ColorPlaneRow): the key and depth
+// tests make one mask, opaque texels are copied and translucent ones blended from the planes'
+// channels; returns the first pixel left over.
+template <bool k565, bool kBlend, bool kRising>
+inline int ColorPlaneLanesFrom(const ColorPlaneRow& w, int i)
+{
+    const DepthTestLanes test(w.z, w.zMask);
+    const Vec keyedMark = L::Set(static_cast<short>(kKeyedTexel));
+    const Vec opaque = L::Set(255);
+    const Vec all = L::Set(-1);
+    // The texels of pixels at .. at + kLanes - 1, in pixel order.
+    const auto texels = [](const std::uint16_t* plane, int at) {
+        if constexpr (kRising)
+            return L::Load(plane + at);
+        else
+            return L::Reverse(L::Load(plane - at - (L::kLanes - 1)));
+    };
+    for (; i + L::kLanes <= w.count; i += L::kLanes) {
+        const Vec al = texels(w.alphas, i);
+        Vec pass = L::AndNot(L::CmpEq(al, keyedMark), all);
+        Vec oldZ = all;
+        if (w.zTest) {
+            oldZ = L::Load(w.zrow + i);
+            pass = L::And(pass, test.Pass(oldZ));
+        }
+        if (L::None(pass))
+            continue;
+        const Vec old = L::Load(w.crow + i);
+        Vec out = texels(w.colors, i);
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        Vec write = pass;
+        if constexpr (kBlend) {
+            write = L::AndNot(L::CmpEq(al, L::Set(0)), pass);
+            // At alpha 255 the blend gives the stage colour itself, so every written pixel may take it.
+            if (!L::None(L::AndNot(L::CmpEq(al, opaque), write)))
+                out = SrcAlphaBlendLanes<k565>(old, al, texels(w.redGreen, i), texels(w.blues, i));
+        }
+        L::Store(w.crow + i, L::Or(L::And(write, out), L::AndNot(write, old)));
+        if (w.zWrite)
+            L::Store(w.zrow + i, L::Or(L::And(pass, test.z), L::AndNot(pass, oldZ)));
     }
     return i;
 }
