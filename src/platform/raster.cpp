@@ -1300,18 +1300,23 @@ void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart&
     const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
     const __m128i opaque = _mm_set1_epi16(255);
     const __m128i all = _mm_set1_epi16(-1);
-    alignas(16) std::uint16_t colors[8], alphas[8], depths[8], redGreen[8], blues[8];
+    // The eight texels go straight into registers: eight narrow stores read back as one vector
+    // would stall every group on the store buffer.
     std::size_t at[8];
+    const auto gather = [&at](const std::uint16_t* plane) {
+        return _mm_setr_epi16(static_cast<short>(plane[at[0]]), static_cast<short>(plane[at[1]]),
+                              static_cast<short>(plane[at[2]]), static_cast<short>(plane[at[3]]),
+                              static_cast<short>(plane[at[4]]), static_cast<short>(plane[at[5]]),
+                              static_cast<short>(plane[at[6]]), static_cast<short>(plane[at[7]]));
+    };
     for (; i + 8 <= count; i += 8) {
-        for (int k = 0; k < 8; ++k) {
-            std::uint32_t z;
-            next(at[k], z);
-            colors[k] = planes[at[k]];
-            alphas[k] = planes[at[k] + w];
-            depths[k] = static_cast<std::uint16_t>(z);
-        }
-        const __m128i al = _mm_load_si128(reinterpret_cast<const __m128i*>(alphas));
-        const __m128i zv = _mm_load_si128(reinterpret_cast<const __m128i*>(depths));
+        std::uint32_t z[8];
+        for (int k = 0; k < 8; ++k)
+            next(at[k], z[k]);
+        const __m128i al = gather(planes + w);
+        const __m128i zv = _mm_setr_epi16(static_cast<short>(z[0]), static_cast<short>(z[1]), static_cast<short>(z[2]),
+                                          static_cast<short>(z[3]), static_cast<short>(z[4]), static_cast<short>(z[5]),
+                                          static_cast<short>(z[6]), static_cast<short>(z[7]));
         __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), all);
         __m128i oldZ = all;
         if (zTest) {
@@ -1321,18 +1326,12 @@ void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart&
         if (_mm_movemask_epi8(pass) == 0)
             continue;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(colors));
+        __m128i out = gather(planes);
         __m128i write = pass;
         if constexpr (kBlend) {
             write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
-                for (int k = 0; k < 8; ++k) {
-                    redGreen[k] = planes[at[k] + 2 * w];
-                    blues[k] = planes[at[k] + 3 * w];
-                }
-                out = SrcAlphaBlendLanes<k565>(old, al, _mm_load_si128(reinterpret_cast<const __m128i*>(redGreen)),
-                                           _mm_load_si128(reinterpret_cast<const __m128i*>(blues)));
-            }
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0)
+                out = SrcAlphaBlendLanes<k565>(old, al, gather(planes + 2 * w), gather(planes + 3 * w));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
