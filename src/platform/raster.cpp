@@ -711,6 +711,7 @@ struct L {
     template <int n>
     static Vec Sll(Vec a) { return _mm_slli_epi16(a, n); }
     static bool None(Vec a) { return _mm_movemask_epi8(a) == 0; }
+    static Vec Index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
     static Vec Reverse(Vec a)
     {
         const Vec halves = _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2));
@@ -758,6 +759,7 @@ struct L {
     template <int n>
     static Vec Sll(Vec a) { return _mm256_slli_epi16(a, n); }
     static bool None(Vec a) { return _mm256_testz_si256(a, a) != 0; }
+    static Vec Index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
     static Vec Reverse(Vec a)
     {
         const Vec inHalves = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,

@@ -3,7 +3,8 @@
 // its own that first declares
 //   Vec  the register type, and
 //   L    its operations: Set, Load, Store, And, AndNot, Or, Xor, Add, Sub, MulLo, MulHiU, Min,
-//        CmpEq, CmpGt, Srl<n>, Sll<n>, None (no lane set) and kLanes,
+//        CmpEq, CmpGt, Srl<n>, Sll<n>, None (no lane set), Reverse (the lanes in the opposite
+//        order), Index (lane k holds k) and kLanes,
 // and with the instruction set of that width enabled for every function that follows, so that
 // the same source gives the same bytes whatever the width.
 
@@ -132,9 +133,11 @@ inline int DestColorLanesFrom(const DestColorRow& w, int i)
     return i;
 }
 
-// The colour-plane span's whole vectors from pixel i on (see ColorPlaneRow): the key and depth
-// tests make one mask, opaque texels are copied and translucent ones blended from the planes'
-// channels; returns the first pixel left over.
+// The colour-plane span from pixel i on (see ColorPlaneRow), a vector at a time: the key and
+// depth tests make one mask, opaque texels are copied and translucent ones blended from the
+// planes' channels. A row of at least one vector ends with the vector that ends at its last pixel,
+// its lanes before pixel i left as they are, so that no pixel goes one by one and nothing outside
+// the row is read. Returns the first pixel left over (i itself when the row is shorter).
 template <bool k565, bool kBlend, bool kRising>
 inline int ColorPlaneLanesFrom(const ColorPlaneRow& w, int i)
 {
@@ -149,29 +152,37 @@ inline int ColorPlaneLanesFrom(const ColorPlaneRow& w, int i)
         else
             return L::Reverse(L::Load(plane - at - (L::kLanes - 1)));
     };
-    for (; i + L::kLanes <= w.count; i += L::kLanes) {
-        const Vec al = texels(w.alphas, i);
-        Vec pass = L::AndNot(L::CmpEq(al, keyedMark), all);
+    // Pixels at .. at + kLanes - 1, of which the lanes of lanes are drawn.
+    const auto draw = [&](int at, Vec lanes) {
+        const Vec al = texels(w.alphas, at);
+        Vec pass = L::AndNot(L::CmpEq(al, keyedMark), lanes);
         Vec oldZ = all;
         if (w.zTest) {
-            oldZ = L::Load(w.zrow + i);
+            oldZ = L::Load(w.zrow + at);
             pass = L::And(pass, test.Pass(oldZ));
         }
         if (L::None(pass))
-            continue;
-        const Vec old = L::Load(w.crow + i);
-        Vec out = texels(w.colors, i);
+            return;
+        const Vec old = L::Load(w.crow + at);
+        Vec out = texels(w.colors, at);
         // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
         Vec write = pass;
         if constexpr (kBlend) {
             write = L::AndNot(L::CmpEq(al, L::Set(0)), pass);
             // At alpha 255 the blend gives the stage colour itself, so every written pixel may take it.
             if (!L::None(L::AndNot(L::CmpEq(al, opaque), write)))
-                out = SrcAlphaBlendLanes<k565>(old, al, texels(w.redGreen, i), texels(w.blues, i));
+                out = SrcAlphaBlendLanes<k565>(old, al, texels(w.redGreen, at), texels(w.blues, at));
         }
-        L::Store(w.crow + i, L::Or(L::And(write, out), L::AndNot(write, old)));
+        L::Store(w.crow + at, L::Or(L::And(write, out), L::AndNot(write, old)));
         if (w.zWrite)
-            L::Store(w.zrow + i, L::Or(L::And(pass, test.z), L::AndNot(pass, oldZ)));
+            L::Store(w.zrow + at, L::Or(L::And(pass, test.z), L::AndNot(pass, oldZ)));
+    };
+    for (; i + L::kLanes <= w.count; i += L::kLanes)
+        draw(i, all);
+    if (i < w.count && w.count >= L::kLanes) {
+        const int at = w.count - L::kLanes;
+        draw(at, L::CmpGt(L::Index(), L::Set(static_cast<short>(i - at - 1))));
+        i = w.count;
     }
     return i;
 }
