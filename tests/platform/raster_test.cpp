@@ -796,6 +796,20 @@ TEST(RasterTexture, RefilledTextureDrawsItsNewPixelsOnEveryPath)
 
 namespace {
 
+// The same stage drawn through the general pipeline instead of the per-texel planes: for the
+// SRCALPHA blend the translucent stage span (an alpha test that always passes keeps the planes
+// out), otherwise the same colours with the diffuse first.
+void KeepPlanesOut(RasterState& st)
+{
+    if (st.alphaBlend && st.srcBlend == plat::BlendFactor::SrcAlpha) {
+        st.alphaTest = true;
+        st.alphaFunc = CompareFunc::Always;
+    } else {
+        st.colorArg1 = plat::TextureArg::Diffuse;
+        st.colorArg2 = plat::TextureArg::Texture;
+    }
+}
+
 TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
 {
     // Stage draws under one diffuse colour (texel first: the per-texel planes; diffuse first: the
@@ -878,15 +892,7 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
                         st.colorArg1 = plat::TextureArg::Texture;
                         st.colorArg2 = plat::TextureArg::Diffuse;
                         ASSERT_TRUE(plat::DrawPrimitive(planes.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
-                        if (b.on && b.src == plat::BlendFactor::SrcAlpha) {
-                            // The translucent stage span (an alpha test that always passes keeps
-                            // the planes out).
-                            st.alphaTest = true;
-                            st.alphaFunc = CompareFunc::Always;
-                        } else {
-                            st.colorArg1 = plat::TextureArg::Diffuse;
-                            st.colorArg2 = plat::TextureArg::Texture;
-                        }
+                        KeepPlanesOut(st);
                         ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
                         int differences = 0, written = 0;
                         for (int y = 0; y < 120; ++y)
@@ -978,16 +984,7 @@ TEST(RasterPaths, PlaneSpansOfEveryLengthMatchTheGeneralPipelineOnBothVectorBodi
                                 st.colorArg1 = plat::TextureArg::Texture;
                                 st.colorArg2 = plat::TextureArg::Diffuse;
                                 ASSERT_TRUE(plat::DrawPrimitive(spans.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
-                                if (stage.blend && stage.src == plat::BlendFactor::SrcAlpha) {
-                                    // The translucent stage span: an alpha test that always passes
-                                    // keeps the planes out.
-                                    st.alphaTest = true;
-                                    st.alphaFunc = CompareFunc::Always;
-                                } else {
-                                    // Diffuse first: the same colours through the general pipeline.
-                                    st.colorArg1 = plat::TextureArg::Diffuse;
-                                    st.colorArg2 = plat::TextureArg::Texture;
-                                }
+                                KeepPlanesOut(st);
                                 ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
                                 int differences = 0, written = 0;
                                 for (int y = 0; y < kTexH; ++y)
