@@ -249,7 +249,7 @@ struct DrawSetup {
     // (first > last when there is none).
     const std::uint16_t* linearExtents = nullptr;
     // The stage span for rows that cannot read the planes in runs.
-    void (*planeFallback)(const DrawSetup&, int, int, int, struct SpanStart) = nullptr;
+    void (*planeFallback)(const DrawSetup&, int, int, int, const struct SpanStart&) = nullptr;
     // Pixels handed to spans by this draw, added to the shared counters once at its end.
     mutable std::uint64_t pixels = 0;
     // The recorded batch the draw belongs to (0: drawn at once): the texture's derived copies it
@@ -582,8 +582,9 @@ inline std::uint32_t ColorOp3(TextureOp op, std::uint32_t c1, std::uint32_t c2)
 }
 
 template <bool kTexture, bool kPow2, int kOp>
-inline void ShadeSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+inline void ShadeSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& start)
 {
+    SpanStart a = start;
     std::uint16_t* crow = s.color->Row16(y);
     std::uint16_t* zrow = s.depth ? s.depth->Row16(y) : nullptr;
     const RasterState& st = *s.state;
@@ -659,6 +660,21 @@ inline void ShadeSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
 }
 
+// The alpha plane's mark of a keyed texel (no alpha reaches it).
+constexpr std::uint16_t kKeyedTexel = 0x100;
+
+// One row of the colour-plane span, every pointer at its first pixel: the target's colours and
+// depths (zrow null without a depth buffer) and the colour, alpha, red-green and blue planes of its
+// first texel, the texels rising (or falling) one a pixel, over count pixels at one depth z.
+struct ColorPlaneRow {
+    std::uint16_t* crow;
+    std::uint16_t* zrow;
+    const std::uint16_t *colors, *alphas, *redGreen, *blues;
+    std::uint32_t z, zMask;
+    int count;
+    bool zTest, zWrite;
+};
+
 // One row of the DESTCOLOR span, every pointer at its first pixel: the target's colours and depths
 // (zrow null without a depth buffer), the red, green and blue factor planes and the drawn plane
 // (0 where keyed), over count pixels at one depth z.
@@ -695,12 +711,20 @@ struct L {
     template <int n>
     static Vec Sll(Vec a) { return _mm_slli_epi16(a, n); }
     static bool None(Vec a) { return _mm_movemask_epi8(a) == 0; }
+    static Vec Index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
+    static Vec Reverse(Vec a)
+    {
+        const Vec halves = _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2));
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+    }
 };
 #include "platform/raster_lanes.h"
 } // namespace sse2lanes
 using sse2lanes::DepthTestLanes;
 using sse2lanes::Div255;
 using sse2lanes::PackLanes;
+using sse2lanes::BlendOverLanes;
+using sse2lanes::SrcAlphaBlendLanes;
 using sse2lanes::UnpackLanes;
 #endif
 
@@ -735,6 +759,13 @@ struct L {
     template <int n>
     static Vec Sll(Vec a) { return _mm256_slli_epi16(a, n); }
     static bool None(Vec a) { return _mm256_testz_si256(a, a) != 0; }
+    static Vec Index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+    static Vec Reverse(Vec a)
+    {
+        const Vec inHalves = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                                              11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+        return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, inHalves), _MM_SHUFFLE(1, 0, 3, 2));
+    }
 };
 #include "platform/raster_lanes.h"
 } // namespace avx2lanes
@@ -790,7 +821,7 @@ inline int SpriteRun8(const std::uint16_t* src, const std::uint16_t* rawSrc, std
 // tested, no alpha test and no blending. Upright sprites and quads with z per row have one depth
 // along a row (kFlatZ); axis-aligned ones read one texture row (kOneRow).
 template <bool k565, bool kZWrite, bool kFlatZ, bool kOneRow, bool kLessEqual>
-void FastSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void FastSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     std::uint16_t* crow = s.color->Row16(y);
     std::uint16_t* zrow = s.depth->Row16(y);
@@ -881,7 +912,7 @@ void FastSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 // blending (the fog's body): the picture in the target's format is copied, a run of one texel per
 // pixel at a time.
 template <bool kOneRow>
-void CopySpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void CopySpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     std::uint16_t* crow = s.color->Row16(y);
     const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
@@ -932,7 +963,7 @@ void CopySpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 }
 
 template <bool k565, bool kZWrite, bool kFlatZ, bool kOneRow>
-void FastSpanFor(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void FastSpanFor(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     if (s.zFuncLessEqual)
         FastSpan<k565, kZWrite, kFlatZ, kOneRow, true>(s, y, x0, x1, a);
@@ -943,8 +974,9 @@ void FastSpanFor(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
 // Translucent sprites: a point-sampled, power-of-two texture whose texel is the colour, blended
 // by its own alpha over the target (SRCALPHA, INVSRCALPHA), with any alpha and depth test.
 template <bool k565>
-void BlendSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void BlendSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& start)
 {
+    SpanStart a = start;
     std::uint16_t* crow = s.color->Row16(y);
     std::uint16_t* zrow = s.depth ? s.depth->Row16(y) : nullptr;
     const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
@@ -988,7 +1020,7 @@ void BlendSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
 }
 
-using SpanFn = void (*)(const DrawSetup&, int, int, int, SpanStart);
+using SpanFn = void (*)(const DrawSetup&, int, int, int, const SpanStart&);
 
 // How a stage span combines its colour with the target.
 enum class BlendKind { None, SrcAlpha, DestColor, Additive, Any };
@@ -1032,7 +1064,7 @@ inline void StageTexel(std::uint32_t texel, std::uint32_t kr, std::uint32_t kg, 
 }
 
 template <bool k565, int kOp, bool kAlphaModulate, BlendKind kBlend>
-void StageSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void StageSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     std::uint16_t* crow = s.color->Row16(y);
     std::uint16_t* zrow = s.depth ? s.depth->Row16(y) : nullptr;
@@ -1127,7 +1159,7 @@ inline std::uint32_t DestColorChannel(std::uint32_t d, std::uint32_t f)
 // The DESTCOLOR/INVSRCALPHA span over the factor planes, for rows that read one texel per pixel
 // along one texture row with one depth; other rows go to the stage span.
 template <bool k565>
-void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
     const std::uint32_t tx0 = static_cast<std::uint32_t>(a.u >> 16) & wMask;
@@ -1172,9 +1204,6 @@ void DestColorSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
 }
 
-// The alpha plane's mark of a keyed texel (no alpha reaches it).
-constexpr std::uint16_t kKeyedTexel = 0x100;
-
 // What a texture's planes hold per texel.
 enum class PlaneKind {
     // DESTCOLOR/INVSRCALPHA: the blend min(255, (s x d + d x (255 - alpha)) / 255) is
@@ -1216,28 +1245,6 @@ void MakePlanes(const DrawSetup& s, std::uint32_t constant, std::uint32_t alphaC
 }
 
 #if defined(__SSE2__)
-// The SRCALPHA/INVSRCALPHA blend of eight stage colours (one channel a register) over eight target
-// pixels (old): (s x alpha + d x (255 - alpha)) / 255 per channel, packed in the target's format.
-template <bool k565>
-inline __m128i BlendOver8(__m128i old, __m128i al, __m128i sr, __m128i sg, __m128i sb)
-{
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), al);
-    __m128i r8, g8, b8;
-    UnpackLanes<k565>(old, r8, g8, b8);
-    const __m128i r = Div255(_mm_add_epi16(_mm_mullo_epi16(sr, al), _mm_mullo_epi16(r8, inv)));
-    const __m128i g = Div255(_mm_add_epi16(_mm_mullo_epi16(sg, al), _mm_mullo_epi16(g8, inv)));
-    const __m128i b = Div255(_mm_add_epi16(_mm_mullo_epi16(sb, al), _mm_mullo_epi16(b8, inv)));
-    return PackLanes<k565>(r, g, b);
-}
-
-// The same blend with the stage's red and green in one register (red in the low byte).
-template <bool k565>
-inline __m128i SrcAlphaBlend8(__m128i old, __m128i al, __m128i rg, __m128i sb)
-{
-    const __m128i low8 = _mm_set1_epi16(0xFF);
-    return BlendOver8<k565>(old, al, _mm_and_si128(rg, low8), _mm_srli_epi16(rg, 8), sb);
-}
-
 // The depth test of eight stored depths against eight depths of their own: all ones in the
 // lanes that pass.
 inline __m128i DepthPass8(__m128i z, __m128i old, std::uint32_t zMask)
@@ -1258,7 +1265,7 @@ inline __m128i DepthPass8(__m128i z, __m128i old, std::uint32_t zMask)
 // key and depth tests and the blend then go eight pixels at a time from the planes, as on the
 // straight rows, and give the stage span's values.
 template <bool k565, bool kBlend>
-void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
     std::uint16_t* crow = s.color->Row16(y) + x0;
@@ -1295,18 +1302,23 @@ void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
     const __m128i opaque = _mm_set1_epi16(255);
     const __m128i all = _mm_set1_epi16(-1);
-    alignas(16) std::uint16_t colors[8], alphas[8], depths[8], redGreen[8], blues[8];
+    // The eight texels go straight into registers: eight narrow stores read back as one vector
+    // would stall every group on the store buffer.
     std::size_t at[8];
+    const auto gather = [&at](const std::uint16_t* plane) {
+        return _mm_setr_epi16(static_cast<short>(plane[at[0]]), static_cast<short>(plane[at[1]]),
+                              static_cast<short>(plane[at[2]]), static_cast<short>(plane[at[3]]),
+                              static_cast<short>(plane[at[4]]), static_cast<short>(plane[at[5]]),
+                              static_cast<short>(plane[at[6]]), static_cast<short>(plane[at[7]]));
+    };
     for (; i + 8 <= count; i += 8) {
-        for (int k = 0; k < 8; ++k) {
-            std::uint32_t z;
-            next(at[k], z);
-            colors[k] = planes[at[k]];
-            alphas[k] = planes[at[k] + w];
-            depths[k] = static_cast<std::uint16_t>(z);
-        }
-        const __m128i al = _mm_load_si128(reinterpret_cast<const __m128i*>(alphas));
-        const __m128i zv = _mm_load_si128(reinterpret_cast<const __m128i*>(depths));
+        std::uint32_t z[8];
+        for (int k = 0; k < 8; ++k)
+            next(at[k], z[k]);
+        const __m128i al = gather(planes + w);
+        const __m128i zv = _mm_setr_epi16(static_cast<short>(z[0]), static_cast<short>(z[1]), static_cast<short>(z[2]),
+                                          static_cast<short>(z[3]), static_cast<short>(z[4]), static_cast<short>(z[5]),
+                                          static_cast<short>(z[6]), static_cast<short>(z[7]));
         __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), all);
         __m128i oldZ = all;
         if (zTest) {
@@ -1316,18 +1328,12 @@ void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
         if (_mm_movemask_epi8(pass) == 0)
             continue;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(colors));
+        __m128i out = gather(planes);
         __m128i write = pass;
         if constexpr (kBlend) {
             write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0) {
-                for (int k = 0; k < 8; ++k) {
-                    redGreen[k] = planes[at[k] + 2 * w];
-                    blues[k] = planes[at[k] + 3 * w];
-                }
-                out = SrcAlphaBlend8<k565>(old, al, _mm_load_si128(reinterpret_cast<const __m128i*>(redGreen)),
-                                           _mm_load_si128(reinterpret_cast<const __m128i*>(blues)));
-            }
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0)
+                out = SrcAlphaBlendLanes<k565>(old, al, gather(planes + 2 * w), gather(planes + 3 * w));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
         if (zWrite)
@@ -1356,13 +1362,27 @@ void GatherPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
 }
 
+#if defined(__SSE2__)
+// The colour-plane span's whole vectors from pixel i on, sixteen pixels at a time where the
+// processor has AVX2, then eight; returns the first pixel left over.
+template <bool k565, bool kBlend, bool kRising>
+int ColorPlaneLanes(const ColorPlaneRow& row, int i)
+{
+#if KORVELA_WIDE_LANES
+    if (g_WideLanes.load(std::memory_order_relaxed))
+        i = avx2lanes::ColorPlaneLanesFrom<k565, kBlend, kRising>(row, i);
+#endif
+    return sse2lanes::ColorPlaneLanesFrom<k565, kBlend, kRising>(row, i);
+}
+#endif
+
 // Opaque or SRCALPHA/INVSRCALPHA stage span over the colour planes, for rows that read one texel
 // per pixel along one texture row with one depth (every upright unit sprite: the lit picture and
 // the translucent player-colour overlay). Eight pixels at a time: the key and depth tests make one
 // mask, opaque texels are copied, translucent ones blended from the planes' channels, all without
 // a branch per pixel; the few pixels past the last eight go the same way one by one.
 template <bool k565, int kOp, bool kAlphaModulate, bool kBlend>
-void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& a)
 {
     const std::uint32_t wMask = static_cast<std::uint32_t>(s.texW - 1), hMask = static_cast<std::uint32_t>(s.texH - 1);
     const std::uint32_t tx0 = static_cast<std::uint32_t>(a.u >> 16) & wMask;
@@ -1408,44 +1428,8 @@ void ColorPlaneSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
     }
     const int count = last + 1;
 #if defined(__SSE2__)
-    const DepthTestLanes test(z, zMask);
-    const __m128i zv = test.z;
-    const __m128i keyedMark = _mm_set1_epi16(static_cast<short>(kKeyedTexel));
-    const __m128i opaque = _mm_set1_epi16(255);
-    const __m128i all = _mm_set1_epi16(-1);
-    // Eight texels of pixels i .. i + 7, in pixel order.
-    auto load8 = [dir](const std::uint16_t* plane, int i) {
-        if (dir > 0)
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane - i - 7));
-        const __m128i halves = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
-    };
-    for (; i + 8 <= count; i += 8) {
-        const __m128i al = load8(alphas, i);
-        __m128i pass = _mm_andnot_si128(_mm_cmpeq_epi16(al, keyedMark), all);
-        __m128i oldZ = all;
-        if (zTest) {
-            oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + i));
-            pass = _mm_and_si128(pass, test.Pass(oldZ));
-        }
-        if (_mm_movemask_epi8(pass) == 0)
-            continue;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + i));
-        __m128i out = load8(colors, i);
-        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
-        __m128i write = pass;
-        if constexpr (kBlend) {
-            write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
-            // (s x alpha + d x (255 - alpha)) / 255 per channel: at alpha 255 the stage colour
-            // itself, so every written pixel takes the blend.
-            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(al, opaque), write)) != 0)
-                out = SrcAlphaBlend8<k565>(old, al, load8(redGreen, i), load8(blues, i));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + i), _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, old)));
-        if (zWrite)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, oldZ)));
-    }
+    const ColorPlaneRow lanes{crow, zrow, colors, alphas, redGreen, blues, z, zMask, count, zTest, zWrite};
+    i = rising ? ColorPlaneLanes<k565, kBlend, true>(lanes, i) : ColorPlaneLanes<k565, kBlend, false>(lanes, i);
 #endif
     for (; i < count; ++i) {
         const int at = dir * i;
@@ -1488,8 +1472,9 @@ inline __m128i Lerp8x8(__m128i a, __m128i b, __m128i f, __m128i inv)
 // stage and blend work goes without a branch per pixel; pixels before and after such a run, and
 // other rows, go to the stage span, which gives the same values pixel by pixel.
 template <bool k565, bool kModulate, bool kAlphaModulate, bool kBlend>
-void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
+void LinearSpan(const DrawSetup& s, int y, int x0, int x1, const SpanStart& start)
 {
+    SpanStart a = start;
     // Blended without depth writes, a pixel whose four texels are all clear draws nothing. When the
     // texture's outer columns are clear in both texel rows of the filter, and the row's left filter
     // column never leaves -1 .. width - 1, the row is cut to the pixels whose left column lies
@@ -1641,7 +1626,7 @@ void LinearSpan(const DrawSetup& s, int y, int x0, int x1, SpanStart a)
         if constexpr (kBlend) {
             write = _mm_andnot_si128(_mm_cmpeq_epi16(al, _mm_setzero_si128()), pass);
             // At alpha 255 the stage colour itself.
-            out = BlendOver8<k565>(old, al, sr, sg, sb);
+            out = BlendOverLanes<k565>(old, al, sr, sg, sb);
         } else {
             out = PackLanes<k565>(sr, sg, sb);
         }

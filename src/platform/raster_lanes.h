@@ -3,7 +3,8 @@
 // its own that first declares
 //   Vec  the register type, and
 //   L    its operations: Set, Load, Store, And, AndNot, Or, Xor, Add, Sub, MulLo, MulHiU, Min,
-//        CmpEq, CmpGt, Srl<n>, Sll<n>, None (no lane set) and kLanes,
+//        CmpEq, CmpGt, Srl<n>, Sll<n>, None (no lane set), Reverse (the lanes in the opposite
+//        order), Index (lane k holds k) and kLanes,
 // and with the instruction set of that width enabled for every function that follows, so that
 // the same source gives the same bytes whatever the width.
 
@@ -54,6 +55,27 @@ inline void UnpackLanes(Vec p, Vec& r8, Vec& g8, Vec& b8)
     const Vec b5 = L::And(p, m5);
     r8 = L::Or(L::template Sll<3>(r5), L::template Srl<2>(r5));
     b8 = L::Or(L::template Sll<3>(b5), L::template Srl<2>(b5));
+}
+
+// The SRCALPHA/INVSRCALPHA blend of stage colours (one channel a vector) over target pixels (old):
+// (s x alpha + d x (255 - alpha)) / 255 per channel, packed in the target's format.
+template <bool k565>
+inline Vec BlendOverLanes(Vec old, Vec al, Vec sr, Vec sg, Vec sb)
+{
+    const Vec inv = L::Sub(L::Set(255), al);
+    Vec r8, g8, b8;
+    UnpackLanes<k565>(old, r8, g8, b8);
+    const Vec r = Div255(L::Add(L::MulLo(sr, al), L::MulLo(r8, inv)));
+    const Vec g = Div255(L::Add(L::MulLo(sg, al), L::MulLo(g8, inv)));
+    const Vec b = Div255(L::Add(L::MulLo(sb, al), L::MulLo(b8, inv)));
+    return PackLanes<k565>(r, g, b);
+}
+
+// The same blend with the stage's red and green in one vector (red in the low byte).
+template <bool k565>
+inline Vec SrcAlphaBlendLanes(Vec old, Vec al, Vec rg, Vec sb)
+{
+    return BlendOverLanes<k565>(old, al, L::And(rg, L::Set(0xFF)), L::template Srl<8>(rg), sb);
 }
 
 // The depth test of stored depths against one depth z, for the compare mask's less, equal and
@@ -107,6 +129,60 @@ inline int DestColorLanesFrom(const DestColorRow& w, int i)
         L::Store(w.crow + i, L::Or(L::And(write, PackLanes<k565>(r, g, b)), L::AndNot(write, p)));
         if (w.zWrite)
             L::Store(w.zrow + i, L::Or(L::And(write, test.z), L::AndNot(write, oldZ)));
+    }
+    return i;
+}
+
+// The colour-plane span from pixel i on (see ColorPlaneRow), a vector at a time: the key and
+// depth tests make one mask, opaque texels are copied and translucent ones blended from the
+// planes' channels. A row of at least one vector ends with the vector that ends at its last pixel,
+// its lanes before pixel i left as they are, so that no pixel goes one by one and nothing outside
+// the row is read. Returns the first pixel left over (i itself when the row is shorter).
+template <bool k565, bool kBlend, bool kRising>
+inline int ColorPlaneLanesFrom(const ColorPlaneRow& w, int i)
+{
+    const DepthTestLanes test(w.z, w.zMask);
+    const Vec keyedMark = L::Set(static_cast<short>(kKeyedTexel));
+    const Vec opaque = L::Set(255);
+    const Vec all = L::Set(-1);
+    // The texels of pixels at .. at + kLanes - 1, in pixel order.
+    const auto texels = [](const std::uint16_t* plane, int at) {
+        if constexpr (kRising)
+            return L::Load(plane + at);
+        else
+            return L::Reverse(L::Load(plane - at - (L::kLanes - 1)));
+    };
+    // Pixels at .. at + kLanes - 1, of which the lanes of lanes are drawn.
+    const auto draw = [&](int at, Vec lanes) {
+        const Vec al = texels(w.alphas, at);
+        Vec pass = L::AndNot(L::CmpEq(al, keyedMark), lanes);
+        Vec oldZ = all;
+        if (w.zTest) {
+            oldZ = L::Load(w.zrow + at);
+            pass = L::And(pass, test.Pass(oldZ));
+        }
+        if (L::None(pass))
+            return;
+        const Vec old = L::Load(w.crow + at);
+        Vec out = texels(w.colors, at);
+        // The pixels whose colour is written: a clear texel leaves the target's bits as they are.
+        Vec write = pass;
+        if constexpr (kBlend) {
+            write = L::AndNot(L::CmpEq(al, L::Set(0)), pass);
+            // At alpha 255 the blend gives the stage colour itself, so every written pixel may take it.
+            if (!L::None(L::AndNot(L::CmpEq(al, opaque), write)))
+                out = SrcAlphaBlendLanes<k565>(old, al, texels(w.redGreen, at), texels(w.blues, at));
+        }
+        L::Store(w.crow + at, L::Or(L::And(write, out), L::AndNot(write, old)));
+        if (w.zWrite)
+            L::Store(w.zrow + at, L::Or(L::And(pass, test.z), L::AndNot(pass, oldZ)));
+    };
+    for (; i + L::kLanes <= w.count; i += L::kLanes)
+        draw(i, all);
+    if (i < w.count && w.count >= L::kLanes) {
+        const int at = w.count - L::kLanes;
+        draw(at, L::CmpGt(L::Index(), L::Set(static_cast<short>(i - at - 1))));
+        i = w.count;
     }
     return i;
 }

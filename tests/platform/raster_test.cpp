@@ -796,6 +796,20 @@ TEST(RasterTexture, RefilledTextureDrawsItsNewPixelsOnEveryPath)
 
 namespace {
 
+// The same stage drawn through the general pipeline instead of the per-texel planes: for the
+// SRCALPHA blend the translucent stage span (an alpha test that always passes keeps the planes
+// out), otherwise the same colours with the diffuse first.
+void KeepPlanesOut(RasterState& st)
+{
+    if (st.alphaBlend && st.srcBlend == plat::BlendFactor::SrcAlpha) {
+        st.alphaTest = true;
+        st.alphaFunc = CompareFunc::Always;
+    } else {
+        st.colorArg1 = plat::TextureArg::Diffuse;
+        st.colorArg2 = plat::TextureArg::Texture;
+    }
+}
+
 TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
 {
     // Stage draws under one diffuse colour (texel first: the per-texel planes; diffuse first: the
@@ -878,15 +892,7 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
                         st.colorArg1 = plat::TextureArg::Texture;
                         st.colorArg2 = plat::TextureArg::Diffuse;
                         ASSERT_TRUE(plat::DrawPrimitive(planes.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
-                        if (b.on && b.src == plat::BlendFactor::SrcAlpha) {
-                            // The translucent stage span (an alpha test that always passes keeps
-                            // the planes out).
-                            st.alphaTest = true;
-                            st.alphaFunc = CompareFunc::Always;
-                        } else {
-                            st.colorArg1 = plat::TextureArg::Diffuse;
-                            st.colorArg2 = plat::TextureArg::Texture;
-                        }
+                        KeepPlanesOut(st);
                         ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
                         int differences = 0, written = 0;
                         for (int y = 0; y < 120; ++y)
@@ -910,13 +916,15 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
 
 namespace {
 
-TEST(RasterPaths, DestColorSpansOfEveryLengthMatchTheGeneralPipelineOnBothVectorBodies)
+TEST(RasterPaths, PlaneSpansOfEveryLengthMatchTheGeneralPipelineOnBothVectorBodies)
 {
-    // The landscape filter's DESTCOLOR/INVSRCALPHA span drawn 1:1 and clipped to spans of every
-    // length around the vector widths, through the 16-pixel body (where the processor has it)
-    // and the 8-pixel one, under the compare functions the game uses, with and without depth
-    // writes, in 565 and 555: every pixel and depth as the general pipeline draws them. Keyed
-    // texels, factors above and below 255 and stored depths equal to the quad's are among them.
+    // The per-texel plane spans drawn 1:1, rising and mirrored, and clipped to spans of every
+    // length around the vector widths, through the 16-pixel body (where the processor has it) and
+    // the 8-pixel one, under the compare functions the game uses, with and without depth writes,
+    // in 565 and 555: every pixel and depth as the general pipeline draws them. The landscape
+    // filter's DESTCOLOR/INVSRCALPHA span, and the unit pictures' opaque and SRCALPHA/INVSRCALPHA
+    // colour planes. Keyed, clear and translucent texels, factors above and below 255 and stored
+    // depths equal to the quad's are among them.
     constexpr int kTexW = 128, kTexH = 4;
     auto pattern = sampledata::MakeCoordinatePattern4444(kTexW, kTexH);
     for (std::size_t i = 0; i < pattern.size(); ++i)
@@ -925,53 +933,68 @@ TEST(RasterPaths, DestColorSpansOfEveryLengthMatchTheGeneralPipelineOnBothVector
     const int lengths[] = {1, 7, 8, 9, 15, 16, 17, 24, 31, 33, 47, 64, 100, 125};
     const CompareFunc funcs[] = {CompareFunc::NotEqual, CompareFunc::LessEqual, CompareFunc::Greater,
                                  CompareFunc::Always};
+    struct Stage {
+        const char* name;
+        plat::TextureOp op;
+        bool blend;
+        plat::BlendFactor src;
+    };
+    const Stage stages[] = {{"filter", plat::TextureOp::AddSmooth, true, plat::BlendFactor::DestColor},
+                            {"translucent", plat::TextureOp::Modulate, true, plat::BlendFactor::SrcAlpha},
+                            {"opaque", plat::TextureOp::Modulate, false, plat::BlendFactor::SrcAlpha}};
     auto depthAt = [](int x, int y) { return HandDepth(695 + (x * 7 + y * 5) % 11); };
     for (bool wide : {true, false}) {
         const bool wideRuns = plat::AllowWideSpans(wide);
-        for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
-            for (int length : lengths)
-                for (CompareFunc func : funcs)
-                    for (bool zWrite : {true, false}) {
-                        SCOPED_TRACE(testing::Message() << "wide " << wideRuns << " length " << length << " func "
-                                                        << static_cast<int>(func) << " zWrite " << zWrite);
-                        auto scene = [&] {
-                            Scene s(length, kTexH, 0, 0, format);
-                            for (int y = 0; y < kTexH; ++y)
-                                for (int x = 0; x < length; ++x) {
-                                    s.color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
-                                    s.depth.Row16(y)[x] = depthAt(x, y);
-                                }
-                            return s;
-                        };
-                        Scene spans = scene(), general = scene();
-                        // The quad starts left of the target, so that the spans read from texel 3 on.
-                        auto q = Quad(-3, 0, kTexW - 3, kTexH, GameZ(700), GameZ(700), 0xFF808080u);
-                        RasterState st;
-                        st.zEnable = true;
-                        st.zWrite = zWrite;
-                        st.zFunc = func;
-                        st.colorKey = true;
-                        st.texture = tex.t;
-                        st.colorOp = plat::TextureOp::AddSmooth;
-                        st.alphaBlend = true;
-                        st.srcBlend = plat::BlendFactor::DestColor;
-                        st.destBlend = plat::BlendFactor::InvSrcAlpha;
-                        st.colorArg1 = plat::TextureArg::Texture;
-                        st.colorArg2 = plat::TextureArg::Diffuse;
-                        ASSERT_TRUE(plat::DrawPrimitive(spans.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
-                        // Diffuse first: the same colours through the general pipeline.
-                        st.colorArg1 = plat::TextureArg::Diffuse;
-                        st.colorArg2 = plat::TextureArg::Texture;
-                        ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
-                        int differences = 0, written = 0;
-                        for (int y = 0; y < kTexH; ++y)
-                            for (int x = 0; x < length; ++x) {
-                                differences += spans.C(x, y) != general.C(x, y) || spans.Z(x, y) != general.Z(x, y);
-                                written += spans.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031);
+        for (const Stage& stage : stages)
+            for (bool mirrored : {false, true})
+                for (PixelFormat format : {PixelFormat::RGB565, PixelFormat::RGB555})
+                    for (int length : lengths)
+                        for (CompareFunc func : funcs)
+                            for (bool zWrite : {true, false}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "wide " << wideRuns << " " << stage.name << " mirrored " << mirrored
+                                             << " length " << length << " func " << static_cast<int>(func) << " zWrite "
+                                             << zWrite);
+                                auto scene = [&] {
+                                    Scene s(length, kTexH, 0, 0, format);
+                                    for (int y = 0; y < kTexH; ++y)
+                                        for (int x = 0; x < length; ++x) {
+                                            s.color.Row16(y)[x] = static_cast<std::uint16_t>(x * 409 + y * 1031);
+                                            s.depth.Row16(y)[x] = depthAt(x, y);
+                                        }
+                                    return s;
+                                };
+                                Scene spans = scene(), general = scene();
+                                // The quad starts left of the target, so that the spans read from
+                                // texel 3 on (from texel 124 down, mirrored).
+                                auto q = Quad(-3, 0, kTexW - 3, kTexH, GameZ(700), GameZ(700), 0xC0E5B090u);
+                                if (mirrored)
+                                    for (RasterVertex& v : q)
+                                        v.u = 0.99999f - v.u;
+                                RasterState st;
+                                st.zEnable = true;
+                                st.zWrite = zWrite;
+                                st.zFunc = func;
+                                st.colorKey = true;
+                                st.texture = tex.t;
+                                st.colorOp = stage.op;
+                                st.alphaBlend = stage.blend;
+                                st.srcBlend = stage.src;
+                                st.destBlend = plat::BlendFactor::InvSrcAlpha;
+                                st.colorArg1 = plat::TextureArg::Texture;
+                                st.colorArg2 = plat::TextureArg::Diffuse;
+                                ASSERT_TRUE(plat::DrawPrimitive(spans.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
+                                KeepPlanesOut(st);
+                                ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
+                                int differences = 0, written = 0;
+                                for (int y = 0; y < kTexH; ++y)
+                                    for (int x = 0; x < length; ++x) {
+                                        differences += spans.C(x, y) != general.C(x, y) || spans.Z(x, y) != general.Z(x, y);
+                                        written += spans.C(x, y) != static_cast<std::uint16_t>(x * 409 + y * 1031);
+                                    }
+                                EXPECT_EQ(differences, 0);
+                                EXPECT_GT(written, 0);
                             }
-                        EXPECT_EQ(differences, 0);
-                        EXPECT_GT(written, 0);
-                    }
     }
     plat::AllowWideSpans(true);
 }
