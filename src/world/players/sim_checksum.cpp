@@ -806,6 +806,10 @@ void RefreshLayerCache()
         g_LayerMarks.width = shape.width;
         g_LayerMarks.all = false;
         cache.valid = true;
+        // The maps and lists are made anew with every map a game starts or loads: the order the
+        // units were found in belongs to the lists before, and no pointer of theirs is kept.
+        for (std::vector<const TUnit*>& order : g_UnitOrder)
+            order.clear();
         return;
     }
     for (int g = 0; g < kLayerGroupCount; ++g) {
