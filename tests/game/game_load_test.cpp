@@ -119,6 +119,12 @@ protected:
         // The stand-ins of CloseNetwork and LoadColors leave what the real ones reset at a game's end
         // and load at the next one's start: the network mode and the colour tables a test wrote.
         g_NetMode = 0;
+        // The game chosen in the menus belongs to the front end, which the tests here never leave:
+        // a won mission's exit names its campaign, and the next test's start would save that name.
+        g_MissionPath.clear();
+        g_CampaignName.clear();
+        g_CampaignMode = 0;
+        g_GameResult = GAME_RESULT_UNDECIDED;
         std::copy(std::begin(coloursD3D), std::end(coloursD3D), std::begin(g_PlayerColorsD3D));
         std::copy(std::begin(colours16), std::end(colours16), std::begin(g_PlayerColors16));
         std::copy(std::begin(coloursGdi), std::end(coloursGdi), std::begin(g_PlayerColorsGdi));
