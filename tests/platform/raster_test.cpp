@@ -796,6 +796,19 @@ TEST(RasterTexture, RefilledTextureDrawsItsNewPixelsOnEveryPath)
 
 namespace {
 
+// A colour-keyed texture stage over the diffuse colour, blended over what is there when asked.
+void TextureOverDiffuse(RasterState& st, const plat::Texture* texture, plat::TextureOp op, bool blend, plat::BlendFactor src)
+{
+    st.colorKey = true;
+    st.texture = texture;
+    st.colorOp = op;
+    st.alphaBlend = blend;
+    st.srcBlend = src;
+    st.destBlend = plat::BlendFactor::InvSrcAlpha;
+    st.colorArg1 = plat::TextureArg::Texture;
+    st.colorArg2 = plat::TextureArg::Diffuse;
+}
+
 // The same stage drawn through the general pipeline instead of the per-texel planes: for the
 // SRCALPHA blend the translucent stage span (an alpha test that always passes keeps the planes
 // out), otherwise the same colours with the diffuse first.
@@ -883,14 +896,7 @@ TEST(RasterPaths, PlaneSpansAndBandsMatchTheGeneralPixelPipeline)
                         RasterState st;
                         st.zEnable = true;
                         st.zWrite = true;
-                        st.colorKey = true;
-                        st.texture = tex.t;
-                        st.colorOp = op;
-                        st.alphaBlend = b.on;
-                        st.srcBlend = b.src;
-                        st.destBlend = plat::BlendFactor::InvSrcAlpha;
-                        st.colorArg1 = plat::TextureArg::Texture;
-                        st.colorArg2 = plat::TextureArg::Diffuse;
+                        TextureOverDiffuse(st, tex.t, op, b.on, b.src);
                         ASSERT_TRUE(plat::DrawPrimitive(planes.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
                         KeepPlanesOut(st);
                         ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
@@ -975,14 +981,7 @@ TEST(RasterPaths, PlaneSpansOfEveryLengthMatchTheGeneralPipelineOnBothVectorBodi
                                 st.zEnable = true;
                                 st.zWrite = zWrite;
                                 st.zFunc = func;
-                                st.colorKey = true;
-                                st.texture = tex.t;
-                                st.colorOp = stage.op;
-                                st.alphaBlend = stage.blend;
-                                st.srcBlend = stage.src;
-                                st.destBlend = plat::BlendFactor::InvSrcAlpha;
-                                st.colorArg1 = plat::TextureArg::Texture;
-                                st.colorArg2 = plat::TextureArg::Diffuse;
+                                TextureOverDiffuse(st, tex.t, stage.op, stage.blend, stage.src);
                                 ASSERT_TRUE(plat::DrawPrimitive(spans.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
                                 KeepPlanesOut(st);
                                 ASSERT_TRUE(plat::DrawPrimitive(general.target, st, PrimitiveType::TriangleStrip, q.data(), 4));
