@@ -23,6 +23,7 @@
 #include "scene/minimap.h"
 #include "ui/frontend/campaign_file.h"
 #include "ui/frontend/campaign_screens.h"
+#include "ui/frontend/net_profiles.h"
 #include "ui/ingame/mission_goals.h"
 #include "ui/setup_screen.h"
 #include "world/map/map_file.h"
@@ -105,6 +106,11 @@ void JoinFrontEnd()
         lines.push_back("chosen " + CurrentCampaignName());
         lines.push_back("missions " + Num(static_cast<long long>(g_CampaignHeader.missions.size())) + " done " +
                         Num(static_cast<long long>(g_CampaignMissionDone.size())));
+    });
+    // A refusal of the profile file outlives no front end: the next one reads the file again.
+    Join("profile store", TLifetime::FrontEnd, ResetNetProfiles, [](TLines& lines) {
+        lines.push_back("profiles " + Num(static_cast<long long>(g_NetProfiles.size())) + " selected " +
+                        Num(g_NetProfileSelected) + " refused " + Num(NetProfilesRefused() ? 1 : 0));
     });
 }
 

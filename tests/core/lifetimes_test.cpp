@@ -130,7 +130,7 @@ TEST_F(Lifetimes, TheWiringJoinsTheSameModulesWhenItRunsAgain)
     for (int l = 0; l < LIFETIME_COUNT; ++l)
         EXPECT_EQ(LifetimeModules(static_cast<TLifetime>(l)), once[l]) << LifetimeName(static_cast<TLifetime>(l));
     EXPECT_NE(std::find(once[0].begin(), once[0].end(), "music"), once[0].end());
-    for (const char* name : {"chosen game", "campaign screens"})
+    for (const char* name : {"chosen game", "campaign screens", "profile store"})
         EXPECT_NE(std::find(once[1].begin(), once[1].end(), name), once[1].end()) << name;
     for (const char* name : {"game", "advisor rows", "view", "fog", "editor"})
         EXPECT_NE(std::find(once[2].begin(), once[2].end(), name), once[2].end()) << name;

@@ -59,10 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        g_NetProfiles.clear();
-        g_pCurNetProfile = nullptr;
-        g_NetProfileSelected = 0;
-        g_NetProfileControls = {};
+        ResetNetProfiles();
         g_NetProfile = DefaultNetProfile();
         GameFolderTest::TearDown();
     }

@@ -19,8 +19,8 @@ TNetProfile g_NetProfile = DefaultNetProfile();
 TNetProfileControls g_NetProfileControls;
 
 namespace {
-// Set by a read that refused the profile file, cleared by a read that takes one and by a write
-// the player allowed. The file's lifetime: program. Main thread only.
+// Set by a read that refused the profile file, cleared by a read that takes one, by a write the
+// player allowed and with the records it was read into (`ResetNetProfiles`). Main thread only.
 bool s_ProfilesRefused = false;
 } // namespace
 
@@ -267,6 +267,16 @@ bool CommitNetProfiles(bool replaceRefused)
     g_NetProfiles.shrink_to_fit();
     PointAtSelected();
     return true;
+}
+
+void ResetNetProfiles()
+{
+    g_NetProfiles.clear();
+    g_NetProfiles.shrink_to_fit();
+    g_NetProfileSelected = 0;
+    g_pCurNetProfile = nullptr;
+    g_NetProfileControls = {};
+    s_ProfilesRefused = false;
 }
 
 void StoreNetProfileFields(TNetProfile& profile, const TNetProfileFields& fields)

@@ -70,6 +70,9 @@ bool NetProfilesRefused();
 // While the file read was refused nothing is written unless replaceRefused (the player's word):
 // the current record still becomes g_NetProfile and the records are freed, and the result is false.
 bool CommitNetProfiles(bool replaceRefused = false);
+// Drops what a profile screen holds while it is up: the records, the selection, the refusal of the
+// file read and the screens' controls. The front end's end; g_NetProfile, the player's, stays.
+void ResetNetProfiles();
 
 // The values of a profile screen's fields. The connection screen shows all of them; the
 // single-player screen only the name (withConnection false: the record keeps its other values).
