@@ -59,6 +59,18 @@ constexpr TPoint CreateRow(int row)
     return {70 + 120, 212 + 6 + 22 * row + 11};
 }
 
+// The host's Start, every 200 frames from `from` on: the button stays hidden until every guest is
+// ready, and a guest's Ready comes after as many of the host's frames as the machines' pace gives
+// (the host's lobby may draw many frames to one of a busy guest's), so the clicks go on up to the
+// frame limit the host programs run with, not to a frame that a quiet machine would reach in time.
+std::string HostStarts(int from)
+{
+    std::string clicks;
+    for (int f = from; f < 390000; f += 200)
+        clicks += Click(f, kStart);
+    return clicks;
+}
+
 class NetScreensProgram : public GameFolderTest {
 protected:
     void SetUp() override
@@ -134,8 +146,7 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
             "\n3002 press left\n3006 move " + std::to_string(kSecondLevel.x) + ' ' + std::to_string(kSecondLevel.y) +
             "\n3008 move " + std::to_string(kSecondLevel.x + 1) + ' ' + std::to_string(kSecondLevel.y) +
             "\n3012 release left\n";
-    for (int f = 4600; f < 12000; f += 200)
-        host += Click(f, kStart);
+    host += HostStarts(4600);
     // The guest: Multiplayer, Continue; then the first game listed and Join, again and again
     // until it is in the lobby (a join with nothing listed shows a box that Enter closes; in the
     // lobby the same clicks touch nothing and Enter sends no empty line); a line of chat; Ready.
@@ -208,8 +219,7 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
 
     // The host creates a game over the first mission and starts it once the guest is ready.
     std::string host = Click(20, multiplayer) + Click(50, kContinue) + Click(80, kJoinCreate) + Click(110, kCreate);
-    for (int f = 3600; f < 12000; f += 200)
-        host += Click(f, kStart);
+    host += HostStarts(3600);
     // The guest chooses the first listed game and joins, again until it is in the lobby, then is
     // ready. In the game it sends a line from the send window (Enter opens it, Enter sends), opens
     // the window again and types a second line; the program ends with the window open.
@@ -331,8 +341,7 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     // then Start until the guest is ready. The guest came by address alone: it is ready once in the
     // lobby, and chats there.
     std::string host = Click(40, CreateRow(1)) + Click(60, kCreate);
-    for (int f = 3600; f < 12000; f += 200)
-        host += Click(f, kStart);
+    host += HostStarts(3600);
     std::string guest = Click(2400, kChatLine);
     const std::string line = "Ready when you are";
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -421,14 +430,13 @@ TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenA
     MakeMachine("guest", u"B", port);
     ASSERT_TRUE(std::filesystem::remove(dir / "guest/Maps/Coast.dat"));
     std::string host = Click(40, CreateRow(1)) + Click(60, kCreate) + "1500 key Pause\n";
-    // Start until the host's last frames, however late the guest's Ready comes.
-    for (int f = 3600; f < 6800; f += 200)
-        host += Click(f, kStart);
+    // The host ends by itself a while into its game.
+    host += HostStarts(3600) + "game+600 close\n";
     const std::string guest = "2000 key Pause\n" + Click(3000, kStart);
     testsupport::WriteText(dir / "host/script.txt", host);
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
-    TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=7000",
+    TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000",
                          "+host 1 +name Host" + ports, 600);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports, 600);
