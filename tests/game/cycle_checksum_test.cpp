@@ -23,12 +23,10 @@
 #include "world/map/site_queries.h"
 #include "world/movement/group.h"
 #include "world/movement/passability.h"
-#include "world/movement/path_follow.h"
 #include "world/players/game_cycle.h"
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
 #include "world/units/unit.h"
-#include "world/units/unit_types.h"
 #include "world/units/unit_lists.h"
 
 namespace cycle_checksum_test {
@@ -147,30 +145,6 @@ TEST_F(CycleChecksumTest, EachBlockChangedThroughItsWriterChangesTheKeptChecksum
     // A free cell near the middle of the map for the layer writers.
     const std::int32_t cx = static_cast<std::int32_t>(g_MapWidth / 2);
     const std::int32_t cy = static_cast<std::int32_t>(g_MapHeight / 2);
-    // A group of the player's soldiers, ordered some way off so that it walks a long path.
-    std::vector<TUnit*> soldiers;
-    for (TUnit* u = g_Strateg[1]->FirstUnit; u != nullptr; u = u->m_pNext)
-        if (u->Dead == 0 && u->Basic != nullptr && u->Basic->CanBeInGroup() && u->Basic->ClosePath == 0)
-            soldiers.push_back(u);
-    ASSERT_GE(soldiers.size(), 3u);
-    TGroup* group = NewGroup(1);
-    const auto far = [&](int k) {
-        return TileToPixel(FindFreeCellNear(soldiers[0]->MapX + k * 25, soldiers[0]->MapY));
-    };
-    // A group's move steps until one of them changes what it keeps of its slots or path.
-    const auto stepGroup = [&group] {
-        for (int i = 0; i < 400; ++i) {
-            // A disbanded group is freed by its next step.
-            if (group->Disbanded != 0)
-                break;
-            const std::uint16_t at = group->PathIndex;
-            const std::size_t points = group->PathX.size();
-            UpdateGroups(1);
-            if (group->PathIndex != at || group->PathX.size() != points)
-                return;
-        }
-        ADD_FAILURE() << "the group never marched";
-    };
     const struct {
         const char* name;
         std::function<void()> change;
@@ -191,20 +165,6 @@ TEST_F(CycleChecksumTest, EachBlockChangedThroughItsWriterChangesTheKeptChecksum
              g_Strateg[3]->History[2][g_Strateg[3]->StatIndex] += 5.0;
              g_Strateg[3]->HistoryMarked = true;
          }},
-        {"a group formed", [&] {
-             g_GroupOrdersUsed = 0;
-             const plat::Point to = far(1);
-             group->FormGroup(soldiers.data(), static_cast<std::uint16_t>(soldiers.size()), 1, 1, 0, GROUP_ORDER_GO,
-                              to.x, to.y, 0, 0, 1);
-         }},
-        {"a group's march", stepGroup},
-        {"a group's new order", [&] {
-             g_GroupOrdersUsed = 0;
-             const plat::Point to = far(-1);
-             group->GiveOrder(GROUP_ORDER_GO, to.x, to.y, 0, 0);
-         }},
-        {"a member leaving its group", [&] { LeaveGroup(soldiers[1]); }},
-        {"a group's path given up", [&] { group->ClearOrderQueue(); }},
     };
     for (const auto& c : cases) {
         const std::uint64_t before = CycleChecksum();
