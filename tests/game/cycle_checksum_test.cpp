@@ -21,6 +21,7 @@
 #include "test_support.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
+#include "world/movement/group.h"
 #include "world/movement/passability.h"
 #include "world/players/game_cycle.h"
 #include "world/players/sim_checksum.h"
@@ -193,6 +194,14 @@ TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
     AllComputerPlayers();
     PlayAndCompare(20);
     const std::size_t cell = CellIndex(g_MapWidth / 2, g_MapHeight / 3);
+    TGroup* group = NewGroup(1);
+    group->SlotCount = 2;
+    group->Slots.assign(2, nullptr);
+    group->SlotX = {100, 140};
+    group->SlotY = {200, 210};
+    group->PathX = {300, 345};
+    group->PathY = {400, 415};
+    group->PathOrient = {2, 3};
     const struct {
         const char* name;
         std::function<void()> change;
@@ -204,6 +213,8 @@ TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
              double& v = g_Strateg[3]->History[1][g_Strateg[3]->StatIndex];
              v = -v;
          }},
+        {"a group's slot point", [group] { group->SlotY[1] ^= 1; }},
+        {"a group's path point", [group] { group->PathX[1] ^= 1; }},
     };
     // Each change undoes itself when made again.
     for (const auto& c : cases) {

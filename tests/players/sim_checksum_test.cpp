@@ -102,7 +102,8 @@ TEST_F(SimChecksumTest, SimulationStateChangesItAndDrawingOrClockStateDoesNot)
 }
 
 // Every value of a group the checksum reads changes it, the long path included, in the full
-// checksum and the kept one alike, and two groups' values are told apart by where they stand.
+// checksum and the kept one alike, and two groups' values are told apart by where they stand. The
+// slot and path arrays are written as the group's own writers write them: marked for the kept one.
 TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
 {
     TGroup* first = NewGroup(1);
@@ -125,14 +126,14 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         std::function<void()> change;
     } cases[] = {
         {"the id", [g] { ++g->Id; }},
-        {"a slot's member", [g] { g->Slots[2] = g_Strateg[1]->FirstUnit; }},
-        {"a slot's x", [g] { ++g->SlotX[0]; }},
-        {"a slot's y", [g] { ++g->SlotY[2]; }},
-        {"the slot count", [g] { g->SlotCount = 2; }},
-        {"a path point's x", [g] { ++g->PathX[150]; }},
-        {"a path point's y", [g] { ++g->PathY[299]; }},
-        {"a path point's orient", [g] { g->PathOrient[0] ^= 1; }},
-        {"a path point more", [g] { g->PathX.push_back(1), g->PathY.push_back(2), g->PathOrient.push_back(3); }},
+        {"a slot's member", [g] { g->Slots[2] = g_Strateg[1]->FirstUnit, g->MarkSlots(); }},
+        {"a slot's x", [g] { ++g->SlotX[0], g->MarkSlots(); }},
+        {"a slot's y", [g] { ++g->SlotY[2], g->MarkSlots(); }},
+        {"the slot count", [g] { g->SlotCount = 2, g->MarkSlots(); }},
+        {"a path point's x", [g] { ++g->PathX[150], g->MarkPath(); }},
+        {"a path point's y", [g] { ++g->PathY[299], g->MarkPath(); }},
+        {"a path point's orient", [g] { g->PathOrient[0] ^= 1, g->MarkPath(); }},
+        {"a path point more", [g] { g->PathX.push_back(1), g->PathY.push_back(2), g->PathOrient.push_back(3), g->MarkPath(); }},
         {"the path index", [g] { ++g->PathIndex; }},
         {"the capacity", [g] { ++g->Capacity; }},
         {"the live count", [g] { ++g->LiveCount; }},

@@ -160,6 +160,7 @@ TGroup::~TGroup()
 
 void TGroup::ReleaseMembers()
 {
+    MarkSlots();
     for (TUnit*& u : Slots) {
         if (u != nullptr && u->m_pGroup == this) {
             u->m_pGroup = nullptr;
@@ -327,6 +328,7 @@ void TGroup::GiveOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::u
         return;
     }
     float best = 1000000.0f;
+    MarkSlots();
     for (std::uint16_t i = 0; i < SlotCount; ++i) {
         const TUnit* u = Slots[i];
         if (u == nullptr)
@@ -386,6 +388,7 @@ bool TGroup::ReplayForming(THeapItem& item)
 
 void TGroup::ComputeFormationPath()
 {
+    MarkPath();
     PathX.clear();
     PathY.clear();
     PathOrient.clear();
@@ -429,6 +432,7 @@ void TGroup::ChooseHead()
 
 void TGroup::OrderStep()
 {
+    MarkPath();
     PathX.clear();
     PathY.clear();
     PathOrient.clear();
@@ -463,6 +467,7 @@ bool TGroup::ValidateSlot(std::uint16_t i)
         ReportError("Coords==NULL");
         return false;
     }
+    MarkSlots();
     if (CellFits(SlotX[i], SlotY[i]))
         return true;
     if (i == 0) {
@@ -482,6 +487,7 @@ bool TGroup::ValidateSlot(std::uint16_t i)
 
 void TGroup::LayOut(std::int32_t ox, std::int32_t oy, bool anchorSlot0)
 {
+    MarkSlots();
     const std::uint8_t o = FormationOrient;
     const std::uint8_t dir = GetDirectionUseOrient(o);
     const TDirStep step = GetDxDyUseDirection(dir);
@@ -551,6 +557,7 @@ void TGroup::MoveInFormation(bool send)
 
 void TGroup::EvaluateCoords()
 {
+    MarkSlots();
     ChooseHead();
     FormationActive = 1;
     TUnit* head = HeadPoz < SlotCount ? Slots[HeadPoz] : nullptr;
@@ -625,6 +632,7 @@ bool TGroup::RemoveUnit(TUnit* unit)
         static_cast<std::uint16_t>(unit->m_GroupSlot) >= Slots.size() || Slots[unit->m_GroupSlot] != unit)
         return LiveCount != 0;
     const std::uint16_t slot = static_cast<std::uint16_t>(unit->m_GroupSlot);
+    MarkSlots();
     Slots[slot] = nullptr;
     unit->m_pGroup = nullptr;
     unit->m_GroupSlot = -1;
@@ -699,6 +707,7 @@ void TGroup::GoByOrder(bool keepMembers)
                 continue;
             MoveUnitToFirstUnit(u);
             if (!keepMembers) {
+                MarkSlots();
                 Slots[i] = nullptr;
                 u->m_pGroup = nullptr;
                 u->m_GroupSlot = -1;
@@ -842,6 +851,7 @@ void TGroup::MarchStep()
 {
     if (PathX.empty() || FormationKind < 1 || FormationKind > 3 || SlotCount == 0)
         return;
+    MarkSlots();
     for (std::int32_t i = SlotCount - 1; i >= Columns; --i) {
         SlotX[i] = SlotX[i - Columns];
         SlotY[i] = SlotY[i - Columns];
@@ -1538,6 +1548,7 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     group.PathX = std::move(image.px);
     group.PathY = std::move(image.py);
     group.PathOrient = std::move(image.po);
+    group.KeptMarks = GROUP_KEPT_ALL;
     for (std::uint16_t i = 0; i < count; ++i)
         if (TUnit* u = group.Slots[i]) {
             u->m_pGroup = &group;

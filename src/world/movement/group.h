@@ -40,6 +40,11 @@ constexpr std::uint16_t GROUP_NO_HEAD = 65535;
 constexpr std::uint8_t GROUP_NO_ORIENT = 255;
 constexpr std::uint32_t GROUP_NEW_ID = 99999;
 
+// The parts of a group the checksum keeps a digest of between cycles (TGroup::KeptMarks).
+constexpr std::uint8_t GROUP_KEPT_SLOTS = 1; // the slots' members (by index) and points
+constexpr std::uint8_t GROUP_KEPT_PATH = 2;  // the long path's points
+constexpr std::uint8_t GROUP_KEPT_ALL = GROUP_KEPT_SLOTS | GROUP_KEPT_PATH;
+
 // One queued order of a group.
 struct TGroupOrderNode {
     std::uint8_t kind = 0;
@@ -152,6 +157,18 @@ public:
     float SpeedFactor = 1.0f;
     std::uint8_t FormationOrient = 5;
     TWordList Records;
+
+    // What the checksum kept of the slot arrays and of the path arrays, and which of the two were
+    // written since it last read them: reading the arrays (and each member's index, scattered in
+    // memory) every cycle cost more than all the rest of the group. Every writer of a slot's member
+    // or point, of the path, or of a member's table index marks its part; the checksum alone reads
+    // the digests and clears the marks. Work storage of the checksum, not the group's state: never
+    // saved, and a group made or loaded has every part marked.
+    std::uint64_t KeptSlotsDigest = 0;
+    std::uint64_t KeptPathDigest = 0;
+    std::uint8_t KeptMarks = GROUP_KEPT_ALL;
+    void MarkSlots() { KeptMarks |= GROUP_KEPT_SLOTS; }
+    void MarkPath() { KeptMarks |= GROUP_KEPT_PATH; }
 
     std::uint16_t PathLength() const { return static_cast<std::uint16_t>(PathX.size()); }
 

@@ -524,82 +524,136 @@ private:
     std::size_t m_Count = 0;
 };
 
-// A group's digest: its members by index, slots, path, order and counters.
-// (The alarm's countdown is left out: it paces the local player's announcements only.)
-std::uint64_t GroupDigest(const TGroup& g)
+// The words of a group's record that hold the values listed below, read where they lie (where each
+// lies is asked of a group itself). Its arrays are kept apart (below) and its order queue is read
+// through its own storage; the selection and window flags follow this machine's view and stay out.
+const TRecordWords& GroupHeadWords()
+{
+    static const TRecordWords words = [] {
+        const TGroup probe(0);
+        TRecordValueSpans spans;
+        const auto add = [&probe, &spans](const auto& field) {
+            const auto at = reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&probe);
+            spans.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(sizeof field), 0});
+        };
+        add(probe.Id);
+        add(probe.SlotCount);
+        add(probe.PathIndex);
+        add(probe.Capacity);
+        add(probe.LiveCount);
+        add(probe.HalfCount);
+        add(probe.FormationKind);
+        add(probe.SpacingFactor);
+        add(probe.Columns);
+        add(probe.HeadPoz);
+        add(probe.TargetX);
+        add(probe.TargetY);
+        add(probe.SlowedCounter);
+        add(probe.WantedOrient);
+        add(probe.FormationWidth);
+        add(probe.StepCountdown);
+        add(probe.Busy);
+        add(probe.FormationMode);
+        add(probe.AlarmCountdown);
+        add(probe.VehicleGroup);
+        add(probe.GatherRetries);
+        add(probe.ReactionCounter);
+        add(probe.OrderKind);
+        add(probe.OrderA);
+        add(probe.OrderB);
+        add(probe.OrderX);
+        add(probe.OrderY);
+        add(probe.FormationActive);
+        add(probe.Counter);
+        add(probe.Disbanded);
+        add(probe.Speed);
+        add(probe.SpeedFactor);
+        add(probe.FormationOrient);
+        return MakeRecordWords(spans, sizeof(TGroup), [](const TRecordValueSpan&) { return true; });
+    }();
+    return words;
+}
+
+// The slots' digest: the count, then each slot's member by its table index and its point.
+std::uint64_t GroupSlotsDigest(const TGroup& g)
 {
     TFourLanes lanes;
     TPackedWords out(lanes);
-    out.Value(g.Id);
     out.Value(g.SlotCount);
+    const std::uint16_t slots = static_cast<std::uint16_t>(std::min<std::size_t>(
+        g.SlotCount, std::min({g.Slots.size(), g.SlotX.size(), g.SlotY.size()})));
     // The members lie scattered in memory: each one's index is asked for a few slots ahead.
     constexpr std::uint16_t kAhead = 6;
-    for (std::uint16_t i = 0; i < g.SlotCount && i < kAhead; ++i)
+    for (std::uint16_t i = 0; i < slots && i < kAhead; ++i)
         if (g.Slots[i] != nullptr)
             __builtin_prefetch(&g.Slots[i]->m_Index);
-    for (std::uint16_t i = 0; i < g.SlotCount; ++i) {
-        if (i + kAhead < g.SlotCount && g.Slots[i + kAhead] != nullptr)
+    for (std::uint16_t i = 0; i < slots; ++i) {
+        if (i + kAhead < slots && g.Slots[i + kAhead] != nullptr)
             __builtin_prefetch(&g.Slots[i + kAhead]->m_Index);
         out.Value(static_cast<std::uint16_t>(g.Slots[i] != nullptr ? g.Slots[i]->m_Index : 65535));
         out.Value(g.SlotX[i]);
         out.Value(g.SlotY[i]);
     }
-    out.Value(static_cast<std::uint32_t>(g.PathX.size()));
-    out.Value(g.PathIndex);
-    out.Value(g.Capacity);
-    out.Value(g.LiveCount);
-    out.Value(g.HalfCount);
-    out.Value(g.FormationKind);
-    out.Value(g.SpacingFactor);
-    out.Value(g.Columns);
-    out.Value(g.HeadPoz);
-    out.Value(g.TargetX);
-    out.Value(g.TargetY);
-    out.Value(g.SlowedCounter);
-    out.Value(g.WantedOrient);
-    out.Value(g.FormationWidth);
-    out.Value(g.StepCountdown);
-    out.Value(g.Busy);
-    out.Value(static_cast<std::uint32_t>(g.OrderQueue.size()));
-    for (const TGroupOrderNode& n : g.OrderQueue) {
-        out.Value(n.kind);
-        out.Value(n.x);
-        out.Value(n.y);
-        out.Value(n.a);
-        out.Value(n.b);
-    }
-    out.Value(g.FormationMode);
-    out.Value(g.AlarmCountdown);
-    out.Value(g.VehicleGroup);
-    out.Value(g.GatherRetries);
-    out.Value(g.ReactionCounter);
-    out.Value(g.OrderKind);
-    out.Value(g.OrderA);
-    out.Value(g.OrderB);
-    out.Value(g.OrderX);
-    out.Value(g.OrderY);
-    out.Value(g.FormationActive);
-    out.Value(g.Counter);
-    out.Value(g.Disbanded);
-    out.Value(g.Speed);
-    out.Value(g.SpeedFactor);
-    out.Value(g.FormationOrient);
     out.Finish();
-    // The long path as its arrays lie in memory (the points' count went in above).
+    return lanes.Result();
+}
+
+// The long path's digest: its points' count, then its arrays as they lie in memory.
+std::uint64_t GroupPathDigest(const TGroup& g)
+{
+    TFourLanes lanes;
     const std::size_t points = std::min({g.PathX.size(), g.PathY.size(), g.PathOrient.size()});
+    lanes.Four(g.PathX.size(), points, 0, 0);
     lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g.PathX.data()), points * sizeof(std::int32_t));
     lanes.Bytes(reinterpret_cast<const std::uint8_t*>(g.PathY.data()), points * sizeof(std::int32_t));
     lanes.Bytes(g.PathOrient.data(), points);
     return lanes.Result();
 }
 
-void HashGroups(TSimHash& h)
+// A group's digest: its values, its order queue, and the digests of its slots and path -- kept
+// from the last cycle's checksum unless their writers marked them since (a full pass hashes them
+// afresh and leaves what was kept alone).
+// (The alarm's countdown is hashed: besides the local player's announcements it holds back the
+// group's reaction to an attack.)
+std::uint64_t GroupDigest(TGroup& g, TPass pass)
+{
+    std::uint64_t slots = 0;
+    std::uint64_t path = 0;
+    if (pass == TPass::Full) {
+        slots = GroupSlotsDigest(g);
+        path = GroupPathDigest(g);
+    } else {
+        if ((g.KeptMarks & GROUP_KEPT_SLOTS) != 0)
+            g.KeptSlotsDigest = GroupSlotsDigest(g);
+        if ((g.KeptMarks & GROUP_KEPT_PATH) != 0)
+            g.KeptPathDigest = GroupPathDigest(g);
+        g.KeptMarks = 0;
+        slots = g.KeptSlotsDigest;
+        path = g.KeptPathDigest;
+    }
+    TFourLanes lanes;
+    RecordWords(lanes, &g, GroupHeadWords());
+    lanes.Four(slots, path, g.OrderQueue.size(), 0);
+    if (!g.OrderQueue.empty()) {
+        TPackedWords out(lanes);
+        for (const TGroupOrderNode& n : g.OrderQueue) {
+            out.Value(n.kind);
+            out.Value(n.x);
+            out.Value(n.y);
+            out.Value(n.a);
+            out.Value(n.b);
+        }
+        out.Finish();
+    }
+    return lanes.Result();
+}
+
+void HashGroups(TSimHash& h, TPass pass)
 {
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
-        // While a group is hashed, the group two ahead is asked for, and the slot array of the next
-        // (its group asked for a group before).
+        // While a group is hashed, the group two ahead is asked for.
         const auto prefetchGroup = [&groups](std::size_t k) {
             if (k < groups.size()) {
                 const auto* bytes = reinterpret_cast<const char*>(groups[k]);
@@ -611,11 +665,17 @@ void HashGroups(TSimHash& h)
         prefetchGroup(1);
         for (std::size_t k = 0; k < groups.size(); ++k) {
             prefetchGroup(k + 2);
-            if (k + 1 < groups.size())
-                __builtin_prefetch(groups[k + 1]->Slots.data());
-            h.Value(GroupDigest(*groups[k]));
+            h.Value(GroupDigest(*groups[k], pass));
         }
     }
+}
+
+// Every group's kept digests are read afresh at the next checksum.
+void MarkAllGroups()
+{
+    for (std::uint8_t p = 0; p < 8; ++p)
+        for (TGroup* g : PlayerGroups(p))
+            g->KeptMarks = GROUP_KEPT_ALL;
 }
 
 // The research: every mark, the factors research raises and the gas-shell stock; the mints.
@@ -810,6 +870,7 @@ void RefreshLayerCache()
         // units were found in belongs to the lists before, and no pointer of theirs is kept.
         for (std::vector<const TUnit*>& order : g_UnitOrder)
             order.clear();
+        MarkAllGroups();
         return;
     }
     for (int g = 0; g < kLayerGroupCount; ++g) {
@@ -1017,7 +1078,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
         h.Value(static_cast<std::uint32_t>(decay.size()));
         h.Bytes({reinterpret_cast<const std::uint8_t*>(decay.data()), decay.size() * sizeof(std::uint32_t)});
     }
-    HashGroups(h);
+    HashGroups(h, pass);
     // The resource points the extraction buildings' sites are chosen from, as the map's load listed
     // them (a point under a building stays listed).
     h.Value(g_SpecialPointCount);

@@ -77,7 +77,7 @@ private:
 // The checksum of everything the simulation owns now, every part hashed afresh.
 std::uint64_t SimulationChecksum();
 // The same value, kept up between calls: the large map layers are rehashed only in the rows their
-// writers marked since the last call. What a network game and a trail take every cycle; a missed
+// writers marked since the last call, a group's slots and path only when marked. What a network game and a trail take every cycle; a missed
 // writer shows as a difference from SimulationChecksum.
 std::uint64_t CycleChecksum();
 // One line of a checksum trail: "<g_FrameCounter> <16 hex digits>\n".

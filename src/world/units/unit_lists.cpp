@@ -410,6 +410,9 @@ std::uint16_t MoveUnitToPlayer(TUnit* u, std::uint8_t player)
     const float hitPoints = u->HitPoints;
     const std::uint16_t reload = u->Reload;
     const std::uint16_t index = AddUnitToPlayer(player, u);
+    // A group that still holds the unit names its members by their table index.
+    if (u->m_pGroup != nullptr && IsLiveGroup(u->m_pGroup))
+        u->m_pGroup->MarkSlots();
     if (!inCell)
         RemoveUnitFromCell(u);
     u->HitPoints = hitPoints;
