@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
@@ -275,61 +270,31 @@ inline int PlayMission(const std::string& folder, const std::string& mission, co
     return status;
 }
 
-// A real program started in the background in a game folder; ended by its own end or by Stop.
-// limitS guards against a program that never ends.
-class TProgram {
+// A real program started in the background in a game folder; ended by its own end, by Stop, or
+// as stalled when it has drawn no frame for the limit (see TWatchedProgram).
+class TProgram : public TWatchedProgram {
 public:
-    TProgram(const std::string& folder, const std::string& env, const std::string& args = "", int limitS = 330)
+    TProgram(const std::string& folder, const std::string& env, const std::string& args = "",
+             TStallClock::duration limit = kStallLimit)
+        : TWatchedProgram(folder,
+                          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" + folder +
+                              "' XDG_CONFIG_HOME='" + folder + "' " + env + " exec '" + std::string(KORVELA_BINARY_DIR) +
+                              "/korvela' +video 0" + (args.empty() ? "" : " " + args) + " >/dev/null 2>&1",
+                          limit)
     {
-        const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 "
-                                "XDG_RUNTIME_DIR='" + folder + "' XDG_CONFIG_HOME='" + folder + "' " + env +
-                                " exec timeout -k 3 " + std::to_string(limitS) + " '" + std::string(KORVELA_BINARY_DIR) +
-                                "/korvela' +video 0" + (args.empty() ? "" : " " + args) + " >/dev/null 2>&1";
-        const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-        if (posix_spawn(&m_Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            m_Pid = -1;
     }
-    ~TProgram() { Stop(); }
-    TProgram(const TProgram&) = delete;
-    TProgram& operator=(const TProgram&) = delete;
 
-    bool Running()
-    {
-        if (m_Pid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-            m_Pid = -1;
-        return m_Pid > 0;
-    }
-    // The resident memory of the game itself (the child of the time limit), in kilobytes; 0 when
-    // it cannot be read.
+    // The resident memory of the game, in kilobytes; 0 when it cannot be read.
     long ResidentKb() const
     {
-        if (m_Pid <= 0)
+        if (Pid() <= 0)
             return 0;
-        std::istringstream children(ReadText("/proc/" + std::to_string(m_Pid) + "/task/" + std::to_string(m_Pid) + "/children"));
-        long game = 0;
-        if (!(children >> game))
-            return 0;
-        std::istringstream status(ReadText("/proc/" + std::to_string(game) + "/status"));
+        std::istringstream status(ReadText("/proc/" + std::to_string(Pid()) + "/status"));
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0)
                 return std::strtol(line.c_str() + 6, nullptr, 10);
         return 0;
     }
-    void Stop()
-    {
-        if (!Running())
-            return;
-        kill(m_Pid, SIGTERM);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-    }
-
-private:
-    pid_t m_Pid = -1;
 };
 
 } // namespace testsupport

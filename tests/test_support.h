@@ -9,7 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include "watched_program.h"
 
 namespace testsupport {
 
@@ -99,17 +100,16 @@ inline void KeepRun(const std::string& folder, const std::string& env, std::file
 #ifdef KORVELA_BINARY_DIR
 // The real program of this build run headless in a game folder, with its own runtime folder (so
 // programs of tests running side by side never meet) and the environment settings given before it
-// (`KORVELA_TEST_FRAMES=100 ...`); its exit code, or -1 when it did not end by itself. The time-out
-// only guards against a program that never ends.
+// (`KORVELA_TEST_FRAMES=100 ...`); its exit code, or -1 when it did not end by itself (it stalled:
+// see TWatchedProgram).
 inline int RunGameProgram(const std::string& folder, const std::string& env, const std::string& args = "+video 0")
 {
-    const std::string cmd = "cd '" + folder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" +
-                            folder + "' " + env + " timeout 900 '" + std::string(KORVELA_BINARY_DIR) + "/korvela' " + args +
-                            " >/dev/null 2>&1";
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVELA_HEADLESS=1 XDG_RUNTIME_DIR='" + folder + "' " +
+                            env + " exec '" + std::string(KORVELA_BINARY_DIR) + "/korvela' " + args + " >/dev/null 2>&1";
     const auto started = std::filesystem::file_time_type::clock::now();
-    const int status = std::system(cmd.c_str());
+    const int status = RunWatched(folder, cmd);
     KeepRun(folder, env, started);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 #endif
 

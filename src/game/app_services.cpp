@@ -130,6 +130,7 @@ void CountTestFrames()
     }();
     if (s_TestFrames < UINT32_MAX)
         ++s_TestFrames;
+    WriteTestProgress(s_TestFrames);
     if (limit > 0 && s_TestFrames == static_cast<unsigned long>(limit))
         plat::PostAppMessage(plat::MSG_CLOSE);
 }
@@ -179,6 +180,7 @@ TAppServices WiredAppServices()
         ::StartTestGame();
     };
     s.EndRunningGame = [] {
+        WriteTestProgress(s_TestFrames, true);
         WriteTestShot();
         WriteTestUnits();
         if (g_bEditorMode)

@@ -207,6 +207,34 @@ std::string FrontImageBmp()
     return out;
 }
 
+void WriteTestProgress(std::uint32_t count, bool last)
+{
+    if (!last && count != 1 && count % 16 != 0)
+        return;
+    // Opened once, on the first count. The number has a fixed width and is written over the same
+    // bytes in one call: a reader sees a whole count, never a file emptied in between.
+    static const int fd = [] {
+        const char* path = std::getenv("KORVELA_TEST_PROGRESS");
+        if (path == nullptr || *path == 0)
+            return -1;
+        const int f = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (f < 0)
+            ReportError(std::string("KORVELA_TEST_PROGRESS: cannot write ") + path);
+        return f;
+    }();
+    // Whether a write failed already, so that the log gets one line, not one a count. Main thread
+    // only; the program's lifetime.
+    static bool s_Failed = false;
+    if (fd < 0 || s_Failed)
+        return;
+    char line[16];
+    const int n = std::snprintf(line, sizeof line, "%010u\n", static_cast<unsigned>(count));
+    if (pwrite(fd, line, static_cast<std::size_t>(n), 0) != n) {
+        s_Failed = true;
+        ReportError("KORVELA_TEST_PROGRESS: the count could not be written");
+    }
+}
+
 void WriteTestHashLine()
 {
     // Opened once, on the first cycle; the lines are flushed as they come, so a trail survives a

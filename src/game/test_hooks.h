@@ -23,6 +23,11 @@ void PrepareTestGame(const char* path);
 bool LoadTestGame(const char* path);
 // Appends the cycle's line of the checksum trail to KORVELA_TEST_HASH; nothing without it.
 void WriteTestHashLine();
+// KORVELA_TEST_PROGRESS=file: how far the program has got (the frames drawn; the simulation
+// runner's cycles), written over the file's one line on the first and every 16th count and, with
+// `last`, once more at the end, so that a test watching the program tells one that stopped from one
+// that is slow. Nothing without it; a file that cannot be written is logged once.
+void WriteTestProgress(std::uint32_t count, bool last = false);
 // KORVELA_TEST_STATE=dir: writes the program's state as it stands into dir under `name` (letters,
 // digits, '-' and '_', at most 40): name.lifetimes, the state listing of every lifetime; in a game
 // name.checksum, the frame and the simulation checksum as the checksum trail writes them, and

@@ -214,9 +214,9 @@ TEST_F(EditorProgram, NewMapThenALoadedMapScrollCopyPasteSaveAsANewNameThenPlaye
     EXPECT_GE(copies, 2) << "the original and the pasted piece";
 
     // Computer players play the saved map for 5,000 cycles.
-    const std::string cmd = "cd '" + dir.Path() + "' && timeout 900 '" + std::string(KORVELA_BINARY_DIR) +
+    const std::string cmd = "exec '" + std::string(KORVELA_BINARY_DIR) +
                             "/tools/simrun/korvela-simrun' . 'Maps\\Verdun.dat' 5000 --computer 0,1 > trail.txt 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << Log();
+    ASSERT_EQ(testsupport::RunWatched(dir.Path(), cmd), 0) << Log();
     std::istringstream trail(testsupport::ReadText(dir / "trail.txt"));
     int lines = 0;
     for (std::string line; std::getline(trail, line);)

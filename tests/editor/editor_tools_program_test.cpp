@@ -435,9 +435,9 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
     // Two computer players play it: both put up buildings and train units, and they come to blows.
     // A release build of the runner plays the map 20,000 cycles in seconds; under the sanitizers the
     // test goes as far as the first fight, which comes near cycle 4,200.
-    const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
+    const std::string runner = "exec '" + std::string(KORVELA_BINARY_DIR) +
                                "/tools/simrun/korvela-simrun' . 'Maps\\Somme.dat' ";
-    ASSERT_EQ(std::system((runner + "2500 --computer 0,1 --counts > counts.txt 2>/dev/null").c_str()), 0) << Log();
+    ASSERT_EQ(testsupport::RunWatched(dir.Path(), runner + "2500 --computer 0,1 --counts > counts.txt 2>/dev/null"), 0) << Log();
     const std::string counts = testsupport::ReadText(dir / "counts.txt");
     std::istringstream lines(counts);
     int playersSeen = 0;
@@ -455,7 +455,7 @@ TEST_F(EditorToolsProgram, AMapMadeWithEveryToolIsSavedAndPlayedByTwoComputerPla
         EXPECT_GT(workers + soldiers, 0) << line;
     }
     EXPECT_EQ(playersSeen, 2) << counts;
-    ASSERT_EQ(std::system((runner + "5000 --computer 0,1 --events > events.txt 2>/dev/null").c_str()), 0) << Log();
+    ASSERT_EQ(testsupport::RunWatched(dir.Path(), runner + "5000 --computer 0,1 --events > events.txt 2>/dev/null"), 0) << Log();
     const std::string events = testsupport::ReadText(dir / "events.txt");
     EXPECT_NE(events.find("first attack at cycle"), std::string::npos) << events;
 
@@ -570,9 +570,9 @@ TEST_F(EditorToolsProgram, TheSampleMapTestWithAPlayerAddedIsEditedSavedAndLoads
     EXPECT_EQ(TrenchPieceCells("Maps\\Marne2.dat"), trench);
 
     // In a game: every player with its buildings and units.
-    const std::string runner = "cd '" + dir.Path() + "' && timeout 600 '" + std::string(KORVELA_BINARY_DIR) +
+    const std::string runner = "exec '" + std::string(KORVELA_BINARY_DIR) +
                                "/tools/simrun/korvela-simrun' . 'Maps\\Marne.dat' ";
-    ASSERT_EQ(std::system((runner + "1 --computer 0,1,2 --army > army.txt 2>/dev/null").c_str()), 0) << Log();
+    ASSERT_EQ(testsupport::RunWatched(dir.Path(), runner + "1 --computer 0,1,2 --army > army.txt 2>/dev/null"), 0) << Log();
     const std::string army = testsupport::ReadText(dir / "army.txt");
     EXPECT_NE(army.find("player 2"), std::string::npos) << army;
 }
@@ -603,9 +603,9 @@ TEST_F(EditorToolsProgram, TheEightPlayerMapSavedByTheEditorIsPlayedByEightCompu
 
     // A release build of the runner plays it 20,000 cycles in seconds; under the sanitizers the
     // test goes as far as every player's first buildings.
-    const std::string runner = "cd '" + dir.Path() + "' && timeout 1200 '" + std::string(KORVELA_BINARY_DIR) +
+    const std::string runner = "exec '" + std::string(KORVELA_BINARY_DIR) +
                                "/tools/simrun/korvela-simrun' . 'Maps\\Coast8.dat' ";
-    ASSERT_EQ(std::system((runner + "1500 --computer 0,1,2,3,4,5,6,7 --counts > counts.txt 2>/dev/null").c_str()), 0)
+    ASSERT_EQ(testsupport::RunWatched(dir.Path(), runner + "1500 --computer 0,1,2,3,4,5,6,7 --counts > counts.txt 2>/dev/null"), 0)
         << Log();
     EXPECT_EQ(Log(), "");
     const std::string counts = testsupport::ReadText(dir / "counts.txt");

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,7 +80,8 @@ public:
         for (char16_t c : name)
             PutU16(hello, c);
         SendFrame(kGreeting, hello);
-        // The welcome, within the guard.
+        // The welcome. One that has not come in 30 s gives this connection up, and the caller
+        // connects again as long as the host runs: the time decides no result.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             std::uint8_t kind = 0;
@@ -245,10 +245,10 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
                                     "' KORVELA_TEST_HASH=trail.txt");
     // The host listens: the hostile client's connect is taken.
     THostileClient hostile;
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    // Nothing here waits for a time: a loop ends when the programs end, or one of them stalls.
     while (!hostile.Connect(port, application, u"Hostile")) {
         hostile.Close();
-        ASSERT_TRUE(host.Running() && std::chrono::steady_clock::now() < guard) << Log();
+        ASSERT_TRUE(host.Running()) << Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string hostLog = dir / "host/ReportError.log";
@@ -279,7 +279,7 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
     bool malformed = false;
     long residentAtStart = 0, residentAfterFloods = 0;
     int ownSlot = -1;
-    while (hostile.Open() && std::chrono::steady_clock::now() < guard) {
+    while (hostile.Open() && !testsupport::AnyStalled({&host, &guest})) {
         std::uint8_t kind = 0;
         Bytes body;
         if (!hostile.NextFrame(kind, body, 20))
@@ -344,8 +344,7 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
     // Its floods settled: the host has run on a good way since it went. Then the host's memory is
     // back near where it was.
     const std::size_t linesWhenGone = Lines(dir / "host/trail.txt");
-    while (std::chrono::steady_clock::now() < guard && host.Running() &&
-           Lines(dir / "host/trail.txt") < std::min(linesWhenGone + 150, kCycles - 20))
+    while (host.Running() && Lines(dir / "host/trail.txt") < std::min(linesWhenGone + 150, kCycles - 20))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     residentAfterFloods = host.ResidentKb();
     ASSERT_GT(residentAtStart, 0);
@@ -355,8 +354,8 @@ TEST_F(HostileClientProgram, HonestPlayersPlayOnAndTheHostsLogStaysSmall)
         << residentAtStart << " kB at the start, " << residentAfterFloods << " kB after the floods";
 
     // The honest ones play to their last cycle.
-    while (std::chrono::steady_clock::now() < guard && (Lines(dir / "host/trail.txt") < kCycles ||
-                                                        Lines(dir / "guest/trail.txt") < kCycles)) {
+    while (!testsupport::AnyStalled({&host, &guest}) &&
+           (Lines(dir / "host/trail.txt") < kCycles || Lines(dir / "guest/trail.txt") < kCycles)) {
         if (!host.Running() && !guest.Running())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -163,16 +163,14 @@ TEST_F(NetScreensProgram, TwoMachinesMeetInTheLobbyAndPlayTheSameGame)
     testsupport::WriteText(dir / "guest/script.txt", guest);
 
     // Both run in the background; the trails are watched until both hold the cycles asked for or
-    // one program ends, then both are ended. However slow the machine, the cycles decide.
+    // one program ends or stalls, then both are ended. However slow the machine, the cycles decide.
     const std::string env = "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                             "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_FRAMES=400000";
-    TProgram hostProgram(dir / "host", env, "", 800);
+    TProgram hostProgram(dir / "host", env);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    TProgram guestProgram(dir / "guest", env, "", 800);
-    // Guards against a hang only: 2,000 turns are a minute or two on a quiet machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(780);
+    TProgram guestProgram(dir / "guest", env);
     while ((TrailLines("host/trail.txt") < kCycles || TrailLines("guest/trail.txt") < kCycles) &&
-           hostProgram.Running() && guestProgram.Running() && std::chrono::steady_clock::now() < until)
+           hostProgram.Running() && guestProgram.Running())
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     hostProgram.Stop();
     guestProgram.Stop();
@@ -256,23 +254,20 @@ TEST_F(NetScreensProgram, AGameReportedToTheMasterIsListedOnAnotherMachinesJoinS
     constexpr std::size_t kListedCycles = 50;
     TProgram hostProgram(dir / "host",
                          "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_CHAT=chat.txt "
-                         "KORVELA_TEST_FRAMES=400000",
-                         "", 700);
+                         "KORVELA_TEST_FRAMES=400000");
     TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
-                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=400000",
-                          "", 700);
+                                         "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=game.bmp KORVELA_TEST_FRAMES=400000");
     {
         TProgram creatorProgram(dir / "creator",
                                 "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_FRAMES=300 KORVELA_TEST_SHOT=create.bmp");
-        // Guards against a hang only.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(660);
+        // A wait fails when the host ends or a program stalls, never by the time it takes.
         const auto waitFor = [&](auto done) {
             while (!done()) {
-                if (std::chrono::steady_clock::now() > until || !hostProgram.Running())
+                if (testsupport::AnyStalled({&hostProgram, &guestProgram, &creatorProgram}) || !hostProgram.Running())
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
-            return true;
+            return !testsupport::AnyStalled({&hostProgram, &guestProgram, &creatorProgram});
         };
         // The hosted game proved its key to the master: it is listed.
         ASSERT_TRUE(waitFor([&] { return master.Master().CheckedCount() == 1; }))
@@ -355,22 +350,14 @@ TEST_F(NetScreensProgram, AGuestByAddressPlaysTheHostsMissionAndTheHostsExitIsTo
     const std::string ports = " +port " + std::to_string(port);
     TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                        "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
-                         "+host 1 +name Host" + ports, 700);
+                         "+host 1 +name Host" + ports);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt "
                                          "KORVELA_TEST_CHAT=chat.txt KORVELA_TEST_SHOT=left.bmp "
                                          "KORVELA_TEST_STATE=state KORVELA_TEST_FRAMES=400000",
-                          "+join 127.0.0.1 +name B" + ports, 700);
-    // Guards against a hang only: 2,000 turns of 30 ms are a minute on a quiet machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-    const auto waitFor = [&](auto done) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return true;
-    };
+                          "+join 127.0.0.1 +name B" + ports);
+    // A wait fails when a program stalls or both have ended, never by the time it takes.
+    const auto waitFor = [&](auto done) { return testsupport::WaitWhileAdvancing({&hostProgram, &guestProgram}, done); };
     ASSERT_TRUE(waitFor([&] {
         return (TrailLines("host/trail.txt") >= kCycles && TrailLines("guest/trail.txt") >= kCycles) ||
                !hostProgram.Running() || !guestProgram.Running();
@@ -437,19 +424,11 @@ TEST_F(NetScreensProgram, AGuestThatCannotLoadTheMissionSaysSoOverTheJoinScreenA
     testsupport::WriteText(dir / "guest/script.txt", guest);
     const std::string ports = " +port " + std::to_string(port);
     TProgram hostProgram(dir / "host", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt KORVELA_TEST_HASH=trail.txt KORVELA_TEST_FRAMES=400000",
-                         "+host 1 +name Host" + ports, 600);
+                         "+host 1 +name Host" + ports);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports, 600);
-    // Guards against a hang only.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(580);
-    const auto waitFor = [&](auto done) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return true;
-    };
+    TProgram guestProgram(dir / "guest", "KORVELA_TEST_LOOPBACK=1 KORVELA_TEST_INPUT=script.txt", "+join 127.0.0.1 +name B" + ports);
+    // A wait fails when a program stalls or both have ended, never by the time it takes.
+    const auto waitFor = [&](auto done) { return testsupport::WaitWhileAdvancing({&hostProgram, &guestProgram}, done); };
     ASSERT_TRUE(waitFor([&] { return !hostProgram.Running(); }));
     // Both lobbies survived their Pause: the host started the game and played it.
     EXPECT_GT(TrailLines("host/trail.txt"), 0u) << testsupport::ReadText(dir / "host/ReportError.log");

@@ -1063,8 +1063,10 @@ int main(int argc, char** argv)
                 save(path);
         std::uint32_t decidedAt = 0;
         TMostGains most;
+        std::uint32_t ran = 0;
         for (unsigned long long c = 0; c < cycles; ++c) {
             NetworkFrame();
+            WriteTestProgress(++ran);
             // The runner draws nothing and has no interface: the world's news has no reader.
             TakeWorldEvents();
             if (counts)
@@ -1098,6 +1100,7 @@ int main(int argc, char** argv)
                 if (c + 1 == at)
                     save(path);
         }
+        WriteTestProgress(ran, true);
         if (counts) {
             PrintCounts(start);
             most.Print(start);
