@@ -1,6 +1,9 @@
 #include "world/combat/unit_orders.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,58 @@ TEST(UnitOrders, AttackingAnEnemyUnitTakesItAndClosesIn)
     held->m_bHold = 1;
     EXPECT_EQ(OrderAttackUnit(held, enemy, 0), ATTACK_REFUSED);
     EXPECT_EQ(held->AttackUnit, nullptr);
+}
+
+TEST(UnitOrders, ABuildingsCentreIsTheFloatMeanOfItsFootprintCellsCentres)
+{
+    // The mean as a float sum taken cell by cell gives it, bit for bit, wherever the building
+    // stands: both row parities, off the map's corner, and so far out that the float sums round
+    // (a million pixels and more), for footprints from none to the largest a type can give.
+    const auto byCells = [](std::int32_t x, std::int32_t y, int rows, int cells) {
+        float cx = 0.0f;
+        float cy = 0.0f;
+        const std::vector<plat::Point> footprint = FootprintCells({x, y}, std::max(rows, 1), std::max(cells, 1));
+        for (const plat::Point& p : footprint) {
+            float px = 0.0f;
+            float py = 0.0f;
+            CellCentrePixel(p, px, py);
+            cx += px;
+            cy += py;
+        }
+        return TFloatPoint{cx / static_cast<float>(footprint.size()), cy / static_cast<float>(footprint.size())};
+    };
+    struct Footprint {
+        int rows;
+        int cells;
+    };
+    const Footprint footprints[] = {{0, 0}, {1, 1}, {2, 2}, {3, 5}, {6, 4}, {7, 7}, {255, 3}, {255, 255}};
+    const std::int32_t columns[] = {-40, -3, 0, 1, 2, 17, 255, 4096, 11000, 50000, 174000, 1000000};
+    const std::int32_t rowsAt[] = {-41, -2, 0, 1, 6, 33, 511, 8191, 44001, 174763, 699050, 4000001};
+    THouseType type;
+    THouse house;
+    for (const Footprint& f : footprints)
+        for (std::int32_t x : columns)
+            for (std::int32_t y : rowsAt) {
+                SCOPED_TRACE(testing::Message() << f.rows << "x" << f.cells << " at " << x << "," << y);
+                type.m_FootprintRows = static_cast<std::uint8_t>(f.rows);
+                type.m_FootprintCells = static_cast<std::uint8_t>(f.cells);
+                house.TypeRecord = &type;
+                house.X = x;
+                house.Y = y;
+                const TFloatPoint want = byCells(x, y, f.rows, f.cells);
+                const TFloatPoint got = HouseCentre(&house);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got.x), std::bit_cast<std::uint32_t>(want.x));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got.y), std::bit_cast<std::uint32_t>(want.y));
+            }
+    // Without a type the building is its reference cell.
+    house.TypeRecord = nullptr;
+    house.X = 9;
+    house.Y = 5;
+    const TFloatPoint alone = HouseCentre(&house);
+    const TFloatPoint want = byCells(9, 5, 1, 1);
+    EXPECT_EQ(alone.x, want.x);
+    EXPECT_EQ(alone.y, want.y);
+    house.TypeRecord = nullptr;
 }
 
 } // namespace

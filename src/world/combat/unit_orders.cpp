@@ -200,14 +200,28 @@ void AlertAround(TUnit* u, const TFloatPoint& centre)
 
 TFloatPoint HouseCentre(const THouse* h)
 {
-    const int rows = h->TypeRecord != nullptr ? h->TypeRecord->m_FootprintRows : 1;
-    const int cells = h->TypeRecord != nullptr ? h->TypeRecord->m_FootprintCells : 1;
-    // Asked for every building the target grid files, every cycle: the cells are summed as the
-    // footprint walks them, without a list.
+    const int rows = std::max(h->TypeRecord != nullptr ? static_cast<int>(h->TypeRecord->m_FootprintRows) : 1, 1);
+    const int cells = std::max(h->TypeRecord != nullptr ? static_cast<int>(h->TypeRecord->m_FootprintCells) : 1, 1);
+    // The mean of the footprint cells' centres, as a float sum cell by cell makes it. Asked for
+    // every building the target grid files, every cycle, and by every search that meets one: the
+    // cells lie on a lattice (the r-th row's c-th cell is r steps north-east and c north-west of
+    // the reference cell, 48 (r - c) pixels right and 24 (r + c) up), so the sums are had at once.
+    // They are whole numbers, and while every partial sum lies below 2^24 each float addition is
+    // exact and the sum is the same; a footprint that far out of the map is summed cell by cell.
+    const std::int64_t n = static_cast<std::int64_t>(rows) * cells;
+    const std::int64_t x0 = static_cast<std::int64_t>(h->X) * kCellWidth + ((h->Y & 1) != 0 ? kCellWidth / 2 : 0);
+    const std::int64_t y0 = static_cast<std::int64_t>(h->Y) * kRowStep;
+    const std::int64_t spread = static_cast<std::int64_t>(rows + cells) * kCellWidth;
+    constexpr std::int64_t kExact = std::int64_t{1} << 24;
+    if (n * (std::abs(x0) + spread) < kExact && n * (std::abs(y0) + spread) < kExact) {
+        const std::int64_t sx = n * x0 + n * (kCellWidth / 4) * (rows - cells);
+        const std::int64_t sy = n * y0 - n * (kRowStep / 2) * (rows + cells - 2);
+        return {static_cast<float>(sx) / static_cast<float>(n), static_cast<float>(sy) / static_cast<float>(n)};
+    }
     TFloatPoint c;
     std::size_t count = 0;
     // FootprintCells' order: rows north-west, each next row a step north-east.
-    ForEachRowCell({h->X, h->Y}, std::max(rows, 1), std::max(cells, 1), 4, 1, [&](const plat::Point& p) {
+    ForEachRowCell({h->X, h->Y}, rows, cells, 4, 1, [&](const plat::Point& p) {
         float x = 0.0f;
         float y = 0.0f;
         CellCentrePixel(p, x, y);

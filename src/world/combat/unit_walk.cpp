@@ -530,9 +530,20 @@ struct TSettleOp {
     bool operator==(const TSettleOp&) const = default;
 };
 
-// A cluster's ops as settled last, and its reach as they left it: as they found it.
+// A row's run of neighbouring cells of a reach.
+struct TReachRun {
+    std::int32_t y = 0;
+    std::int32_t x0 = 0;
+    std::int32_t x1 = 0; // inclusive
+};
+
+// A cluster's ops as settled last, and its reach as they left it: as they found it. The reach's
+// cells follow from the ops and the map's size alone, so they are kept beside it.
 struct TSettleMemo {
     std::vector<TSettleOp> ops;
+    std::uint32_t mapWidth = 0;
+    std::uint32_t mapHeight = 0;
+    std::vector<TReachRun> runs;
     std::vector<std::uint8_t> reach;
 };
 
@@ -547,6 +558,8 @@ constexpr std::int32_t kReachX = 7;
 constexpr std::int32_t kReachY = 8;
 // Bytes a cell of a reach is kept in: flags, both pass maps, penalty, object, height.
 constexpr std::size_t kReachCellBytes = 9;
+static_assert(kReachCellBytes == sizeof(*g_pCellFlags) + sizeof(*g_pLandPassMap) + sizeof(*g_pVehiclePassMap) +
+                                     sizeof(*g_pLandPenalty) + sizeof(*g_pObjectMap) + sizeof(*g_pHeightMap));
 
 std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members)
 {
@@ -567,72 +580,107 @@ std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
     return i;
 }
 
-// Hands what a cluster's reach holds to visit, row by row of each of its centres (each centre
-// once), a layer after another: each layer's run of a row (its cells lie side by side) as its
-// bytes and their count. False when a cell holds a trench piece: its rule reads the trench list,
-// which lies outside the reach.
-template <class Visit>
-bool WalkReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, Visit&& visit)
+// The cells of a cluster's reach row by row, each cell once however many of its centres' squares
+// hold it: a row's cells as runs of neighbours, the rows from north to south.
+void ReachRuns(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<TReachRun>& runs)
 {
     // Main thread only, as the settling; the room is kept from one call to the next.
     static std::vector<TSettleOp> centres;
+    static std::vector<std::int32_t> columns;
     centres.clear();
+    runs.clear();
     for (std::uint32_t i : members)
         centres.push_back({ops[i].x, ops[i].y, 0});
     std::sort(centres.begin(), centres.end(),
               [](const TSettleOp& a, const TSettleOp& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
-    bool trench = false;
-    const auto run = [&visit](const auto* layer, std::size_t first, std::size_t cells) {
-        visit(reinterpret_cast<const std::uint8_t*>(layer + first), cells * sizeof(*layer));
-    };
-    for (const TSettleOp& c : centres) {
-        const std::int32_t x0 = std::max(0, c.x - kReachX);
-        const std::int32_t x1 = std::min(static_cast<std::int32_t>(g_MapWidth) - 1, c.x + kReachX);
-        const std::int32_t y0 = std::max(0, c.y - kReachY);
-        const std::int32_t y1 = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, c.y + kReachY);
-        if (x0 > x1)
-            continue;
-        const auto cells = static_cast<std::size_t>(x1 - x0 + 1);
-        for (std::int32_t y = y0; y <= y1; ++y) {
-            const std::size_t first = static_cast<std::size_t>(y) * g_MapWidth + static_cast<std::size_t>(x0);
-            for (std::size_t i = first; i < first + cells; ++i) {
-                const std::uint16_t code = g_pObjectMap[i];
-                trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
-            }
-            run(g_pCellFlags, first, cells);
-            run(g_pLandPassMap, first, cells);
-            run(g_pVehiclePassMap, first, cells);
-            run(g_pLandPenalty, first, cells);
-            run(g_pObjectMap, first, cells);
-            run(g_pHeightMap, first, cells);
+    if (centres.empty())
+        return;
+    const auto width = static_cast<std::int32_t>(g_MapWidth);
+    const std::int32_t top = std::max(0, centres.front().y - kReachY);
+    const std::int32_t bottom = std::min(static_cast<std::int32_t>(g_MapHeight) - 1, centres.back().y + kReachY);
+    // The centres whose squares reach the row: [first, last) of the list sorted by row.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::int32_t y = top; y <= bottom; ++y) {
+        while (last < centres.size() && centres[last].y - kReachY <= y)
+            ++last;
+        while (first < last && centres[first].y + kReachY < y)
+            ++first;
+        columns.clear();
+        for (std::size_t i = first; i < last; ++i)
+            columns.push_back(centres[i].x);
+        std::sort(columns.begin(), columns.end());
+        for (std::int32_t x : columns) {
+            const std::int32_t x0 = std::max(0, x - kReachX);
+            const std::int32_t x1 = std::min(width - 1, x + kReachX);
+            if (x0 > x1)
+                continue;
+            if (!runs.empty() && runs.back().y == y && x0 <= runs.back().x1 + 1)
+                runs.back().x1 = std::max(runs.back().x1, x1);
+            else
+                runs.push_back({y, x0, x1});
         }
     }
+}
+
+// Hands what a cluster's reach holds to visit, run by run (ReachRuns), a layer after another: the
+// run's cells of each layer (they lie side by side) as their bytes and their count. visit returning
+// false ends the walk.
+template <class Visit>
+void WalkReach(const std::vector<TReachRun>& runs, Visit&& visit)
+{
+    const auto run = [&visit](const auto* layer, std::size_t first, std::size_t cells) {
+        return visit(reinterpret_cast<const std::uint8_t*>(layer + first), cells * sizeof(*layer));
+    };
+    for (const TReachRun& r : runs) {
+        const std::size_t first = static_cast<std::size_t>(r.y) * g_MapWidth + static_cast<std::size_t>(r.x0);
+        const auto cells = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+        if (!run(g_pCellFlags, first, cells) || !run(g_pLandPassMap, first, cells) ||
+            !run(g_pVehiclePassMap, first, cells) || !run(g_pLandPenalty, first, cells) ||
+            !run(g_pObjectMap, first, cells) || !run(g_pHeightMap, first, cells))
+            return;
+    }
+}
+
+// What a cluster's reach holds (WalkReach), in place of what the room held. False when a cell holds
+// a trench piece: its rule reads the trench list, which lies outside the reach.
+bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& out)
+{
+    std::size_t cells = 0;
+    bool trench = false;
+    for (const TReachRun& r : runs) {
+        const std::size_t first = static_cast<std::size_t>(r.y) * g_MapWidth + static_cast<std::size_t>(r.x0);
+        const auto count = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+        cells += count;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const std::uint16_t code = g_pObjectMap[i];
+            trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
+        }
+    }
+    out.resize(cells * kReachCellBytes);
+    std::size_t at = 0;
+    WalkReach(runs, [&out, &at](const std::uint8_t* bytes, std::size_t count) {
+        std::memcpy(out.data() + at, bytes, count);
+        at += count;
+        return true;
+    });
     return !trench;
 }
 
-// What a cluster's reach holds (WalkReach), appended to the room made for it.
-bool TakeReach(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<std::uint8_t>& out)
-{
-    out.clear();
-    out.reserve(members.size() * (2 * kReachX + 1) * (2 * kReachY + 1) * kReachCellBytes);
-    return WalkReach(ops, members, [&out](const std::uint8_t* bytes, std::size_t count) {
-        out.insert(out.end(), bytes, bytes + count);
-    });
-}
-
-// Whether a cluster's reach holds what TakeReach took before (and no trench piece), compared in
-// place: the settling asks it of every cluster it settled, every cycle.
-bool ReachAsTaken(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members,
-                  const std::vector<std::uint8_t>& taken)
+// Whether a cluster's reach holds what TakeReach took before, compared in place: the settling asks
+// it of every cluster it settled, every cycle. Only a reach taken without a trench piece is ever
+// kept to be compared, so a reach that holds the same holds none either.
+bool ReachAsTaken(const std::vector<TReachRun>& runs, const std::vector<std::uint8_t>& taken)
 {
     std::size_t at = 0;
     bool same = true;
-    const bool noTrench = WalkReach(ops, members, [&](const std::uint8_t* bytes, std::size_t count) {
-        same = same && count <= taken.size() - at && std::memcmp(taken.data() + at, bytes, count) == 0;
+    WalkReach(runs, [&](const std::uint8_t* bytes, std::size_t count) {
+        same = count <= taken.size() - at && std::memcmp(taken.data() + at, bytes, count) == 0;
         at += count;
+        return same;
     });
-    return noTrench && same && at == taken.size();
+    return same && at == taken.size();
 }
 
 struct TSettleCluster {
@@ -640,12 +688,79 @@ struct TSettleCluster {
     std::uint64_t key = 0;
     bool skip = false;
     bool watched = false; // settled now, and remembered if it gives its reach back as it found it
+    std::vector<TReachRun> runs;
     std::vector<std::uint8_t> before;
 };
+
+// Clusters: ops whose reaches overlap, joined in parent. The ops are filed in boxes of
+// 2 kReachX + 1 columns and 2 kReachY + 1 rows: the ops of a box overlap one another, and an op
+// overlaps none beyond the boxes beside its own, so only neighbouring boxes not joined yet are
+// compared op by op. The clusters are the components of the overlaps, whatever order joins them.
+struct TReachBox {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    std::uint32_t first = 0; // the box's ops: [first, last) of the ops sorted by box
+    std::uint32_t last = 0;
+    auto operator<=>(const TReachBox& o) const { return std::pair(row, column) <=> std::pair(o.row, o.column); }
+};
+constexpr std::int32_t kBoxWidth = 2 * kReachX + 1;
+constexpr std::int32_t kBoxHeight = 2 * kReachY + 1;
+
+bool ReachesOverlap(const TSettleOp& a, const TSettleOp& b)
+{
+    return std::abs(a.x - b.x) <= 2 * kReachX && std::abs(a.y - b.y) <= 2 * kReachY;
+}
+
+// byBox and boxes: room, rewritten.
+void JoinOverlappingReaches(const std::vector<TSettleOp>& ops, std::vector<std::uint32_t>& parent,
+                            std::vector<std::uint32_t>& byBox, std::vector<TReachBox>& boxes)
+{
+    const auto n = static_cast<std::uint32_t>(ops.size());
+    // Every op's block lies inside the map (SettledBlock): no coordinate is negative.
+    const auto boxOf = [&ops](std::uint32_t i) { return std::pair(ops[i].y / kBoxHeight, ops[i].x / kBoxWidth); };
+    byBox.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        byBox[i] = i;
+    std::sort(byBox.begin(), byBox.end(), [&](std::uint32_t a, std::uint32_t b) { return boxOf(a) < boxOf(b); });
+    boxes.clear();
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const auto [row, column] = boxOf(byBox[k]);
+        if (boxes.empty() || boxes.back().row != row || boxes.back().column != column)
+            boxes.push_back({column, row, k, k});
+        boxes.back().last = k + 1;
+        parent[byBox[k]] = byBox[boxes.back().first];
+    }
+    static constexpr std::pair<std::int32_t, std::int32_t> kLater[] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const TReachBox& a : boxes)
+        for (const auto& [dy, dx] : kLater) {
+            const TReachBox key{a.column + dx, a.row + dy, 0, 0};
+            const auto b = std::lower_bound(boxes.begin(), boxes.end(), key);
+            if (b == boxes.end() || b->row != key.row || b->column != key.column)
+                continue;
+            bool joined = FindRoot(parent, byBox[a.first]) == FindRoot(parent, byBox[b->first]);
+            for (std::uint32_t i = a.first; i < a.last && !joined; ++i)
+                for (std::uint32_t j = b->first; j < b->last && !joined; ++j)
+                    if (ReachesOverlap(ops[byBox[i]], ops[byBox[j]])) {
+                        parent[FindRoot(parent, byBox[j])] = FindRoot(parent, byBox[i]);
+                        joined = true;
+                    }
+        }
+}
 
 // The room of the settling's clusters, kept between settlings (main thread only, freed with the
 // memos): what one held is rewritten before it is read again.
 std::vector<TSettleCluster> g_SettleClusters;
+// The rest of a settling's room, kept and freed with the clusters': a settling's ops and what it
+// finds of them, rewritten before they are read again.
+struct TSettleRoom {
+    std::vector<TSettleOp> ops;
+    std::vector<std::uint32_t> parent;
+    std::vector<std::uint32_t> byBox;
+    std::vector<TReachBox> boxes;
+    std::vector<std::uint32_t> clusterOf;
+    std::vector<std::uint32_t> clusterOfRoot;
+};
+TSettleRoom g_SettleRoom;
 
 // The blocks FreeAdvancedPath and SetUnpathOnAdvancedPath settle; any other they refuse and log.
 bool SettledBlock(const TSettleOp& op)
@@ -667,8 +782,9 @@ void SettleAdvancedPaths()
     std::vector<TCellPair> unpath;
     release.swap(g_AdvancedPathReleaseQueue);
     unpath.swap(g_AdvancedPathUnpathQueue);
-    std::vector<TSettleOp> ops;
-    ops.reserve(release.size() + unpath.size());
+    TSettleRoom& r = g_SettleRoom;
+    std::vector<TSettleOp>& ops = r.ops;
+    ops.clear();
     for (const TCellPair& c : release)
         ops.push_back({c.x, c.y, 0});
     for (const TCellPair& c : unpath)
@@ -691,22 +807,19 @@ void SettleAdvancedPaths()
             SettleOp(op);
         return;
     }
-    // Clusters: ops whose reaches overlap, found along the ops sorted by row.
     const auto n = static_cast<std::uint32_t>(ops.size());
-    std::vector<std::uint32_t> parent(n);
-    std::vector<std::uint32_t> byRow(n);
+    std::vector<std::uint32_t>& parent = r.parent;
+    parent.resize(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        parent[i] = byRow[i] = i;
-    std::sort(byRow.begin(), byRow.end(), [&](std::uint32_t a, std::uint32_t b) { return ops[a].y < ops[b].y; });
-    for (std::uint32_t a = 0; a < n; ++a)
-        for (std::uint32_t b = a + 1; b < n && ops[byRow[b]].y - ops[byRow[a]].y <= 2 * kReachY; ++b)
-            if (std::abs(ops[byRow[b]].x - ops[byRow[a]].x) <= 2 * kReachX)
-                parent[FindRoot(parent, byRow[b])] = FindRoot(parent, byRow[a]);
+        parent[i] = i;
+    JoinOverlappingReaches(ops, parent, r.byBox, r.boxes);
     // The clusters' room is kept from one settling to the next: a reach's copy is kilobytes.
     std::vector<TSettleCluster>& room = g_SettleClusters;
     std::size_t used = 0;
-    std::vector<std::uint32_t> clusterOf(n);
-    std::vector<std::uint32_t> clusterOfRoot(n, 0xFFFFFFFFu);
+    std::vector<std::uint32_t>& clusterOf = r.clusterOf;
+    std::vector<std::uint32_t>& clusterOfRoot = r.clusterOfRoot;
+    clusterOf.resize(n);
+    clusterOfRoot.assign(n, 0xFFFFFFFFu);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t root = FindRoot(parent, i);
         if (clusterOfRoot[root] == 0xFFFFFFFFu) {
@@ -725,10 +838,16 @@ void SettleAdvancedPaths()
         // A cluster settled as before, round a reach as it was then, is compared in place: most
         // clusters are, every cycle, and only one that is settled needs its reach copied.
         c.skip = memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
+                 && memo->second.mapWidth == g_MapWidth && memo->second.mapHeight == g_MapHeight
                  && std::equal(c.members.begin(), c.members.end(), memo->second.ops.begin(),
                                [&](std::uint32_t i, const TSettleOp& op) { return ops[i] == op; })
-                 && ReachAsTaken(ops, c.members, memo->second.reach);
-        c.watched = c.skip || TakeReach(ops, c.members, c.before);
+                 && ReachAsTaken(memo->second.runs, memo->second.reach);
+        if (c.skip) {
+            c.watched = true;
+            continue;
+        }
+        ReachRuns(ops, c.members, c.runs);
+        c.watched = TakeReach(c.runs, c.before);
     }
     for (std::uint32_t i = 0; i < n; ++i)
         if (!clusters[clusterOf[i]].skip)
@@ -738,7 +857,7 @@ void SettleAdvancedPaths()
     for (TSettleCluster& c : clusters) {
         if (c.skip)
             continue;
-        if (!c.watched || !ReachAsTaken(ops, c.members, c.before)) {
+        if (!c.watched || !ReachAsTaken(c.runs, c.before)) {
             g_SettleMemos.erase(c.key);
             continue;
         }
@@ -746,6 +865,9 @@ void SettleAdvancedPaths()
         memo.ops.clear();
         for (std::uint32_t i : c.members)
             memo.ops.push_back(ops[i]);
+        memo.mapWidth = g_MapWidth;
+        memo.mapHeight = g_MapHeight;
+        memo.runs.swap(c.runs);
         memo.reach.swap(c.before);
     }
 }
@@ -754,6 +876,7 @@ void ForgetSettledBlocks()
 {
     g_SettleMemos.clear();
     g_SettleClusters = {};
+    g_SettleRoom = {};
 }
 
 void WalkPlayerHouses(TStrateg* p)
