@@ -339,6 +339,57 @@ TEST(PassMaps, SettlingTheBlocksRebuildsOnlyWhatChanges)
     EXPECT_EQ(kept[kSteps - 1].rebuilds, 0);
 }
 
+// Two vehicles' blocks are settled together when the cells their rebuilds read overlap (seven
+// columns and eight rows each way of the block), and apart otherwise: a vehicle that moves makes a
+// standing one within that reach rebuild with it, and leaves one beyond it alone. Each pair stands
+// at every column of a box the settling files the blocks in, so pairs inside one box and across
+// two are both met; whatever is skipped, the cells come out as settling every block leaves them.
+TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
+{
+    struct Case {
+        std::int32_t dx; // the standing vehicle from the moving one, which steps one column away
+        std::int32_t dy;
+        bool together;
+    };
+    const Case cases[] = {{14, 0, true},   {15, 0, false},  {0, 16, true},    {0, 17, false},
+                          {14, 16, true},  {15, 16, false}, {-14, 16, true},  {-15, 16, false},
+                          {14, -16, true}, {-14, -17, false}};
+    const auto play = [](const Case& c, std::int32_t column, bool forget, std::vector<std::uint16_t>& land) {
+        TestWorld w(90, 120);
+        w.BuildPassMaps();
+        int rebuilds = 0;
+        UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
+            ++rebuilds;
+            RecalcPassabilityAround(x, y, r);
+        };
+        const plat::Point standing{column + c.dx, 50 + c.dy};
+        plat::Point moving{column, 50};
+        for (int step = 0; step < 4; ++step) {
+            const plat::Point from = moving;
+            if (step == 3)
+                moving.x += c.dx >= 0 ? -1 : 1;
+            g_AdvancedPathReleaseQueue = {{from.x, from.y}, {standing.x, standing.y}};
+            g_AdvancedPathUnpathQueue = {{moving.x, moving.y}, {standing.x, standing.y}};
+            if (forget)
+                ForgetSettledBlocks();
+            rebuilds = 0;
+            SettleAdvancedPaths();
+        }
+        land.assign(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+        ForgetSettledBlocks();
+        return rebuilds;
+    };
+    for (const Case& c : cases)
+        for (std::int32_t column = 30; column < 45; ++column) {
+            SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " from column " << column);
+            std::vector<std::uint16_t> kept;
+            std::vector<std::uint16_t> everyBlock;
+            EXPECT_EQ(play(c, column, false, kept), c.together ? 4 : 2);
+            play(c, column, true, everyBlock);
+            EXPECT_EQ(kept, everyBlock);
+        }
+}
+
 TEST(PassMaps, MapsFollowTheMapTheyWereMadeFor)
 {
     TestWorld big(60, 120);

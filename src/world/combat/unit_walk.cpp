@@ -705,6 +705,7 @@ struct TReachBox {
 };
 constexpr std::int32_t kBoxWidth = 2 * kReachX + 1;
 constexpr std::int32_t kBoxHeight = 2 * kReachY + 1;
+static_assert(MAP_MAX_WIDTH / kBoxWidth < 65536 && MAP_MAX_CELLS / 5 / kBoxHeight < 65536);
 
 bool ReachesOverlap(const TSettleOp& a, const TSettleOp& b)
 {
@@ -713,22 +714,28 @@ bool ReachesOverlap(const TSettleOp& a, const TSettleOp& b)
 
 // byBox and boxes: room, rewritten.
 void JoinOverlappingReaches(const std::vector<TSettleOp>& ops, std::vector<std::uint32_t>& parent,
-                            std::vector<std::uint32_t>& byBox, std::vector<TReachBox>& boxes)
+                            std::vector<std::uint64_t>& byBox, std::vector<TReachBox>& boxes)
 {
     const auto n = static_cast<std::uint32_t>(ops.size());
-    // Every op's block lies inside the map (SettledBlock): no coordinate is negative.
+    // Every op's block lies inside the map (SettledBlock): no coordinate is negative, and as the
+    // map is at least five cells wide, no wider than MAP_MAX_WIDTH and holds at most MAP_MAX_CELLS,
+    // its rows and columns of boxes count below 2^16.
     const auto boxOf = [&ops](std::uint32_t i) { return std::pair(ops[i].y / kBoxHeight, ops[i].x / kBoxWidth); };
+    // Sorted by box, then by op: the box's row and column above the op's index.
     byBox.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        byBox[i] = i;
-    std::sort(byBox.begin(), byBox.end(), [&](std::uint32_t a, std::uint32_t b) { return boxOf(a) < boxOf(b); });
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto [row, column] = boxOf(i);
+        byBox[i] = static_cast<std::uint64_t>(row) << 48 | static_cast<std::uint64_t>(column) << 32 | i;
+    }
+    std::sort(byBox.begin(), byBox.end());
+    const auto op = [&byBox](std::uint32_t k) { return static_cast<std::uint32_t>(byBox[k] & 0xFFFFFFFFu); };
     boxes.clear();
     for (std::uint32_t k = 0; k < n; ++k) {
-        const auto [row, column] = boxOf(byBox[k]);
+        const auto [row, column] = boxOf(op(k));
         if (boxes.empty() || boxes.back().row != row || boxes.back().column != column)
             boxes.push_back({column, row, k, k});
         boxes.back().last = k + 1;
-        parent[byBox[k]] = byBox[boxes.back().first];
+        parent[op(k)] = op(boxes.back().first);
     }
     static constexpr std::pair<std::int32_t, std::int32_t> kLater[] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
     for (const TReachBox& a : boxes)
@@ -737,11 +744,11 @@ void JoinOverlappingReaches(const std::vector<TSettleOp>& ops, std::vector<std::
             const auto b = std::lower_bound(boxes.begin(), boxes.end(), key);
             if (b == boxes.end() || b->row != key.row || b->column != key.column)
                 continue;
-            bool joined = FindRoot(parent, byBox[a.first]) == FindRoot(parent, byBox[b->first]);
+            bool joined = FindRoot(parent, op(a.first)) == FindRoot(parent, op(b->first));
             for (std::uint32_t i = a.first; i < a.last && !joined; ++i)
                 for (std::uint32_t j = b->first; j < b->last && !joined; ++j)
-                    if (ReachesOverlap(ops[byBox[i]], ops[byBox[j]])) {
-                        parent[FindRoot(parent, byBox[j])] = FindRoot(parent, byBox[i]);
+                    if (ReachesOverlap(ops[op(i)], ops[op(j)])) {
+                        parent[FindRoot(parent, op(j))] = FindRoot(parent, op(i));
                         joined = true;
                     }
         }
@@ -755,7 +762,7 @@ std::vector<TSettleCluster> g_SettleClusters;
 struct TSettleRoom {
     std::vector<TSettleOp> ops;
     std::vector<std::uint32_t> parent;
-    std::vector<std::uint32_t> byBox;
+    std::vector<std::uint64_t> byBox;
     std::vector<TReachBox> boxes;
     std::vector<std::uint32_t> clusterOf;
     std::vector<std::uint32_t> clusterOfRoot;
@@ -898,10 +905,16 @@ void CheckShelteredUnits(THouse* h)
 {
     if (h == nullptr || h->InsideCount == 0 || h->Inside == nullptr)
         return;
+    const auto settled = [h](const TUnit* u) {
+        return u == nullptr || (u->m_pGroup == nullptr && u->Work == STAY_IN_HOUSE && u->House == h);
+    };
+    // Asked of every occupied building every cycle, and nearly always answered by every occupant.
+    if (std::all_of(h->Inside, h->Inside + h->InsideCount, settled))
+        return;
     // Taking a unit out shortens the array (and frees it at the last one): the check walks a copy.
     const std::vector<TUnit*> inside(h->Inside, h->Inside + h->InsideCount);
     for (TUnit* u : inside) {
-        if (u == nullptr || (u->m_pGroup == nullptr && u->Work == STAY_IN_HOUSE && u->House == h))
+        if (settled(u))
             continue;
         ReportError("Check me may be i dead");
         ReportError(u->Basic != nullptr ? NameOf(u->Basic->m_Name) : std::string());
