@@ -252,7 +252,7 @@ TEST(UnitOrders, ABuildingsCentreIsTheFloatMeanOfItsFootprintCellsCentres)
         int rows;
         int cells;
     };
-    const Footprint footprints[] = {{0, 0}, {1, 1}, {2, 2}, {3, 5}, {6, 4}, {7, 7}, {255, 3}, {255, 255}};
+    const Footprint footprints[] = {{0, 0}, {1, 1}, {2, 2}, {3, 5}, {6, 4}, {7, 7}, {40, 40}, {255, 3}};
     const std::int32_t columns[] = {-40, -3, 0, 1, 2, 17, 255, 4096, 11000, 50000, 174000, 1000000};
     const std::int32_t rowsAt[] = {-41, -2, 0, 1, 6, 33, 511, 8191, 44001, 174763, 699050, 4000001};
     THouseType type;

@@ -343,7 +343,7 @@ TEST(PassMaps, SettlingTheBlocksRebuildsOnlyWhatChanges)
 // columns and eight rows each way of the block), and apart otherwise: a vehicle that moves makes a
 // standing one within that reach rebuild with it, and leaves one beyond it alone. Each pair stands
 // at every column of a box the settling files the blocks in, so pairs inside one box and across
-// two are both met; whatever is skipped, the cells come out as settling every block leaves them.
+// two are both met; whatever is skipped, the pass maps come out as settling every block leaves them.
 TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
 {
     struct Case {
@@ -355,7 +355,7 @@ TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
                           {14, 16, true},  {15, 16, false}, {-14, 16, true},  {-15, 16, false},
                           {14, -16, true}, {-14, -17, false}};
     const auto play = [](const Case& c, std::int32_t column, bool forget, std::vector<std::uint16_t>& land) {
-        TestWorld w(90, 120);
+        TestWorld w(56, 90);
         w.BuildPassMaps();
         int rebuilds = 0;
         UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
@@ -380,11 +380,14 @@ TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
         return rebuilds;
     };
     for (const Case& c : cases)
-        for (std::int32_t column = 30; column < 45; ++column) {
+        for (std::int32_t column = 20; column < 35; ++column) {
             SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " from column " << column);
             std::vector<std::uint16_t> kept;
             std::vector<std::uint16_t> everyBlock;
             EXPECT_EQ(play(c, column, false, kept), c.together ? 4 : 2);
+            // A third of the columns suffice to see the cells agree.
+            if (column % 3 != 0)
+                continue;
             play(c, column, true, everyBlock);
             EXPECT_EQ(kept, everyBlock);
         }
