@@ -155,6 +155,15 @@ const TRecordWords& UnitWords()
     return words;
 }
 
+// An array of values as Value takes them one at a time: on a little-endian machine, their bytes as
+// they lie, which Bytes takes in one go.
+template <typename T, std::size_t N>
+void Values(TSimHash& h, const T (&values)[N])
+{
+    static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8);
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(values), sizeof values});
+}
+
 std::uint64_t Pair(std::uint32_t high, std::uint32_t low)
 {
     return (std::uint64_t{high} << 32) | low;
@@ -166,10 +175,14 @@ std::uint64_t UnitDigest(const TUnit& u)
 {
     TFourLanes lanes;
     RecordWords(lanes, static_cast<const TUnitRecord*>(&u), UnitWords());
-    lanes.Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
-               Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
-               Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
-               Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
+    // The slots UnitLinkSlot and HouseLinkSlot give, made here: a call for each of seven links of
+    // thousands of units was a good part of the digest.
+    const auto unitSlot = [](const TUnit* v) { return v != nullptr ? UnitLinkSlot(v->Player, v->m_Index) : UNIT_LINK_NONE; };
+    const auto houseSlot = [](const THouse* v) {
+        return v != nullptr ? (static_cast<std::uint32_t>(v->Owner) << 16) | v->Index : std::uint32_t{0xFFFFFFFFu};
+    };
+    lanes.Four(Pair(unitSlot(u.AttackUnit), houseSlot(u.House)), Pair(houseSlot(u.HouseAttack), unitSlot(u.m_MyFutureTransporter)),
+               Pair(unitSlot(u.m_MyTransporter), unitSlot(u.m_pContactUnit)), Pair(unitSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
     if (u.Path != nullptr)
         lanes.Bytes(u.Path, u.PathLength);
     for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
@@ -1097,8 +1110,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     });
     // The building types' production lists (a mission's goals add unit types to them).
     for (const THouseType& type : g_HouseTypes)
-        for (std::uint16_t unit : type.m_Units)
-            h.Value(unit);
+        Values(h, type.m_Units);
     // Players, their units and buildings.
     h.Value(g_wNumPlayer);
     for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -1106,10 +1118,8 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
         if (g_Strateg[p] != nullptr)
             HashPlayer(h, *g_Strateg[p], pass);
         h.Value(NumUnits[p]);
-        for (std::uint16_t count : g_UnitTypeCount[p])
-            h.Value(count);
-        for (std::uint16_t count : g_HouseTypeCount[p])
-            h.Value(count);
+        Values(h, g_UnitTypeCount[p]);
+        Values(h, g_HouseTypeCount[p]);
         h.Value(g_HouseCounters[p].placed);
         h.Value(g_HouseCounters[p].lost);
         h.Value(g_HouseCounters[p].destroyed);
