@@ -666,7 +666,9 @@ void HashGroups(TSimHash& h, TPass pass)
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
-        // While a group is hashed, the group two ahead is asked for.
+        // While a group is hashed, a group some places ahead is asked for: a group's digest is
+        // short beside the time its record takes to come from memory.
+        constexpr std::size_t kGroupsAhead = 6;
         const auto prefetchGroup = [&groups](std::size_t k) {
             if (k < groups.size()) {
                 const auto* bytes = reinterpret_cast<const char*>(groups[k]);
@@ -674,10 +676,10 @@ void HashGroups(TSimHash& h, TPass pass)
                     __builtin_prefetch(bytes + at);
             }
         };
-        prefetchGroup(0);
-        prefetchGroup(1);
+        for (std::size_t k = 0; k < kGroupsAhead; ++k)
+            prefetchGroup(k);
         for (std::size_t k = 0; k < groups.size(); ++k) {
-            prefetchGroup(k + 2);
+            prefetchGroup(k + kGroupsAhead);
             h.Value(GroupDigest(*groups[k], pass));
         }
     }
@@ -901,9 +903,8 @@ void ReadAllListed(const TLayerShape& shape, TLayerCache& cache)
 }
 
 // The marked rows of the cell lists: a marked row takes its unmarked cells' units from the last
-// reading and reads its marked cells again. The lists and the units they name lie scattered in
-// memory, so every marked list is asked for first, then the units they name, and only then is
-// anything read for the digests.
+// reading and reads its marked cells again. The map's slots, the lists and the units they name lie
+// scattered in memory, so each is asked for for every marked cell before the first is read.
 void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
 {
     std::vector<std::uint8_t>& rowMarks = g_LayerMarks.rows[static_cast<int>(TLayerGroup::Lists)];
@@ -918,15 +919,18 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
         const std::size_t before = cells.size();
         for (std::uint8_t* m = first; (m = std::find(m, first + w, std::uint8_t{1})) != first + w; ++m) {
             cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + static_cast<std::size_t>(m - first)));
-            if (g_pUnitsMap[cells.back()] != nullptr)
-                __builtin_prefetch(g_pUnitsMap[cells.back()]);
+            __builtin_prefetch(&g_pUnitsMap[cells.back()]);
         }
         std::fill(first, first + w, std::uint8_t{0});
         // A row marked without a marked cell is read whole.
         if (cells.size() == before)
             for (std::size_t c = 0; c < w; ++c)
                 cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + c));
+        __builtin_prefetch(cache.listed[row].data());
     }
+    for (std::uint32_t cell : cells)
+        if (g_pUnitsMap[cell] != nullptr)
+            __builtin_prefetch(g_pUnitsMap[cell]);
     for (std::uint32_t cell : cells) {
         const TUnit* const* list = g_pUnitsMap[cell];
         for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
