@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -1214,6 +1215,31 @@ std::uint64_t CycleChecksum()
 {
     RefreshLayerCache();
     return Checksum(g_LayerCache.shape, g_LayerCache.rows, TPass::Kept);
+}
+
+void ForgetKeptChecksum()
+{
+    g_LayerCache = TLayerCache{};
+    for (std::vector<const TUnit*>& order : g_UnitOrder)
+        std::vector<const TUnit*>().swap(order);
+    for (TRingMemo& memo : g_RingMemos)
+        memo = TRingMemo{};
+}
+
+void ListKeptChecksum(std::vector<std::string>& lines)
+{
+    std::size_t listed = 0;
+    for (const std::vector<std::uint64_t>& row : g_LayerCache.listed)
+        listed += row.size();
+    std::size_t ordered = 0;
+    for (const std::vector<const TUnit*>& order : g_UnitOrder)
+        ordered += order.size();
+    std::size_t rings = 0;
+    for (const TRingMemo& memo : g_RingMemos)
+        rings += memo.owner != nullptr ? 1 : 0;
+    lines.push_back("kept checksum " + std::to_string(g_LayerCache.valid ? 1 : 0) + " rows " +
+                    std::to_string(g_LayerCache.rows[0].size()) + " listed " + std::to_string(listed) + " ordered " +
+                    std::to_string(ordered) + " rings " + std::to_string(rings));
 }
 
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)
