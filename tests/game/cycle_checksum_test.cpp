@@ -204,13 +204,15 @@ TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
     group->PathX = {300, 345};
     group->PathY = {400, 415};
     group->PathOrient = {2, 3};
-    // A cell listing two units or more: the kept lists of a marked row are read again only at the
-    // marked cells.
-    std::size_t crowded = g_MapCellCount;
-    for (std::size_t c = 0; c < g_MapCellCount && crowded == g_MapCellCount; ++c)
-        if (g_pUnitsMap[c] != nullptr && g_pUnitsMap[c][0] != nullptr && g_pUnitsMap[c][1] != nullptr)
-            crowded = c;
-    ASSERT_LT(crowded, g_MapCellCount);
+    // A cell listing two units: the kept lists of a marked row are read again only at the marked
+    // cells.
+    TUnit* const first = g_Strateg[1]->FirstUnit;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_pNext, nullptr);
+    MoveUnitToCell(first->MapX, first->MapY, first->m_pNext);
+    const std::size_t crowded = CellIndex(first->MapX, first->MapY);
+    ASSERT_NE(g_pUnitsMap[crowded], nullptr);
+    ASSERT_NE(g_pUnitsMap[crowded][1], nullptr);
     const std::size_t besideCrowded = crowded % g_MapWidth == 0 ? crowded + 1 : crowded - 1;
     const struct {
         const char* name;
