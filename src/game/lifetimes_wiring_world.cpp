@@ -21,6 +21,7 @@
 #include "world/map/map_file.h"
 #include "world/players/game_cycle.h"
 #include "world/players/selection.h"
+#include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
 #include "world/units/build_site.h"
 #include "world/world_events.h"
@@ -79,6 +80,9 @@ void JoinWorldGame()
         "point order", TLifetime::Game, [] { g_OrderFlag = 0; },
         [](TLines& lines) { lines.push_back("order flag " + Num(g_OrderFlag)); });
     Join("unit walk", TLifetime::Game, ClearWalkedUnits, ListWalkedUnits);
+    // The checksum's digests and pointers of the game before would otherwise wait for the next
+    // game's first checksum to be read afresh.
+    Join("kept checksum", TLifetime::Game, ForgetKeptChecksum, ListKeptChecksum);
     Join("unit draw lists", TLifetime::Game, ResetUnitDrawLists, ListUnitDrawLists);
     // A save's load reads no map file: without this a game loaded from a save kept the name and
     // player count of the map the game before it loaded.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
 #include "test_support.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 #include "world/movement/group.h"
@@ -202,6 +204,16 @@ TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
     group->PathX = {300, 345};
     group->PathY = {400, 415};
     group->PathOrient = {2, 3};
+    // A cell listing two units: the kept lists of a marked row are read again only at the marked
+    // cells.
+    TUnit* const first = g_Strateg[1]->FirstUnit;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_pNext, nullptr);
+    MoveUnitToCell(first->MapX, first->MapY, first->m_pNext);
+    const std::size_t crowded = CellIndex(first->MapX, first->MapY);
+    ASSERT_NE(g_pUnitsMap[crowded], nullptr);
+    ASSERT_NE(g_pUnitsMap[crowded][1], nullptr);
+    const std::size_t besideCrowded = crowded % g_MapWidth == 0 ? crowded + 1 : crowded - 1;
     const struct {
         const char* name;
         std::function<void()> change;
@@ -215,6 +227,10 @@ TEST_F(CycleChecksumTest, AWriteThatForgotToMarkShowsAgainstTheFullChecksum)
          }},
         {"a group's slot point", [group] { group->SlotY[1] ^= 1; }},
         {"a group's path point", [group] { group->PathX[1] ^= 1; }},
+        {"a cell list whose row was marked at another cell", [crowded, besideCrowded] {
+             std::swap(g_pUnitsMap[crowded][0], g_pUnitsMap[crowded][1]);
+             MarkLayerCell(TLayerGroup::Lists, besideCrowded);
+         }},
     };
     // Each change undoes itself when made again.
     for (const auto& c : cases) {

@@ -21,6 +21,9 @@ struct TLayerMarks {
     // One byte a row, non-zero when the row changed; empty until the checksum first reads the map,
     // and marks made then are not needed: the first reading hashes every row.
     std::vector<std::uint8_t> rows[kLayerGroupCount];
+    // The cell lists' marks by cell too, one byte a cell: of a marked row the checksum reads again
+    // only the lists that changed and keeps the others' units from its last reading.
+    std::vector<std::uint8_t> listCells;
     std::uint32_t width = 0;
     // Set by MarkAllLayerRows: every row of every group is read afresh.
     bool all = true;
@@ -33,8 +36,11 @@ inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
     if (g_LayerMarks.width == 0)
         return;
     const std::size_t row = cell / g_LayerMarks.width;
-    if (row < rows.size())
-        rows[row] = 1;
+    if (row >= rows.size())
+        return;
+    rows[row] = 1;
+    if (group == TLayerGroup::Lists && cell < g_LayerMarks.listCells.size())
+        g_LayerMarks.listCells[cell] = 1;
 }
 inline void MarkLayerCell(TLayerGroup group, std::int32_t x, std::int32_t y)
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -155,6 +156,15 @@ const TRecordWords& UnitWords()
     return words;
 }
 
+// An array of values as Value takes them one at a time: on a little-endian machine, their bytes as
+// they lie, which Bytes takes in one go.
+template <typename T, std::size_t N>
+void Values(TSimHash& h, const T (&values)[N])
+{
+    static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8);
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(values), sizeof values});
+}
+
 std::uint64_t Pair(std::uint32_t high, std::uint32_t low)
 {
     return (std::uint64_t{high} << 32) | low;
@@ -166,10 +176,14 @@ std::uint64_t UnitDigest(const TUnit& u)
 {
     TFourLanes lanes;
     RecordWords(lanes, static_cast<const TUnitRecord*>(&u), UnitWords());
-    lanes.Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
-               Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
-               Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
-               Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
+    // The slots UnitLinkSlot and HouseLinkSlot give, made here: a call for each of seven links of
+    // thousands of units was a good part of the digest.
+    const auto unitSlot = [](const TUnit* v) { return v != nullptr ? UnitLinkSlot(v->Player, v->m_Index) : UNIT_LINK_NONE; };
+    const auto houseSlot = [](const THouse* v) {
+        return v != nullptr ? (static_cast<std::uint32_t>(v->Owner) << 16) | v->Index : std::uint32_t{0xFFFFFFFFu};
+    };
+    lanes.Four(Pair(unitSlot(u.AttackUnit), houseSlot(u.House)), Pair(houseSlot(u.HouseAttack), unitSlot(u.m_MyFutureTransporter)),
+               Pair(unitSlot(u.m_MyTransporter), unitSlot(u.m_pContactUnit)), Pair(unitSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
     if (u.Path != nullptr)
         lanes.Bytes(u.Path, u.PathLength);
     for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
@@ -653,7 +667,9 @@ void HashGroups(TSimHash& h, TPass pass)
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
-        // While a group is hashed, the group two ahead is asked for.
+        // While a group is hashed, a group some places ahead is asked for: a group's digest is
+        // short beside the time its record takes to come from memory.
+        constexpr std::size_t kGroupsAhead = 6;
         const auto prefetchGroup = [&groups](std::size_t k) {
             if (k < groups.size()) {
                 const auto* bytes = reinterpret_cast<const char*>(groups[k]);
@@ -661,10 +677,10 @@ void HashGroups(TSimHash& h, TPass pass)
                     __builtin_prefetch(bytes + at);
             }
         };
-        prefetchGroup(0);
-        prefetchGroup(1);
+        for (std::size_t k = 0; k < kGroupsAhead; ++k)
+            prefetchGroup(k);
         for (std::size_t k = 0; k < groups.size(); ++k) {
-            prefetchGroup(k + 2);
+            prefetchGroup(k + kGroupsAhead);
             h.Value(GroupDigest(*groups[k], pass));
         }
     }
@@ -779,6 +795,14 @@ TLayerShape CurrentShape()
 
 using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
 
+// A listed unit as a row's digest takes it: its column, owner and table index. The owner and index
+// fill the low 24 bits, so the column is the word shifted down by 24.
+std::uint64_t ListedWord(std::size_t column, const TUnit& unit)
+{
+    return (std::uint64_t{column} << 24) ^ (std::uint64_t{unit.Player} << 16) ^ unit.m_Index;
+}
+constexpr int kListedColumnShift = 24;
+
 std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
 {
     TFourLanes lanes;
@@ -817,7 +841,7 @@ std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t r
         for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
             const TUnit* const* list = g_pUnitsMap[c];
             for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i, ++listed)
-                out.Value((std::uint64_t{c - first} << 24) ^ (std::uint64_t{list[i]->Player} << 16) ^ list[i]->m_Index);
+                out.Value(ListedWord(c - first, *list[i]));
         }
         out.Value(listed);
         out.Finish();
@@ -836,23 +860,105 @@ void HashAllRows(const TLayerShape& s, TLayerRows& rows)
     }
 }
 
-constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
-
-void PrefetchCellLists(const TLayerShape& s, std::uint32_t row)
-{
-    const std::size_t first = std::size_t{row} * s.width;
-    for (std::size_t c = first; c < first + s.width; ++c)
-        if (g_pUnitsMap[c] != nullptr)
-            __builtin_prefetch(g_pUnitsMap[c]);
-}
-
-// The row digests as of the last cycle's checksum. Main thread only.
+// The row digests as of the last cycle's checksum, and each row's listed units as its digest took
+// them (ListedWord, in the row's order). Main thread only.
 struct TLayerCache {
     bool valid = false;
     TLayerShape shape;
     TLayerRows rows;
+    std::vector<std::vector<std::uint64_t>> listed;
+    // Work storage of a refresh: the marked cells, and a row's listed units being put together.
+    std::vector<std::uint32_t> cells;
+    std::vector<std::uint64_t> merged;
 };
 TLayerCache g_LayerCache;
+
+// The units of a cell's list as ListedWord makes them, appended.
+void ReadCellListed(std::size_t cell, std::size_t column, std::vector<std::uint64_t>& out)
+{
+    const TUnit* const* list = g_pUnitsMap[cell];
+    for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+        out.push_back(ListedWord(column, *list[i]));
+}
+
+// What RowDigest makes of a row's lists, from the row's listed units.
+std::uint64_t ListedDigest(const std::vector<std::uint64_t>& listed)
+{
+    TFourLanes lanes;
+    TPackedWords out(lanes);
+    for (std::uint64_t word : listed)
+        out.Value(word);
+    out.Value(static_cast<std::uint32_t>(listed.size()));
+    out.Finish();
+    return lanes.Result();
+}
+
+void ReadAllListed(const TLayerShape& shape, TLayerCache& cache)
+{
+    cache.listed.resize(shape.height);
+    for (std::uint32_t r = 0; r < shape.height; ++r) {
+        cache.listed[r].clear();
+        for (std::size_t c = 0; shape.lists != nullptr && c < shape.width; ++c)
+            ReadCellListed(std::size_t{r} * shape.width + c, c, cache.listed[r]);
+    }
+}
+
+// The marked rows of the cell lists: a marked row takes its unmarked cells' units from the last
+// reading and reads its marked cells again. The map's slots, the lists and the units they name lie
+// scattered in memory, so each is asked for for every marked cell before the first is read.
+void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
+{
+    std::vector<std::uint8_t>& rowMarks = g_LayerMarks.rows[static_cast<int>(TLayerGroup::Lists)];
+    std::vector<std::uint8_t>& cellMarks = g_LayerMarks.listCells;
+    const std::size_t w = shape.width;
+    std::vector<std::uint32_t>& cells = cache.cells;
+    cells.clear();
+    for (std::uint32_t row = 0; row < rowMarks.size(); ++row) {
+        if (rowMarks[row] == 0)
+            continue;
+        std::uint8_t* const first = cellMarks.data() + std::size_t{row} * w;
+        const std::size_t before = cells.size();
+        for (std::uint8_t* m = first; (m = std::find(m, first + w, std::uint8_t{1})) != first + w; ++m) {
+            cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + static_cast<std::size_t>(m - first)));
+            __builtin_prefetch(&g_pUnitsMap[cells.back()]);
+        }
+        std::fill(first, first + w, std::uint8_t{0});
+        // A row marked without a marked cell is read whole.
+        if (cells.size() == before)
+            for (std::size_t c = 0; c < w; ++c)
+                cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + c));
+        __builtin_prefetch(cache.listed[row].data());
+    }
+    for (std::uint32_t cell : cells)
+        if (g_pUnitsMap[cell] != nullptr)
+            __builtin_prefetch(g_pUnitsMap[cell]);
+    for (std::uint32_t cell : cells) {
+        const TUnit* const* list = g_pUnitsMap[cell];
+        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
+            __builtin_prefetch(&list[i]->Player);
+            __builtin_prefetch(&list[i]->m_Index);
+        }
+    }
+    std::vector<std::uint64_t>& merged = cache.merged;
+    for (std::size_t k = 0; k < cells.size();) {
+        const std::size_t row = cells[k] / w;
+        const std::vector<std::uint64_t>& kept = cache.listed[row];
+        merged.clear();
+        std::size_t next = 0;
+        for (; k < cells.size() && cells[k] / w == row; ++k) {
+            const std::size_t column = cells[k] % w;
+            for (; next < kept.size() && (kept[next] >> kListedColumnShift) < column; ++next)
+                merged.push_back(kept[next]);
+            for (; next < kept.size() && (kept[next] >> kListedColumnShift) == column; ++next) {
+            }
+            ReadCellListed(cells[k], column, merged);
+        }
+        merged.insert(merged.end(), kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
+        cache.listed[row] = merged;
+        cache.rows[static_cast<int>(TLayerGroup::Lists)][row] = ListedDigest(merged);
+    }
+    std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{0});
+}
 
 void RefreshLayerCache()
 {
@@ -861,8 +967,10 @@ void RefreshLayerCache()
     if (!cache.valid || g_LayerMarks.all || !(shape == cache.shape)) {
         cache.shape = shape;
         HashAllRows(shape, cache.rows);
+        ReadAllListed(shape, cache);
         for (auto& marks : g_LayerMarks.rows)
             marks.assign(shape.height, 0);
+        g_LayerMarks.listCells.assign(shape.lists != nullptr ? std::size_t{shape.width} * shape.height : 0, 0);
         g_LayerMarks.width = shape.width;
         g_LayerMarks.all = false;
         cache.valid = true;
@@ -874,26 +982,17 @@ void RefreshLayerCache()
         return;
     }
     for (int g = 0; g < kLayerGroupCount; ++g) {
+        if (static_cast<TLayerGroup>(g) == TLayerGroup::Lists && shape.lists != nullptr) {
+            RefreshListedRows(shape, cache);
+            continue;
+        }
         std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
         const std::uint8_t* begin = marks.data();
         const std::uint8_t* end = begin + marks.size();
-        const bool lists = static_cast<TLayerGroup>(g) == TLayerGroup::Lists && shape.lists != nullptr;
-        std::uint32_t pending = kNoRow;
         for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
             const auto row = static_cast<std::uint32_t>(m - begin);
-            if (!lists) {
-                cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
-                continue;
-            }
-            // A row's cell lists lie scattered in memory: they are asked for while the marked row
-            // before is hashed.
-            PrefetchCellLists(shape, row);
-            if (pending != kNoRow)
-                cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
-            pending = row;
+            cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
         }
-        if (pending != kNoRow)
-            cache.rows[g][pending] = RowDigest(shape, TLayerGroup::Lists, pending);
         std::fill(marks.begin(), marks.end(), std::uint8_t{0});
     }
 }
@@ -1016,8 +1115,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     });
     // The building types' production lists (a mission's goals add unit types to them).
     for (const THouseType& type : g_HouseTypes)
-        for (std::uint16_t unit : type.m_Units)
-            h.Value(unit);
+        Values(h, type.m_Units);
     // Players, their units and buildings.
     h.Value(g_wNumPlayer);
     for (std::uint16_t p = 0; p < g_wNumPlayer && p < 8; ++p) {
@@ -1025,10 +1123,8 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
         if (g_Strateg[p] != nullptr)
             HashPlayer(h, *g_Strateg[p], pass);
         h.Value(NumUnits[p]);
-        for (std::uint16_t count : g_UnitTypeCount[p])
-            h.Value(count);
-        for (std::uint16_t count : g_HouseTypeCount[p])
-            h.Value(count);
+        Values(h, g_UnitTypeCount[p]);
+        Values(h, g_HouseTypeCount[p]);
         h.Value(g_HouseCounters[p].placed);
         h.Value(g_HouseCounters[p].lost);
         h.Value(g_HouseCounters[p].destroyed);
@@ -1119,6 +1215,31 @@ std::uint64_t CycleChecksum()
 {
     RefreshLayerCache();
     return Checksum(g_LayerCache.shape, g_LayerCache.rows, TPass::Kept);
+}
+
+void ForgetKeptChecksum()
+{
+    g_LayerCache = TLayerCache{};
+    for (std::vector<const TUnit*>& order : g_UnitOrder)
+        std::vector<const TUnit*>().swap(order);
+    for (TRingMemo& memo : g_RingMemos)
+        memo = TRingMemo{};
+}
+
+void ListKeptChecksum(std::vector<std::string>& lines)
+{
+    std::size_t listed = 0;
+    for (const std::vector<std::uint64_t>& row : g_LayerCache.listed)
+        listed += row.size();
+    std::size_t ordered = 0;
+    for (const std::vector<const TUnit*>& order : g_UnitOrder)
+        ordered += order.size();
+    std::size_t rings = 0;
+    for (const TRingMemo& memo : g_RingMemos)
+        rings += memo.owner != nullptr ? 1 : 0;
+    lines.push_back("kept checksum " + std::to_string(g_LayerCache.valid ? 1 : 0) + " rows " +
+                    std::to_string(g_LayerCache.rows[0].size()) + " listed " + std::to_string(listed) + " ordered " +
+                    std::to_string(ordered) + " rings " + std::to_string(rings));
 }
 
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum)

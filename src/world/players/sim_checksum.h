@@ -8,6 +8,8 @@
 // Threads: main thread, between cycles.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 // A 64-bit hash over wide words, fed as a stream of bytes: values are appended little-endian into
 // a 32-byte block, and each full block steps four independent lanes (xor a word, multiply, fold the
@@ -80,5 +82,12 @@ std::uint64_t SimulationChecksum();
 // writers marked since the last call, a group's slots and path only when marked. What a network game and a trail take every cycle; a missed
 // writer shows as a difference from SimulationChecksum.
 std::uint64_t CycleChecksum();
+// The work storage CycleChecksum keeps between calls (digests of map rows, the units listed in
+// each row, the order units were found in, the statistics rings' digests) forgotten and freed: the
+// next call reads everything afresh. Not simulation state: never saved, and a game's end lets go
+// of it. Main thread, as the checksum.
+void ForgetKeptChecksum();
+// What that storage holds, one line, for the lifetimes' listing.
+void ListKeptChecksum(std::vector<std::string>& lines);
 // One line of a checksum trail: "<g_FrameCounter> <16 hex digits>\n".
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum);
