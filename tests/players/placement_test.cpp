@@ -164,6 +164,58 @@ TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
     }
 }
 
+// What the walks to a site found is kept for the next search on it, and a pass map written in
+// between (by the pass rules of a square or a cleared cell) is walked afresh: a worker whose way
+// was cut is passed over, one whose way was opened is chosen again.
+TEST(Placement, AWayCutOrOpenedBetweenTwoSearchesOnASiteIsSeen)
+{
+    FrameGuard guard;
+    enum TChange : std::uint8_t { kWallUp, kWallDown, kCellCleared };
+    const struct {
+        const char* label;
+        bool walled; // the water ring round the near worker at the first search
+        TChange change;
+        bool nearFirst, nearThen; // whether the near worker is chosen before the change and after
+    } cases[] = {{"a ring of water raised round the near worker", false, kWallUp, true, false},
+                 {"the ring drained", true, kWallDown, false, true},
+                 {"one cell of the ring cleared", true, kCellCleared, false, true}};
+    const plat::Point site{40, 80};
+    const plat::Point shutIn{37, 80};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, site.x, site.y);
+        const auto ring = [&](bool water) {
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n = GetNeighbourPoint(shutIn, k);
+                w.SetWater(n.x, n.y, water);
+            }
+        };
+        ring(c.walled);
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
+        TUnit* far = w.AddUnit(0, testworld::kWorker, 46, 80);
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(far, nullptr);
+        near->Work = far->Work = UNIT_NO_WORK;
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearFirst ? near : far);
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearFirst ? near : far) << "asked again unchanged";
+        switch (c.change) {
+        case kWallUp:
+        case kWallDown:
+            ring(c.change == kWallUp);
+            RecalcPassabilityAround(shutIn.x, shutIn.y, 4);
+            break;
+        case kCellCleared: {
+            const plat::Point n = GetNeighbourPoint(shutIn, 3);
+            ClearCellPassability(n.x, n.y);
+            break;
+        }
+        }
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearThen ? near : far);
+    }
+}
+
 // Steps from a cell to every cell of the map, whatever stands on them.
 std::vector<int> StepsFrom(const plat::Point& from)
 {

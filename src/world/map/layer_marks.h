@@ -27,12 +27,17 @@ struct TLayerMarks {
     std::uint32_t width = 0;
     // Set by MarkAllLayerRows: every row of every group is read afresh.
     bool all = true;
+    // Counts the writes of each group, whole layers too, from the program's start on, checksum or
+    // not: a reader that keeps what it worked out from a layer knows it still holds while the count
+    // stands (the computer players' ways to their sites, world/players/placement.cpp).
+    std::uint64_t writes[kLayerGroupCount] = {};
 };
 extern TLayerMarks g_LayerMarks; // main thread only
 
 inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
 {
     std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(group)];
+    ++g_LayerMarks.writes[static_cast<int>(group)];
     if (g_LayerMarks.width == 0)
         return;
     const std::size_t row = cell / g_LayerMarks.width;
@@ -46,9 +51,13 @@ inline void MarkLayerCell(TLayerGroup group, std::int32_t x, std::int32_t y)
 {
     if (x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < g_LayerMarks.width)
         MarkLayerCell(group, static_cast<std::size_t>(y) * g_LayerMarks.width + static_cast<std::size_t>(x));
+    else
+        ++g_LayerMarks.writes[static_cast<int>(group)];
 }
 // A layer replaced or filled as a whole.
 inline void MarkAllLayerRows()
 {
     g_LayerMarks.all = true;
+    for (std::uint64_t& n : g_LayerMarks.writes)
+        ++n;
 }

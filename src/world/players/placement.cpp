@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "core/app_state.h"
@@ -15,6 +16,7 @@
 #include "world/combat/unit_orders.h"
 #include "world/combat/work_states.h"
 #include "world/map/map_file.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/map/water.h"
 #include "world/movement/directions.h"
@@ -120,30 +122,73 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
 // its worker can walk on, so the workers standing there are known without a walk of their own. A
 // flood that ends first answers this worker and every later one. An enclosed site is known in the
 // few cells around it instead of the whole land of the workers, and a worker near an open site
-// meets the flood halfway. Main thread only, as every placement.
+// meets the flood halfway.
+//
+// A computer player asks about the same site many times a turn (each building type it is short
+// of picks the nearest free cell again, and a far worker's site is asked twice), so what the walks
+// found stays for the next search on the same site and pass map while no cell of the pass maps is
+// written: the flood so far, the ground of every walk that got nowhere, and the ground of every
+// walk from an open cell that got there (all of it one piece of ground with the site's). A walk
+// from a blocked cell that got there may have marked a second piece beside it that does not: its
+// ground tells nothing afterwards. Main thread only, as every placement.
 class TSiteWalks {
 public:
+    // The storage of the walks and what a search leaves for the next one.
+    struct TRoom {
+        std::vector<plat::Point> front;
+        std::vector<plat::Point> flood;
+        // Per cell: the walk that marked it; at or below `base` it is from an earlier search.
+        std::vector<std::uint32_t> seen;
+        // Per cell: flooded when it holds `base`.
+        std::vector<std::uint32_t> flooded;
+        // Per walk since `base`: how it ended.
+        std::vector<std::uint8_t> ends;
+        std::uint32_t base = 0;
+        std::uint32_t walk = 0;
+        std::size_t floodAt = 0;
+        bool floodStarted = false;
+        // What the marks were worked out for; `kept` false: they serve this search alone.
+        bool kept = false;
+        plat::Point site{};
+        const std::uint16_t* pass = nullptr;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint64_t passWrites = 0;
+    };
+
     // sitePass: the pass map the site's flood runs over, the one every worker asked about walks
-    // on; without one each worker walks alone.
-    TSiteWalks(const plat::Point& site, const std::uint16_t* sitePass)
-        : m_SitePass(sitePass)
+    // on; without one each worker walks alone and nothing is kept. keep false: the room's marks
+    // are neither taken nor left for another search.
+    TSiteWalks(TRoom& room, const plat::Point& site, const std::uint16_t* sitePass, bool keep)
+        : m_Room(room)
+        , m_SitePass(sitePass)
     {
         m_Goal[0] = site;
         for (std::uint8_t k = 1; k < 9; ++k)
             m_Goal[k] = GetNeighbourPoint(site, k);
-        if (m_Seen.size() != g_MapCellCount || m_Flooded.size() != g_MapCellCount) {
-            m_Seen.assign(g_MapCellCount, 0);
-            m_Flooded.assign(g_MapCellCount, 0);
-            m_Stamp = 0;
+        TRoom& r = m_Room;
+        const std::uint64_t writes = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+        const bool same = keep && r.kept && sitePass != nullptr && r.site.x == site.x && r.site.y == site.y &&
+                          r.pass == sitePass && r.width == g_MapWidth && r.height == g_MapHeight &&
+                          r.passWrites == writes && r.seen.size() == g_MapCellCount && r.walk < kLastWalk;
+        if (same)
+            return;
+        if (r.seen.size() != g_MapCellCount || r.flooded.size() != g_MapCellCount || r.walk >= kLastWalk) {
+            r.seen.assign(g_MapCellCount, 0);
+            r.flooded.assign(g_MapCellCount, 0);
+            r.walk = 0;
         }
-        if (++m_Stamp == 0) {
-            std::fill(m_Seen.begin(), m_Seen.end(), 0);
-            std::fill(m_Flooded.begin(), m_Flooded.end(), 0);
-            m_Stamp = 1;
-        }
-        m_Flood.clear();
-        m_FloodAt = 0;
-        m_FloodStarted = false;
+        r.base = ++r.walk;
+        r.ends.clear();
+        r.flood.clear();
+        r.floodAt = 0;
+        r.floodStarted = false;
+        r.kept = keep && sitePass != nullptr;
+        r.site = site;
+        r.pass = sitePass;
+        r.width = g_MapWidth;
+        r.height = g_MapHeight;
+        r.passWrites = writes;
     }
 
     bool Reaches(const TUnit* worker)
@@ -154,52 +199,88 @@ public:
         const plat::Point start{worker->MapX, worker->MapY};
         if (!CellPointInMap(start))
             return false;
-        if (m_Seen[CellIndex(start.x, start.y)] == m_Stamp)
+        TRoom& r = m_Room;
+        const std::size_t at = CellIndex(start.x, start.y);
+        switch (End(r.seen[at])) {
+        case kGotNowhere:
             return false; // ground an earlier walk covered without getting there
+        case kGotThere:
+            return true;
+        default:
+            break;
+        }
         if (AtSite(start))
             return true;
         const bool flood = pass == m_SitePass;
         if (flood) {
             StartFlood();
-            if (m_FloodAt == m_Flood.size())
+            if (r.floodAt == r.flood.size())
                 return BesideFlood(start);
-            if (m_Flooded[CellIndex(start.x, start.y)] == m_Stamp)
+            if (r.flooded[at] == r.base)
                 return true;
         }
         // A walk over open ground marks tens of thousands of cells, and the workers are walked
         // for every site the players place: the front keeps its storage, the cheap tests (seen,
         // blocked) come before the border band's, and the site's cells are worked out once.
-        m_Front.clear();
-        m_Front.push_back(start);
-        m_Seen[CellIndex(start.x, start.y)] = m_Stamp;
-        for (std::size_t i = 0; i < m_Front.size(); ++i) {
-            const plat::Point c = m_Front[i];
+        const std::uint32_t walk = ++r.walk;
+        r.ends.push_back(kUnderWay);
+        const bool openStart = pass[at] == 0 && IsCellInPlayableArea(start.x, start.y);
+        r.front.clear();
+        r.front.push_back(start);
+        r.seen[at] = walk;
+        for (std::size_t i = 0; i < r.front.size(); ++i) {
+            const plat::Point c = r.front[i];
             if (AtSite(c))
-                return true;
+                return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
             for (std::uint8_t k = 1; k < 9; ++k) {
                 const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
                 if (!CellPointInMap(n))
                     continue;
                 const std::size_t index = CellIndex(n.x, n.y);
-                if (m_Seen[index] == m_Stamp || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
+                const std::uint32_t mark = r.seen[index];
+                if (mark == walk || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
                     continue;
-                if (flood && m_Flooded[index] == m_Stamp)
-                    return true;
-                m_Seen[index] = m_Stamp;
-                m_Front.push_back(n);
+                const std::uint8_t end = End(mark);
+                if (end == kGotNowhere)
+                    continue;
+                if (end == kGotThere || (flood && r.flooded[index] == r.base))
+                    return Ended(openStart, true);
+                r.seen[index] = walk;
+                r.front.push_back(n);
             }
-            if (flood && m_FloodAt < m_Flood.size()) {
-                if (FloodStep())
-                    return true;
-                if (m_FloodAt == m_Flood.size())
-                    return BesideFlood(start);
+            if (flood && r.floodAt < r.flood.size()) {
+                if (FloodStep(walk))
+                    return Ended(openStart, true);
+                if (r.floodAt == r.flood.size())
+                    return Ended(openStart, BesideFlood(start));
             }
         }
-        return false;
+        return Ended(openStart, false);
     }
 
 private:
+    // Room for a search's walks (one per worker) before the marks are cleared.
+    static constexpr std::uint32_t kLastWalk = std::numeric_limits<std::uint32_t>::max() - (1u << 24);
+
+    // How a walk of this search ended: its ground reaches the site or does not, or it tells
+    // nothing (under way, or from a blocked cell that got there).
+    static constexpr std::uint8_t kUnderWay = 0;
+    static constexpr std::uint8_t kGotNowhere = 1;
+    static constexpr std::uint8_t kGotThere = 2;
+
+    std::uint8_t End(std::uint32_t mark) const
+    {
+        const TRoom& r = m_Room;
+        return mark > r.base && mark - r.base - 1 < r.ends.size() ? r.ends[mark - r.base - 1] : kUnderWay;
+    }
+
+    bool Ended(bool openStart, bool there)
+    {
+        m_Room.ends.back() = !there ? kGotNowhere : openStart ? kGotThere : kUnderWay;
+        return there;
+    }
+
     bool AtSite(const plat::Point& c) const
     {
         for (const plat::Point& g : m_Goal)
@@ -216,34 +297,36 @@ private:
     // The site's open cells, once for all its workers.
     void StartFlood()
     {
-        if (m_FloodStarted)
+        TRoom& r = m_Room;
+        if (r.floodStarted)
             return;
-        m_FloodStarted = true;
+        r.floodStarted = true;
         for (const plat::Point& g : m_Goal) {
-            if (!Open(g) || m_Flooded[CellIndex(g.x, g.y)] == m_Stamp)
+            if (!Open(g) || r.flooded[CellIndex(g.x, g.y)] == r.base)
                 continue;
-            m_Flooded[CellIndex(g.x, g.y)] = m_Stamp;
-            m_Flood.push_back(g);
+            r.flooded[CellIndex(g.x, g.y)] = r.base;
+            r.flood.push_back(g);
         }
     }
 
-    // One cell of the site's flood; true when it meets the ground of the walk under way (an
-    // earlier walk's ground never gets there, so the flood cannot come upon it).
-    bool FloodStep()
+    // One cell of the site's flood; true when it meets the ground of the walk under way (the
+    // ground of a walk that got nowhere never gets there, so the flood cannot come upon it).
+    bool FloodStep(std::uint32_t walk)
     {
-        const plat::Point c = m_Flood[m_FloodAt++];
+        TRoom& r = m_Room;
+        const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
         for (std::uint8_t k = 1; k < 9; ++k) {
             const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
             if (!Open(n))
                 continue;
             const std::size_t index = CellIndex(n.x, n.y);
-            if (m_Flooded[index] == m_Stamp)
+            if (r.flooded[index] == r.base)
                 continue;
-            if (m_Seen[index] == m_Stamp)
+            if (r.seen[index] == walk)
                 return true;
-            m_Flooded[index] = m_Stamp;
-            m_Flood.push_back(n);
+            r.flooded[index] = r.base;
+            r.flood.push_back(n);
         }
         return false;
     }
@@ -254,22 +337,16 @@ private:
         const TDirStep* steps = g_DirDx[start.y & 1];
         for (std::uint8_t k = 1; k < 9; ++k) {
             const plat::Point n{start.x + steps[k].dx, start.y + steps[k].dy};
-            if (CellPointInMap(n) && m_Flooded[CellIndex(n.x, n.y)] == m_Stamp)
+            if (CellPointInMap(n) && m_Room.flooded[CellIndex(n.x, n.y)] == m_Room.base)
                 return true;
         }
         return false;
     }
 
+    TRoom& m_Room;
     // The site's cell, then the cells beside it.
     plat::Point m_Goal[9];
     const std::uint16_t* m_SitePass = nullptr;
-    bool m_FloodStarted = false;
-    std::size_t m_FloodAt = 0;
-    static inline std::vector<plat::Point> m_Front;
-    static inline std::vector<plat::Point> m_Flood;
-    static inline std::vector<std::uint32_t> m_Seen;
-    static inline std::vector<std::uint32_t> m_Flooded;
-    static inline std::uint32_t m_Stamp = 0;
 };
 
 } // namespace
@@ -327,12 +404,25 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
             onePass = onePass && (sitePass == nullptr || pass == sitePass);
             sitePass = pass;
         }
-    TSiteWalks walks({x, y}, onePass ? sitePass : nullptr);
-    for (const auto* list : {&idle, &busy})
-        for (const auto& [d, u] : *list)
-            if (walks.Reaches(u))
-                return u;
-    return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+    const auto choose = [&](TSiteWalks::TRoom& room, bool keep) -> TUnit* {
+        TSiteWalks walks(room, {x, y}, onePass ? sitePass : nullptr, keep);
+        for (const auto* list : {&idle, &busy})
+            for (const auto& [d, u] : *list)
+                if (walks.Reaches(u))
+                    return u;
+        return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+    };
+    static TSiteWalks::TRoom room; // main thread only, as every placement
+    TUnit* chosen = choose(room, true);
+#ifdef KORVELA_CHECK_SITE_WALKS
+    // The marks kept from earlier searches must answer as walks made afresh do.
+    static TSiteWalks::TRoom fresh;
+    if (choose(fresh, false) != chosen) {
+        ReportError("FindNearestWorker: the kept walks chose another worker");
+        std::abort();
+    }
+#endif
+    return chosen;
 }
 
 void SendWorkerTowards(TUnit* worker, const plat::Point& site)
