@@ -658,11 +658,10 @@ bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& ou
             trench |= code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast;
         }
     }
-    out.resize(cells * kReachCellBytes);
-    std::size_t at = 0;
-    WalkReach(runs, [&out, &at](const std::uint8_t* bytes, std::size_t count) {
-        std::memcpy(out.data() + at, bytes, count);
-        at += count;
+    out.clear();
+    out.reserve(cells * kReachCellBytes);
+    WalkReach(runs, [&out](const std::uint8_t* bytes, std::size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
         return true;
     });
     return !trench;
