@@ -20,6 +20,7 @@
 #include "world/combat/unit_walk.h"
 #include "world/map/map_file.h"
 #include "world/players/game_cycle.h"
+#include "world/players/placement.h"
 #include "world/players/selection.h"
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
@@ -91,6 +92,9 @@ void JoinWorldGame()
     });
     Join("world events", TLifetime::Game, ResetWorldEvents,
          [](TLines& lines) { lines.push_back("world events " + Num(static_cast<long long>(WorldEventCount()))); });
+    // The computer players' kept walks hold a game's map and pass maps in cell marks.
+    Join("site walks", TLifetime::Game, ForgetSiteWalks,
+         [](TLines& lines) { lines.push_back("site walk cells " + Num(static_cast<long long>(KeptSiteWalkCells()))); });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
          [](TLines& lines) {
              CantBuildReason();

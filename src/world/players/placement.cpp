@@ -349,6 +349,10 @@ private:
     const std::uint16_t* m_SitePass = nullptr;
 };
 
+// What the walks to the last site asked about found, kept for the next search on it. Main thread
+// only, as every placement; the game's lifetime (ForgetSiteWalks).
+TSiteWalks::TRoom g_SiteWalkRoom;
+
 } // namespace
 
 bool InBuildingArea(std::int32_t x, std::int32_t y)
@@ -412,8 +416,7 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
                     return u;
         return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
     };
-    static TSiteWalks::TRoom room; // main thread only, as every placement
-    TUnit* chosen = choose(room, true);
+    TUnit* chosen = choose(g_SiteWalkRoom, true);
 #ifdef KORVELA_CHECK_SITE_WALKS
     // The marks kept from earlier searches must answer as walks made afresh do.
     static TSiteWalks::TRoom fresh;
@@ -764,4 +767,14 @@ void NearShorePoint(std::uint8_t player, plat::Point& out, std::int32_t x, std::
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::size_t pick = RandomDraw() % std::min<std::size_t>(n, byDistance.size());
     out = {ai->ShoreX[byDistance[pick].second], ai->ShoreY[byDistance[pick].second]};
+}
+
+void ForgetSiteWalks()
+{
+    g_SiteWalkRoom = TSiteWalks::TRoom{};
+}
+
+std::size_t KeptSiteWalkCells()
+{
+    return g_SiteWalkRoom.seen.size();
 }

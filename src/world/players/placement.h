@@ -4,6 +4,7 @@
 // the shore points its transports land at.
 //
 // Threads: main thread only, inside the player's turn; every choice draws from the shared table.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -33,6 +34,10 @@ std::uint16_t PlaceHouse(std::uint8_t player, std::int32_t x, std::int32_t y, st
 // repair: the nearest of those a way leads from to the cell when there is one; null when there
 // is no worker.
 TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player);
+// Lets go of what the searches above kept of their walks (at a game's end), and how many cells
+// of marks they keep now.
+void ForgetSiteWalks();
+std::size_t KeptSiteWalkCells();
 // Walks the worker to 7 cells short of the site.
 void SendWorkerTowards(TUnit* worker, const plat::Point& site);
 void OrderWorkerToBuild(TUnit* worker, std::uint16_t houseIndex);
