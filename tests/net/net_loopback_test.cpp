@@ -356,7 +356,9 @@ TEST_F(LoopbackTest, APeerThatReconnectsAgainAndAgainGrowsTheHostsLogByABoundedA
             }
             ASSERT_TRUE(WaitFor([&] { return server->RefusedFrom(id) == 3 * kEachKind; }));
             if (c.flood) {
-                for (std::uint32_t i = 0; i <= NET_REFUSALS_PER_SECOND; ++i)
+                // Just enough to pass the limit with the last one: the host's clock stands still, so the
+                // refusals above count too, and a flood any longer would race the send-away and fail a send.
+                for (std::uint32_t i = 3 * kEachKind; i <= NET_REFUSALS_PER_SECOND; ++i)
                     PeerSend(peer, 99);
                 using TKind = sessiontest::TClientEvents::TKind;
                 ASSERT_TRUE(WaitFor([&] { return peers[peer].events->Count(TKind::Terminate) == 1; }));
