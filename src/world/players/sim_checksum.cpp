@@ -176,14 +176,10 @@ std::uint64_t UnitDigest(const TUnit& u)
 {
     TFourLanes lanes;
     RecordWords(lanes, static_cast<const TUnitRecord*>(&u), UnitWords());
-    // The slots UnitLinkSlot and HouseLinkSlot give, made here: a call for each of seven links of
-    // thousands of units was a good part of the digest.
-    const auto unitSlot = [](const TUnit* v) { return v != nullptr ? UnitLinkSlot(v->Player, v->m_Index) : UNIT_LINK_NONE; };
-    const auto houseSlot = [](const THouse* v) {
-        return v != nullptr ? (static_cast<std::uint32_t>(v->Owner) << 16) | v->Index : std::uint32_t{0xFFFFFFFFu};
-    };
-    lanes.Four(Pair(unitSlot(u.AttackUnit), houseSlot(u.House)), Pair(houseSlot(u.HouseAttack), unitSlot(u.m_MyFutureTransporter)),
-               Pair(unitSlot(u.m_MyTransporter), unitSlot(u.m_pContactUnit)), Pair(unitSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
+    lanes.Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
+               Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
+               Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
+               Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
     if (u.Path != nullptr)
         lanes.Bytes(u.Path, u.PathLength);
     for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
@@ -796,12 +792,12 @@ TLayerShape CurrentShape()
 using TLayerRows = std::vector<std::uint64_t>[kLayerGroupCount];
 
 // A listed unit as a row's digest takes it: its column, owner and table index. The owner and index
-// fill the low 24 bits, so the column is the word shifted down by 24.
+// fill the low 24 bits, so the column is the word shifted down by them.
+constexpr int kListedColumnShift = 24;
 std::uint64_t ListedWord(std::size_t column, const TUnit& unit)
 {
-    return (std::uint64_t{column} << 24) ^ (std::uint64_t{unit.Player} << 16) ^ unit.m_Index;
+    return (std::uint64_t{column} << kListedColumnShift) ^ (std::uint64_t{unit.Player} << 16) ^ unit.m_Index;
 }
-constexpr int kListedColumnShift = 24;
 
 std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t row)
 {

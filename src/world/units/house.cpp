@@ -438,13 +438,6 @@ bool GetHouseSoundFields(const THouse* house, THouseSoundFields& out)
     return true;
 }
 
-std::uint32_t HouseLinkSlot(const THouse* house)
-{
-    if (house == nullptr)
-        return 0xFFFFFFFFu;
-    return (static_cast<std::uint32_t>(house->Owner) << 16) | house->Index;
-}
-
 // ---- geometry ---------------------------------------------------------------------------------
 
 namespace {

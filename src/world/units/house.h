@@ -70,8 +70,6 @@ struct THouseMapFields {
 };
 // false when the record cannot be read (null).
 bool GetHouseMapFields(const THouse* house, THouseMapFields& out);
-// The link slot of a building in a stored unit image: (owner << 16) | index, 0xFFFFFFFF for none.
-std::uint32_t HouseLinkSlot(const THouse* house);
 
 // ---- the building record ----------------------------------------------------------------------
 
@@ -245,6 +243,13 @@ public:
     // the simulation only clears it with the record's lifetime and moves it with the record.
     std::uint8_t DrawnPhaseRefs = 0;
 };
+
+// The link slot of a building in a stored unit image: (owner << 16) | index, 0xFFFFFFFF for none.
+// Inline: the checksum makes three of these for every unit of every cycle.
+inline std::uint32_t HouseLinkSlot(const THouse* house)
+{
+    return house != nullptr ? (static_cast<std::uint32_t>(house->Owner) << 16) | house->Index : std::uint32_t{0xFFFFFFFFu};
+}
 
 // The record in its stored form (192 bytes). The type pointer is kept as its index in
 // g_HouseTypes; the other pointer slots hold 0 (the loaders rebuild them).

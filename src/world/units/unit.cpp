@@ -244,11 +244,6 @@ void TUnit::ReleaseShipParts(bool wait)
     }
 }
 
-std::uint32_t UnitLinkSlot(const TUnit* unit)
-{
-    return unit != nullptr ? UnitLinkSlot(unit->Player, unit->m_Index) : UNIT_LINK_NONE;
-}
-
 // --- the stored image ---
 
 namespace {

@@ -212,7 +212,11 @@ constexpr std::uint32_t UnitLinkSlot(std::uint8_t player, std::uint16_t index)
 {
     return (static_cast<std::uint32_t>(player) << 16) | index;
 }
-std::uint32_t UnitLinkSlot(const TUnit* unit);
+// Inline: the checksum makes seven of these for every unit of every cycle.
+inline std::uint32_t UnitLinkSlot(const TUnit* unit)
+{
+    return unit != nullptr ? UnitLinkSlot(unit->Player, unit->m_Index) : UNIT_LINK_NONE;
+}
 
 // The pointer fields of a stored image, left for the save reader's link pass to rebuild.
 struct TUnitLinks {
