@@ -280,6 +280,44 @@ void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry
     }
 }
 
+// Puts a value step's entries in the front's order where they stand; the first run (up to `second`)
+// is in that order already. With a penalty most value steps find a few entries in three or four
+// runs: inserting the later runs' entries costs less than a sort of them all. No two entries of a
+// front share a place, so any sort gives the same order.
+void SortRuns(TWaveEntry* first, TWaveEntry* second, TWaveEntry* last)
+{
+    constexpr std::ptrdiff_t kInsertUpTo = 24;
+    if (last - first > kInsertUpTo) {
+        std::sort(first, last, [](const TWaveEntry& x, const TWaveEntry& y) { return x.tag < y.tag; });
+        return;
+    }
+    for (TWaveEntry* i = second; i != last; ++i) {
+        if (!(i->tag < (i - 1)->tag))
+            continue;
+        const TWaveEntry moving = *i;
+        TWaveEntry* j = i;
+        do {
+            *j = *(j - 1);
+            --j;
+        } while (j != first && moving.tag < (j - 1)->tag);
+        *j = moving;
+    }
+}
+
+// The row of a cell index: a multiplication by the width's reciprocal in place of a division, which
+// a penalty wave would otherwise pay for every cell it steps from. Exact for every 32-bit index
+// (the reciprocal is rounded up with 64 bits to spare); a width of 1 wraps it to 0.
+struct TRowOfCell {
+    std::uint64_t reciprocal;
+    explicit TRowOfCell(std::uint32_t width) : reciprocal(~std::uint64_t{0} / std::max(width, 1u) + 1) {}
+    std::uint32_t Of(std::uint32_t index) const
+    {
+        if (reciprocal == 0)
+            return index;
+        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(reciprocal) * index) >> 64);
+    }
+};
+
 // Room for at least `more` entries after those a bucket holds.
 void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
 {
@@ -359,6 +397,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     // that reaches it gives it its label.
     const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
     const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
+    const TRowOfCell rows(width);
 
     std::uint32_t value = 1;
     std::size_t pending = 1;
@@ -426,10 +465,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             c = a + bucket.second;
             aEnd = c;
         } else if (bucket.runs > 2) {
-            b.due.assign(a, aEnd);
-            std::sort(b.due.begin(), b.due.end(), [](const TWaveEntry& x, const TWaveEntry& y) { return x.tag < y.tag; });
-            a = b.due.data();
-            aEnd = a + b.due.size();
+            SortRuns(a, a + bucket.second, aEnd);
             c = cEnd = nullptr;
         }
         // Where this step's entries go, without a penalty: one write pointer per distinct cost.
@@ -481,7 +517,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::ptrdiff_t* const off = nb.offset[par];
             if constexpr (kPenalty) {
                 if (w.regions != nullptr) {
-                    const auto row = static_cast<std::uint32_t>(poz) / width;
+                    const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     MarkRegion(w.regions, w.regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
                 }
             }
