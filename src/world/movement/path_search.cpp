@@ -508,6 +508,16 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                         touched = true;
             return kids;
         };
+        // A cell a penalty wave reaches: labelled with the step's cost and its penalty, it waits in
+        // the bucket of that label.
+        auto waitPenalty = [&](std::size_t n, std::uint32_t k, const TWaveEntry& e) __attribute__((always_inline)) {
+            const std::uint32_t label = value + cost[k] + pen[n];
+            cellv[n] = base + label;
+            TWaveBucket& bk = buckets[label & kBucketMask];
+            openRun(bk);
+            ReserveEntries(bk, 1);
+            bk.entries[bk.size++] = e;
+        };
         // Expands one entry, the head of its run; true when the places of the whole front were
         // shared out afresh, which moves every place still to come.
         auto expand = [&](TWaveEntry* const at) __attribute__((always_inline)) -> bool {
@@ -559,6 +569,15 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     return false;
                 }
             }
+            if constexpr (kPenalty) {
+                // Most entries of a penalty wave reach one cell, as most of the split waves' do.
+                if ((kids & (kids - 1)) == 0) [[likely]] {
+                    const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
+                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    waitPenalty(n, k, {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]});
+                    return false;
+                }
+            }
             // The reached cells share the entry's range, in direction order.
             const std::uint32_t shift = kShareShift.shift[kids];
             std::uint64_t tag = at->tag;
@@ -599,12 +618,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
                     kidTag += range;
                     if constexpr (kPenalty) {
-                        const std::uint32_t label = value + cost[k] + pen[n];
-                        cellv[n] = base + label;
-                        TWaveBucket& bk = buckets[label & kBucketMask];
-                        openRun(bk);
-                        ReserveEntries(bk, 1);
-                        bk.entries[bk.size++] = e;
+                        waitPenalty(n, k, e);
                     } else {
                         cellv[n] = base + value + cost[k];
                         *put[stepOf[k]]++ = e;
