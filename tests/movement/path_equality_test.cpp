@@ -204,6 +204,68 @@ TEST(PathEquality, GeneratedMazesGiveTheSamePathsAsBefore)
     }
 }
 
+// Open ground whose penalty rises and falls in waves, as the slopes of rolling land give it: the
+// labels of one value step spread over many later steps, so that most steps find their entries in
+// several runs; over low ground the broad front of an open field brings steps of many dozens of
+// entries. The goals lie near enough, or the ground is low enough, that the reference's label limit
+// does not cut the search.
+TEST(PathEquality, FormationSearchesOverRollingLandGiveTheSamePathsAsBefore)
+{
+    struct Field {
+        std::uint16_t width, height;
+        std::uint32_t seed;
+        std::uint32_t crest;              // the highest penalty, noise aside
+        std::int32_t reachX, reachY;      // how far the goal lies from the start at most
+    };
+    const Field fields[] = {
+        {200, 400, 3, 2, 200, 400},
+        {160, 320, 9, 40, 20, 60},
+        {120, 240, 41, 160, 10, 24},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(testing::Message() << f.width << " x " << f.height << ", penalty up to " << f.crest);
+        PathWorld w(f.width, f.height);
+        Lcg rng{f.seed};
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+                const auto across = static_cast<std::uint32_t>(x * 7 + y * 3) % 23;
+                const auto along = static_cast<std::uint32_t>(y * 5 + x) % 37;
+                const std::uint32_t rise = (across < 12 ? across : 23 - across) + (along < 19 ? along : 37 - along);
+                g_pLandPenalty[CellIndex(x, y)] = static_cast<std::uint8_t>(rise * f.crest / 29 + rng.Next(3));
+            }
+        // Short walls, as trees and rocks stand, so that fronts split and meet again behind them.
+        for (int i = 0; i < g_MapWidth * g_MapHeight / 50; ++i) {
+            const auto x = static_cast<std::int32_t>(rng.Next(static_cast<std::uint32_t>(g_MapWidth)));
+            const auto y = static_cast<std::int32_t>(rng.Next(static_cast<std::uint32_t>(g_MapHeight - 8)));
+            for (std::int32_t k = 0, length = 1 + static_cast<std::int32_t>(rng.Next(8)); k < length; ++k)
+                PathWorld::Block(x, y + k);
+        }
+        const std::vector<plat::Point> open = OpenCells(g_pLandPassMap);
+        ASSERT_GT(open.size(), 100u);
+        std::vector<std::uint8_t> mine, theirs;
+        int compared = 0, found = 0;
+        for (int i = 0; i < 12; ++i) {
+            const plat::Point s = open[rng.Next(static_cast<std::uint32_t>(open.size()))];
+            const auto off = [&](std::int32_t reach) {
+                return static_cast<std::int32_t>(rng.Next(static_cast<std::uint32_t>(2 * reach + 1))) - reach;
+            };
+            const std::int32_t dx = off(f.reachX);
+            const plat::Point g{s.x + dx, s.y + off(f.reachY)};
+            if (!IsCellInPlayableArea(g.x, g.y) || g_pLandPassMap[CellIndex(g.x, g.y)] != 0 || (s.x == g.x && s.y == g.y))
+                continue;
+            SCOPED_TRACE(testing::Message() << "from (" << s.x << ", " << s.y << ") to (" << g.x << ", " << g.y << ")");
+            const plat::Point a = PixelIn(s), b = PixelIn(g);
+            const std::int8_t r1 = FindPathFromPointToPoint(g_pLandPassMap, a.x, a.y, b.x, b.y, mine);
+            const std::int8_t r0 = pathref::SearchCells(g_pLandPassMap, s, g, g_DirWaveCost, g_pLandPenalty, false, theirs);
+            EXPECT_EQ(r1, r0);
+            EXPECT_EQ(mine, theirs);
+            ++compared;
+            found += r0 == 1;
+        }
+        EXPECT_GT(found, compared / 2) << "most pairs are joined";
+    }
+}
+
 TEST(PathEquality, TheSampleMapsGiveTheSamePathsAsBefore)
 {
     struct Named {
