@@ -582,11 +582,12 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
 // A player searches the same square turn after turn. Whatever refused the cells round the base at
 // one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there),
 // the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
-// and a building put on the first site is seen at once.
+// a building put on the first site is seen at once, and a base moved a few cells finds what the
+// rules accept round it beside a building that stays.
 TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
 {
     FrameGuard guard;
-    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse };
+    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved };
     const struct {
         const char* label;
         TInput input;
@@ -597,8 +598,10 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
                  {"a slope levelled", kSlope},
                  {"a wood cut down", kWood},
                  {"an enemy standing there fallen", kUnit},
-                 {"a building put on the site chosen first", kNewHouse}};
+                 {"a building put on the site chosen first", kNewHouse},
+                 {"the base moved beside a building that stays", kBaseMoved}};
     const plat::Point base{40, 80};
+    const plat::Point movedBase{43, 85};
     const auto block = [&](const auto& each) {
         for (std::int32_t y = base.y - 4; y <= base.y + 4; ++y)
             for (std::int32_t x = base.x - 2; x <= base.x + 2; ++x)
@@ -621,7 +624,8 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
         std::vector<TUnit*> enemies;
         block([&](std::int32_t x, std::int32_t y) {
             switch (c.input) {
-            case kHouse: w.SetObject(x, y, kObjectPlayerHouseFirst + 5); break;
+            case kHouse:
+            case kBaseMoved: w.SetObject(x, y, kObjectPlayerHouseFirst + 5); break;
             case kResource: w.SetObject(x, y, OBJECT_GOLD_POINT); break;
             case kFlag: w.SetAdvancedPath(x, y, 1); break;
             case kWater: w.SetWater(x, y); break;
@@ -632,7 +636,7 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             }
         });
         w.BuildPassMaps();
-        Plan(w, base.x, base.y);
+        TStrategAI& ai = Plan(w, base.x, base.y);
         const plat::Point before = NearestAccepted(base.x, base.y);
         plat::Point site{};
         ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
@@ -648,16 +652,22 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             case kWater: w.SetWater(x, y, false); break;
             case kSlope: SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 50); break;
             case kUnit:
-            case kNewHouse: break;
+            case kNewHouse:
+            case kBaseMoved: break;
             }
         });
+        if (c.input == kBaseMoved) {
+            ai.TargetX = movedBase.x;
+            ai.TargetY = movedBase.y;
+        }
         for (TUnit* u : enemies) {
             ASSERT_NE(u, nullptr);
             u->Dead = 1;
         }
         if (c.input == kNewHouse)
             ASSERT_NE(PlaceHouse(0, site.x, site.y, HOUSE_POWER_PLANT), 65535);
-        const plat::Point after = NearestAccepted(base.x, base.y);
+        const plat::Point after = c.input == kBaseMoved ? NearestAccepted(movedBase.x, movedBase.y)
+                                                        : NearestAccepted(base.x, base.y);
         ASSERT_GE(after.x, 0);
         EXPECT_NE(after.y * 1000 + after.x, before.y * 1000 + before.x) << "the change moves the site";
         ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));

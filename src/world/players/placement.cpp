@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -395,23 +396,40 @@ public:
         const std::uint64_t passWrites = apron ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
         const std::uint64_t heightWrites = g_LayerMarks.heightWrites;
         const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
-        const bool same = k.notes.size() == cells && k.square.x0 == s.x0 && k.square.y0 == s.y0 &&
-                          k.square.x1 == s.x1 && k.square.y1 == s.y1 && k.nation == nation &&
-                          k.width == g_MapWidth && k.height == g_MapHeight && k.objects == g_pObjectMap;
-        if (!same || k.epoch >= kPayload) {
+        const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&
+                             k.height == g_MapHeight && k.objects == g_pObjectMap && k.epoch < kPayload;
+        if (!sameMap) {
             k.notes.assign(cells, 0);
-            k.square = s;
             k.nation = nation;
             k.width = g_MapWidth;
             k.height = g_MapHeight;
             k.objects = g_pObjectMap;
             k.epoch = 1;
-        } else if (k.objectWrites != objectWrites || k.heightWrites != heightWrites || k.passWrites != passWrites) {
-            ++k.epoch;
+        } else {
+            if (k.objectWrites != objectWrites || k.heightWrites != heightWrites || k.passWrites != passWrites)
+                ++k.epoch;
+            if (k.square.x0 != s.x0 || k.square.y0 != s.y0 || k.square.x1 != s.x1 || k.square.y1 != s.y1)
+                Move(s, cells);
         }
+        k.square = s;
         k.objectWrites = objectWrites;
         k.heightWrites = heightWrites;
         k.passWrites = passWrites;
+    }
+
+    // A base moved a few cells keeps what was found on the cells both squares hold: the notes
+    // tell of cells, not of the square.
+    void Move(const TSiteSquare& s, std::size_t cells)
+    {
+        TKept& k = *m_Kept;
+        std::vector<std::uint32_t> notes(cells, 0);
+        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
+        const std::int32_t toWidth = s.x1 - s.x0 + 1;
+        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
+            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
+                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
+                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
+        k.notes = std::move(notes);
     }
 
     // CanBuildHouse for a cell of the square.
