@@ -417,21 +417,6 @@ public:
         k.passWrites = passWrites;
     }
 
-    // A base moved a few cells keeps what was found on the cells both squares hold: the notes
-    // tell of cells, not of the square.
-    void Move(const TSiteSquare& s, std::size_t cells)
-    {
-        TKept& k = *m_Kept;
-        std::vector<std::uint32_t> notes(cells, 0);
-        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
-        const std::int32_t toWidth = s.x1 - s.x0 + 1;
-        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
-            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
-                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
-                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
-        k.notes = std::move(notes);
-    }
-
     // CanBuildHouse for a cell of the square.
     bool CanBuild(std::int32_t x, std::int32_t y)
     {
@@ -467,6 +452,21 @@ public:
 private:
     static constexpr int kShift = 28;
     static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
+
+    // A base moved a few cells keeps what was found on the cells both squares hold: the notes
+    // tell of cells, not of the square.
+    void Move(const TSiteSquare& s, std::size_t cells)
+    {
+        TKept& k = *m_Kept;
+        std::vector<std::uint32_t> notes(cells, 0);
+        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
+        const std::int32_t toWidth = s.x1 - s.x0 + 1;
+        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
+            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
+                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
+                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
+        k.notes = std::move(notes);
+    }
 
     bool Stands(std::uint32_t word) const
     {
