@@ -16,6 +16,7 @@
 #include "world/combat/work_states.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
+#include "world/map/site_queries.h"
 #include "world/map/water.h"
 #include "world/movement/movement_services.h"
 #include "world/movement/passability.h"
@@ -557,6 +558,121 @@ TEST(Placement, TheNearestBuildableCellIsTheSiteWhateverLiesBetween)
         ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
         EXPECT_EQ(site.x, want.x);
         EXPECT_EQ(site.y, want.y);
+    }
+}
+
+// The nearest cell of the square round the base that the build-site rules accept for player 0's
+// power plant, the first in x-then-y order on a tie; {-1, -1} when none is.
+plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
+{
+    std::int32_t best = -1;
+    plat::Point want{-1, -1};
+    const TSiteSquare sq = SiteSearchSquare(bx, by, 30);
+    for (std::int32_t x = sq.x0; x <= sq.x1; ++x)
+        for (std::int32_t y = sq.y0; y <= sq.y1; ++y) {
+            const std::int32_t d = std::abs(x - bx) + std::abs(y - by);
+            if ((best < 0 || d < best) && CanBuildHouse(0, x, y, HOUSE_POWER_PLANT, 0)) {
+                best = d;
+                want = {x, y};
+            }
+        }
+    return want;
+}
+
+// A player searches the same square turn after turn. Whatever refused the cells round the base at
+// one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there),
+// the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
+// a building put on the first site is seen at once, and a base moved a few cells finds what the
+// rules accept round it beside a building that stays.
+TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
+{
+    FrameGuard guard;
+    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved };
+    const struct {
+        const char* label;
+        TInput input;
+    } cases[] = {{"a building's cells cleared", kHouse},
+                 {"a gold point worked out", kResource},
+                 {"an advanced-path flag lifted", kFlag},
+                 {"water drained", kWater},
+                 {"a slope levelled", kSlope},
+                 {"a wood cut down", kWood},
+                 {"an enemy standing there fallen", kUnit},
+                 {"a building put on the site chosen first", kNewHouse},
+                 {"the base moved beside a building that stays", kBaseMoved}};
+    const plat::Point base{40, 80};
+    const plat::Point movedBase{43, 85};
+    const auto block = [&](const auto& each) {
+        for (std::int32_t y = base.y - 4; y <= base.y + 4; ++y)
+            for (std::int32_t x = base.x - 2; x <= base.x + 2; ++x)
+                each(x, y);
+    };
+    // The building rules' water and object classes from the test world's map while this lives.
+    struct ServicesGuard {
+        THouseServices saved = HouseServices();
+        ServicesGuard() { HouseServices().mapObjectClass = GetMapObjectClass; }
+        ~ServicesGuard() { HouseServices() = saved; }
+    } services;
+    // A plant of three rows of three cells: a wood of six trees fits under its footprint.
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        HouseServices().isWater = MovementMapServices().isWater;
+        w.SetObjectClass(kObjectTreeFirst, 1);
+        std::vector<TUnit*> enemies;
+        block([&](std::int32_t x, std::int32_t y) {
+            switch (c.input) {
+            case kHouse:
+            case kBaseMoved: w.SetObject(x, y, kObjectPlayerHouseFirst + 5); break;
+            case kResource: w.SetObject(x, y, OBJECT_GOLD_POINT); break;
+            case kFlag: w.SetAdvancedPath(x, y, 1); break;
+            case kWater: w.SetWater(x, y); break;
+            case kSlope: w.SetHeight(x, y, (x + y) % 2 == 0 ? 90 : 50); break;
+            case kWood: w.SetObject(x, y, kObjectTreeFirst); break;
+            case kUnit: enemies.push_back(w.AddUnit(1, testworld::kWorker, x, y)); break;
+            case kNewHouse: break;
+            }
+        });
+        w.BuildPassMaps();
+        TStrategAI& ai = Plan(w, base.x, base.y);
+        const plat::Point before = NearestAccepted(base.x, base.y);
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        EXPECT_EQ(site.x, before.x);
+        EXPECT_EQ(site.y, before.y);
+        // The change, through the writers a game changes the map with.
+        block([&](std::int32_t x, std::int32_t y) {
+            switch (c.input) {
+            case kHouse:
+            case kResource:
+            case kWood: SetObjectMap(plat::Point{x, y}, kObjectFree); break;
+            case kFlag: w.SetAdvancedPath(x, y, 0); break;
+            case kWater: w.SetWater(x, y, false); break;
+            case kSlope: SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 50); break;
+            case kUnit:
+            case kNewHouse:
+            case kBaseMoved: break;
+            }
+        });
+        if (c.input == kBaseMoved) {
+            ai.TargetX = movedBase.x;
+            ai.TargetY = movedBase.y;
+        }
+        for (TUnit* u : enemies) {
+            ASSERT_NE(u, nullptr);
+            u->Dead = 1;
+        }
+        if (c.input == kNewHouse)
+            ASSERT_NE(PlaceHouse(0, site.x, site.y, HOUSE_POWER_PLANT), 65535);
+        const plat::Point after = c.input == kBaseMoved ? NearestAccepted(movedBase.x, movedBase.y)
+                                                        : NearestAccepted(base.x, base.y);
+        ASSERT_GE(after.x, 0);
+        EXPECT_NE(after.y * 1000 + after.x, before.y * 1000 + before.x) << "the change moves the site";
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        EXPECT_EQ(site.x, after.x);
+        EXPECT_EQ(site.y, after.y);
     }
 }
 

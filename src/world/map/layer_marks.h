@@ -31,6 +31,9 @@ struct TLayerMarks {
     // not: a reader that keeps what it worked out from a layer knows it still holds while the count
     // stands (the computer players' ways to their sites, world/players/placement.cpp).
     std::uint64_t writes[kLayerGroupCount] = {};
+    // Counts the writes of the height map the same way, for the readers that keep what they worked
+    // out from it (the computer players' refused sites).
+    std::uint64_t heightWrites = 0;
 };
 extern TLayerMarks g_LayerMarks; // main thread only
 
@@ -60,4 +63,5 @@ inline void MarkAllLayerRows()
     g_LayerMarks.all = true;
     for (std::uint64_t& n : g_LayerMarks.writes)
         ++n;
+    ++g_LayerMarks.heightWrites;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -353,6 +354,172 @@ private:
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
 TSiteWalks::TRoom g_SiteWalkRoom;
 
+// The cells of a player's search square the build-site rules refused a building type on, each
+// with what the refusal rests on. A computer player searches the same square for the same types
+// turn after turn, and most of its cells are refused for a house, a tree, water or a flag that
+// stays where it is: a kept refusal of one cell's object, flag or water is tested on that cell
+// alone, and one that rests on an area (heights, trees counted, the type's own rule) stands while
+// the object map and the height map (the apron's pass maps too) are not written. The units on the
+// footprint are never kept: a refusal for them is tested afresh. The answers are the rules' own,
+// so every choice is the same with or without what is kept.
+class TSiteRefusals {
+public:
+    struct TKept {
+        // One word a cell of the square, row by row: the note's kind in the top bits, then the
+        // cell the refusal rests on (its index) or, for an area, the epoch it was made in.
+        std::vector<std::uint32_t> notes;
+        TSiteSquare square{};
+        std::uint8_t nation = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        const std::uint16_t* objects = nullptr;
+        std::uint64_t objectWrites = 0;
+        std::uint64_t heightWrites = 0;
+        std::uint64_t passWrites = 0;
+        std::uint32_t epoch = 0;
+    };
+
+    // kept null: nothing is kept, every cell is tested in full.
+    TSiteRefusals(TKept* kept, std::uint8_t player, std::uint16_t type, std::uint8_t nation, const TSiteSquare& s)
+        : m_Kept(kept)
+        , m_Player(player)
+        , m_Type(type)
+        , m_Nation(nation)
+    {
+        if (m_Kept == nullptr || s.x1 < s.x0 || s.y1 < s.y0) {
+            m_Kept = nullptr;
+            return;
+        }
+        TKept& k = *m_Kept;
+        const bool apron = type == 16 || type == HOUSE_TANK_FACTORY;
+        const std::uint64_t objectWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Objects)];
+        const std::uint64_t passWrites = apron ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
+        const std::uint64_t heightWrites = g_LayerMarks.heightWrites;
+        const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
+        const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&
+                             k.height == g_MapHeight && k.objects == g_pObjectMap && k.epoch < kPayload;
+        if (!sameMap) {
+            k.notes.assign(cells, 0);
+            k.nation = nation;
+            k.width = g_MapWidth;
+            k.height = g_MapHeight;
+            k.objects = g_pObjectMap;
+            k.epoch = 1;
+        } else {
+            if (k.objectWrites != objectWrites || k.heightWrites != heightWrites || k.passWrites != passWrites)
+                ++k.epoch;
+            if (k.square.x0 != s.x0 || k.square.y0 != s.y0 || k.square.x1 != s.x1 || k.square.y1 != s.y1)
+                Move(s, cells);
+        }
+        k.square = s;
+        k.objectWrites = objectWrites;
+        k.heightWrites = heightWrites;
+        k.passWrites = passWrites;
+    }
+
+    // CanBuildHouse for a cell of the square.
+    bool CanBuild(std::int32_t x, std::int32_t y)
+    {
+        if (m_Kept == nullptr)
+            return CanBuildHouse(m_Player, x, y, m_Type, m_Nation);
+        TKept& k = *m_Kept;
+        std::uint32_t& word = k.notes[static_cast<std::size_t>(y - k.square.y0) * (k.square.x1 - k.square.x0 + 1) +
+                                      static_cast<std::size_t>(x - k.square.x0)];
+        m_Last = {x, y};
+        m_LastSkipped = true;
+        if (Stands(word))
+            return false;
+        m_LastSkipped = false;
+        TSiteNote note;
+        if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
+            return true;
+        word = Word(note);
+        return false;
+    }
+
+    // After the search. The refusal text is what the last cell tested left: a search whose last
+    // cell was refused by what was kept tests that cell once more, as the search without it did.
+    void Finish()
+    {
+        if (m_LastSkipped)
+            CanBuildHouse(m_Player, m_Last.x, m_Last.y, m_Type, m_Nation);
+        m_LastSkipped = false;
+    }
+
+    TSiteRefusals(const TSiteRefusals&) = delete;
+    TSiteRefusals& operator=(const TSiteRefusals&) = delete;
+
+private:
+    static constexpr int kShift = 28;
+    static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
+
+    // A base moved a few cells keeps what was found on the cells both squares hold: the notes
+    // tell of cells, not of the square.
+    void Move(const TSiteSquare& s, std::size_t cells)
+    {
+        TKept& k = *m_Kept;
+        std::vector<std::uint32_t> notes(cells, 0);
+        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
+        const std::int32_t toWidth = s.x1 - s.x0 + 1;
+        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
+            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
+                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
+                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
+        k.notes = std::move(notes);
+    }
+
+    bool Stands(std::uint32_t word) const
+    {
+        const std::uint8_t kind = static_cast<std::uint8_t>(word >> kShift);
+        const std::uint32_t payload = word & kPayload;
+        switch (kind) {
+        case kSiteNoteNone:
+            return false;
+        case kSiteNoteFixed:
+            return true;
+        case kSiteNoteArea:
+            return payload == m_Kept->epoch;
+        default: {
+            TSiteNote note;
+            note.kind = kind;
+            note.cell = {static_cast<std::int32_t>(payload % static_cast<std::uint32_t>(g_MapWidth)),
+                         static_cast<std::int32_t>(payload / static_cast<std::uint32_t>(g_MapWidth))};
+            return SiteCellStillRefuses(note, m_Type);
+        }
+        }
+    }
+
+    std::uint32_t Word(const TSiteNote& note) const
+    {
+        std::uint32_t payload = 0;
+        switch (note.kind) {
+        case kSiteNoteNone:
+        case kSiteNoteFixed:
+            break;
+        case kSiteNoteArea:
+            payload = m_Kept->epoch;
+            break;
+        default:
+            if (!CellPointInMap(note.cell) || CellIndex(note.cell.x, note.cell.y) >= kPayload)
+                return 0;
+            payload = static_cast<std::uint32_t>(CellIndex(note.cell.x, note.cell.y));
+            break;
+        }
+        return static_cast<std::uint32_t>(note.kind) << kShift | payload;
+    }
+
+    TKept* m_Kept;
+    std::uint8_t m_Player;
+    std::uint16_t m_Type;
+    std::uint8_t m_Nation;
+    plat::Point m_Last{};
+    bool m_LastSkipped = false;
+};
+
+// The refusals kept per player and building type. Main thread only, as every placement; the
+// game's lifetime (ForgetSiteRefusals).
+TSiteRefusals::TKept g_SiteRefusals[8][HOUSE_TYPES_PER_SIDE];
+
 } // namespace
 
 bool InBuildingArea(std::int32_t x, std::int32_t y)
@@ -499,12 +666,14 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
     const std::int32_t step = tower ? 3 : 1;
     const TSiteSquare s = SiteSearchSquare(bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
     std::int32_t best = -1;
+    TSiteRefusals refusals(player < 8 && type < HOUSE_TYPES_PER_SIDE ? &g_SiteRefusals[player][type] : nullptr,
+                           player, type, nation, s);
     if (tower) {
         // Towers spread out to the farthest cell of the grid (the later on a tie).
         for (std::int32_t x = s.x0; x <= s.x1; x += step)
             for (std::int32_t y = s.y0; y <= s.y1; y += step) {
                 const std::int32_t d = Manhattan(x, y, bx, by);
-                if ((best >= 0 && d < best) || !CanBuildHouse(player, x, y, type, nation))
+                if ((best >= 0 && d < best) || !refusals.CanBuild(x, y))
                     continue;
                 best = d;
                 out = {x, y};
@@ -522,7 +691,7 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
                     continue;
                 for (int side = 0; side < (r > 0 ? 2 : 1); ++side) {
                     const std::int32_t y = side == 0 ? by - r : by + r;
-                    if (y < s.y0 || y > s.y1 || !CanBuildHouse(player, x, y, type, nation))
+                    if (y < s.y0 || y > s.y1 || !refusals.CanBuild(x, y))
                         continue;
                     best = d;
                     out = {x, y};
@@ -530,6 +699,7 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
                 }
             }
     }
+    refusals.Finish();
     if (best >= 0)
         return true;
     ++ai->FailedSites;
@@ -777,4 +947,20 @@ void ForgetSiteWalks()
 std::size_t KeptSiteWalkCells()
 {
     return g_SiteWalkRoom.seen.size();
+}
+
+void ForgetSiteRefusals()
+{
+    for (auto& types : g_SiteRefusals)
+        for (TSiteRefusals::TKept& kept : types)
+            kept = TSiteRefusals::TKept{};
+}
+
+std::size_t KeptSiteRefusalCells()
+{
+    std::size_t cells = 0;
+    for (const auto& types : g_SiteRefusals)
+        for (const TSiteRefusals::TKept& kept : types)
+            cells += kept.notes.size();
+    return cells;
 }

@@ -38,6 +38,9 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player);
 // of marks they keep now.
 void ForgetSiteWalks();
 std::size_t KeptSiteWalkCells();
+// Lets go of the refusals the site searches kept (at a game's end), and how many cells they keep.
+void ForgetSiteRefusals();
+std::size_t KeptSiteRefusalCells();
 // Walks the worker to 7 cells short of the site.
 void SendWorkerTowards(TUnit* worker, const plat::Point& site);
 void OrderWorkerToBuild(TUnit* worker, std::uint16_t houseIndex);

@@ -110,14 +110,17 @@ bool HouseOfTypeAt(const plat::Point& p, std::uint16_t type)
     return h != nullptr && h->HouseType == type;
 }
 
-bool ApronRule(std::uint16_t type, std::int32_t x, std::int32_t y, std::uint8_t nation)
+bool ApronRule(std::uint16_t type, std::int32_t x, std::int32_t y, std::uint8_t nation, TSiteNote& note)
 {
     const THouseType& t = HouseType(nation, type);
+    note.kind = kSiteNoteArea;
     for (const plat::Point& p : ApronCells({x, y}, t.m_FootprintRows, 2)) {
         if (!CellPointInMap(p) || (type == HOUSE_TANK_FACTORY && !IsInPlayableBorder(p.x, p.y)))
             return false;
-        if (HasAnyUnit(p))
+        if (HasAnyUnit(p)) {
+            note.kind = kSiteNoteNone;
             return Refuse(u"IDS_CANTBUILD_HAVE_UNIT_NEAR");
+        }
         const std::uint16_t code = CellCode(p);
         if (HouseServices().shipPassValue(p.x, p.y) != 0 || IsTree(code))
             return Refuse(u"IDS_CANTBUILD_CLOSE_TANK");
@@ -159,10 +162,12 @@ bool LumberRule(std::int32_t x, std::int32_t y)
     return trees < 15 ? Refuse(u"IDS_CANTBUILD_TREE_DEMAND") : true;
 }
 
-bool BarnRule(std::int32_t x, std::int32_t y, std::uint8_t nation)
+bool BarnRule(std::int32_t x, std::int32_t y, std::uint8_t nation, TSiteNote& note)
 {
-    if (HouseServices().mapSeason() == 3)
+    if (HouseServices().mapSeason() == 3) {
+        note.kind = kSiteNoteNone;
         return Refuse(u"IDS_CANTBUILD_BARN_WINTER");
+    }
     const THouseType& t = HouseType(nation, HOUSE_BARN);
     const plat::Point start{x, y + 8};
     if (!IsInPlayableBorder(start.x, start.y))
@@ -195,7 +200,7 @@ bool PortRule(std::int32_t x, std::int32_t y, std::uint8_t nation)
     return true;
 }
 
-bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t x, std::int32_t y)
+bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t x, std::int32_t y, TSiteNote& note)
 {
     if (!IsInPlayableBorder(x, y)) {
         ReportError("Как я вам построю дом за пределами карты?");
@@ -211,10 +216,10 @@ bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t
     case HOUSE_LUMBER_MILL:
         return LumberRule(x, y);
     case HOUSE_BARN:
-        return BarnRule(x, y, nation);
+        return BarnRule(x, y, nation, note);
     case 16:
     case HOUSE_TANK_FACTORY:
-        return ApronRule(type, x, y, nation);
+        return ApronRule(type, x, y, nation, note);
     case HOUSE_AIR_HANGAR:
         return AirfieldRule(x, y, nation);
     case HOUSE_PORT:
@@ -255,8 +260,35 @@ bool IsInPlayableBorder(std::int32_t x, std::int32_t y)
     return x >= 4 && y > 9 && x < g_MapWidth - 3 && y < g_MapHeight - 9;
 }
 
+namespace {
+
+// What a footprint cell's object alone refuses.
+bool FootprintCodeRefuses(std::uint16_t code, std::uint16_t type)
+{
+    if ((code == OBJECT_TANK_APRON || code == OBJECT_AIRFIELD) && !IsMaker(type))
+        return true;
+    return IsPlayerHouse(code) || ResourceRefused(code, type);
+}
+
+bool NoteCell(TSiteNote& note, std::uint8_t kind, const plat::Point& p)
+{
+    note.kind = kind;
+    note.cell = p;
+    return false;
+}
+
+} // namespace
+
 bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation)
 {
+    TSiteNote note;
+    return CanBuildHouseNoted(player, x, y, type, nation, note);
+}
+
+bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation,
+                        TSiteNote& note)
+{
+    note = TSiteNote{};
     if (type >= HOUSE_TYPES_PER_SIDE || nation >= HOUSE_SIDES || g_pObjectMap == nullptr)
         return false;
     if (!IsInPlayableBorder(x, y))
@@ -274,22 +306,24 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
     int land = 0;
     const plat::Point origin{x, y};
 
+    // Each refusal says what it rests on: a refusal for one cell's object, flag or water stands
+    // while that cell still refuses, whatever else changed.
     const bool footprintFree = ForEachAreaCell(Step(origin, kS, 1), cells + 2, rows + 2, [&](const plat::Point& p) {
         if (!IsInPlayableBorder(p.x, p.y))
-            return Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
+            return NoteCell(note, kSiteNoteFixed, p) || Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
         const std::uint16_t code = CellCode(p);
         if ((code == OBJECT_TANK_APRON || code == OBJECT_AIRFIELD) && !maker)
-            return Refuse(u"IDS_CANTBUILD_HAVE_HOUSE_NEAR");
+            return NoteCell(note, kSiteNoteObjectCell, p) || Refuse(u"IDS_CANTBUILD_HAVE_HOUSE_NEAR");
         if (IsPlayerHouse(code))
-            return Refuse(u"IDS_CANTBUILD_HAVE_HOUSE_NEAR");
+            return NoteCell(note, kSiteNoteObjectCell, p) || Refuse(u"IDS_CANTBUILD_HAVE_HOUSE_NEAR");
         blocking += IsBlockingObject(code) ? 1 : 0;
         if (ResourceRefused(code, type))
-            return Refuse(u"IDS_CANTBUILD_HAVE_RESOURCE_NEAR");
+            return NoteCell(note, kSiteNoteObjectCell, p) || Refuse(u"IDS_CANTBUILD_HAVE_RESOURCE_NEAR");
         if (!maker && HouseServices().advancedPathByte(p.x, p.y) == 1)
-            return Refuse(u"IDS_CANTBUILD");
+            return NoteCell(note, kSiteNoteFlagCell, p) || Refuse(u"IDS_CANTBUILD");
         if (HouseServices().isWater(p.x, p.y)) {
             if (type != HOUSE_PORT)
-                return Refuse(u"IDS_CANTBUILD_ONWATER");
+                return NoteCell(note, kSiteNoteWaterCell, p) || Refuse(u"IDS_CANTBUILD_ONWATER");
             ++water;
         } else {
             ++land;
@@ -300,7 +334,7 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
                 if (u->Dead != 0 || u->HitPoints <= 0.0f || u->Height >= 1.0f)
                     continue;
                 if (u->Player != player || !HouseServices().mayPushUnit(u))
-                    return Refuse(u"IDS_CANTBUILD_HAVE_UNIT_NEAR");
+                    return Refuse(u"IDS_CANTBUILD_HAVE_UNIT_NEAR"); // the units there are not kept
             }
         }
         const int h = CellHeight(p);
@@ -311,14 +345,17 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
     if (!footprintFree)
         return false;
 
+    // From here on every refusal rests on the objects and heights of an area, the rules of the
+    // type's own (ApronRule, BarnRule) say when theirs rest on more.
+    note.kind = kSiteNoteArea;
     if (type == HOUSE_PORT && (land < 20 || water < 50 || GetPortWaterSide(origin, t) == PORT_SIDE_NONE))
         return Refuse(u"IDS_CANT_BUILD_PORT");
 
     const bool surroundsFree = ForEachAreaCell(Step(origin, kS, 3), cells + 6, rows + 6, [&](const plat::Point& p) {
         if (!IsInPlayableBorder(p.x, p.y))
-            return Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
+            return NoteCell(note, kSiteNoteFixed, p) || Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
         if (ResourceRefused(CellCode(p), type))
-            return Refuse(u"IDS_CANTBUILD_HAVE_RESOURCE_NEAR");
+            return NoteCell(note, kSiteNoteResourceCell, p) || Refuse(u"IDS_CANTBUILD_HAVE_RESOURCE_NEAR");
         return true;
     });
     if (!surroundsFree)
@@ -338,7 +375,28 @@ bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uin
         if (refused)
             return false;
     }
-    return CanBuildHouseTypeRule(nation, type, x, y);
+    if (CanBuildHouseTypeRule(nation, type, x, y, note)) {
+        note = TSiteNote{};
+        return true;
+    }
+    return false;
+}
+
+bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type)
+{
+    const plat::Point& p = note.cell;
+    switch (note.kind) {
+    case kSiteNoteObjectCell:
+        return FootprintCodeRefuses(CellCode(p), type);
+    case kSiteNoteResourceCell:
+        return ResourceRefused(CellCode(p), type);
+    case kSiteNoteFlagCell:
+        return !IsMaker(type) && HouseServices().advancedPathByte(p.x, p.y) == 1;
+    case kSiteNoteWaterCell:
+        return type != HOUSE_PORT && HouseServices().isWater(p.x, p.y);
+    default:
+        return false;
+    }
 }
 
 bool CanBuildHouseAt(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation)

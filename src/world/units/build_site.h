@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/types.h"
+
 constexpr int CANT_BUILD_REASON_SIZE = 256;
 // Emptied at the start of every full test; on refusal the text of the refusal's id, looked up when
 // CantBuildReason reads it. Read it through CantBuildReason.
@@ -19,6 +21,28 @@ void ForgetCantBuildReason();
 
 bool CanBuildHouse(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation);
 bool CanBuildHouseAt(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation);
+
+// What a refusal rests on, for a searcher that tests the same cells again and again and wants to
+// know the answer stands without the whole test.
+enum : std::uint8_t {
+    kSiteNoteNone,         // accepted, or refused for what is not kept (the units there, the season)
+    kSiteNoteFixed,        // the playable border: stands as long as the map's size
+    kSiteNoteArea,         // the objects and heights of an area (the tank factory's apron: the pass maps too)
+    kSiteNoteObjectCell,   // the object of one footprint cell
+    kSiteNoteResourceCell, // the resource on one cell round the footprint
+    kSiteNoteFlagCell,     // the advanced-path flag of one footprint cell
+    kSiteNoteWaterCell,    // the water under one footprint cell
+};
+struct TSiteNote {
+    std::uint8_t kind = kSiteNoteNone;
+    plat::Point cell{};
+};
+// CanBuildHouse, and on refusal what the refusal rests on.
+bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation,
+                        TSiteNote& note);
+// For the notes of one cell: whether that cell still refuses the type, so that the site it was
+// noted for is refused again.
+bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type);
 
 // Whether the cell lies inside the playable border (x 4..W-4, y 10..H-10).
 bool IsInPlayableBorder(std::int32_t x, std::int32_t y);
