@@ -116,7 +116,6 @@ struct TPathBuffers {
     std::uint32_t base = 0;             // the running search's base
     std::uint32_t top = 0;              // the highest value a search wrote so far (the ring aside)
     std::vector<TWaveBucket> buckets;   // the front by label, modulo their count
-    std::vector<TWaveEntry> due;        // the entries of one value step, in front order
     std::vector<TWaveEntry*> order;     // the front, when its places are shared out afresh
     std::size_t frontPeak = 0;          // the most entries the last wave's front held
     std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
