@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #if defined(__linux__)
 #include <sched.h>
@@ -2513,6 +2514,12 @@ public:
         return m_Draws.empty() || (color == m_Color && depth == m_Depth);
     }
     bool HoldsShares() const { return !m_Shared.empty(); }
+    // Draws handed to the recording are counted here and added to the shared count when it runs
+    // (or the counters are read or reset on this thread): a locked add a draw, just after the
+    // record's stores, would wait for every one of them to reach memory.
+    void CountDraw() { ++m_Handed; }
+    std::uint64_t TakeHanded() { return std::exchange(m_Handed, 0); }
+    std::uint64_t Handed() const { return m_Handed; }
     bool Shares(const Texture* t) const { return m_SharedSet.Contains(t); }
 
     void Start()
@@ -2536,6 +2543,7 @@ public:
             Bands().Join();
             m_Launched = false;
         }
+        g_RasterDraws.fetch_add(TakeHanded(), std::memory_order_relaxed);
         DropShares();
         ReleaseTextures();
     }
@@ -2558,7 +2566,21 @@ public:
         m_Copies.reserve(std::max(m_Copies.capacity(), m_Copies.size() + 1) * 2);
     }
 
-    // Under the texture's hold (HoldForDraw or TryHoldForDraw), after MakeRoom(n).
+    // Under the texture's hold (HoldForDraw or TryHoldForDraw): one share and one reference of
+    // the texture for the whole recording, taken before any drawing thread can read it. The share
+    // keeps writers off it, the reference keeps a texture released meanwhile alive until the
+    // recording has run.
+    void Keep(const Texture* texture)
+    {
+        if (texture != nullptr && m_SharedSet.Insert(texture)) {
+            texture->ShareWhileHeld();
+            m_Shared.push_back(texture);
+            const_cast<Texture*>(texture)->AddRef();
+            m_Textures.push_back(texture);
+        }
+    }
+
+    // After Keep of the draw's texture and MakeRoom(n); the texture's hold may be let go first.
     void Add(const DrawSetup& s, PixelBuffer* depth, const RasterState& state, PrimitiveType type,
              const Prepared* prepared, const std::uint8_t* ok, std::uint32_t n, int top, int bottom)
     {
@@ -2578,19 +2600,6 @@ public:
         m_Spans.push_back({top, bottom});
         m_Prepared.insert(m_Prepared.end(), prepared, prepared + n);
         m_Ok.insert(m_Ok.end(), ok, ok + n);
-        if (state.texture != nullptr) {
-            // Runs of draws share a texture (the fog, the water, a unit's frames): one reference a
-            // run, so that a texture released meanwhile lives until the recording has run.
-            if (m_Textures.empty() || m_Textures.back() != state.texture) {
-                const_cast<Texture*>(state.texture)->AddRef();
-                m_Textures.push_back(state.texture);
-            }
-            // One share a texture for the whole recording, taken before any drawing thread can read it.
-            if (m_SharedSet.Insert(state.texture)) {
-                state.texture->ShareWhileHeld();
-                m_Shared.push_back(state.texture);
-            }
-        }
         m_Area += static_cast<std::int64_t>(bottom - top) * std::max(0, s.clip.right - s.clip.left);
         Publish();
     }
@@ -2650,6 +2659,9 @@ private:
     // Draws a drawing thread waits for before it takes a band while the recording goes on: fewer
     // would cost more in taking bands than the draws take.
     static constexpr std::uint32_t kSliceDraws = 24;
+    // Records made visible to the drawing threads at a time: they poll the count without pause,
+    // so each store of it takes the line from every one of them.
+    static constexpr std::size_t kPublishDraws = 8;
 
     // The textures the recording shares, by address: open addressing, emptied with the recording.
     class PointerSet {
@@ -2725,6 +2737,7 @@ private:
     // Makes the last record visible to the drawing threads, and starts them once the recording
     // has enough to share.
     void Publish();
+    void PublishAll();
     bool Launch();
 
     // Cuts rows top..bottom into m_Bands bands of about equal cost, by what each row cost when the
@@ -2755,6 +2768,8 @@ private:
 
     bool m_Recording = false;
     std::uint64_t m_Pin = 0;
+    // Draws handed since the shared count last took them. This thread only.
+    std::uint64_t m_Handed = 0;
     // The stores below are written by this thread only, and only past what is published; the
     // drawing threads read only what is published. They never grow while the threads run.
     std::vector<RecordedDraw> m_Draws;
@@ -2762,15 +2777,18 @@ private:
     std::vector<Prepared> m_Prepared;
     std::vector<std::uint8_t> m_Ok;
     std::vector<RecordedCopy> m_Copies;
-    // Atomic: records the drawing threads may run (release by this thread after each record).
+    // Atomic: records the drawing threads may run (release by this thread every few records, and
+    // at launch and close).
     std::atomic<std::uint32_t> m_Published{0};
+    // What this thread last published. This thread only.
+    std::size_t m_Shown = 0;
     // Atomic: raised once nothing more is published; with m_Cancel, the threads run nothing more.
     std::atomic<bool> m_Closed{false};
     std::atomic<bool> m_Cancel{false};
     // This thread only: the drawing threads run the recording (Launch until Join).
     bool m_Launched = false;
-    // The textures the draws read, one reference each run of draws; m_Shared, the same once
-    // each, while the recording holds their shares (m_SharedSet the same by address). This thread only.
+    // The textures the draws read, one reference each; m_Shared, the same, while the recording
+    // holds their shares (m_SharedSet the same by address). This thread only.
     std::vector<const Texture*> m_Textures;
     std::vector<const Texture*> m_Shared;
     PointerSet m_SharedSet;
@@ -2820,9 +2838,19 @@ void DrawBatch::NewPin()
 
 void DrawBatch::Publish()
 {
-    m_Published.store(static_cast<std::uint32_t>(m_Draws.size()), std::memory_order_release);
-    if (!m_Launched && m_Area >= kBandMinPixels)
-        Launch();
+    if (!m_Launched) {
+        if (m_Area >= kBandMinPixels)
+            Launch();
+        return;
+    }
+    if (m_Draws.size() - m_Shown >= kPublishDraws)
+        PublishAll();
+}
+
+void DrawBatch::PublishAll()
+{
+    m_Shown = m_Draws.size();
+    m_Published.store(static_cast<std::uint32_t>(m_Shown), std::memory_order_release);
 }
 
 bool DrawBatch::Launch()
@@ -2850,6 +2878,7 @@ bool DrawBatch::Launch()
     }
     m_Closed.store(false, std::memory_order_relaxed);
     m_Cancel.store(false, std::memory_order_relaxed);
+    PublishAll();
     m_Launched = Bands().Launch(threads - 1, &DrawBatch::Pump, this);
     return m_Launched;
 }
@@ -2993,6 +3022,7 @@ void DrawBatch::LearnCosts()
 
 void DrawBatch::Run()
 {
+    g_RasterDraws.fetch_add(TakeHanded(), std::memory_order_relaxed);
     if (m_Draws.empty())
         return;
     // The drawing threads have been running the draws since the recording had enough for them;
@@ -3003,6 +3033,7 @@ void DrawBatch::Run()
         Launch();
     std::uint64_t pixels = 0;
     if (m_Launched) {
+        PublishAll();
         m_Closed.store(true, std::memory_order_release);
         Pump(Bands().Threads());
         Bands().Join();
@@ -3025,6 +3056,7 @@ void DrawBatch::Run()
     m_Copies.clear();
     m_CopyBuffers.clear();
     m_Published.store(0, std::memory_order_relaxed);
+    m_Shown = 0;
     m_Area = 0;
     NewPin();
     // Last: the last reference of a texture runs this thread's recording (empty by now) and
@@ -3180,9 +3212,16 @@ bool Draw(const RenderTarget& target, const RasterState& state, PrimitiveType ty
             }
         const int top = std::max(s.clip.top, static_cast<int>(std::floor(std::max(minY, -1e9))) - 1);
         const int bottom = std::min(s.clip.bottom, static_cast<int>(std::ceil(std::min(maxY, 1e9))) + 1);
-        if (top < bottom)
+        if (top < bottom) {
+            batch->Keep(state.texture);
+            // The texture is let go before the record is written: a locked operation after the
+            // record's stores (the lock's release among them) waits for every one of them to reach
+            // memory, while written first they settle as the caller prepares its next draw.
+            if (texGuard.owns_lock())
+                texGuard.unlock();
             batch->Add(s, targetDepth, state, type, prepared, ok, n, top, bottom);
-        g_RasterDraws.fetch_add(1, std::memory_order_relaxed);
+        }
+        batch->CountDraw();
         return true;
     }
 
@@ -3312,12 +3351,15 @@ int RasterThreads()
 
 RasterCounters ReadRasterCounters()
 {
-    return {g_RasterDraws.load(std::memory_order_relaxed), g_RasterPixels.load(std::memory_order_relaxed),
+    const std::uint64_t handed = t_Batch != nullptr ? t_Batch->Handed() : 0;
+    return {g_RasterDraws.load(std::memory_order_relaxed) + handed, g_RasterPixels.load(std::memory_order_relaxed),
             g_RasterBanded.load(std::memory_order_relaxed), g_BatchRuns.load(std::memory_order_relaxed)};
 }
 
 void ResetRasterCounters()
 {
+    if (t_Batch != nullptr)
+        t_Batch->TakeHanded();
     g_RasterDraws.store(0, std::memory_order_relaxed);
     g_RasterPixels.store(0, std::memory_order_relaxed);
     g_RasterBanded.store(0, std::memory_order_relaxed);

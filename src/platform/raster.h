@@ -171,7 +171,9 @@ void EndDrawBatch();
 
 // What the rasteriser has drawn since the last reset, summed over every thread: primitives it was
 // handed and pixels it shaded (covered pixels within the clip, before the key, alpha and depth
-// tests). Benchmarks read them to tell a draw that worked from one that drew nothing.
+// tests). Benchmarks read them to tell a draw that worked from one that drew nothing. A draw
+// recorded by another thread counts once that thread's recording has run; the reading thread's
+// own draws count at once.
 struct RasterCounters {
     std::uint64_t draws = 0;
     std::uint64_t pixels = 0;

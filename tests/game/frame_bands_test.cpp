@@ -1,4 +1,4 @@
-// A frame of the sample mission drawn with 1, 2 and 8 drawing threads: the same picture, the same
+// A frame of the sample mission drawn with 1, 2, 4 and 8 drawing threads: the same picture, the same
 // depths and the same screen (copied in bands with the frame's draws), byte for byte, whatever the
 // number of threads.
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ protected:
 
 };
 
-TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoAndEightThreads)
+TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoFourAndEightThreads)
 {
     const Picture one = Draw(1);
     ASSERT_FALSE(one.color.empty());
@@ -121,7 +121,7 @@ TEST_F(FrameBandsTest, TheSampleFrameIsTheSameWithOneTwoAndEightThreads)
     EXPECT_GT(one.work.pixels, static_cast<std::uint64_t>(g_ScreenWidth) * g_ScreenHeight);
     EXPECT_EQ(one.work.banded, 0u) << "one thread draws every draw whole";
     ASSERT_EQ(one.screen.size(), one.color.size()) << "the frame is shown";
-    for (int threads : {2, 8}) {
+    for (int threads : {2, 4, 8}) {
         const Picture many = Draw(threads);
         ASSERT_EQ(many.color.size(), one.color.size()) << threads;
         EXPECT_GT(many.work.banded, 0u) << threads << " threads: large draws are cut into bands";

@@ -206,6 +206,45 @@ TEST(RasterBands, DrawsWithoutTheDepthTestGoWithTheRecordingOfTheirTarget)
     plat::SetRasterThreads(1);
 }
 
+// Every draw handed over is counted once, drawn at once or recorded; the recording thread reads
+// its recorded draws counted before they have run, and a reset while it records forgets those
+// handed before the reset, as it does draws drawn at once.
+TEST(RasterBands, EveryDrawHandedOverIsCountedOnceRecordedOrNot)
+{
+    struct Case {
+        int threads;
+        bool batch;
+    };
+    plat::Texture* texture = MakeTexture();
+    for (const Case c : {Case{1, false}, Case{4, false}, Case{1, true}, Case{2, true}, Case{4, true}, Case{8, true}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << (c.batch ? " threads, recorded" : " threads, at once"));
+        plat::SetRasterThreads(c.threads);
+        plat::ResetRasterCounters();
+        PixelBuffer color(kW, kH, PixelFormat::RGB565), depth(kW, kH, PixelFormat::Depth16);
+        const plat::RenderTarget target = ClearedTarget(color, depth);
+        plat::RasterState st = TranslucentSprites();
+        st.texture = texture;
+        if (c.batch)
+            plat::BeginDrawBatch();
+        for (int d = 0; d < 100; ++d) {
+            if (d == 40) {
+                EXPECT_EQ(plat::ReadRasterCounters().draws, 40u);
+                plat::ResetRasterCounters();
+            }
+            const std::vector<RasterVertex> v = Strip(d);
+            EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                            static_cast<std::uint32_t>(v.size())));
+        }
+        EXPECT_EQ(plat::ReadRasterCounters().draws, 60u) << "before the recording ran";
+        if (c.batch)
+            plat::EndDrawBatch();
+        EXPECT_EQ(plat::ReadRasterCounters().draws, 60u) << "after the recording ran";
+        EXPECT_GT(plat::ReadRasterCounters().pixels, 0u);
+    }
+    plat::SetRasterThreads(1);
+    texture->Release();
+}
+
 // A frame of more textures than a thread could hold locks for (the frame's units and fog), recorded
 // and run in one go while other threads fill and let go of them. others: a thread holding a
 // reference to every texture lets go of it once the draws are recorded (the recording alone keeps
