@@ -391,9 +391,8 @@ public:
             return;
         }
         TKept& k = *m_Kept;
-        const bool apron = type == 16 || type == HOUSE_TANK_FACTORY;
         const std::uint64_t objectWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Objects)];
-        const std::uint64_t passWrites = apron ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
+        const std::uint64_t passWrites = SiteRuleReadsPassMaps(type) ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
         const std::uint64_t heightWrites = g_LayerMarks.heightWrites;
         const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
         const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&

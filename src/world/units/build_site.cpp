@@ -206,6 +206,8 @@ bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t
         ReportError("Как я вам построю дом за пределами карты?");
         return false;
     }
+    if (SiteRuleReadsPassMaps(type))
+        return ApronRule(type, x, y, nation, note);
     switch (type) {
     case HOUSE_IRON_MAKER:
         return CellCode({x, y}) == OBJECT_IRON_POINT || Refuse(u"IDS_CANTBUILD_RESOURCE_DEMAND");
@@ -217,9 +219,6 @@ bool CanBuildHouseTypeRule(std::uint8_t nation, std::uint16_t type, std::int32_t
         return LumberRule(x, y);
     case HOUSE_BARN:
         return BarnRule(x, y, nation, note);
-    case 16:
-    case HOUSE_TANK_FACTORY:
-        return ApronRule(type, x, y, nation, note);
     case HOUSE_AIR_HANGAR:
         return AirfieldRule(x, y, nation);
     case HOUSE_PORT:
@@ -380,6 +379,11 @@ bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std
         return true;
     }
     return false;
+}
+
+bool SiteRuleReadsPassMaps(std::uint16_t type)
+{
+    return type == 16 || type == HOUSE_TANK_FACTORY;
 }
 
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type)

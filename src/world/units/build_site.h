@@ -40,6 +40,9 @@ struct TSiteNote {
 // CanBuildHouse, and on refusal what the refusal rests on.
 bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation,
                         TSiteNote& note);
+// Whether the type's own rule reads the pass maps (the apron kept clear of the vehicles' obstacles):
+// an area refusal of such a type rests on them too.
+bool SiteRuleReadsPassMaps(std::uint16_t type);
 // For the notes of one cell: whether that cell still refuses the type, so that the site it was
 // noted for is refused again.
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type);
