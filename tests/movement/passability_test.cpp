@@ -173,6 +173,32 @@ TEST(PassMaps, LandPenaltyOfSlopesAndBlockedAreas)
     EXPECT_TRUE(LandFree(10, 40));
 }
 
+// The smoothing takes each cell's eight neighbours on the diamond lattice, whose north-east and
+// south-east steps depend on the row's parity. One high penalty just below a rebuilt square is
+// read by the square's last row through the two cells whose south steps reach it, and by the cell
+// two rows above it; the values spread on along the row, in place.
+TEST(PassMaps, SmoothingReadsTheLatticeNeighboursOfEachRowParity)
+{
+    struct Case {
+        std::int32_t centreY; // the square's last row is centreY + 4
+        std::int32_t first;   // the column, from the high cell's, of the first cell listed below
+    } cases[] = {{40, -1}, {41, -2}};
+    for (const Case& c : cases) {
+        TestWorld w(40, 80);
+        w.BuildPassMaps();
+        const std::int32_t x = 20;
+        const std::int32_t last = c.centreY + 4;
+        g_pLandPenalty[CellIndex(x, last + 1)] = 90;
+        MakePartOfBasicMap({x, c.centreY}, 3);
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x, last - 1)], 10) << c.centreY;
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x + 1, last - 1)], 1) << c.centreY;
+        const std::uint8_t row[] = {0, 11, 12, 1};
+        for (std::int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(g_pLandPenalty[CellIndex(x + c.first + i, last)], row[i]) << c.centreY << " column " << i;
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x, last + 1)], 90) << "the cell below the square is only read";
+    }
+}
+
 // A deterministic scene with every kind of cell, so a partial refresh can be held against a full
 // build of the same world.
 void BuildMixedScene(TestWorld& w, std::uint32_t seed)
