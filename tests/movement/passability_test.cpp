@@ -173,6 +173,32 @@ TEST(PassMaps, LandPenaltyOfSlopesAndBlockedAreas)
     EXPECT_TRUE(LandFree(10, 40));
 }
 
+// The smoothing takes each cell's eight neighbours on the diamond lattice, whose north-east and
+// south-east steps depend on the row's parity. One high penalty just below a rebuilt square is
+// read by the square's last row through the two cells whose south steps reach it, and by the cell
+// two rows above it; the values spread on along the row, in place.
+TEST(PassMaps, SmoothingReadsTheLatticeNeighboursOfEachRowParity)
+{
+    struct Case {
+        std::int32_t centreY; // the square's last row is centreY + 4
+        std::int32_t first;   // the column, from the high cell's, of the first cell listed below
+    } cases[] = {{40, -1}, {41, -2}};
+    for (const Case& c : cases) {
+        TestWorld w(40, 80);
+        w.BuildPassMaps();
+        const std::int32_t x = 20;
+        const std::int32_t last = c.centreY + 4;
+        g_pLandPenalty[CellIndex(x, last + 1)] = 90;
+        MakePartOfBasicMap({x, c.centreY}, 3);
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x, last - 1)], 10) << c.centreY;
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x + 1, last - 1)], 1) << c.centreY;
+        const std::uint8_t row[] = {0, 11, 12, 1};
+        for (std::int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(g_pLandPenalty[CellIndex(x + c.first + i, last)], row[i]) << c.centreY << " column " << i;
+        EXPECT_EQ(g_pLandPenalty[CellIndex(x, last + 1)], 90) << "the cell below the square is only read";
+    }
+}
+
 // A deterministic scene with every kind of cell, so a partial refresh can be held against a full
 // build of the same world.
 void BuildMixedScene(TestWorld& w, std::uint32_t seed)
@@ -201,6 +227,15 @@ void BuildMixedScene(TestWorld& w, std::uint32_t seed)
             default: break;
             }
         }
+}
+
+// Every rebuild of the pass maps round a settled block is counted in rebuilds.
+void CountRebuilds(int& rebuilds)
+{
+    UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
+        ++rebuilds;
+        RecalcPassabilityAround(x, y, r);
+    };
 }
 
 // After a change, the partial refresh gives each cell of its square what a full build gives it,
@@ -291,10 +326,7 @@ TEST(PassMaps, SettlingTheBlocksRebuildsOnlyWhatChanges)
         BuildMixedScene(w, 11u);
         w.BuildPassMaps();
         int rebuilds = 0;
-        UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
-            ++rebuilds;
-            RecalcPassabilityAround(x, y, r);
-        };
+        CountRebuilds(rebuilds);
         std::vector<plat::Point> vehicles = {{20, 40}, {23, 44}, {45, 90}, {30, 70}};
         std::vector<TStepCells> steps;
         for (int step = 0; step < kSteps; ++step) {
@@ -358,10 +390,7 @@ TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
         TestWorld w(56, 90);
         w.BuildPassMaps();
         int rebuilds = 0;
-        UnitServices().recomputePassability = [&rebuilds](std::int32_t x, std::int32_t y, std::int32_t r) {
-            ++rebuilds;
-            RecalcPassabilityAround(x, y, r);
-        };
+        CountRebuilds(rebuilds);
         const plat::Point standing{column + c.dx, 50 + c.dy};
         plat::Point moving{column, 50};
         for (int step = 0; step < 4; ++step) {
@@ -391,6 +420,56 @@ TEST(PassMaps, AMovingVehicleRebuildsTheStandingOnesWithinReachOnly)
             play(c, column, true, everyBlock);
             EXPECT_EQ(kept, everyBlock);
         }
+}
+
+// A standing vehicle's settling is skipped only while every cell its rebuilds read holds what it
+// held when it was last settled: one cell changed in any layer, anywhere in the reach (its first and
+// last columns and rows, where a row's run of a layer begins and ends), brings both rebuilds back.
+// A cell beyond the reach is not read and leaves the settling skipped.
+TEST(PassMaps, AStandingVehicleRebuildsWhenAnyCellOfItsReachChanges)
+{
+    enum class Layer { Penalty, Height, Object };
+    struct Case {
+        std::int32_t dx;
+        std::int32_t dy;
+        Layer layer;
+        int rebuilds;
+    };
+    const Case cases[] = {
+        {-7, 0, Layer::Penalty, 2}, {7, 0, Layer::Penalty, 2},  {6, 3, Layer::Penalty, 2},  {1, -8, Layer::Penalty, 2},
+        {7, 8, Layer::Penalty, 2},  {-7, -8, Layer::Height, 2}, {7, 5, Layer::Height, 2},   {3, 8, Layer::Height, 2},
+        {-7, 2, Layer::Object, 2},  {7, -8, Layer::Object, 2},  {4, 1, Layer::Object, 2},   {8, 0, Layer::Penalty, 0},
+        {0, 9, Layer::Height, 0},   {-8, -8, Layer::Object, 0},
+    };
+    const plat::Point vehicle{30, 60};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " layer " << static_cast<int>(c.layer));
+        TestWorld w(60, 120);
+        BuildMixedScene(w, 5u);
+        w.BuildPassMaps();
+        int rebuilds = 0;
+        CountRebuilds(rebuilds);
+        const auto settle = [&] {
+            g_AdvancedPathReleaseQueue = {{vehicle.x, vehicle.y}};
+            g_AdvancedPathUnpathQueue = {{vehicle.x, vehicle.y}};
+            rebuilds = 0;
+            SettleAdvancedPaths();
+            return rebuilds;
+        };
+        // The first settlings place the block; from then on the vehicle gives its reach back as found.
+        settle();
+        settle();
+        ASSERT_EQ(settle(), 0);
+        const plat::Point cell{vehicle.x + c.dx, vehicle.y + c.dy};
+        const std::size_t i = CellIndex(cell.x, cell.y);
+        switch (c.layer) {
+        case Layer::Penalty: g_pLandPenalty[i] = static_cast<std::uint8_t>(g_pLandPenalty[i] ^ 0x40); break;
+        case Layer::Height: w.SetHeight(cell.x, cell.y, static_cast<std::uint8_t>(g_pHeightMap[i] ^ 0x10)); break;
+        case Layer::Object: w.SetObject(cell.x, cell.y, g_pObjectMap[i] == 9000 ? 0 : 9000); break;
+        }
+        EXPECT_EQ(settle(), c.rebuilds);
+        ForgetSettledBlocks();
+    }
 }
 
 TEST(PassMaps, MapsFollowTheMapTheyWereMadeFor)

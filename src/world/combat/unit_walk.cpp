@@ -667,6 +667,26 @@ bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& ou
     return !trench;
 }
 
+// Whether two spans of bytes hold the same, eight bytes at a time: a reach's pieces are a row's
+// run of one layer, a few dozen bytes each, hundreds of them a cluster, and a library call for
+// each costs more than the comparing.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
+{
+    const auto word = [](const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (count < sizeof(std::uint64_t))
+        return std::equal(a, a + count, b);
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) < count; i += sizeof(std::uint64_t))
+        if (word(a + i) != word(b + i))
+            return false;
+    // The last word ends at the span's end, overlapping the one before it.
+    const std::size_t last = count - sizeof(std::uint64_t);
+    return word(a + last) == word(b + last);
+}
+
 // Whether a cluster's reach holds what TakeReach took before, compared in place: the settling asks
 // it of every cluster it settled, every cycle. Only a reach taken without a trench piece is ever
 // kept to be compared, so a reach that holds the same holds none either.
@@ -675,7 +695,7 @@ bool ReachAsTaken(const std::vector<TReachRun>& runs, const std::vector<std::uin
     std::size_t at = 0;
     bool same = true;
     WalkReach(runs, [&](const std::uint8_t* bytes, std::size_t count) {
-        same = count <= taken.size() - at && std::memcmp(taken.data() + at, bytes, count) == 0;
+        same = count <= taken.size() - at && SameBytes(taken.data() + at, bytes, count);
         at += count;
         return same;
     });

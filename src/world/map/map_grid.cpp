@@ -145,14 +145,25 @@ plat::Point PixelToFlatCell(float x, float y)
     const std::int32_t cy = floorToInt(y * (1.0f / 48.0f));
     const float fx = x - static_cast<float>(cx * kCellWidth);
     const float fy = y - static_cast<float>(cy * kCellHeight);
-    if (fx >= 48.0f) {
-        if (fy >= 24.0f)
-            return 2.0f * fy + fx - 96.0f >= 48.0f ? plat::Point{cx + 1, 2 * cy + 2} : plat::Point{cx, 2 * cy + 1};
-        return 2.0f * fy - fx + 96.0f >= 48.0f ? plat::Point{cx, 2 * cy + 1} : plat::Point{cx + 1, 2 * cy};
-    }
-    if (fy >= 24.0f)
-        return 2.0f * fy - fx >= 48.0f ? plat::Point{cx, 2 * cy + 2} : plat::Point{cx, 2 * cy + 1};
-    return 2.0f * fy + fx >= 48.0f ? plat::Point{cx, 2 * cy + 1} : plat::Point{cx, 2 * cy};
+    // The rectangle's quarter, and the diagonal that splits it between two diamonds: a walking
+    // unit's quarter is no guess for the branch predictor, so each quarter's test is made and the
+    // one of its quarter picked.
+    const unsigned right = fx >= 48.0f ? 1u : 0u;
+    const unsigned low = fy >= 24.0f ? 1u : 0u;
+    const unsigned beyond = (2.0f * fy + fx - 96.0f >= 48.0f ? 1u : 0u) // right, low
+                            | (2.0f * fy - fx + 96.0f >= 48.0f ? 2u : 0u) // right, high
+                            | (2.0f * fy - fx >= 48.0f ? 4u : 0u)         // left, low
+                            | (2.0f * fy + fx >= 48.0f ? 8u : 0u);        // left, high
+    const unsigned quarter = (1u - right) * 2u + (1u - low);
+    // [quarter][beyond the diagonal]: the column's and the row's steps from (cx, 2 cy).
+    static constexpr std::int8_t kStep[4][2][2] = {
+        {{0, 1}, {1, 2}}, // right, low
+        {{1, 0}, {0, 1}}, // right, high
+        {{0, 1}, {0, 2}}, // left, low
+        {{0, 0}, {0, 1}}, // left, high
+    };
+    const std::int8_t* step = kStep[quarter][(beyond >> quarter) & 1u];
+    return {cx + step[0], 2 * cy + step[1]};
 }
 
 void ReportMapOverrun(std::string_view message)

@@ -178,16 +178,23 @@ void ResetCell(std::size_t poz)
 // neighbours', in place and in row order, so later cells see the smoothed values before them.
 void SmoothPenalty(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
 {
-    for (std::int32_t r = r0; r < r1; ++r)
+    // Every partial rebuild smooths its square: the neighbours are taken as steps through the
+    // layer, one table of steps for each row parity, rather than as points.
+    std::ptrdiff_t steps[2][kDirectionCount];
+    for (int parity = 0; parity < 2; ++parity)
+        for (int k = 0; k < kDirectionCount; ++k)
+            steps[parity][k] = static_cast<std::ptrdiff_t>(g_DirDx[parity][k].dy) * g_MapWidth + g_DirDx[parity][k].dx;
+    for (std::int32_t r = r0; r < r1; ++r) {
+        const std::ptrdiff_t* step = steps[r & 1];
         for (std::int32_t c = c0; c < c1; ++c) {
+            std::uint8_t* cell = g_pLandPenalty + CellIndex(c, r);
             unsigned sum = 0;
-            for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
-                const plat::Point n = GetNeighbourPoint({c, r}, k);
-                sum += g_pLandPenalty[CellIndex(n.x, n.y)];
-            }
-            g_pLandPenalty[CellIndex(c, r)] = static_cast<std::uint8_t>(sum / kDirectionCount);
+            for (int k = 0; k < kDirectionCount; ++k)
+                sum += cell[step[k]];
+            *cell = static_cast<std::uint8_t>(sum / kDirectionCount);
             MarkLayerCell(TLayerGroup::Pass, CellIndex(c, r));
         }
+    }
 }
 
 bool MapsReady()
