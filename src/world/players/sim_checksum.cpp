@@ -294,6 +294,18 @@ void UnitDigestsSide(const TUnit* const* units, std::uint64_t* digests)
 // How many records' digests are taken side by side.
 constexpr std::size_t kRecordsSide = 4;
 
+// The records' digests in fours side by side, then those left over one by one.
+template <typename Record, void (*Side)(const Record*, std::uint64_t*), void (*One)(const Record*, std::uint64_t*)>
+void DigestsSideBySide(std::span<const Record> records, std::span<std::uint64_t> digests)
+{
+    const std::size_t n = std::min(records.size(), digests.size());
+    std::size_t k = 0;
+    for (; k + kRecordsSide <= n; k += kRecordsSide)
+        Side(records.data() + k, digests.data() + k);
+    for (; k < n; ++k)
+        One(records.data() + k, digests.data() + k);
+}
+
 } // namespace
 
 bool AllowWideDigests(bool allow)
@@ -309,12 +321,7 @@ bool AllowWideDigests(bool allow)
 
 void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests)
 {
-    const std::size_t n = std::min(units.size(), digests.size());
-    std::size_t k = 0;
-    for (; k + kRecordsSide <= n; k += kRecordsSide)
-        UnitDigestsSide<kRecordsSide>(units.data() + k, digests.data() + k);
-    for (; k < n; ++k)
-        UnitDigestsSide<1>(units.data() + k, digests.data() + k);
+    DigestsSideBySide<const TUnit*, UnitDigestsSide<kRecordsSide>, UnitDigestsSide<1>>(units, digests);
 }
 
 namespace {
@@ -434,12 +441,7 @@ void HouseDigestsSide(const THouse* houses, std::uint64_t* digests)
 
 void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests)
 {
-    const std::size_t n = std::min(houses.size(), digests.size());
-    std::size_t k = 0;
-    for (; k + kRecordsSide <= n; k += kRecordsSide)
-        HouseDigestsSide<kRecordsSide>(houses.data() + k, digests.data() + k);
-    for (; k < n; ++k)
-        HouseDigestsSide<1>(houses.data() + k, digests.data() + k);
+    DigestsSideBySide<THouse, HouseDigestsSide<kRecordsSide>, HouseDigestsSide<1>>(houses, digests);
 }
 
 namespace {
