@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/game_folder_fixture.h"
@@ -323,6 +324,86 @@ TEST_F(SimChecksumTest, EachChangeOfABuildingChangesIt)
     h.ShipUnderConstruction = nullptr;
     g_pHouse[0] = nullptr;
     NumHouse[0] = 0;
+}
+
+// Several records' digests are taken side by side, in vectors where the processor has them: each
+// must come out as the record's alone, in its place, whatever the count (the side-by-side fours and
+// the records left over), with paths and towers of their own lengths, and the same without vectors.
+TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
+{
+    const struct {
+        const char* name;
+        std::size_t count;
+    } cases[] = {
+        {"none", 0}, {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4},
+        {"five", 5}, {"seven", 7}, {"eight", 8}, {"eleven", 11},
+    };
+    constexpr std::uint64_t kUnwritten = 0x5A5A5A5A5A5A5A5Aull;
+    const auto alone = [](auto digest, const auto& records) {
+        std::vector<std::uint64_t> out;
+        for (const auto& record : records) {
+            std::uint64_t d = kUnwritten;
+            digest(record, d);
+            out.push_back(d);
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<TUnit>> owned;
+        std::vector<const TUnit*> units;
+        auto houses = std::make_unique<THouse[]>(c.count + 1);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            owned.push_back(std::make_unique<TUnit>(0, 0));
+            TUnit& u = *owned.back();
+            u.m_Index = static_cast<std::uint16_t>(i + 1);
+            u.HitPoints = 10.0f + static_cast<float>(i);
+            u.X = 32.0f * static_cast<float>(i);
+            if (i % 3 == 1) {
+                u.PathLength = static_cast<std::uint16_t>(5 + 9 * i);
+                u.Path = new std::uint8_t[u.PathLength];
+                for (std::uint16_t k = 0; k < u.PathLength; ++k)
+                    u.Path[k] = static_cast<std::uint8_t>((k + i) & 7);
+            }
+            if (i % 4 == 2) {
+                u.TowerCount = static_cast<std::uint8_t>(1 + i % 3);
+                u.Towers = new CTower[u.TowerCount];
+                u.Towers[0].m_Angle = static_cast<float>(i);
+            }
+            units.push_back(&u);
+            houses[i].HitPoints = 100.0f + static_cast<float>(i);
+            houses[i].TypeRecord = &g_HouseTypes[i % 5];
+        }
+        const std::span<const THouse> houseSpan(houses.get(), c.count);
+        AllowWideDigests(false);
+        const std::vector<std::uint64_t> unitsAlone =
+            alone([](const TUnit* u, std::uint64_t& d) { UnitDigests({&u, 1}, {&d, 1}); }, units);
+        std::vector<const THouse*> housePointers;
+        for (const THouse& h : houseSpan)
+            housePointers.push_back(&h);
+        const std::vector<std::uint64_t> housesAlone =
+            alone([](const THouse* h, std::uint64_t& d) { HouseDigests({h, 1}, {&d, 1}); }, housePointers);
+        // Records that differ have digests that differ: a record taken in another's place shows.
+        for (std::size_t i = 0; i < c.count; ++i)
+            for (std::size_t j = i + 1; j < c.count; ++j) {
+                ASSERT_NE(unitsAlone[i], unitsAlone[j]) << c.name;
+                ASSERT_NE(housesAlone[i], housesAlone[j]) << c.name;
+            }
+        for (const bool wide : {false, true}) {
+            AllowWideDigests(wide);
+            // One more slot than records: a digest must land in its own, and the last stays unwritten.
+            std::vector<std::uint64_t> unitDigests(c.count + 1, kUnwritten);
+            UnitDigests(units, {unitDigests.data(), c.count});
+            std::vector<std::uint64_t> houseDigests(c.count + 1, kUnwritten);
+            HouseDigests(houseSpan, {houseDigests.data(), c.count});
+            for (std::size_t i = 0; i < c.count; ++i) {
+                EXPECT_EQ(unitDigests[i], unitsAlone[i]) << c.name << " unit " << i << (wide ? " in vectors" : "");
+                EXPECT_EQ(houseDigests[i], housesAlone[i]) << c.name << " building " << i << (wide ? " in vectors" : "");
+            }
+            EXPECT_EQ(unitDigests[c.count], kUnwritten) << c.name;
+            EXPECT_EQ(houseDigests[c.count], kUnwritten) << c.name;
+        }
+    }
+    AllowWideDigests(true);
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)

@@ -11,6 +11,15 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+// Records' words four lanes to a vector where the processor multiplies 64-bit lanes (AVX-512),
+// chosen at run time.
+#define KORVELA_WIDE_DIGESTS 1
+#else
+#define KORVELA_WIDE_DIGESTS 0
+#endif
+
 #include "core/app_state.h"
 #include "core/random_table.h"
 #include "core/settings.h"
@@ -109,6 +118,9 @@ struct TFourLanes {
 struct TRecordWords {
     std::vector<std::uint16_t> index; // a multiple of four entries; the fill masks nothing in
     std::vector<std::uint64_t> mask;
+    // For each four: where 32 bytes of the record hold its words in their order (a word the fill
+    // masks out may be any), or -1 where they lie apart.
+    std::vector<std::int32_t> run;
 };
 
 template <typename Keep>
@@ -129,19 +141,93 @@ TRecordWords MakeRecordWords(const TRecordValueSpans& spans, std::size_t recordB
         words.index.push_back(0);
         words.mask.push_back(0);
     }
+    for (std::size_t k = 0; k < words.index.size(); k += 4) {
+        std::int64_t base = -1;
+        bool together = true;
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (words.mask[k + j] == 0)
+                continue;
+            const std::int64_t at = std::int64_t{words.index[k + j]} - static_cast<std::int64_t>(j);
+            together = together && (base < 0 || base == at) && at >= 0;
+            base = at;
+        }
+        together = together && base >= 0 && static_cast<std::size_t>(base + 4) * 8 <= recordBytes;
+        words.run.push_back(together ? static_cast<std::int32_t>(base * 8) : -1);
+    }
     return words;
+}
+
+#if KORVELA_WIDE_DIGESTS
+// N records' words, each record's four lanes in one vector: the vectors' chains of multiplies
+// overlap, and they leave the integer units to the rest. Every step is the scalar one, lane by lane.
+template <std::size_t N>
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourLanes* lanes, const std::uint8_t* const* records,
+                                                                          const TRecordWords& words)
+{
+    __m256i v[N];
+    for (std::size_t r = 0; r < N; ++r)
+        v[r] = _mm256_set_epi64x(static_cast<long long>(lanes[r].d), static_cast<long long>(lanes[r].c),
+                                 static_cast<long long>(lanes[r].b), static_cast<long long>(lanes[r].a));
+    const __m256i multiplier = _mm256_set1_epi64x(static_cast<long long>(kHashMultiplier));
+    const std::uint16_t* index = words.index.data();
+    const std::uint64_t* mask = words.mask.data();
+    for (std::size_t k = 0; k < words.index.size(); k += 4) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k));
+        const std::int32_t run = words.run[k / 4];
+        const __m256i at = _mm256_set_epi64x(8 * index[k + 3], 8 * index[k + 2], 8 * index[k + 1], 8 * index[k]);
+        for (std::size_t r = 0; r < N; ++r) {
+            const __m256i w = run >= 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records[r] + run))
+                                       : _mm256_i64gather_epi64(reinterpret_cast<const long long*>(records[r]), at, 1);
+            const __m256i x = _mm256_mullo_epi64(_mm256_xor_si256(v[r], _mm256_and_si256(w, m)), multiplier);
+            v[r] = _mm256_xor_si256(x, _mm256_srli_epi64(x, 29));
+        }
+    }
+    for (std::size_t r = 0; r < N; ++r) {
+        alignas(32) std::uint64_t out[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), v[r]);
+        lanes[r].a = out[0];
+        lanes[r].b = out[1];
+        lanes[r].c = out[2];
+        lanes[r].d = out[3];
+    }
+}
+
+bool ProcessorMultipliesWide()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+bool g_WideDigests = ProcessorMultipliesWide(); // main thread only, as the checksum
+#endif
+
+// N records' words, each record's into its own lanes: a record's digest is what it is alone. One
+// record alone waits on its chains in a vector as much as in the integer units, and stays there.
+template <std::size_t N>
+void RecordWordsSide(TFourLanes* lanes, const std::uint8_t* const* records, const TRecordWords& words)
+{
+#if KORVELA_WIDE_DIGESTS
+    if (N > 1 && g_WideDigests) {
+        RecordWordsWide<N>(lanes, records, words);
+        return;
+    }
+#endif
+    const std::uint16_t* index = words.index.data();
+    const std::uint64_t* mask = words.mask.data();
+    const auto word = [](const std::uint8_t* record, std::uint16_t at, std::uint64_t m) {
+        std::uint64_t w;
+        std::memcpy(&w, record + 8 * std::size_t{at}, sizeof w);
+        return w & m;
+    };
+    for (std::size_t r = 0; r < N; ++r)
+        for (std::size_t k = 0; k < words.index.size(); k += 4)
+            lanes[r].Four(word(records[r], index[k], mask[k]), word(records[r], index[k + 1], mask[k + 1]),
+                          word(records[r], index[k + 2], mask[k + 2]), word(records[r], index[k + 3], mask[k + 3]));
 }
 
 void RecordWords(TFourLanes& lanes, const void* record, const TRecordWords& words)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(record);
-    auto word = [&](std::size_t k) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes + 8 * std::size_t{words.index[k]}, sizeof w);
-        return w & words.mask[k];
-    };
-    for (std::size_t k = 0; k < words.index.size(); k += 4)
-        lanes.Four(word(k), word(k + 1), word(k + 2), word(k + 3));
+    RecordWordsSide<1>(&lanes, &bytes, words);
 }
 
 // The unit's stored values but the drawing's (the screen rectangle and on-screen flag) and the ship
@@ -170,27 +256,75 @@ std::uint64_t Pair(std::uint32_t high, std::uint32_t low)
     return (std::uint64_t{high} << 32) | low;
 }
 
-// A unit's digest: its values, the owner and index of each unit or building its links name, its
-// path and its towers' turning, targets and reload (their firing flags follow the view).
-std::uint64_t UnitDigest(const TUnit& u)
+// Units' digests, each as it would be alone: its values, the owner and index of each unit or
+// building its links name, its path and its towers' turning, targets and reload (their firing
+// flags follow the view). The records of N units are read side by side; the paths and towers,
+// of a length each unit has its own, one unit after another.
+template <std::size_t N>
+void UnitDigestsSide(const TUnit* const* units, std::uint64_t* digests)
 {
-    TFourLanes lanes;
-    RecordWords(lanes, static_cast<const TUnitRecord*>(&u), UnitWords());
-    lanes.Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
-               Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
-               Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
-               Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
-    if (u.Path != nullptr)
-        lanes.Bytes(u.Path, u.PathLength);
-    for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
-        const CTower& t = u.Towers[i];
-        lanes.Four(Pair(std::bit_cast<std::uint32_t>(t.m_Angle), std::bit_cast<std::uint32_t>(t.m_WantedAngle)),
-                   Pair(t.m_TargetPlayer, static_cast<std::uint16_t>(t.m_TargetIndex)),
-                   Pair(t.PlayerHouseAttack, static_cast<std::uint16_t>(t.m_TargetHouseIndex)),
-                   Pair(t.m_Reload, std::bit_cast<std::uint32_t>(t.m_Value)));
+    TFourLanes lanes[N];
+    const std::uint8_t* records[N];
+    for (std::size_t r = 0; r < N; ++r)
+        records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(units[r]));
+    RecordWordsSide<N>(lanes, records, UnitWords());
+    for (std::size_t r = 0; r < N; ++r) {
+        const TUnit& u = *units[r];
+        lanes[r].Four(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
+                      Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
+                      Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
+                      Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u));
     }
-    return lanes.Result();
+    for (std::size_t r = 0; r < N; ++r) {
+        const TUnit& u = *units[r];
+        if (u.Path != nullptr)
+            lanes[r].Bytes(u.Path, u.PathLength);
+        for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
+            const CTower& t = u.Towers[i];
+            lanes[r].Four(Pair(std::bit_cast<std::uint32_t>(t.m_Angle), std::bit_cast<std::uint32_t>(t.m_WantedAngle)),
+                          Pair(t.m_TargetPlayer, static_cast<std::uint16_t>(t.m_TargetIndex)),
+                          Pair(t.PlayerHouseAttack, static_cast<std::uint16_t>(t.m_TargetHouseIndex)),
+                          Pair(t.m_Reload, std::bit_cast<std::uint32_t>(t.m_Value)));
+        }
+    }
+    for (std::size_t r = 0; r < N; ++r)
+        digests[r] = lanes[r].Result();
 }
+
+// How many records' digests are taken side by side.
+constexpr std::size_t kRecordsSide = 4;
+
+// The records' digests in fours side by side, then those left over one by one.
+template <typename Record, void (*Side)(const Record*, std::uint64_t*), void (*One)(const Record*, std::uint64_t*)>
+void DigestsSideBySide(std::span<const Record> records, std::span<std::uint64_t> digests)
+{
+    const std::size_t n = std::min(records.size(), digests.size());
+    std::size_t k = 0;
+    for (; k + kRecordsSide <= n; k += kRecordsSide)
+        Side(records.data() + k, digests.data() + k);
+    for (; k < n; ++k)
+        One(records.data() + k, digests.data() + k);
+}
+
+} // namespace
+
+bool AllowWideDigests(bool allow)
+{
+#if KORVELA_WIDE_DIGESTS
+    g_WideDigests = allow && ProcessorMultipliesWide();
+    return g_WideDigests;
+#else
+    (void)allow;
+    return false;
+#endif
+}
+
+void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests)
+{
+    DigestsSideBySide<const TUnit*, UnitDigestsSide<kRecordsSide>, UnitDigestsSide<1>>(units, digests);
+}
+
+namespace {
 
 void PrefetchRecord(const TUnit* u)
 {
@@ -228,6 +362,10 @@ void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& or
     std::size_t count = 0;
     for (std::size_t k = 0; k < kUnitsAhead && k < order.size(); ++k)
         PrefetchRecord(order[k]);
+    // The units are taken kRecordsSide at a time, their digests in the list's order.
+    const TUnit* side[kRecordsSide];
+    std::uint64_t digests[kRecordsSide];
+    std::size_t waiting = 0;
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
         if (count + kUnitsAhead < order.size())
             PrefetchRecord(order[count + kUnitsAhead]);
@@ -238,8 +376,17 @@ void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& or
             order[count] = u;
         else
             order.push_back(u);
-        h.Value(UnitDigest(*u));
+        side[waiting++] = u;
+        if (waiting == kRecordsSide) {
+            UnitDigests(side, digests);
+            for (std::uint64_t d : digests)
+                h.Value(d);
+            waiting = 0;
+        }
     }
+    UnitDigests({side, waiting}, {digests, waiting});
+    for (std::size_t k = 0; k < waiting; ++k)
+        h.Value(digests[k]);
     order.resize(count);
     h.Value(static_cast<std::uint32_t>(count));
 }
@@ -270,24 +417,46 @@ std::uint64_t KeptRingDigest(const TStrateg& p)
     return m.digest;
 }
 
-// A building's digest: its stored values, its type's place in the table and whether a ship is
-// being built in it.
-std::uint64_t HouseDigest(const THouse& house)
+// Buildings' digests, N side by side, each as it would be alone: its stored values, its type's
+// place in the table and whether a ship is being built in it.
+template <std::size_t N>
+void HouseDigestsSide(const THouse* houses, std::uint64_t* digests)
 {
     static const TRecordWords words = MakeRecordWords(HouseRecordValueSpans(), sizeof(THouseRecord), [](const TRecordValueSpan&) { return true; });
-    TFourLanes lanes;
-    RecordWords(lanes, static_cast<const THouseRecord*>(&house), words);
-    const std::uint32_t typeIndex =
-        house.TypeRecord != nullptr ? static_cast<std::uint32_t>(house.TypeRecord - g_HouseTypes) : 0xFFFFFFFFu;
-    lanes.Four(Pair(typeIndex, house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0);
-    return lanes.Result();
+    TFourLanes lanes[N];
+    const std::uint8_t* records[N];
+    for (std::size_t r = 0; r < N; ++r)
+        records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const THouseRecord*>(&houses[r]));
+    RecordWordsSide<N>(lanes, records, words);
+    for (std::size_t r = 0; r < N; ++r) {
+        const THouse& house = houses[r];
+        const std::uint32_t typeIndex =
+            house.TypeRecord != nullptr ? static_cast<std::uint32_t>(house.TypeRecord - g_HouseTypes) : 0xFFFFFFFFu;
+        lanes[r].Four(Pair(typeIndex, house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0);
+        digests[r] = lanes[r].Result();
+    }
 }
+
+} // namespace
+
+void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests)
+{
+    DigestsSideBySide<THouse, HouseDigestsSide<kRecordsSide>, HouseDigestsSide<1>>(houses, digests);
+}
+
+namespace {
+
 
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
 {
     h.Value(count);
-    for (std::uint16_t i = 0; i < count && houses != nullptr; ++i)
-        h.Value(HouseDigest(houses[i]));
+    std::uint64_t digests[kRecordsSide];
+    for (std::size_t i = 0; houses != nullptr && i < count; i += kRecordsSide) {
+        const std::size_t n = std::min<std::size_t>(kRecordsSide, count - i);
+        HouseDigests({houses + i, n}, {digests, n});
+        for (std::size_t k = 0; k < n; ++k)
+            h.Value(digests[k]);
+    }
 }
 
 void HashQueue(TSimHash& h, const THeapItem* item)
@@ -1009,9 +1178,8 @@ namespace {
 
 std::uint64_t ReadWord(const std::uint8_t* p)
 {
-    std::uint64_t w = 0;
-    for (int i = 7; i >= 0; --i)
-        w = (w << 8) | p[i];
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
     return w;
 }
 
@@ -1039,8 +1207,19 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
         Block(m_Buffer);
         m_Fill = 0;
     }
-    for (; n >= kBlock; p += kBlock, n -= kBlock)
-        Block(p);
+    // The lanes stay in registers over a long run: stepped in place, each store would be read
+    // back by the next step, since the bytes might be the lanes themselves.
+    std::uint64_t a = m_Lanes[0], b = m_Lanes[1], c = m_Lanes[2], d = m_Lanes[3];
+    for (; n >= kBlock; p += kBlock, n -= kBlock) {
+        a = MixLane(a, ReadWord(p));
+        b = MixLane(b, ReadWord(p + 8));
+        c = MixLane(c, ReadWord(p + 16));
+        d = MixLane(d, ReadWord(p + 24));
+    }
+    m_Lanes[0] = a;
+    m_Lanes[1] = b;
+    m_Lanes[2] = c;
+    m_Lanes[3] = d;
     std::copy_n(p, n, m_Buffer);
     m_Fill = n;
 }

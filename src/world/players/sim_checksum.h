@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class THouse;
+class TUnit;
+
 // A 64-bit hash over wide words, fed as a stream of bytes: values are appended little-endian into
 // a 32-byte block, and each full block steps four independent lanes (xor a word, multiply, fold the
 // high bits down), so the work runs about a word per cycle instead of a byte. Every step is a
@@ -89,5 +92,14 @@ std::uint64_t CycleChecksum();
 void ForgetKeptChecksum();
 // What that storage holds, one line, for the lifetimes' listing.
 void ListKeptChecksum(std::vector<std::string>& lines);
+// The digest each unit adds to the checksum, in the units' order: several units' are taken side
+// by side, and each must come out as it would alone. As many digests as both spans hold.
+void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests);
+// The same of buildings, in the array's order.
+void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests);
+// Whether several records' digests may be taken in vectors where the processor multiplies 64-bit
+// lanes in them (at the start: yes). The digests are the same either way; tests turn it off to
+// take them as a processor without it does. Returns whether the vectors are used.
+bool AllowWideDigests(bool allow);
 // One line of a checksum trail: "<g_FrameCounter> <16 hex digits>\n".
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum);
