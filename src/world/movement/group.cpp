@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
 
 #include "core/app_state.h"
@@ -41,9 +40,10 @@ constexpr float kSlowFactor = 0.8f;
 std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
 // Each player's groups by id, the first in the list for an id two share (a save may give any),
 // made again from the list at the first search after any change to the list or to an id. Main
-// thread only, as the groups.
+// thread only, as the groups. Sorted by id in one block: the replays look groups up many times a
+// cycle, and a hashed node scattered in memory cost a cache miss each time.
 struct TGroupIndex {
-    std::unordered_map<std::uint32_t, TGroup*> byId;
+    std::vector<std::pair<std::uint32_t, TGroup*>> byId;
     bool stale = true;
 };
 std::array<TGroupIndex, 8> g_GroupIndex;
@@ -1045,14 +1045,19 @@ TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
     if (owner >= 8)
         return nullptr;
     TGroupIndex& index = g_GroupIndex[owner];
+    const auto byId = [](const std::pair<std::uint32_t, TGroup*>& a, const std::pair<std::uint32_t, TGroup*>& b) {
+        return a.first < b.first;
+    };
     if (index.stale) {
         index.byId.clear();
         for (TGroup* g : g_PlayerGroups[owner])
-            index.byId.try_emplace(g->Id, g);
+            index.byId.emplace_back(g->Id, g);
+        // Of an id two share, the first in the list comes first.
+        std::stable_sort(index.byId.begin(), index.byId.end(), byId);
         index.stale = false;
     }
-    const auto found = index.byId.find(id);
-    return found != index.byId.end() ? found->second : nullptr;
+    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, byId);
+    return found != index.byId.end() && found->first == id ? found->second : nullptr;
 }
 
 void FreePlayerGroups(std::uint8_t owner)
