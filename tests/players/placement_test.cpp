@@ -443,6 +443,33 @@ TEST(Placement, EnemyPresenceCountsEnemyUnitsAndBuildings)
     EXPECT_EQ(EnemyPresence(0, base, base, 0), 0);
 }
 
+// The score's box is 20 columns and 40 rows either side of the cell, cut to the building area: an
+// enemy on its edge counts, one a cell beyond does not.
+TEST(Placement, EnemyPresenceCountsToTheEdgesOfItsBox)
+{
+    const struct {
+        const char* label;
+        plat::Point cell;
+        plat::Point enemy;
+        std::int32_t score;
+    } cases[] = {{"the west edge", {50, 100}, {30, 100}, 1},      {"beyond the west edge", {50, 100}, {29, 100}, 0},
+                 {"the east edge", {50, 100}, {70, 100}, 1},      {"beyond the east edge", {50, 100}, {71, 100}, 0},
+                 {"the north edge", {50, 100}, {50, 60}, 1},      {"beyond the north edge", {50, 100}, {50, 59}, 0},
+                 {"the south edge", {50, 100}, {50, 140}, 1},     {"beyond the south edge", {50, 100}, {50, 141}, 0},
+                 {"the area's corner", {5, 12}, {4, 10}, 1},      {"outside the area", {5, 12}, {3, 10}, 0},
+                 {"the area's far corner", {96, 188}, {96, 190}, 1}, {"past the area", {96, 188}, {96, 191}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(100, 200);
+        ASSERT_NE(w.AddUnit(1, testworld::kRifleman, c.enemy.x, c.enemy.y), nullptr);
+        EXPECT_EQ(EnemyPresence(0, c.cell, c.cell, 2), c.score);
+    }
+    // A map smaller than the building area's margins has no box at all.
+    TestWorld tiny(6, 16);
+    ASSERT_NE(tiny.AddUnit(1, testworld::kRifleman, 3, 8), nullptr);
+    EXPECT_EQ(EnemyPresence(0, {3, 8}, {3, 8}, 0), 0);
+}
+
 TEST(Placement, ShorePointsLieOnTheWaterAroundTheBase)
 {
     TestWorld w(60, 120);

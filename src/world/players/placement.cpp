@@ -845,33 +845,38 @@ bool ChooseNewBase(std::uint8_t player, int mode)
 std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
 {
     std::int32_t score = 0;
+    // The box lies inside the building area, which lies inside the map: its rows are read straight
+    // from the layers. A map smaller than the building area leaves the box empty.
     const std::int32_t x0 = std::max(cell.x - 20, 4), x1 = std::min(cell.x + 20, g_MapWidth - 4);
     const std::int32_t y0 = std::max(cell.y - 40, 10), y1 = std::min(cell.y + 40, g_MapHeight - 10);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            if (!CellPointInMap({x, y})) {
-                ReportMapOverrun(kMsgGetObjectPoz);
-                continue;
-            }
-            const std::uint16_t code = GetObjectFromMap(plat::Point{x, y});
-            if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
-                const std::uint32_t owner = HouseCodePlayer(code);
-                const std::uint32_t index = HouseCodeIndex(code);
-                if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] &&
-                    IsEnemy(player, static_cast<std::uint8_t>(owner))) {
-                    const THouse* h = HouseAt(g_pHouse[owner], index);
-                    if (h && !h->Destroyed) {
-                        switch (h->HouseType) {
-                        case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
-                        default: score += 10; break;
+    const std::uint16_t* objects = g_pObjectMap;
+    TCellUnits* const* units = g_pUnitsMap;
+    if (objects != nullptr && x0 <= x1)
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::size_t row = CellIndex(0, y);
+            for (std::int32_t x = x0; x <= x1; ++x) {
+                const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
+                TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
+                if (list == nullptr && (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast))
+                    continue;
+                if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+                    const std::uint32_t owner = HouseCodePlayer(code);
+                    const std::uint32_t index = HouseCodeIndex(code);
+                    if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] &&
+                        IsEnemy(player, static_cast<std::uint8_t>(owner))) {
+                        const THouse* h = HouseAt(g_pHouse[owner], index);
+                        if (h && !h->Destroyed) {
+                            switch (h->HouseType) {
+                            case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
+                            default: score += 10; break;
+                            }
                         }
                     }
                 }
+                for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
+                    if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
+                        ++score;
             }
-            TUnit** list = g_pUnitsMap ? g_pUnitsMap[CellIndex(x, y)] : nullptr;
-            for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
-                if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
-                    ++score;
         }
     if (depth <= 1) {
         const plat::Point mid{(cell.x + base.x) / 2, (cell.y + base.y) / 2};
