@@ -607,14 +607,14 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
 }
 
 // A player searches the same square turn after turn. Whatever refused the cells round the base at
-// one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there),
-// the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
+// one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there, a
+// ridge that only the far end of the footprints round the base stands on), the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
 // a building put on the first site is seen at once, and a base moved a few cells finds what the
 // rules accept round it beside a building that stays.
 TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
 {
     FrameGuard guard;
-    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved };
+    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved, kRidge };
     const struct {
         const char* label;
         TInput input;
@@ -626,7 +626,8 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
                  {"a wood cut down", kWood},
                  {"an enemy standing there fallen", kUnit},
                  {"a building put on the site chosen first", kNewHouse},
-                 {"the base moved beside a building that stays", kBaseMoved}};
+                 {"the base moved beside a building that stays", kBaseMoved},
+                 {"a ridge levelled a few rows north of the base", kRidge}};
     const plat::Point base{40, 80};
     const plat::Point movedBase{43, 85};
     const auto block = [&](const auto& each) {
@@ -659,9 +660,20 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             case kSlope: w.SetHeight(x, y, (x + y) % 2 == 0 ? 90 : 50); break;
             case kWood: w.SetObject(x, y, kObjectTreeFirst); break;
             case kUnit: enemies.push_back(w.AddUnit(1, testworld::kWorker, x, y)); break;
-            case kNewHouse: break;
+            case kNewHouse:
+            case kRidge: break;
             }
         });
+        // A few rows north of the base, where only the far ends of the footprints of the sites
+        // round the base lie.
+        const auto ridge = [&](const auto& each) {
+            for (std::int32_t y = base.y - 6; y <= base.y - 2; ++y)
+                for (std::int32_t x = base.x - 4; x <= base.x + 4; ++x)
+                    each(x, y);
+        };
+        const std::uint16_t ground = GetHeightFromMap(std::uint16_t{0}, std::uint16_t{0});
+        if (c.input == kRidge)
+            ridge([&](std::int32_t x, std::int32_t y) { w.SetHeight(x, y, static_cast<std::uint8_t>(ground + 60)); });
         w.BuildPassMaps();
         TStrategAI& ai = Plan(w, base.x, base.y);
         const plat::Point before = NearestAccepted(base.x, base.y);
@@ -680,9 +692,14 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             case kSlope: SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 50); break;
             case kUnit:
             case kNewHouse:
-            case kBaseMoved: break;
+            case kBaseMoved:
+            case kRidge: break;
             }
         });
+        if (c.input == kRidge)
+            ridge([&](std::int32_t x, std::int32_t y) {
+                SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), ground);
+            });
         if (c.input == kBaseMoved) {
             ai.TargetX = movedBase.x;
             ai.TargetY = movedBase.y;

@@ -359,9 +359,10 @@ TSiteWalks::TRoom g_SiteWalkRoom;
 // turn after turn, and most of its cells are refused for a house, a tree, water or a flag that
 // stays where it is: a kept refusal of one cell's object, flag or water is tested on that cell
 // alone, and one that rests on an area (heights, trees counted, the type's own rule) stands while
-// the object map and the height map (the apron's pass maps too) are not written. The units on the
-// footprint are never kept: a refusal for them is tested afresh. The answers are the rules' own,
-// so every choice is the same with or without what is kept.
+// the object map and the height map (the apron's pass maps too) are not written inside the cells
+// the rules read for it: a war writes the map somewhere nearly every turn, far from most sites.
+// The units on the footprint are never kept: a refusal for them is tested afresh. The answers are
+// the rules' own, so every choice is the same with or without what is kept.
 class TSiteRefusals {
 public:
     struct TKept {
@@ -373,9 +374,8 @@ public:
         std::int32_t width = 0;
         std::int32_t height = 0;
         const std::uint16_t* objects = nullptr;
-        std::uint64_t objectWrites = 0;
-        std::uint64_t heightWrites = 0;
-        std::uint64_t passWrites = 0;
+        // The count of block writes (g_BlockWrites) the notes were last brought up to.
+        std::uint64_t writes = 0;
         std::uint32_t epoch = 0;
     };
 
@@ -391,9 +391,6 @@ public:
             return;
         }
         TKept& k = *m_Kept;
-        const std::uint64_t objectWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Objects)];
-        const std::uint64_t passWrites = SiteRuleReadsPassMaps(type) ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
-        const std::uint64_t heightWrites = g_LayerMarks.heightWrites;
         const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
         const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&
                              k.height == g_MapHeight && k.objects == g_pObjectMap && k.epoch < kPayload;
@@ -405,15 +402,17 @@ public:
             k.objects = g_pObjectMap;
             k.epoch = 1;
         } else {
-            if (k.objectWrites != objectWrites || k.heightWrites != heightWrites || k.passWrites != passWrites)
-                ++k.epoch;
             if (k.square.x0 != s.x0 || k.square.y0 != s.y0 || k.square.x1 != s.x1 || k.square.y1 != s.y1)
                 Move(s, cells);
         }
         k.square = s;
-        k.objectWrites = objectWrites;
-        k.heightWrites = heightWrites;
-        k.passWrites = passWrites;
+        if (g_BlockWrites.count != k.writes) {
+            if (g_BlockWrites.whole > k.writes)
+                ++k.epoch;
+            else
+                DropWritten(SiteAreaReach(type, nation));
+        }
+        k.writes = g_BlockWrites.count;
     }
 
     // CanBuildHouse for a cell of the square.
@@ -465,6 +464,38 @@ private:
                 notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
                     k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
         k.notes = std::move(notes);
+    }
+
+    // The area refusals of the square whose cells read a block written since the last search go.
+    void DropWritten(const TSiteReach& reach)
+    {
+        TKept& k = *m_Kept;
+        const TBlockWrites& b = g_BlockWrites;
+        const std::int32_t width = k.square.x1 - k.square.x0 + 1;
+        const bool pass = SiteRuleReadsPassMaps(m_Type);
+        for (int area = 0; area < kWriteAreaCount; ++area) {
+            if (area == static_cast<int>(TWriteArea::Pass) && !pass)
+                continue;
+            const std::vector<std::uint64_t>& blocks = b.blocks[area];
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                if (blocks[i] <= k.writes)
+                    continue;
+                // The block's cells, and the sites whose reach holds one of them.
+                const std::int32_t bx0 = static_cast<std::int32_t>(i % static_cast<std::size_t>(b.columns)) * kWriteBlock;
+                const std::int32_t by0 = static_cast<std::int32_t>(i / static_cast<std::size_t>(b.columns)) * kWriteBlock;
+                const std::int32_t x0 = std::max(k.square.x0, bx0 - reach.x1);
+                const std::int32_t x1 = std::min(k.square.x1, bx0 + kWriteBlock - 1 - reach.x0);
+                const std::int32_t y0 = std::max(k.square.y0, by0 - reach.y1);
+                const std::int32_t y1 = std::min(k.square.y1, by0 + kWriteBlock - 1 - reach.y0);
+                for (std::int32_t y = y0; y <= y1; ++y)
+                    for (std::int32_t x = x0; x <= x1; ++x) {
+                        std::uint32_t& word = k.notes[static_cast<std::size_t>(y - k.square.y0) * width +
+                                                      static_cast<std::size_t>(x - k.square.x0)];
+                        if (word >> kShift == kSiteNoteArea)
+                            word = 0;
+                    }
+            }
+        }
     }
 
     bool Stands(std::uint32_t word) const
