@@ -470,6 +470,42 @@ TEST(Placement, EnemyPresenceCountsToTheEdgesOfItsBox)
     EXPECT_EQ(EnemyPresence(0, {3, 8}, {3, 8}, 0), 0);
 }
 
+// Points scored together get the scores each gets alone, whether their boxes overlap, lie apart,
+// meet the map's edges or fall off the building area.
+TEST(Placement, PointsScoredTogetherScoreAsEachAlone)
+{
+    TestWorld w(120, 240);
+    // Enemies and friends strewn over the map, a few to a cell, and buildings of both weights.
+    for (std::int32_t y = 2; y < 238; y += 3)
+        for (std::int32_t x = (y * 7) % 5; x < 120; x += 5 + (x + y) % 4)
+            ASSERT_NE(w.AddUnit(static_cast<std::uint8_t>((x + y) % 3 == 0 ? 0 : 1), testworld::kRifleman, x, y),
+                      nullptr);
+    THouseType pillbox = HouseType(1, HOUSE_PILLBOX);
+    THouseType market = HouseType(1, 8);
+    w.AddPlayerHouse(1, 30, 60, &pillbox)->HouseType = HOUSE_PILLBOX;
+    w.AddPlayerHouse(1, 62, 118, &market)->HouseType = 8;
+    w.AddPlayerHouse(1, 100, 200, &pillbox)->HouseType = HOUSE_PILLBOX;
+    const struct {
+        const char* label;
+        plat::Point base;
+        std::vector<plat::Point> cells;
+    } cases[] = {
+        {"a ring of points round a target", {20, 40}, {{60, 100}, {70, 110}, {50, 90}, {62, 140}, {58, 60}, {66, 120}}},
+        {"points far apart", {60, 120}, {{10, 20}, {110, 220}, {10, 220}, {110, 20}}},
+        {"points at the map's corners", {5, 12}, {{4, 10}, {115, 230}, {4, 230}, {115, 10}}},
+        {"one point", {90, 30}, {{40, 200}}},
+        {"a base off the building area", {0, 0}, {{60, 120}, {61, 121}}},
+        {"no point", {60, 120}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::int32_t> scores(c.cells.size(), -1);
+        EnemyPresences(0, c.cells.data(), c.cells.size(), c.base, scores.data());
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(scores[i], EnemyPresence(0, c.cells[i], c.base, 0)) << "point " << i;
+    }
+}
+
 TEST(Placement, ShorePointsLieOnTheWaterAroundTheBase)
 {
     TestWorld w(60, 120);

@@ -873,47 +873,138 @@ bool ChooseNewBase(std::uint8_t player, int mode)
     return true;
 }
 
-std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+namespace {
+
+// The score's box round a cell: inside the building area, which lies inside the map, so that its
+// rows are read straight from the layers. A map smaller than the building area leaves it empty.
+struct TPresenceBox {
+    std::int32_t x0, y0, x1, y1;
+    bool Empty() const { return x0 > x1 || y0 > y1; }
+    std::int64_t Cells() const { return Empty() ? 0 : std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1); }
+};
+
+TPresenceBox PresenceBox(const plat::Point& cell)
+{
+    return {std::max(cell.x - 20, 4), std::max(cell.y - 40, 10), std::min(cell.x + 20, g_MapWidth - 4),
+            std::min(cell.y + 40, g_MapHeight - 10)};
+}
+
+// The midpoints toward the base that a score at depth 0 adds.
+plat::Point TowardBase(const plat::Point& cell, const plat::Point& base)
+{
+    return {(cell.x + base.x) / 2, (cell.y + base.y) / 2};
+}
+
+// One cell's share of the player's enemy score: an enemy building standing there, and the living
+// enemy units listed there.
+std::int32_t CellPresence(std::uint8_t player, std::uint16_t code, TUnit* const* list)
 {
     std::int32_t score = 0;
-    // The box lies inside the building area, which lies inside the map: its rows are read straight
-    // from the layers. A map smaller than the building area leaves the box empty.
-    const std::int32_t x0 = std::max(cell.x - 20, 4), x1 = std::min(cell.x + 20, g_MapWidth - 4);
-    const std::int32_t y0 = std::max(cell.y - 40, 10), y1 = std::min(cell.y + 40, g_MapHeight - 10);
-    const std::uint16_t* objects = g_pObjectMap;
-    TCellUnits* const* units = g_pUnitsMap;
-    if (objects != nullptr && x0 <= x1)
-        for (std::int32_t y = y0; y <= y1; ++y) {
-            const std::size_t row = CellIndex(0, y);
-            for (std::int32_t x = x0; x <= x1; ++x) {
-                const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
-                TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
-                if (list == nullptr && (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast))
-                    continue;
-                if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
-                    const std::uint32_t owner = HouseCodePlayer(code);
-                    const std::uint32_t index = HouseCodeIndex(code);
-                    if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] &&
-                        IsEnemy(player, static_cast<std::uint8_t>(owner))) {
-                        const THouse* h = HouseAt(g_pHouse[owner], index);
-                        if (h && !h->Destroyed) {
-                            switch (h->HouseType) {
-                            case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
-                            default: score += 10; break;
-                            }
-                        }
-                    }
+    if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+        const std::uint32_t owner = HouseCodePlayer(code);
+        const std::uint32_t index = HouseCodeIndex(code);
+        if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] && IsEnemy(player, static_cast<std::uint8_t>(owner))) {
+            const THouse* h = HouseAt(g_pHouse[owner], index);
+            if (h && !h->Destroyed) {
+                switch (h->HouseType) {
+                case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
+                default: score += 10; break;
                 }
-                for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
-                    if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
-                        ++score;
             }
         }
-    if (depth <= 1) {
-        const plat::Point mid{(cell.x + base.x) / 2, (cell.y + base.y) / 2};
-        score += EnemyPresence(player, mid, base, depth + 1);
     }
+    for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
+        if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
+            ++score;
     return score;
+}
+
+// Calls each(x, y, score) for every cell of the box that holds a building code or a unit list;
+// the layers must be there.
+template <class Each>
+void ForEachPresenceCell(const TPresenceBox& box, std::uint8_t player, Each&& each)
+{
+    const std::uint16_t* objects = g_pObjectMap;
+    TCellUnits* const* units = g_pUnitsMap;
+    for (std::int32_t y = box.y0; y <= box.y1; ++y) {
+        const std::size_t row = CellIndex(0, y);
+        for (std::int32_t x = box.x0; x <= box.x1; ++x) {
+            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
+            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
+            if (list == nullptr && (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast))
+                continue;
+            each(x, y, CellPresence(player, code, list));
+        }
+    }
+}
+
+std::int32_t BoxPresence(std::uint8_t player, const TPresenceBox& box)
+{
+    std::int32_t score = 0;
+    if (g_pObjectMap != nullptr && !box.Empty())
+        ForEachPresenceCell(box, player, [&](std::int32_t, std::int32_t, std::int32_t s) { score += s; });
+    return score;
+}
+
+} // namespace
+
+std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+{
+    std::int32_t score = BoxPresence(player, PresenceBox(cell));
+    if (depth <= 1)
+        score += EnemyPresence(player, TowardBase(cell, base), base, depth + 1);
+    return score;
+}
+
+void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t count, const plat::Point& base,
+                    std::int32_t* scores)
+{
+    // Each cell's box and its two midpoints' boxes.
+    std::vector<TPresenceBox> boxes;
+    boxes.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        const plat::Point mid = TowardBase(cells[i], base);
+        boxes.push_back(PresenceBox(cells[i]));
+        boxes.push_back(PresenceBox(mid));
+        boxes.push_back(PresenceBox(TowardBase(mid, base)));
+    }
+    TPresenceBox all{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                     std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    std::int64_t each = 0;
+    for (const TPresenceBox& b : boxes)
+        if (!b.Empty()) {
+            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+            each += b.Cells();
+        }
+    // Boxes apart from each other read no cell twice: each is read alone.
+    if (g_pObjectMap == nullptr || all.Empty() || all.Cells() >= each) {
+        for (std::size_t i = 0; i < count; ++i)
+            scores[i] = EnemyPresence(player, cells[i], base, 0);
+        return;
+    }
+    // Nearby points' boxes overlap: the union is read once into sums of the cells above and to the
+    // left of each corner, and a box's score is four of them.
+    const std::size_t width = static_cast<std::size_t>(all.x1 - all.x0 + 2);
+    const std::size_t height = static_cast<std::size_t>(all.y1 - all.y0 + 2);
+    std::vector<std::int32_t> sums(width * height, 0);
+    ForEachPresenceCell(all, player, [&](std::int32_t x, std::int32_t y, std::int32_t s) {
+        sums[static_cast<std::size_t>(y - all.y0 + 1) * width + static_cast<std::size_t>(x - all.x0 + 1)] = s;
+    });
+    for (std::size_t y = 1; y < height; ++y)
+        for (std::size_t x = 1; x < width; ++x)
+            sums[y * width + x] += sums[(y - 1) * width + x] + sums[y * width + x - 1] - sums[(y - 1) * width + x - 1];
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return sums[static_cast<std::size_t>(y - all.y0) * width + static_cast<std::size_t>(x - all.x0)];
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t score = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const TPresenceBox& b = boxes[i * 3 + k];
+            if (!b.Empty())
+                score += at(b.x1 + 1, b.y1 + 1) - at(b.x0, b.y1 + 1) - at(b.x1 + 1, b.y0) + at(b.x0, b.y0);
+        }
+        scores[i] = score;
+    }
 }
 
 void ComputeShorePoints(std::uint8_t player)
