@@ -40,9 +40,12 @@ constexpr float kSlowFactor = 0.8f;
 std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
 // Each player's groups by id, the first in the list for an id two share (a save may give any),
 // made again from the list at the first search after any change to the list or to an id. Main
-// thread only, as the groups. Sorted by id in one block: the replays look groups up many times a
-// cycle, and a hashed node scattered in memory cost a cache miss each time.
+// thread only, as the groups. The replays look groups up hundreds of times a cycle: ids are
+// counted up per player, so they mostly lie close together and index a table from the lowest on;
+// ids strewn wider (a save may give any) are searched in a block sorted by id.
 struct TGroupIndex {
+    std::vector<TGroup*> table;
+    std::uint32_t lowest = 0;
     std::vector<std::pair<std::uint32_t, TGroup*>> byId;
     bool stale = true;
 };
@@ -1049,13 +1052,31 @@ TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
         return a.first < b.first;
     };
     if (index.stale) {
+        const std::vector<TGroup*>& list = g_PlayerGroups[owner];
+        index.table.clear();
         index.byId.clear();
-        for (TGroup* g : g_PlayerGroups[owner])
-            index.byId.emplace_back(g->Id, g);
-        // Of an id two share, the first in the list comes first.
-        std::stable_sort(index.byId.begin(), index.byId.end(), byId);
+        index.lowest = 0;
+        std::uint32_t highest = 0;
+        for (const TGroup* g : list) {
+            index.lowest = g == list.front() ? g->Id : std::min(index.lowest, g->Id);
+            highest = std::max(highest, g->Id);
+        }
+        if (!list.empty() && highest - index.lowest < 4 * list.size() + 64) {
+            index.table.assign(static_cast<std::size_t>(highest - index.lowest) + 1, nullptr);
+            // Of an id two share, the first in the list is kept.
+            for (TGroup* g : list)
+                if (index.table[g->Id - index.lowest] == nullptr)
+                    index.table[g->Id - index.lowest] = g;
+        } else {
+            for (TGroup* g : list)
+                index.byId.emplace_back(g->Id, g);
+            // Of an id two share, the first in the list comes first.
+            std::stable_sort(index.byId.begin(), index.byId.end(), byId);
+        }
         index.stale = false;
     }
+    if (!index.table.empty())
+        return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
     const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, byId);
     return found != index.byId.end() && found->first == id ? found->second : nullptr;
 }
