@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -986,13 +987,25 @@ void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t c
     // left of each corner, and a box's score is four of them.
     const std::size_t width = static_cast<std::size_t>(all.x1 - all.x0 + 2);
     const std::size_t height = static_cast<std::size_t>(all.y1 - all.y0 + 2);
-    std::vector<std::int32_t> sums(width * height, 0);
-    ForEachPresenceCell(all, player, [&](std::int32_t x, std::int32_t y, std::int32_t s) {
-        sums[static_cast<std::size_t>(y - all.y0 + 1) * width + static_cast<std::size_t>(x - all.x0 + 1)] = s;
-    });
-    for (std::size_t y = 1; y < height; ++y)
-        for (std::size_t x = 1; x < width; ++x)
-            sums[y * width + x] += sums[(y - 1) * width + x] + sums[y * width + x - 1] - sums[(y - 1) * width + x - 1];
+    const std::unique_ptr<std::int32_t[]> sums(new std::int32_t[width * height]);
+    std::fill(sums.get(), sums.get() + width, 0);
+    const std::uint16_t* objects = g_pObjectMap;
+    TCellUnits* const* units = g_pUnitsMap;
+    for (std::int32_t y = all.y0; y <= all.y1; ++y) {
+        const std::size_t row = CellIndex(0, y);
+        std::int32_t* above = sums.get() + static_cast<std::size_t>(y - all.y0) * width;
+        std::int32_t* line = above + width;
+        line[0] = 0;
+        std::int32_t left = 0;
+        for (std::int32_t x = all.x0; x <= all.x1; ++x) {
+            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
+            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
+            if (list != nullptr || (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast))
+                left += CellPresence(player, code, list);
+            const std::size_t at = static_cast<std::size_t>(x - all.x0) + 1;
+            line[at] = above[at] + left;
+        }
+    }
     const auto at = [&](std::int32_t x, std::int32_t y) {
         return sums[static_cast<std::size_t>(y - all.y0) * width + static_cast<std::size_t>(x - all.x0)];
     };
