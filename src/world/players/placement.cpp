@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -939,6 +938,10 @@ void ForEachPresenceCell(const TPresenceBox& box, std::uint8_t player, Each&& ea
     }
 }
 
+// Work storage of EnemyPresences, kept so that a large union is not asked of the heap (and its
+// pages faulted in) at every call; nothing in it outlives a call. Main thread only.
+std::vector<std::int32_t> g_PresenceSums;
+
 std::int32_t BoxPresence(std::uint8_t player, const TPresenceBox& box)
 {
     std::int32_t score = 0;
@@ -987,13 +990,15 @@ void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t c
     // left of each corner, and a box's score is four of them.
     const std::size_t width = static_cast<std::size_t>(all.x1 - all.x0 + 2);
     const std::size_t height = static_cast<std::size_t>(all.y1 - all.y0 + 2);
-    const std::unique_ptr<std::int32_t[]> sums(new std::int32_t[width * height]);
-    std::fill(sums.get(), sums.get() + width, 0);
+    std::vector<std::int32_t>& sums = g_PresenceSums;
+    if (sums.size() < width * height)
+        sums.resize(width * height);
+    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(width), 0);
     const std::uint16_t* objects = g_pObjectMap;
     TCellUnits* const* units = g_pUnitsMap;
     for (std::int32_t y = all.y0; y <= all.y1; ++y) {
         const std::size_t row = CellIndex(0, y);
-        std::int32_t* above = sums.get() + static_cast<std::size_t>(y - all.y0) * width;
+        std::int32_t* above = sums.data() + static_cast<std::size_t>(y - all.y0) * width;
         std::int32_t* line = above + width;
         line[0] = 0;
         std::int32_t left = 0;
