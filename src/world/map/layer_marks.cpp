@@ -37,16 +37,6 @@ void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y)
                                      static_cast<std::size_t>(x / kWriteBlock)] = ++b.count;
 }
 
-void StampBlockWrite(TWriteArea area, std::size_t cell)
-{
-    const std::size_t width = g_MapWidth;
-    if (width == 0 || cell / width >= g_MapHeight) {
-        StampWholeWrite();
-        return;
-    }
-    StampBlockWrite(area, static_cast<std::int32_t>(cell % width), static_cast<std::int32_t>(cell / width));
-}
-
 void StampWholeWrite()
 {
     FitBlocks();

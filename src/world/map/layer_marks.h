@@ -56,10 +56,31 @@ struct TBlockWrites {
     std::int32_t columns = 0;
 };
 extern TBlockWrites g_BlockWrites; // main thread only
-// The writers' stamps: a cell by its index or its column and row, or a whole layer.
-void StampBlockWrite(TWriteArea area, std::size_t cell);
+// The writers' stamps: a cell by its column and row or by its index, or a whole layer.
 void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y);
 void StampWholeWrite();
+extern std::uint16_t g_MapWidth;
+extern std::uint16_t g_MapHeight;
+// The pass maps' writers stamp many cells a cycle: a cell of the map the blocks are laid out for
+// is stamped here, the rest (a new map, a cell off it) by the column and row.
+inline void StampBlockWrite(TWriteArea area, std::size_t cell)
+{
+    TBlockWrites& b = g_BlockWrites;
+    if (b.width == g_MapWidth && b.height == g_MapHeight && b.width > 0) {
+        const std::size_t width = static_cast<std::size_t>(b.width);
+        const std::size_t row = cell / width;
+        if (row < static_cast<std::size_t>(b.height)) {
+            const std::size_t column = cell - row * width;
+            b.blocks[static_cast<int>(area)][row / kWriteBlock * static_cast<std::size_t>(b.columns) + column / kWriteBlock] =
+                ++b.count;
+            return;
+        }
+    }
+    if (g_MapWidth == 0 || cell / g_MapWidth >= g_MapHeight)
+        StampWholeWrite();
+    else
+        StampBlockWrite(area, static_cast<std::int32_t>(cell % g_MapWidth), static_cast<std::int32_t>(cell / g_MapWidth));
+}
 
 inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
 {
