@@ -265,6 +265,10 @@ TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
 TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
 {
     GroupWorld w(60, 160);
+    constexpr std::uint32_t kFarId = 4000000000u;
+    std::vector<std::uint32_t> ids{kFarId};
+    for (std::uint32_t id = 0; id < 12; ++id)
+        ids.push_back(id);
     const auto firstWithId = [](std::uint8_t owner, std::uint32_t id) -> TGroup* {
         for (TGroup* g : PlayerGroups(owner))
             if (g->Id == id)
@@ -300,6 +304,13 @@ TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
         {"one swept away", [&] { sweep(PlayerGroups(0)[1]); }},
         {"the first given the last one's id by a load", [&] { ASSERT_TRUE(copyId(*PlayerGroups(0).back(), *PlayerGroups(0).front())); }},
         {"the last given the middle one's id by a load", [&] { ASSERT_TRUE(copyId(*PlayerGroups(0)[1], *PlayerGroups(0).back())); }},
+        {"the middle one given an id far from the rest by a load", [&] {
+             TGroup& first = *PlayerGroups(0).front();
+             const std::uint32_t id = first.Id;
+             first.Id = kFarId;
+             ASSERT_TRUE(copyId(first, *PlayerGroups(0)[1]));
+             first.Id = id;
+         }},
         {"another group after them", [&] { form(0, 24); }},
         {"moved to the other slot", [&] { MovePlayerGroups(0, 1); }},
         {"freed", [&] { FreePlayerGroups(1); }},
@@ -313,7 +324,7 @@ TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
         SCOPED_TRACE(step.label);
         step.change();
         for (std::uint8_t p = 0; p < 2; ++p)
-            for (std::uint32_t id = 0; id < 12; ++id)
+            for (std::uint32_t id : ids)
                 EXPECT_EQ(FindPlayerGroup(p, id), firstWithId(p, id)) << "player " << int(p) << ", id " << id;
     }
 }

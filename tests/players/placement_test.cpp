@@ -443,6 +443,69 @@ TEST(Placement, EnemyPresenceCountsEnemyUnitsAndBuildings)
     EXPECT_EQ(EnemyPresence(0, base, base, 0), 0);
 }
 
+// The score's box is 20 columns and 40 rows either side of the cell, cut to the building area: an
+// enemy on its edge counts, one a cell beyond does not.
+TEST(Placement, EnemyPresenceCountsToTheEdgesOfItsBox)
+{
+    const struct {
+        const char* label;
+        plat::Point cell;
+        plat::Point enemy;
+        std::int32_t score;
+    } cases[] = {{"the west edge", {50, 100}, {30, 100}, 1},      {"beyond the west edge", {50, 100}, {29, 100}, 0},
+                 {"the east edge", {50, 100}, {70, 100}, 1},      {"beyond the east edge", {50, 100}, {71, 100}, 0},
+                 {"the north edge", {50, 100}, {50, 60}, 1},      {"beyond the north edge", {50, 100}, {50, 59}, 0},
+                 {"the south edge", {50, 100}, {50, 140}, 1},     {"beyond the south edge", {50, 100}, {50, 141}, 0},
+                 {"the area's corner", {5, 12}, {4, 10}, 1},      {"outside the area", {5, 12}, {3, 10}, 0},
+                 {"the area's far corner", {96, 188}, {96, 190}, 1}, {"past the area", {96, 188}, {96, 191}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(100, 200);
+        ASSERT_NE(w.AddUnit(1, testworld::kRifleman, c.enemy.x, c.enemy.y), nullptr);
+        EXPECT_EQ(EnemyPresence(0, c.cell, c.cell, 2), c.score);
+    }
+    // A map smaller than the building area's margins has no box at all.
+    TestWorld tiny(6, 16);
+    ASSERT_NE(tiny.AddUnit(1, testworld::kRifleman, 3, 8), nullptr);
+    EXPECT_EQ(EnemyPresence(0, {3, 8}, {3, 8}, 0), 0);
+}
+
+// Points scored together get the scores each gets alone, whether their boxes overlap, lie apart,
+// meet the map's edges or fall off the building area.
+TEST(Placement, PointsScoredTogetherScoreAsEachAlone)
+{
+    TestWorld w(120, 240);
+    // Enemies and friends strewn over the map, a few to a cell, and buildings of both weights.
+    for (std::int32_t y = 2; y < 238; y += 3)
+        for (std::int32_t x = (y * 7) % 5; x < 120; x += 5 + (x + y) % 4)
+            ASSERT_NE(w.AddUnit(static_cast<std::uint8_t>((x + y) % 3 == 0 ? 0 : 1), testworld::kRifleman, x, y),
+                      nullptr);
+    THouseType pillbox = HouseType(1, HOUSE_PILLBOX);
+    THouseType market = HouseType(1, 8);
+    w.AddPlayerHouse(1, 30, 60, &pillbox)->HouseType = HOUSE_PILLBOX;
+    w.AddPlayerHouse(1, 62, 118, &market)->HouseType = 8;
+    w.AddPlayerHouse(1, 100, 200, &pillbox)->HouseType = HOUSE_PILLBOX;
+    const struct {
+        const char* label;
+        plat::Point base;
+        std::vector<plat::Point> cells;
+    } cases[] = {
+        {"a ring of points round a target", {20, 40}, {{60, 100}, {70, 110}, {50, 90}, {62, 140}, {58, 60}, {66, 120}}},
+        {"points far apart", {60, 120}, {{10, 20}, {110, 220}, {10, 220}, {110, 20}}},
+        {"points at the map's corners", {5, 12}, {{4, 10}, {115, 230}, {4, 230}, {115, 10}}},
+        {"one point", {90, 30}, {{40, 200}}},
+        {"a base off the building area", {0, 0}, {{60, 120}, {61, 121}}},
+        {"no point", {60, 120}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::int32_t> scores(c.cells.size(), -1);
+        EnemyPresences(0, c.cells.data(), c.cells.size(), c.base, scores.data());
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(scores[i], EnemyPresence(0, c.cells[i], c.base, 0)) << "point " << i;
+    }
+}
+
 TEST(Placement, ShorePointsLieOnTheWaterAroundTheBase)
 {
     TestWorld w(60, 120);
@@ -580,14 +643,14 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
 }
 
 // A player searches the same square turn after turn. Whatever refused the cells round the base at
-// one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there),
-// the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
+// one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there, a
+// ridge that only the far end of the footprints round the base stands on), the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
 // a building put on the first site is seen at once, and a base moved a few cells finds what the
 // rules accept round it beside a building that stays.
 TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
 {
     FrameGuard guard;
-    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved };
+    enum TInput : std::uint8_t { kHouse, kResource, kFlag, kWater, kSlope, kWood, kUnit, kNewHouse, kBaseMoved, kRidge };
     const struct {
         const char* label;
         TInput input;
@@ -599,7 +662,8 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
                  {"a wood cut down", kWood},
                  {"an enemy standing there fallen", kUnit},
                  {"a building put on the site chosen first", kNewHouse},
-                 {"the base moved beside a building that stays", kBaseMoved}};
+                 {"the base moved beside a building that stays", kBaseMoved},
+                 {"a ridge levelled a few rows north of the base", kRidge}};
     const plat::Point base{40, 80};
     const plat::Point movedBase{43, 85};
     const auto block = [&](const auto& each) {
@@ -632,9 +696,20 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             case kSlope: w.SetHeight(x, y, (x + y) % 2 == 0 ? 90 : 50); break;
             case kWood: w.SetObject(x, y, kObjectTreeFirst); break;
             case kUnit: enemies.push_back(w.AddUnit(1, testworld::kWorker, x, y)); break;
-            case kNewHouse: break;
+            case kNewHouse:
+            case kRidge: break;
             }
         });
+        // A few rows north of the base, where only the far ends of the footprints of the sites
+        // round the base lie.
+        const auto ridge = [&](const auto& each) {
+            for (std::int32_t y = base.y - 6; y <= base.y - 2; ++y)
+                for (std::int32_t x = base.x - 4; x <= base.x + 4; ++x)
+                    each(x, y);
+        };
+        const std::uint16_t ground = GetHeightFromMap(std::uint16_t{0}, std::uint16_t{0});
+        if (c.input == kRidge)
+            ridge([&](std::int32_t x, std::int32_t y) { w.SetHeight(x, y, static_cast<std::uint8_t>(ground + 60)); });
         w.BuildPassMaps();
         TStrategAI& ai = Plan(w, base.x, base.y);
         const plat::Point before = NearestAccepted(base.x, base.y);
@@ -653,9 +728,14 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             case kSlope: SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 50); break;
             case kUnit:
             case kNewHouse:
-            case kBaseMoved: break;
+            case kBaseMoved:
+            case kRidge: break;
             }
         });
+        if (c.input == kRidge)
+            ridge([&](std::int32_t x, std::int32_t y) {
+                SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), ground);
+            });
         if (c.input == kBaseMoved) {
             ai.TargetX = movedBase.x;
             ai.TargetY = movedBase.y;

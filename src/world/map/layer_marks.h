@@ -37,10 +37,57 @@ struct TLayerMarks {
 };
 extern TLayerMarks g_LayerMarks; // main thread only
 
+// Where the ground (the object and height maps) and the pass maps were written, by block of
+// kWriteBlock x kWriteBlock cells, for the readers that keep what they worked out from an area of
+// them (the computer players' refused sites): each block holds the running count of writes at its
+// last write, so a reader that noted the count when it read knows which blocks changed since and
+// keeps what it read elsewhere. A write of a whole layer, or of a cell off the map, stamps `whole`.
+// The blocks follow the map's size: a map of another size starts them afresh, stamped whole.
+enum class TWriteArea : std::uint8_t { Ground, Pass };
+constexpr int kWriteAreaCount = 2;
+constexpr std::int32_t kWriteBlock = 16;
+struct TBlockWrites {
+    std::vector<std::uint64_t> blocks[kWriteAreaCount];
+    std::uint64_t count = 0;
+    std::uint64_t whole = 0;
+    // The map size the blocks were laid out for, and blocks a row.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t columns = 0;
+};
+extern TBlockWrites g_BlockWrites; // main thread only
+// The writers' stamps: a cell by its column and row or by its index, or a whole layer.
+void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y);
+void StampWholeWrite();
+extern std::uint16_t g_MapWidth;
+extern std::uint16_t g_MapHeight;
+// The pass maps' writers stamp many cells a cycle: a cell of the map the blocks are laid out for
+// is stamped here, the rest (a new map, a cell off it) by the column and row.
+inline void StampBlockWrite(TWriteArea area, std::size_t cell)
+{
+    TBlockWrites& b = g_BlockWrites;
+    if (b.width == g_MapWidth && b.height == g_MapHeight && b.width > 0) {
+        const std::size_t width = static_cast<std::size_t>(b.width);
+        const std::size_t row = cell / width;
+        if (row < static_cast<std::size_t>(b.height)) {
+            const std::size_t column = cell - row * width;
+            b.blocks[static_cast<int>(area)][row / kWriteBlock * static_cast<std::size_t>(b.columns) + column / kWriteBlock] =
+                ++b.count;
+            return;
+        }
+    }
+    if (g_MapWidth == 0 || cell / g_MapWidth >= g_MapHeight)
+        StampWholeWrite();
+    else
+        StampBlockWrite(area, static_cast<std::int32_t>(cell % g_MapWidth), static_cast<std::int32_t>(cell / g_MapWidth));
+}
+
 inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
 {
     std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(group)];
     ++g_LayerMarks.writes[static_cast<int>(group)];
+    if (group == TLayerGroup::Objects || group == TLayerGroup::Pass)
+        StampBlockWrite(group == TLayerGroup::Objects ? TWriteArea::Ground : TWriteArea::Pass, cell);
     if (g_LayerMarks.width == 0)
         return;
     const std::size_t row = cell / g_LayerMarks.width;
@@ -54,8 +101,11 @@ inline void MarkLayerCell(TLayerGroup group, std::int32_t x, std::int32_t y)
 {
     if (x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < g_LayerMarks.width)
         MarkLayerCell(group, static_cast<std::size_t>(y) * g_LayerMarks.width + static_cast<std::size_t>(x));
-    else
+    else {
         ++g_LayerMarks.writes[static_cast<int>(group)];
+        if (group == TLayerGroup::Objects || group == TLayerGroup::Pass)
+            StampWholeWrite();
+    }
 }
 // A layer replaced or filled as a whole.
 inline void MarkAllLayerRows()
@@ -64,4 +114,5 @@ inline void MarkAllLayerRows()
     for (std::uint64_t& n : g_LayerMarks.writes)
         ++n;
     ++g_LayerMarks.heightWrites;
+    StampWholeWrite();
 }

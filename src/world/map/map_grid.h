@@ -242,6 +242,7 @@ inline void SetHeightMap(std::uint16_t x, std::uint16_t y, std::uint16_t value)
     CheckedLayerWrite(g_pHeightMap, x < g_MapWidth && y < g_MapHeight, CellIndex(x, y),
                       static_cast<std::uint8_t>(value), kMsgSetHeightXY);
     ++g_LayerMarks.heightWrites;
+    StampBlockWrite(TWriteArea::Ground, x, y);
 }
 // The same reader under the name the editor uses.
 inline std::uint16_t GetHeightAtIndex(std::uint32_t poz)

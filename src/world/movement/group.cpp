@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
 
 #include "core/app_state.h"
@@ -41,9 +40,13 @@ constexpr float kSlowFactor = 0.8f;
 std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
 // Each player's groups by id, the first in the list for an id two share (a save may give any),
 // made again from the list at the first search after any change to the list or to an id. Main
-// thread only, as the groups.
+// thread only, as the groups. The replays look groups up hundreds of times a cycle: ids are
+// counted up per player, so they mostly lie close together and index a table from the lowest on;
+// ids strewn wider (a save may give any) are searched in a block sorted by id.
 struct TGroupIndex {
-    std::unordered_map<std::uint32_t, TGroup*> byId;
+    std::vector<TGroup*> table;
+    std::uint32_t lowest = 0;
+    std::vector<std::pair<std::uint32_t, TGroup*>> byId;
     bool stale = true;
 };
 std::array<TGroupIndex, 8> g_GroupIndex;
@@ -1045,14 +1048,37 @@ TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
     if (owner >= 8)
         return nullptr;
     TGroupIndex& index = g_GroupIndex[owner];
+    const auto byId = [](const std::pair<std::uint32_t, TGroup*>& a, const std::pair<std::uint32_t, TGroup*>& b) {
+        return a.first < b.first;
+    };
     if (index.stale) {
+        const std::vector<TGroup*>& list = g_PlayerGroups[owner];
+        index.table.clear();
         index.byId.clear();
-        for (TGroup* g : g_PlayerGroups[owner])
-            index.byId.try_emplace(g->Id, g);
+        index.lowest = 0;
+        std::uint32_t highest = 0;
+        for (const TGroup* g : list) {
+            index.lowest = g == list.front() ? g->Id : std::min(index.lowest, g->Id);
+            highest = std::max(highest, g->Id);
+        }
+        if (!list.empty() && highest - index.lowest < 4 * list.size() + 64) {
+            index.table.assign(static_cast<std::size_t>(highest - index.lowest) + 1, nullptr);
+            // Of an id two share, the first in the list is kept.
+            for (TGroup* g : list)
+                if (index.table[g->Id - index.lowest] == nullptr)
+                    index.table[g->Id - index.lowest] = g;
+        } else {
+            for (TGroup* g : list)
+                index.byId.emplace_back(g->Id, g);
+            // Of an id two share, the first in the list comes first.
+            std::stable_sort(index.byId.begin(), index.byId.end(), byId);
+        }
         index.stale = false;
     }
-    const auto found = index.byId.find(id);
-    return found != index.byId.end() ? found->second : nullptr;
+    if (!index.table.empty())
+        return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
+    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, byId);
+    return found != index.byId.end() && found->first == id ? found->second : nullptr;
 }
 
 void FreePlayerGroups(std::uint8_t owner)

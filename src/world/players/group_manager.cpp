@@ -473,22 +473,31 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
     const TUnit* first = kept.front();
     std::int32_t gx = x, gy = y;
     if (Dist2(first->X, first->Y, fx, fy) >= kGatherDistance * kGatherDistance) {
-        std::int32_t best = -1;
         const plat::Point base = PixelToFlatCell(first->X, first->Y);
-        for (int t = 0; t < 10; ++t) {
+        // The points are drawn first and scored together: their areas overlap.
+        constexpr int kPoints = 10;
+        plat::Point pixels[kPoints];
+        plat::Point cells[kPoints];
+        std::int32_t scores[kPoints];
+        std::size_t n = 0;
+        for (int t = 0; t < kPoints; ++t) {
             const float angle = static_cast<float>(RandomDraw() % 360) * 3.14159265f / 180.0f;
             const std::int32_t px = x + static_cast<std::int32_t>(std::cos(angle) * kGatherDistance);
             const std::int32_t py = y + static_cast<std::int32_t>(std::sin(angle) * kGatherDistance);
             const plat::Point c = PixelToFlatCell(static_cast<float>(px), static_cast<float>(py));
             if (!InBuildingArea(c.x, c.y))
                 continue;
-            const std::int32_t score = EnemyPresence(Player, c, base, 0);
-            if (best < 0 || score < best) {
-                best = score;
-                gx = px;
-                gy = py;
-            }
+            pixels[n] = {px, py};
+            cells[n++] = c;
         }
+        EnemyPresences(Player, cells, n, base, scores);
+        std::int32_t best = -1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (best < 0 || scores[i] < best) {
+                best = scores[i];
+                gx = pixels[i].x;
+                gy = pixels[i].y;
+            }
     }
     if (gx != x || gy != y) {
         g->FormGroup(kept.data(), static_cast<std::uint16_t>(kept.size()), 1, 1, 0, GROUP_ORDER_GO, gx, gy, 0, 0, 1);

@@ -359,9 +359,10 @@ TSiteWalks::TRoom g_SiteWalkRoom;
 // turn after turn, and most of its cells are refused for a house, a tree, water or a flag that
 // stays where it is: a kept refusal of one cell's object, flag or water is tested on that cell
 // alone, and one that rests on an area (heights, trees counted, the type's own rule) stands while
-// the object map and the height map (the apron's pass maps too) are not written. The units on the
-// footprint are never kept: a refusal for them is tested afresh. The answers are the rules' own,
-// so every choice is the same with or without what is kept.
+// the object map and the height map (the apron's pass maps too) are not written inside the cells
+// the rules read for it: a war writes the map somewhere nearly every turn, far from most sites.
+// The units on the footprint are never kept: a refusal for them is tested afresh. The answers are
+// the rules' own, so every choice is the same with or without what is kept.
 class TSiteRefusals {
 public:
     struct TKept {
@@ -373,9 +374,8 @@ public:
         std::int32_t width = 0;
         std::int32_t height = 0;
         const std::uint16_t* objects = nullptr;
-        std::uint64_t objectWrites = 0;
-        std::uint64_t heightWrites = 0;
-        std::uint64_t passWrites = 0;
+        // The count of block writes (g_BlockWrites) the notes were last brought up to.
+        std::uint64_t writes = 0;
         std::uint32_t epoch = 0;
     };
 
@@ -391,9 +391,6 @@ public:
             return;
         }
         TKept& k = *m_Kept;
-        const std::uint64_t objectWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Objects)];
-        const std::uint64_t passWrites = SiteRuleReadsPassMaps(type) ? g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)] : 0;
-        const std::uint64_t heightWrites = g_LayerMarks.heightWrites;
         const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
         const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&
                              k.height == g_MapHeight && k.objects == g_pObjectMap && k.epoch < kPayload;
@@ -405,15 +402,17 @@ public:
             k.objects = g_pObjectMap;
             k.epoch = 1;
         } else {
-            if (k.objectWrites != objectWrites || k.heightWrites != heightWrites || k.passWrites != passWrites)
-                ++k.epoch;
             if (k.square.x0 != s.x0 || k.square.y0 != s.y0 || k.square.x1 != s.x1 || k.square.y1 != s.y1)
                 Move(s, cells);
         }
         k.square = s;
-        k.objectWrites = objectWrites;
-        k.heightWrites = heightWrites;
-        k.passWrites = passWrites;
+        if (g_BlockWrites.count != k.writes) {
+            if (g_BlockWrites.whole > k.writes)
+                ++k.epoch;
+            else
+                DropWritten(SiteAreaReach(type, nation));
+        }
+        k.writes = g_BlockWrites.count;
     }
 
     // CanBuildHouse for a cell of the square.
@@ -465,6 +464,38 @@ private:
                 notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
                     k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
         k.notes = std::move(notes);
+    }
+
+    // The area refusals of the square whose cells read a block written since the last search go.
+    void DropWritten(const TSiteReach& reach)
+    {
+        TKept& k = *m_Kept;
+        const TBlockWrites& b = g_BlockWrites;
+        const std::int32_t width = k.square.x1 - k.square.x0 + 1;
+        const bool pass = SiteRuleReadsPassMaps(m_Type);
+        for (int area = 0; area < kWriteAreaCount; ++area) {
+            if (area == static_cast<int>(TWriteArea::Pass) && !pass)
+                continue;
+            const std::vector<std::uint64_t>& blocks = b.blocks[area];
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                if (blocks[i] <= k.writes)
+                    continue;
+                // The block's cells, and the sites whose reach holds one of them.
+                const std::int32_t bx0 = static_cast<std::int32_t>(i % static_cast<std::size_t>(b.columns)) * kWriteBlock;
+                const std::int32_t by0 = static_cast<std::int32_t>(i / static_cast<std::size_t>(b.columns)) * kWriteBlock;
+                const std::int32_t x0 = std::max(k.square.x0, bx0 - reach.x1);
+                const std::int32_t x1 = std::min(k.square.x1, bx0 + kWriteBlock - 1 - reach.x0);
+                const std::int32_t y0 = std::max(k.square.y0, by0 - reach.y1);
+                const std::int32_t y1 = std::min(k.square.y1, by0 + kWriteBlock - 1 - reach.y0);
+                for (std::int32_t y = y0; y <= y1; ++y)
+                    for (std::int32_t x = x0; x <= x1; ++x) {
+                        std::uint32_t& word = k.notes[static_cast<std::size_t>(y - k.square.y0) * width +
+                                                      static_cast<std::size_t>(x - k.square.x0)];
+                        if (word >> kShift == kSiteNoteArea)
+                            word = 0;
+                    }
+            }
+        }
     }
 
     bool Stands(std::uint32_t word) const
@@ -842,42 +873,156 @@ bool ChooseNewBase(std::uint8_t player, int mode)
     return true;
 }
 
-std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+namespace {
+
+// The score's box round a cell: inside the building area, which lies inside the map, so that its
+// rows are read straight from the layers. A map smaller than the building area leaves it empty.
+struct TPresenceBox {
+    std::int32_t x0, y0, x1, y1;
+    bool Empty() const { return x0 > x1 || y0 > y1; }
+    std::int64_t Cells() const { return Empty() ? 0 : std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1); }
+};
+
+TPresenceBox PresenceBox(const plat::Point& cell)
+{
+    return {std::max(cell.x - 20, 4), std::max(cell.y - 40, 10), std::min(cell.x + 20, g_MapWidth - 4),
+            std::min(cell.y + 40, g_MapHeight - 10)};
+}
+
+// The midpoints toward the base that a score at depth 0 adds.
+plat::Point TowardBase(const plat::Point& cell, const plat::Point& base)
+{
+    return {(cell.x + base.x) / 2, (cell.y + base.y) / 2};
+}
+
+// One cell's share of the player's enemy score: an enemy building standing there, and the living
+// enemy units listed there.
+std::int32_t CellPresence(std::uint8_t player, std::uint16_t code, TUnit* const* list)
 {
     std::int32_t score = 0;
-    const std::int32_t x0 = std::max(cell.x - 20, 4), x1 = std::min(cell.x + 20, g_MapWidth - 4);
-    const std::int32_t y0 = std::max(cell.y - 40, 10), y1 = std::min(cell.y + 40, g_MapHeight - 10);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            if (!CellPointInMap({x, y})) {
-                ReportMapOverrun(kMsgGetObjectPoz);
-                continue;
-            }
-            const std::uint16_t code = GetObjectFromMap(plat::Point{x, y});
-            if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
-                const std::uint32_t owner = HouseCodePlayer(code);
-                const std::uint32_t index = HouseCodeIndex(code);
-                if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] &&
-                    IsEnemy(player, static_cast<std::uint8_t>(owner))) {
-                    const THouse* h = HouseAt(g_pHouse[owner], index);
-                    if (h && !h->Destroyed) {
-                        switch (h->HouseType) {
-                        case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
-                        default: score += 10; break;
-                        }
-                    }
+    if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+        const std::uint32_t owner = HouseCodePlayer(code);
+        const std::uint32_t index = HouseCodeIndex(code);
+        if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] && IsEnemy(player, static_cast<std::uint8_t>(owner))) {
+            const THouse* h = HouseAt(g_pHouse[owner], index);
+            if (h && !h->Destroyed) {
+                switch (h->HouseType) {
+                case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
+                default: score += 10; break;
                 }
             }
-            TUnit** list = g_pUnitsMap ? g_pUnitsMap[CellIndex(x, y)] : nullptr;
-            for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
-                if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
-                    ++score;
         }
-    if (depth <= 1) {
-        const plat::Point mid{(cell.x + base.x) / 2, (cell.y + base.y) / 2};
-        score += EnemyPresence(player, mid, base, depth + 1);
     }
+    for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
+        if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
+            ++score;
     return score;
+}
+
+// Calls each(x, y, score) for every cell of the box that holds a building code or a unit list;
+// the layers must be there.
+template <class Each>
+void ForEachPresenceCell(const TPresenceBox& box, std::uint8_t player, Each&& each)
+{
+    const std::uint16_t* objects = g_pObjectMap;
+    TCellUnits* const* units = g_pUnitsMap;
+    for (std::int32_t y = box.y0; y <= box.y1; ++y) {
+        const std::size_t row = CellIndex(0, y);
+        for (std::int32_t x = box.x0; x <= box.x1; ++x) {
+            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
+            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
+            if (list == nullptr && (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast))
+                continue;
+            each(x, y, CellPresence(player, code, list));
+        }
+    }
+}
+
+// Work storage of EnemyPresences, kept so that a large union is not asked of the heap (and its
+// pages faulted in) at every call; nothing in it outlives a call. Main thread only.
+std::vector<std::int32_t> g_PresenceSums;
+
+std::int32_t BoxPresence(std::uint8_t player, const TPresenceBox& box)
+{
+    std::int32_t score = 0;
+    if (g_pObjectMap != nullptr && !box.Empty())
+        ForEachPresenceCell(box, player, [&](std::int32_t, std::int32_t, std::int32_t s) { score += s; });
+    return score;
+}
+
+} // namespace
+
+std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+{
+    std::int32_t score = BoxPresence(player, PresenceBox(cell));
+    if (depth <= 1)
+        score += EnemyPresence(player, TowardBase(cell, base), base, depth + 1);
+    return score;
+}
+
+void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t count, const plat::Point& base,
+                    std::int32_t* scores)
+{
+    // Each cell's box and its two midpoints' boxes.
+    std::vector<TPresenceBox> boxes;
+    boxes.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        const plat::Point mid = TowardBase(cells[i], base);
+        boxes.push_back(PresenceBox(cells[i]));
+        boxes.push_back(PresenceBox(mid));
+        boxes.push_back(PresenceBox(TowardBase(mid, base)));
+    }
+    TPresenceBox all{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                     std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    std::int64_t each = 0;
+    for (const TPresenceBox& b : boxes)
+        if (!b.Empty()) {
+            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+            each += b.Cells();
+        }
+    // Boxes apart from each other read no cell twice: each is read alone.
+    if (g_pObjectMap == nullptr || all.Empty() || all.Cells() >= each) {
+        for (std::size_t i = 0; i < count; ++i)
+            scores[i] = EnemyPresence(player, cells[i], base, 0);
+        return;
+    }
+    // Nearby points' boxes overlap: the union is read once into sums of the cells above and to the
+    // left of each corner, and a box's score is four of them.
+    const std::size_t width = static_cast<std::size_t>(all.x1 - all.x0 + 2);
+    const std::size_t height = static_cast<std::size_t>(all.y1 - all.y0 + 2);
+    std::vector<std::int32_t>& sums = g_PresenceSums;
+    if (sums.size() < width * height)
+        sums.resize(width * height);
+    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(width), 0);
+    const std::uint16_t* objects = g_pObjectMap;
+    TCellUnits* const* units = g_pUnitsMap;
+    for (std::int32_t y = all.y0; y <= all.y1; ++y) {
+        const std::size_t row = CellIndex(0, y);
+        std::int32_t* above = sums.data() + static_cast<std::size_t>(y - all.y0) * width;
+        std::int32_t* line = above + width;
+        line[0] = 0;
+        std::int32_t left = 0;
+        for (std::int32_t x = all.x0; x <= all.x1; ++x) {
+            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
+            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
+            if (list != nullptr || (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast))
+                left += CellPresence(player, code, list);
+            const std::size_t at = static_cast<std::size_t>(x - all.x0) + 1;
+            line[at] = above[at] + left;
+        }
+    }
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return sums[static_cast<std::size_t>(y - all.y0) * width + static_cast<std::size_t>(x - all.x0)];
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t score = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const TPresenceBox& b = boxes[i * 3 + k];
+            if (!b.Empty())
+                score += at(b.x1 + 1, b.y1 + 1) - at(b.x0, b.y1 + 1) - at(b.x1 + 1, b.y0) + at(b.x0, b.y0);
+        }
+        scores[i] = score;
+    }
 }
 
 void ComputeShorePoints(std::uint8_t player)

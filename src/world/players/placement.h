@@ -49,6 +49,10 @@ bool ChooseNewBase(std::uint8_t player, int mode);
 // How strongly the player's enemies hold the area around the cell (deeper levels add the
 // midpoints toward the base).
 std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth);
+// EnemyPresence(player, cells[i], base, 0) into scores[i] for each of count cells, the cells the
+// boxes of nearby points share read once.
+void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t count, const plat::Point& base,
+                    std::int32_t* scores);
 // The player's landing points on the shores around its base.
 void ComputeShorePoints(std::uint8_t player);
 // One of the n landing points nearest to (x, y), at random; the base point when there is none.

@@ -386,6 +386,66 @@ bool SiteRuleReadsPassMaps(std::uint16_t type)
     return type == 16 || type == HOUSE_TANK_FACTORY;
 }
 
+namespace {
+
+TSiteReach Sum(const TSiteReach& a, const TSiteReach& b)
+{
+    return {a.x0 + b.x0, a.y0 + b.y0, a.x1 + b.x1, a.y1 + b.y1};
+}
+
+TSiteReach Union(const TSiteReach& a, const TSiteReach& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Where n steps one way can lead, from a cell of either row parity.
+TSiteReach Steps(std::uint8_t direction, int n)
+{
+    const TDirStep& even = g_DirDx[0][direction];
+    const TDirStep& odd = g_DirDx[1][direction];
+    n = std::max(n, 0);
+    return {std::min(even.dx, odd.dx) * n, std::min(even.dy, odd.dy) * n, std::max(even.dx, odd.dx) * n,
+            std::max(even.dy, odd.dy) * n};
+}
+
+// The cells ForEachRowCell walks from a start somewhere in `start`.
+TSiteReach RowCells(const TSiteReach& start, int rows, int perRow, std::uint8_t along, std::uint8_t across)
+{
+    return Sum(start, Sum(Steps(along, perRow - 1), Steps(across, rows - 1)));
+}
+
+constexpr TSiteReach kOrigin{};
+// One step any way.
+constexpr TSiteReach kBeside{-1, -2, 1, 2};
+constexpr std::uint8_t kNE = 1, kSE = 2, kNW = 4, kEast = 7;
+
+} // namespace
+
+TSiteReach SiteAreaReach(std::uint16_t type, std::uint8_t nation)
+{
+    if (type >= HOUSE_TYPES_PER_SIDE || nation >= HOUSE_SIDES)
+        return kOrigin;
+    const THouseType& t = HouseType(nation, type);
+    const int rows = t.m_FootprintRows;
+    const int cells = t.m_FootprintCells;
+    // The footprint's heights and blocking objects (the origin's height among them).
+    TSiteReach reach = Union(kOrigin, RowCells(Steps(kS, 1), cells + 2, rows + 2, kNE, kNW));
+    if (type == HOUSE_PORT) {
+        // The water side's footprint cells and their east neighbours; the other ports around.
+        reach = Union(reach, Sum(RowCells(kOrigin, rows, cells, kNW, kNE), Union(kOrigin, Steps(kEast, 1))));
+        reach = Union(reach, TSiteReach{-9, -cells / 2 - 18, 9, -cells / 2 + 17});
+    } else if (SiteRuleReadsPassMaps(type)) {
+        reach = Union(reach, RowCells(Steps(kSE, 2), 2, rows, kNE, kNW));
+    } else if (type == HOUSE_AIR_HANGAR) {
+        reach = Union(reach, RowCells(Steps(kSE, 6), 6, rows, kNE, kNW));
+    } else if (type == HOUSE_LUMBER_MILL) {
+        reach = Union(reach, TSiteReach{-5, -10, 5, 10});
+    } else if (type == HOUSE_BARN) {
+        reach = Union(reach, Sum(RowCells(TSiteReach{0, 8, 0, 8}, cells + 10, rows + 8, kNE, kNW), kBeside));
+    }
+    return reach;
+}
+
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type)
 {
     const plat::Point& p = note.cell;

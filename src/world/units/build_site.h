@@ -43,6 +43,12 @@ bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std
 // Whether the type's own rule reads the pass maps (the apron kept clear of the vehicles' obstacles):
 // an area refusal of such a type rests on them too.
 bool SiteRuleReadsPassMaps(std::uint16_t type);
+// The cells an area refusal of the type reads, as offsets from the site's cell (a box that holds
+// every cell, in either row parity): a write outside it leaves the refusal as it was.
+struct TSiteReach {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TSiteReach SiteAreaReach(std::uint16_t type, std::uint8_t nation);
 // For the notes of one cell: whether that cell still refuses the type, so that the site it was
 // noted for is refused again.
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type);
