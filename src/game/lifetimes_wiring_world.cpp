@@ -18,6 +18,7 @@
 #include "world/combat/target_grid.h"
 #include "world/combat/timed_effects.h"
 #include "world/combat/unit_walk.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_file.h"
 #include "world/players/game_cycle.h"
 #include "world/players/placement.h"
@@ -98,6 +99,10 @@ void JoinWorldGame()
     // The refused sites the computer players keep rest on a game's map.
     Join("site refusals", TLifetime::Game, ForgetSiteRefusals, [](TLines& lines) {
         lines.push_back("site refusal cells " + Num(static_cast<long long>(KeptSiteRefusalCells())));
+    });
+    // The map writes stamped by block, which the kept refusals are held against.
+    Join("block writes", TLifetime::Game, ForgetBlockWrites, [](TLines& lines) {
+        lines.push_back("block writes " + Num(static_cast<long long>(g_BlockWrites.count)));
     });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
          [](TLines& lines) {

@@ -42,3 +42,8 @@ void StampWholeWrite()
     FitBlocks();
     g_BlockWrites.whole = ++g_BlockWrites.count;
 }
+
+void ForgetBlockWrites()
+{
+    g_BlockWrites = TBlockWrites{};
+}

@@ -59,6 +59,8 @@ extern TBlockWrites g_BlockWrites; // main thread only
 // The writers' stamps: a cell by its column and row or by its index, or a whole layer.
 void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y);
 void StampWholeWrite();
+// The stamps forgotten with the game whose map they stamped; the next write lays them out afresh.
+void ForgetBlockWrites();
 extern std::uint16_t g_MapWidth;
 extern std::uint16_t g_MapHeight;
 // The pass maps' writers stamp many cells a cycle: a cell of the map the blocks are laid out for
