@@ -100,9 +100,10 @@ void JoinWorldGame()
     Join("site refusals", TLifetime::Game, ForgetSiteRefusals, [](TLines& lines) {
         lines.push_back("site refusal cells " + Num(static_cast<long long>(KeptSiteRefusalCells())));
     });
-    // The map writes stamped by block, which the kept refusals are held against.
+    // The map writes stamped by block, which the kept refusals are held against. The count of
+    // writes follows how the map was made, so only the blocks' layout is listed.
     Join("block writes", TLifetime::Game, ForgetBlockWrites, [](TLines& lines) {
-        lines.push_back("block writes " + Num(static_cast<long long>(g_BlockWrites.count)));
+        lines.push_back("block writes laid out " + Num(g_BlockWrites.width) + " x " + Num(g_BlockWrites.height));
     });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
          [](TLines& lines) {
