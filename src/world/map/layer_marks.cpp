@@ -37,6 +37,17 @@ void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y)
                                      static_cast<std::size_t>(x / kWriteBlock)] = ++b.count;
 }
 
+void StampCellWriteSlow(TWriteArea area, std::size_t cell)
+{
+    TBlockWrites& b = g_BlockWrites;
+    if (!FitBlocks() || cell / static_cast<std::size_t>(b.width) >= static_cast<std::size_t>(b.height)) {
+        StampWholeWrite();
+        return;
+    }
+    const std::size_t width = static_cast<std::size_t>(b.width);
+    StampBlockWrite(area, static_cast<std::int32_t>(cell % width), static_cast<std::int32_t>(cell / width));
+}
+
 void StampWholeWrite()
 {
     FitBlocks();

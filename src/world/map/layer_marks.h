@@ -56,44 +56,37 @@ struct TBlockWrites {
     std::int32_t columns = 0;
 };
 extern TBlockWrites g_BlockWrites; // main thread only
-// The writers' stamps: a cell by its column and row or by its index, or a whole layer.
+// The writers' stamps: a cell by its column and row or by its index, or a whole layer. A whole
+// write lays the blocks out for the map's size when it changed; the map's geometry makes one
+// whenever it sets a size, so the laid-out width below is the map's.
 void StampBlockWrite(TWriteArea area, std::int32_t x, std::int32_t y);
+void StampCellWriteSlow(TWriteArea area, std::size_t cell);
 void StampWholeWrite();
 // The stamps forgotten with the game whose map they stamped; the next write lays them out afresh.
 void ForgetBlockWrites();
-extern std::uint16_t g_MapWidth;
-extern std::uint16_t g_MapHeight;
-// The pass maps' writers stamp many cells a cycle: a cell of the map the blocks are laid out for
-// is stamped here, the rest (a new map, a cell off it) by the column and row.
-inline void StampBlockWrite(TWriteArea area, std::size_t cell)
+// The pass maps' writers stamp many cells a cycle: the caller hands over the row it worked out
+// with `width`, and a cell of the blocks' own width is stamped without another division.
+inline void StampCellWrite(TWriteArea area, std::size_t cell, std::size_t width, std::size_t row)
 {
     TBlockWrites& b = g_BlockWrites;
-    if (b.width == g_MapWidth && b.height == g_MapHeight && b.width > 0) {
-        const std::size_t width = static_cast<std::size_t>(b.width);
-        const std::size_t row = cell / width;
-        if (row < static_cast<std::size_t>(b.height)) {
-            const std::size_t column = cell - row * width;
-            b.blocks[static_cast<int>(area)][row / kWriteBlock * static_cast<std::size_t>(b.columns) + column / kWriteBlock] =
-                ++b.count;
-            return;
-        }
+    if (width != 0 && width == static_cast<std::size_t>(b.width) && row < static_cast<std::size_t>(b.height)) {
+        const std::size_t column = cell - row * width;
+        b.blocks[static_cast<int>(area)][row / kWriteBlock * static_cast<std::size_t>(b.columns) + column / kWriteBlock] =
+            ++b.count;
+        return;
     }
-    if (g_MapWidth == 0 || cell / g_MapWidth >= g_MapHeight)
-        StampWholeWrite();
-    else
-        StampBlockWrite(area, static_cast<std::int32_t>(cell % g_MapWidth), static_cast<std::int32_t>(cell / g_MapWidth));
+    StampCellWriteSlow(area, cell);
 }
 
 inline void MarkLayerCell(TLayerGroup group, std::size_t cell)
 {
     std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(group)];
     ++g_LayerMarks.writes[static_cast<int>(group)];
+    const std::size_t width = g_LayerMarks.width;
+    const std::size_t row = width != 0 ? cell / width : 0;
     if (group == TLayerGroup::Objects || group == TLayerGroup::Pass)
-        StampBlockWrite(group == TLayerGroup::Objects ? TWriteArea::Ground : TWriteArea::Pass, cell);
-    if (g_LayerMarks.width == 0)
-        return;
-    const std::size_t row = cell / g_LayerMarks.width;
-    if (row >= rows.size())
+        StampCellWrite(group == TLayerGroup::Objects ? TWriteArea::Ground : TWriteArea::Pass, cell, width, row);
+    if (width == 0 || row >= rows.size())
         return;
     rows[row] = 1;
     if (group == TLayerGroup::Lists && cell < g_LayerMarks.listCells.size())

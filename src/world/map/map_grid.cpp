@@ -121,12 +121,6 @@ bool IsTileInMap(const plat::Point& cell)
     return CellPointInMap(cell);
 }
 
-plat::Point TileToPixel(const plat::Point& cell)
-{
-    const std::int32_t evenRow = (cell.y & 1) == 0 ? 1 : 0;
-    return {(2 * cell.x - evenRow) * 48, cell.y * kRowStep};
-}
-
 plat::Point PixelToFlatCell(float x, float y)
 {
     // Far beyond any map, and not-a-number, the cell numbers would not fit their integers.
@@ -169,16 +163,6 @@ plat::Point PixelToFlatCell(float x, float y)
 void ReportMapOverrun(std::string_view message)
 {
     ReportError(message);
-}
-
-plat::Point GetCoordsUseTile(const plat::Point& cell)
-{
-    if (!CellPointInMap(cell)) {
-        ReportMapOverrun(kMsgCoordsUseTile);
-        return cell;
-    }
-    const plat::Point p = TileToPixel(cell);
-    return {p.x, p.y - g_pHeightMap[cell.y * g_MapWidth + cell.x]};
 }
 
 bool CellHasHouseKindBelow2(const plat::Point& cell)

@@ -122,7 +122,11 @@ inline plat::Point GetNeighbourPoint(const plat::Point& cell, std::uint8_t direc
 }
 bool IsTileInMap(const plat::Point& cell);
 // Left corner of the cell's flat diamond in map pixels; no range check, no height.
-plat::Point TileToPixel(const plat::Point& cell);
+inline plat::Point TileToPixel(const plat::Point& cell)
+{
+    const std::int32_t evenRow = (cell.y & 1) == 0 ? 1 : 0;
+    return {(2 * cell.x - evenRow) * 48, cell.y * kRowStep};
+}
 // The flat cell under a map pixel point (heights ignored).
 plat::Point PixelToFlatCell(float x, float y);
 
@@ -251,8 +255,17 @@ inline std::uint16_t GetHeightAtIndex(std::uint32_t poz)
 }
 
 // The cell's reference point lifted by its height. Outside the map: the report, and the cell's
-// own two numbers come back unchanged.
-plat::Point GetCoordsUseTile(const plat::Point& cell);
+// own two numbers come back unchanged. Inline: every rebuild of the pass maps asks it twice a cell,
+// through the water test.
+inline plat::Point GetCoordsUseTile(const plat::Point& cell)
+{
+    if (!CellPointInMap(cell)) {
+        ReportMapOverrun(kMsgCoordsUseTile);
+        return cell;
+    }
+    const plat::Point p = TileToPixel(cell);
+    return {p.x, p.y - g_pHeightMap[CellIndex(cell.x, cell.y)]};
+}
 
 // True when the cell holds a neutral house whose type word is 0 or 1 (a small house).
 bool CellHasHouseKindBelow2(const plat::Point& cell);

@@ -260,20 +260,11 @@ bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const
         return false;
     const plat::Point n = GetNeighbourPoint({x, y}, 2);
     const plat::Point m{n.x, n.y - 2};
-    // The raised rows' pixels as GetCoordsUseTile gives them, worked out here: every rebuild of
-    // the pass maps asks this of each cell it rebuilds.
-    const auto raisedRow = [](const plat::Point& p) {
-        if (!CellPointInMap(p)) {
-            ReportMapOverrun("GetCoordsUseTile");
-            return 0;
-        }
-        return p.y * kRowStep - g_pHeightMap[CellIndex(p.x, p.y)];
-    };
-    const std::int32_t py1 = raisedRow(n);
-    const std::int32_t py2 = raisedRow(m);
+    const std::int32_t py1 = CellPointInMap(n) ? GetCoordsUseTile(n).y : (ReportMapOverrun("GetCoordsUseTile"), 0);
+    const std::int32_t py2 = CellPointInMap(m) ? GetCoordsUseTile(m).y : (ReportMapOverrun("GetCoordsUseTile"), 0);
     if (py1 < 0 || py2 < 0)
         return false;
-    const std::int32_t px = (2 * n.x - ((n.y & 1) == 0 ? 1 : 0)) * (kCellWidth / 2);
+    const std::int32_t px = TileToPixel(n).x;
     return px >= 0 && Cell(px / WATER_CELL_WIDTH, ((py1 + py2) / 2) / WATER_CELL_HEIGHT) != 0;
 }
 
