@@ -2,9 +2,11 @@
 #include "world/players/placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -963,19 +965,26 @@ std::int32_t EnemyPresence(std::uint8_t player, const plat::Point& cell, const p
 void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t count, const plat::Point& base,
                     std::int32_t* scores)
 {
+    // An attack group's gathering points come ten at a time; more are scored ten by ten, each
+    // point's score being its own.
+    constexpr std::size_t kTogether = 10;
+    if (count > kTogether) {
+        EnemyPresences(player, cells, kTogether, base, scores);
+        EnemyPresences(player, cells + kTogether, count - kTogether, base, scores + kTogether);
+        return;
+    }
     // Each cell's box and its two midpoints' boxes.
-    std::vector<TPresenceBox> boxes;
-    boxes.reserve(count * 3);
+    std::array<TPresenceBox, 3 * kTogether> boxes;
     for (std::size_t i = 0; i < count; ++i) {
         const plat::Point mid = TowardBase(cells[i], base);
-        boxes.push_back(PresenceBox(cells[i]));
-        boxes.push_back(PresenceBox(mid));
-        boxes.push_back(PresenceBox(TowardBase(mid, base)));
+        boxes[i * 3] = PresenceBox(cells[i]);
+        boxes[i * 3 + 1] = PresenceBox(mid);
+        boxes[i * 3 + 2] = PresenceBox(TowardBase(mid, base));
     }
     TPresenceBox all{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
                      std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
     std::int64_t each = 0;
-    for (const TPresenceBox& b : boxes)
+    for (const TPresenceBox& b : std::span(boxes.data(), count * 3))
         if (!b.Empty()) {
             all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
             each += b.Cells();
