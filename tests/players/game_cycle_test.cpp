@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app_state.h"
@@ -222,6 +223,53 @@ TEST_F(GameCycleTest, APassedRecordIsLoggedOnceAndAKilledPlayersRecordsAreFreed)
     EXPECT_EQ(g_Strateg[0]->Dead, 1);
     EXPECT_EQ(g_Strateg[0]->HeapCount, 0u);
     EXPECT_EQ(g_Strateg[0]->HeapHead, nullptr);
+}
+
+// What the main thread puts in the queues during a turn joins them when the turn ends, in the order
+// it was put, behind what another thread added meanwhile, and before the next player's turn; a
+// record cleared during the turn frees what was put in its queue along.
+TEST_F(GameCycleTest, RecordsPutInQueuesDuringATurnJoinThemInTheirOrderWhenItEnds)
+{
+    MakePlayers({4, 4, 4});
+    std::uint32_t queuedDuringTurn = 0;
+    GameCycleServices().executeCommand = [&](THeapItem* item) {
+        ran.push_back(std::to_string(g_ActingPlayer) + ":" + std::to_string(item->id));
+        if (item->id == 70) {
+            TStrateg& me = *g_Strateg[0];
+            me.AddCommand(item);
+            g_Strateg[1]->AddCommand(Local(71, 0));
+            me.AddCommand(Local(72, 0));
+            std::thread([&me] { me.AddCommand(Local(73, 0)); }).join();
+            g_Strateg[1]->AddCommand(Local(74, 0));
+            g_Strateg[2]->AddCommand(Local(76, 0));
+            queuedDuringTurn = me.HeapCount;
+            g_Strateg[2]->Clear();
+            return true;
+        }
+        return false;
+    };
+    g_Strateg[0]->AddCommand(Local(70, 0));
+    Run(1);
+    EXPECT_EQ(queuedDuringTurn, 1u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"0:70", "1:71", "1:74"}));
+    std::vector<int> queued;
+    for (const THeapItem* item = g_Strateg[0]->HeapHead; item != nullptr; item = item->next)
+        queued.push_back(item->id);
+    EXPECT_EQ(queued, (std::vector<int>{73, 70, 72}));
+    EXPECT_EQ(g_Strateg[0]->HeapCount, 3u);
+    EXPECT_EQ(g_Strateg[1]->HeapCount, 0u);
+    EXPECT_EQ(g_Strateg[2]->HeapCount, 0u);
+    EXPECT_EQ(g_Strateg[2]->HeapHead, nullptr);
+    // Outside a turn every add goes straight to the queue.
+    g_Strateg[1]->AddCommand(Local(77, 0));
+    EXPECT_EQ(g_Strateg[1]->HeapCount, 1u);
+    ran.clear();
+    GameCycleServices().executeCommand = [&](THeapItem* item) {
+        ran.push_back(std::to_string(g_ActingPlayer) + ":" + std::to_string(item->id));
+        return false;
+    };
+    Run(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"0:73", "0:70", "0:72", "1:77"}));
 }
 
 TEST_F(GameCycleTest, TheTurnEndsWithTheUnitWalkOfLivePlayersOnly)

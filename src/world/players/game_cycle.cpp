@@ -268,6 +268,7 @@ void ExecuteHeap(TStrateg* player)
         return;
     TGameCycleServices& s = GameCycleServices();
     THeapItem* item = player->TakeCommands();
+    const TTurnAdds turnAdds;
     const bool net = s.isNetGame();
     if (net)
         SortReceivedCommands(item);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/error_log.h"
@@ -67,11 +68,32 @@ TStrateg::~TStrateg()
     Scratch.Free();
 }
 
+namespace {
+
+// Whether this thread's appends go to the turn chains: only the main thread ever sets it.
+thread_local bool t_TurnAdds = false;
+// The records whose turn chains hold appends, in the order of their first (main thread only;
+// empty whenever no TTurnAdds lives).
+std::vector<TStrateg*> g_TurnAddsWaiting;
+
+} // namespace
+
 void TStrateg::AddCommand(THeapItem* item)
 {
     if (item == nullptr)
         return;
     item->next = nullptr;
+    if (t_TurnAdds) {
+        if (TurnHead == nullptr) {
+            TurnHead = item;
+            g_TurnAddsWaiting.push_back(this);
+        } else {
+            TurnTail->next = item;
+        }
+        TurnTail = item;
+        ++TurnCount;
+        return;
+    }
     std::lock_guard lock(g_HeapLock);
     if (HeapHead == nullptr)
         HeapHead = item;
@@ -83,11 +105,51 @@ void TStrateg::AddCommand(THeapItem* item)
 
 THeapItem* TStrateg::TakeCommands()
 {
-    std::lock_guard lock(g_HeapLock);
-    THeapItem* head = HeapHead;
-    HeapHead = HeapTail = nullptr;
-    HeapCount = 0;
+    THeapItem* head = nullptr;
+    {
+        std::lock_guard lock(g_HeapLock);
+        head = HeapHead;
+        if (TurnHead != nullptr) {
+            if (head == nullptr)
+                head = TurnHead;
+            else
+                HeapTail->next = TurnHead;
+        }
+        HeapHead = HeapTail = nullptr;
+        HeapCount = 0;
+    }
+    if (TurnHead != nullptr) {
+        std::erase(g_TurnAddsWaiting, this);
+        TurnHead = TurnTail = nullptr;
+        TurnCount = 0;
+    }
     return head;
+}
+
+TTurnAdds::TTurnAdds() : m_Outer(!t_TurnAdds)
+{
+    t_TurnAdds = true;
+}
+
+TTurnAdds::~TTurnAdds()
+{
+    if (!m_Outer)
+        return;
+    t_TurnAdds = false;
+    if (g_TurnAddsWaiting.empty())
+        return;
+    std::lock_guard lock(g_HeapLock);
+    for (TStrateg* p : g_TurnAddsWaiting) {
+        if (p->HeapHead == nullptr)
+            p->HeapHead = p->TurnHead;
+        else
+            p->HeapTail->next = p->TurnHead;
+        p->HeapTail = p->TurnTail;
+        p->HeapCount += p->TurnCount;
+        p->TurnHead = p->TurnTail = nullptr;
+        p->TurnCount = 0;
+    }
+    g_TurnAddsWaiting.clear();
 }
 
 TUnit* TStrateg::GetUnit(std::uint16_t index) const

@@ -5,7 +5,8 @@
 //
 // Threads: the command queue (HeapHead, HeapTail, HeapCount) is touched only under g_HeapLock (the
 // mouse thread and the network receiver append to it); every other field belongs to the main
-// thread, except where a field says otherwise.
+// thread, except where a field says otherwise. The turn chain (TurnHead, TurnTail, TurnCount)
+// belongs to the main thread: it holds what the main thread appends while a TTurnAdds lives.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -82,9 +83,12 @@ public:
     TStrateg(const TStrateg&) = delete;
     TStrateg& operator=(const TStrateg&) = delete;
 
-    // Appends a command record to the player's queue (under g_HeapLock); the queue owns it.
+    // Appends a command record to the player's queue (under g_HeapLock; on the main thread while a
+    // TTurnAdds lives, to the turn chain, which goes to the queue's end when it ends); the queue
+    // owns it.
     void AddCommand(THeapItem* item);
-    // Detaches the whole queue under g_HeapLock and returns its head; the queue is left empty.
+    // Detaches the whole queue under g_HeapLock, the turn chain after it, and returns its head; both
+    // are left empty.
     THeapItem* TakeCommands();
 
     // The unit at a table index; null beyond the indexes handed out or for a freed slot.
@@ -129,6 +133,11 @@ public:
     THeapItem* HeapHead = nullptr;
     THeapItem* HeapTail = nullptr;
     std::uint32_t HeapCount = 0;
+    // The main thread's appends of a turn, not yet in the queue (main thread only; empty between
+    // turns, so never saved or hashed).
+    THeapItem* TurnHead = nullptr;
+    THeapItem* TurnTail = nullptr;
+    std::uint32_t TurnCount = 0;
     // 2.
     TTurnList Scratch;
     // 3, 5. The statistics rings' next place (simulation), then the play time in seconds, brought
@@ -215,6 +224,22 @@ public:
 
 // The eight players, indexed by player number; null for an absent player. Main thread only.
 extern TStrateg* g_Strateg[8];
+
+// While one lives on the main thread, the cycle's own appends to the players' queues wait in the
+// queues' turn chains without g_HeapLock, and go to the queues' ends, in their order, when the
+// outermost ends: a turn of a war puts hundreds of waiting records back each cycle. Appends of
+// other threads take the lock as ever; where they fall among the turn's appends was a matter of
+// timing before too.
+class TTurnAdds {
+public:
+    TTurnAdds();
+    ~TTurnAdds();
+    TTurnAdds(const TTurnAdds&) = delete;
+    TTurnAdds& operator=(const TTurnAdds&) = delete;
+
+private:
+    bool m_Outer;
+};
 // Number of player slots in use; a new player takes index g_wNumPlayer. Main thread only.
 extern std::uint16_t g_wNumPlayer;
 // The local player's state (null outside a game); its number MyPlayer is in core/app_state.h.
