@@ -406,6 +406,111 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
     AllowWideDigests(true);
 }
 
+// A run of bytes hashes as the same bytes one at a time, whatever the block's fill when it comes
+// and however long it is: the short copies at either end of a run take each of its bytes once.
+TEST_F(SimChecksumTest, ARunOfBytesHashesAsItsBytesOneByOne)
+{
+    std::vector<std::uint8_t> stream(140);
+    for (std::size_t i = 0; i < stream.size(); ++i)
+        stream[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::size_t fills[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 24, 31, 32, 33};
+    const std::size_t runs[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 63, 64, 65, 100};
+    for (const std::size_t fill : fills)
+        for (const std::size_t run : runs) {
+            const std::size_t total = fill + run + 5;
+            TSimHash bytewise;
+            for (std::size_t i = 0; i < total; ++i)
+                bytewise.Value(stream[i]);
+            TSimHash pieces;
+            for (std::size_t i = 0; i < fill; ++i)
+                pieces.Value(stream[i]);
+            pieces.Bytes({stream.data() + fill, run});
+            pieces.Bytes({stream.data() + fill + run, 5});
+            EXPECT_EQ(pieces.Result(), bytewise.Result()) << "fill " << fill << " run " << run;
+        }
+}
+
+// A unit's digest takes each byte of its path and nothing past its end, whatever the length.
+TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
+{
+    const std::uint16_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 63, 64, 65};
+    for (const std::uint16_t length : lengths) {
+        TUnit u(0, 0);
+        // Room past the path, so that a byte beyond its end can be written.
+        u.Path = new std::uint8_t[length + 8u];
+        for (std::uint16_t k = 0; k < length + 8u; ++k)
+            u.Path[k] = static_cast<std::uint8_t>(k & 7);
+        u.PathLength = length;
+        const TUnit* unit = &u;
+        const auto digest = [unit] {
+            std::uint64_t d = 0;
+            UnitDigests({&unit, 1}, {&d, 1});
+            return d;
+        };
+        const std::uint64_t before = digest();
+        const struct {
+            const char* name;
+            std::size_t at;
+            bool changes;
+        } cases[] = {
+            {"the first byte", 0, true},
+            {"the middle byte", length / 2u, true},
+            {"the last byte", length - 1u, true},
+            {"the byte past the end", length, false},
+            {"the last byte of the room", length + 7u, false},
+        };
+        for (const auto& c : cases) {
+            u.Path[c.at] ^= 0x40;
+            EXPECT_EQ(digest() != before, c.changes) << c.name << " of a path of " << length;
+            u.Path[c.at] ^= 0x40;
+        }
+        EXPECT_EQ(digest(), before) << length;
+    }
+}
+
+// Groups are hashed several side by side: each one's values count for it alone, and the checksum is
+// the same whether or not the processor's vectors take them, for any count of groups.
+TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
+{
+    const std::size_t counts[] = {1, 3, 4, 5, 8, 9};
+    const auto checksums = [] {
+        AllowWideDigests(false);
+        const std::uint64_t narrow = SimulationChecksum();
+        AllowWideDigests(true);
+        EXPECT_EQ(SimulationChecksum(), narrow);
+        EXPECT_EQ(CycleChecksum(), narrow);
+        return narrow;
+    };
+    for (const std::size_t count : counts) {
+        std::vector<TGroup*> groups;
+        for (std::size_t i = 0; i < count; ++i) {
+            groups.push_back(NewGroup(1));
+            ASSERT_NE(groups.back(), nullptr);
+            groups.back()->Speed = 3.0f + static_cast<float>(i);
+            groups.back()->OrderX = static_cast<std::int32_t>(100 * i);
+        }
+        std::uint64_t last = checksums();
+        for (std::size_t i = 0; i < count; ++i) {
+            const struct {
+                const char* name;
+                std::function<void()> change;
+            } cases[] = {
+                {"the speed", [g = groups[i]] { g->Speed += 0.5f; }},
+                {"the id", [g = groups[i]] { ++g->Id; }},
+                {"the formation orient", [g = groups[i]] { ++g->FormationOrient; }},
+                {"a queued order", [g = groups[i]] { g->OrderQueue.push_back({1, 2, 3, 4, 5}); }},
+            };
+            for (const auto& c : cases) {
+                c.change();
+                const std::uint64_t now = checksums();
+                EXPECT_NE(now, last) << c.name << " of group " << i << " of " << count;
+                last = now;
+            }
+        }
+        FreePlayerGroups(1);
+    }
+}
+
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)
 {
     char line[40];

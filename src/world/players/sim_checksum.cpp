@@ -73,6 +73,35 @@ std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
     return lane ^ (lane >> 29);
 }
 
+// Fewer than 32 bytes copied without a call: most runs the checksum copies are a few bytes (a
+// unit's path, the rest of a record that fills a block), where the library's copy costs more than
+// the copying. Two loads that may overlap cover each size.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
+{
+    const auto copy = [to, from, n](auto word) {
+        constexpr std::size_t size = sizeof word;
+        decltype(word) head, tail;
+        std::memcpy(&head, from, size);
+        std::memcpy(&tail, from + n - size, size);
+        std::memcpy(to, &head, size);
+        std::memcpy(to + n - size, &tail, size);
+    };
+    if (n >= 16) {
+        struct T16 {
+            std::uint64_t a, b;
+        };
+        copy(T16{});
+    } else if (n >= 8) {
+        copy(std::uint64_t{});
+    } else if (n >= 4) {
+        copy(std::uint32_t{});
+    } else if (n >= 2) {
+        copy(std::uint16_t{});
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+
 // A record's digest from its live memory: four lanes stepped by whole words in turn, a multiply and
 // a shift a word (each step a bijection of its lane, so a word that differs leaves its lane
 // different). What a checksum of thousands of records a cycle can afford; the records are read
@@ -99,8 +128,9 @@ struct TFourLanes {
             Four(w[0], w[1], w[2], w[3]);
         }
         if (n != 0) {
-            std::memset(w, 0, sizeof w);
-            std::memcpy(w, bytes, n);
+            std::uint8_t tail[sizeof w] = {};
+            CopyShort(tail, bytes, n);
+            std::memcpy(w, tail, sizeof w);
             Four(w[0], w[1], w[2], w[3]);
         }
     }
@@ -174,10 +204,19 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourL
     for (std::size_t k = 0; k < words.index.size(); k += 4) {
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k));
         const std::int32_t run = words.run[k / 4];
-        const __m256i at = _mm256_set_epi64x(8 * index[k + 3], 8 * index[k + 2], 8 * index[k + 1], 8 * index[k]);
+        const std::size_t at0 = 8 * std::size_t{index[k]}, at1 = 8 * std::size_t{index[k + 1]};
+        const std::size_t at2 = 8 * std::size_t{index[k + 2]}, at3 = 8 * std::size_t{index[k + 3]};
+        // Words that lie apart are put together from four loads: the processor's gather takes
+        // longer than they do.
+        const auto word = [](const std::uint8_t* p) {
+            long long w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
         for (std::size_t r = 0; r < N; ++r) {
             const __m256i w = run >= 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records[r] + run))
-                                       : _mm256_i64gather_epi64(reinterpret_cast<const long long*>(records[r]), at, 1);
+                                       : _mm256_set_epi64x(word(records[r] + at3), word(records[r] + at2),
+                                                           word(records[r] + at1), word(records[r] + at0));
             const __m256i x = _mm256_mullo_epi64(_mm256_xor_si256(v[r], _mm256_and_si256(w, m)), multiplier);
             v[r] = _mm256_xor_si256(x, _mm256_srli_epi64(x, 29));
         }
@@ -222,12 +261,6 @@ void RecordWordsSide(TFourLanes* lanes, const std::uint8_t* const* records, cons
         for (std::size_t k = 0; k < words.index.size(); k += 4)
             lanes[r].Four(word(records[r], index[k], mask[k]), word(records[r], index[k + 1], mask[k + 1]),
                           word(records[r], index[k + 2], mask[k + 2]), word(records[r], index[k + 3], mask[k + 3]));
-}
-
-void RecordWords(TFourLanes& lanes, const void* record, const TRecordWords& words)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(record);
-    RecordWordsSide<1>(&lanes, &bytes, words);
 }
 
 // The unit's stored values but the drawing's (the screen rectangle and on-screen flag) and the ship
@@ -333,10 +366,15 @@ void PrefetchRecord(const TUnit* u)
         __builtin_prefetch(bytes + at);
 }
 
-// The owner and index of each unit or building the unit's links name. A prefetch of a stale
-// pointer is harmless: it never faults.
+// What a unit's digest reads outside its record: the owner and index of each unit or building its
+// links name, its path and its towers. A prefetch of a stale pointer is harmless: it never faults.
 void PrefetchLinks(const TUnit& u)
 {
+    if (u.Path != nullptr)
+        for (std::size_t at = 0; at < u.PathLength; at += 64)
+            __builtin_prefetch(u.Path + at);
+    if (u.Towers != nullptr)
+        __builtin_prefetch(u.Towers);
     for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
         if (link != nullptr) {
             __builtin_prefetch(&link->Player);
@@ -356,12 +394,19 @@ void PrefetchLinks(const TUnit& u)
 // what is hashed. Main thread only, as the checksum.
 std::vector<const TUnit*> g_UnitOrder[9];
 constexpr std::size_t kUnitsAhead = 6;
+// What a unit's links name is asked for this many units ahead, by a second walk of the list: by
+// then the unit's record has come (it was asked for kUnitsAhead units ahead), and the list alone
+// says which units are read.
+constexpr std::size_t kLinksAhead = 3;
 
 void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& order)
 {
     std::size_t count = 0;
     for (std::size_t k = 0; k < kUnitsAhead && k < order.size(); ++k)
         PrefetchRecord(order[k]);
+    const TUnit* ahead = first;
+    for (std::size_t k = 0; k < kLinksAhead && ahead != nullptr; ++k, ahead = ahead->m_pNext)
+        PrefetchLinks(*ahead);
     // The units are taken kRecordsSide at a time, their digests in the list's order.
     const TUnit* side[kRecordsSide];
     std::uint64_t digests[kRecordsSide];
@@ -369,9 +414,10 @@ void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& or
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
         if (count + kUnitsAhead < order.size())
             PrefetchRecord(order[count + kUnitsAhead]);
-        // The next unit's record was asked for a few units ago: its links are read now.
-        if (u->m_pNext != nullptr)
-            PrefetchLinks(*u->m_pNext);
+        if (ahead != nullptr) {
+            PrefetchLinks(*ahead);
+            ahead = ahead->m_pNext;
+        }
         if (count < order.size())
             order[count] = u;
         else
@@ -794,7 +840,8 @@ std::uint64_t GroupPathDigest(const TGroup& g)
 // afresh and leaves what was kept alone).
 // (The alarm's countdown is hashed: besides the local player's announcements it holds back the
 // group's reaction to an attack.)
-std::uint64_t GroupDigest(TGroup& g, TPass pass)
+// The head words' lanes of the group come in: several groups' are taken side by side.
+std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
 {
     std::uint64_t slots = 0;
     std::uint64_t path = 0;
@@ -810,8 +857,6 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass)
         slots = g.KeptSlotsDigest;
         path = g.KeptPathDigest;
     }
-    TFourLanes lanes;
-    RecordWords(lanes, &g, GroupHeadWords());
     lanes.Four(slots, path, g.OrderQueue.size(), 0);
     if (!g.OrderQueue.empty()) {
         TPackedWords out(lanes);
@@ -844,10 +889,25 @@ void HashGroups(TSimHash& h, TPass pass)
         };
         for (std::size_t k = 0; k < kGroupsAhead; ++k)
             prefetchGroup(k);
-        for (std::size_t k = 0; k < groups.size(); ++k) {
-            prefetchGroup(k + kGroupsAhead);
-            h.Value(GroupDigest(*groups[k], pass));
-        }
+        // The groups are taken kRecordsSide at a time, their head words side by side.
+        std::size_t k = 0;
+        const auto digests = [&](auto side) {
+            constexpr std::size_t n = decltype(side)::value;
+            TFourLanes lanes[n];
+            const std::uint8_t* records[n];
+            for (std::size_t r = 0; r < n; ++r) {
+                prefetchGroup(k + r + kGroupsAhead);
+                records[r] = reinterpret_cast<const std::uint8_t*>(groups[k + r]);
+            }
+            RecordWordsSide<n>(lanes, records, GroupHeadWords());
+            for (std::size_t r = 0; r < n; ++r)
+                h.Value(GroupDigest(*groups[k + r], pass, lanes[r]));
+            k += n;
+        };
+        while (k + kRecordsSide <= groups.size())
+            digests(std::integral_constant<std::size_t, kRecordsSide>{});
+        while (k < groups.size())
+            digests(std::integral_constant<std::size_t, 1>{});
     }
 }
 
@@ -1198,7 +1258,7 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
     m_Length += n;
     if (m_Fill != 0) {
         const std::size_t take = std::min(n, kBlock - m_Fill);
-        std::copy_n(p, take, m_Buffer + m_Fill);
+        CopyShort(m_Buffer + m_Fill, p, take);
         m_Fill += take;
         p += take;
         n -= take;
@@ -1220,7 +1280,7 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
     m_Lanes[1] = b;
     m_Lanes[2] = c;
     m_Lanes[3] = d;
-    std::copy_n(p, n, m_Buffer);
+    CopyShort(m_Buffer, p, n);
     m_Fill = n;
 }
 
