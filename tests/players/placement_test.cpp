@@ -303,6 +303,47 @@ TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
     }
 }
 
+// What the walks found on one map tells nothing on the next: a search on a map of another size
+// walks afresh on marks sized for it, whatever the last map's walks left (the shut-in worker of
+// the first map stands free on the second, and a map larger than the last is walked to its far
+// corner).
+TEST(Placement, TheWalksOfAMapOfAnotherSizeAreNotTakenUp)
+{
+    FrameGuard guard;
+    struct TMap {
+        std::uint16_t width, height;
+        bool ring; // water round the near worker
+    };
+    const struct {
+        const char* label;
+        TMap first, then;
+    } cases[] = {{"a larger map", {80, 160, true}, {120, 320, false}},
+                 {"a smaller map", {120, 320, true}, {80, 160, false}},
+                 {"a larger map, walled in its turn", {80, 160, false}, {120, 320, true}}};
+    const plat::Point site{40, 80};
+    const plat::Point shutIn{37, 80};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const TMap& m : {c.first, c.then}) {
+            TestWorld w(m.width, m.height);
+            Plan(w, site.x, site.y);
+            if (m.ring)
+                for (std::uint8_t k = 1; k < 9; ++k) {
+                    const plat::Point n = GetNeighbourPoint(shutIn, k);
+                    w.SetWater(n.x, n.y);
+                }
+            w.BuildPassMaps();
+            TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
+            // In the far corner the walk from it crosses the whole map on the larger one.
+            TUnit* far = w.AddUnit(0, testworld::kWorker, m.width - 5, m.height - 11);
+            ASSERT_NE(near, nullptr);
+            ASSERT_NE(far, nullptr);
+            near->Work = far->Work = UNIT_NO_WORK;
+            EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), m.ring ? far : near) << m.width << " x " << m.height;
+        }
+    }
+}
+
 // A builder that an enemy attacked fights back with its errand kept, and gives the fight up when
 // its target is out of reach: it takes the errand up as a builder. A target kept with it ended the
 // errand at the next shot the worker could not fire, and the site waited for good.

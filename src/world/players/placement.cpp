@@ -232,6 +232,8 @@ public:
         r.front.push_back(start);
         r.seen[at] = walk;
         for (std::size_t i = 0; i < r.front.size(); ++i) {
+            if (i + kReadAhead < r.front.size())
+                ReadAhead(r.front[i + kReadAhead], pass);
             const plat::Point c = r.front[i];
             if (AtSite(c))
                 return Ended(openStart, true);
@@ -263,6 +265,25 @@ public:
     }
 
 private:
+    // The cells a front takes up next lie a few rows apart, each row in a line of its own, and
+    // over open ground the walks reach far beyond what the cache holds: the marks and pass words
+    // of the cell a few places on are fetched while the cells before it are tested. Only a guess
+    // of what is read next, never a read that decides anything.
+    static constexpr std::size_t kReadAhead = 6;
+
+    void ReadAhead(const plat::Point& c, const std::uint16_t* pass) const
+    {
+        const std::int32_t height = static_cast<std::int32_t>(g_MapHeight);
+        if (c.x < 0 || c.x >= static_cast<std::int32_t>(g_MapWidth) || height == 0)
+            return;
+        for (std::int32_t y = std::max(c.y - 2, 0); y <= std::min(c.y + 2, height - 1); ++y) {
+            const std::size_t index = CellIndex(c.x, y);
+            __builtin_prefetch(&m_Room.seen[index]);
+            __builtin_prefetch(&m_Room.flooded[index]);
+            __builtin_prefetch(&pass[index]);
+        }
+    }
+
     // Room for a search's walks (one per worker) before the marks are cleared.
     static constexpr std::uint32_t kLastWalk = std::numeric_limits<std::uint32_t>::max() - (1u << 24);
 
@@ -317,6 +338,8 @@ private:
     bool FloodStep(std::uint32_t walk)
     {
         TRoom& r = m_Room;
+        if (r.floodAt + kReadAhead < r.flood.size())
+            ReadAhead(r.flood[r.floodAt + kReadAhead], m_SitePass);
         const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
         for (std::uint8_t k = 1; k < 9; ++k) {
