@@ -894,8 +894,28 @@ bool PassMapsReady(const std::uint16_t* pass)
 // Marks in `changed` the regions whose cells step onto a cell of the row that differs from the
 // copy, or stand on one (a step reaches one column and two rows), and brings the copy's row up to
 // date.
+// A kept wave read a cell only when it stepped from a neighbour of it, at that neighbour's label:
+// the steps from the least label among the cell's neighbours on may go otherwise now.
+void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row)
+{
+    for (TKeptWave& kept : waves) {
+        if (kept.ranThrough == 0)
+            continue;
+        const std::uint32_t base = kept.store.base;
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint({column, row}, k);
+            if (!CellPointInMap(n))
+                continue;
+            const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
+            if (v > base && v - base < kept.blockedSpan)
+                kept.sound = std::min(kept.sound, v - base);
+        }
+    }
+}
+
 template <class T>
-void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed)
+void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed,
+                    std::vector<TKeptWave>& waves)
 {
     const std::int32_t last = g_MapWidth - 1;
     const std::int32_t r0 = std::max(0, row - 2);
@@ -904,6 +924,7 @@ void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions&
         if (now[c] == copy[c])
             continue;
         copy[c] = now[c];
+        MarkChangedCell(waves, c, row);
         for (std::int32_t r : {r0, r1})
             for (std::int32_t x : {std::max(0, c - 1), std::min(last, c + 1)})
                 MarkRegion(changed.data(), regions.columns, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(r));
@@ -938,25 +959,14 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     for (std::int32_t r = 0; r < g_MapHeight; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * width;
         if (std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0) {
-            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed);
+            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed, memo.waves);
             any = true;
         }
         if (g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0) {
-            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed);
+            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed, memo.waves);
             any = true;
         }
     }
-    if (any)
-        for (TKeptWave& kept : memo.waves) {
-            if (kept.ranThrough == 0)
-                continue;
-            for (std::size_t i = 0; i < changed.size(); ++i)
-                for (std::uint64_t bits = changed[i]; bits != 0; bits &= bits - 1) {
-                    const std::size_t r = i * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                    if (r < kept.touch.size())
-                        kept.sound = std::min(kept.sound, kept.touch[r]);
-                }
-        }
     if (any)
         std::erase_if(memo.paths, [&](const auto& entry) {
             const std::vector<std::uint64_t>& read = entry.second.regions;
