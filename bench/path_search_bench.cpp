@@ -254,7 +254,7 @@ void Finish(benchmark::State& state)
 // label).
 void CountWave(benchmark::State& state, const std::uint16_t* pass, const plat::Point& goal)
 {
-    const TPathBuffers& b = PathBuffers();
+    const TCellStore& b = PathBuffers().store;
     const std::uint32_t* const cells = b.cells.data();
     const std::uint32_t top = cells[CellIndex(goal.x, goal.y)] - b.base;
     auto label = [&](std::size_t i) -> std::uint32_t {
@@ -489,10 +489,12 @@ void BM_FormationCrossMap(benchmark::State& state)
         return;
     std::vector<std::uint8_t> path;
     for (auto _ : state) {
-        // A question not asked before on these maps: the search runs, after the check that the
-        // maps are those the remembered answers were found on.
-        for (TPointPathMemo& memo : PathBuffers().pointPaths)
+        // A question not asked before on these maps, from a start not seen before: the search
+        // runs, after the check that the maps are those the remembered answers were found on.
+        for (TPointPathMemo& memo : PathBuffers().pointPaths) {
             memo.paths.clear();
+            memo.waves.clear();
+        }
         benchmark::DoNotOptimize(cross.Search(path));
     }
     state.counters["steps"] = static_cast<double>(path.size());

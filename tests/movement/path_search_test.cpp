@@ -493,6 +493,81 @@ TEST(PathSearch, FormationAnswersKeptAcrossChangesAreThoseOfAFreshSearch)
     EXPECT_GT(PathBuffers().frontPeak, 0u) << "answered without a wave after a change on the way";
 }
 
+// Groups setting out from one place to goals of their own, the maps changing between some of
+// the questions: every answer is the path a search with nothing kept gives, for goals near and
+// far, a goal on a blocked cell, a goal walled off and one beyond where the first wave went; and
+// a later goal nearer than an earlier one is answered without a wave while the maps stand.
+TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
+{
+    PathWorld w(64, 160);
+    // Costly ground in patches, so that the labels are not those of open ground.
+    for (std::int32_t y = 4; y < 156; ++y)
+        for (std::int32_t x = 3; x < 61; ++x)
+            if ((x * 7 + y * 3) % 11 < 3)
+                g_pLandPenalty[CellIndex(x, y)] = static_cast<std::uint8_t>(40 + (x * y) % 200);
+    PathWorld::Paint(20, 100, {"##########################"});
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint({50, 140}, k);
+        PathWorld::Block(n.x, n.y);
+    }
+    PathWorld::Block(36, 70);
+    const auto pixel = [](plat::Point c) {
+        const testworld::TPixel p = testworld::CellCentre(c.x, c.y);
+        return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+    };
+    const plat::Point start{30, 60};
+    const auto ask = [&](plat::Point goal, std::vector<std::uint8_t>& path) {
+        const auto [x0, y0] = pixel(start);
+        const auto [x1, y1] = pixel(goal);
+        return FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x1, y1, path);
+    };
+    struct TQuestion {
+        const char* name;
+        plat::Point goal;
+        std::function<void()> change; // made before the question
+    };
+    const std::vector<TQuestion> questions = {
+        {"a goal at middle distance", {40, 90}, [] {}},
+        {"a nearer goal", {34, 76}, [] {}},
+        {"a goal on a blocked cell", {36, 70}, [] {}},
+        {"a goal beside the start", {30, 62}, [] {}},
+        {"a nearer goal after a far change", {26, 48}, [] { PathWorld::Block(55, 150); }},
+        {"a goal past the wall", {30, 130}, [] {}},
+        {"a goal walled off", {50, 140}, [] {}},
+        {"the first goal after costly ground beside the start",
+         {40, 90}, [] { g_pLandPenalty[CellIndex(31, 64)] = 250; }},
+        {"a goal after a wall on the way", {38, 84}, [] { PathWorld::Paint(30, 72, {"########"}); }},
+        {"a goal beyond the first wave's reach", {12, 10}, [] {}},
+        {"a goal at the edge of the last wave", {20, 20}, [] {}},
+    };
+    for (const TQuestion& q : questions) {
+        SCOPED_TRACE(q.name);
+        q.change();
+        std::vector<std::uint8_t> kept;
+        const std::int8_t keptFound = ask(q.goal, kept);
+        const TPointPathMemo saved = PathBuffers().pointPaths[0];
+        PathBuffers().pointPaths[0] = TPointPathMemo{};
+        std::vector<std::uint8_t> fresh;
+        EXPECT_EQ(ask(q.goal, fresh), keptFound);
+        EXPECT_EQ(kept, fresh);
+        PathBuffers().pointPaths[0] = saved;
+        // A goal on a blocked cell is the one cell of the way not walkable.
+        if (keptFound == 1 && g_pLandPassMap[CellIndex(q.goal.x, q.goal.y)] == 0) {
+            const plat::Point end = Walk(start, kept, g_pLandPassMap);
+            EXPECT_EQ(end.x, q.goal.x);
+            EXPECT_EQ(end.y, q.goal.y);
+        }
+    }
+    // The wave kept for the first goal holds a nearer one: no wave runs for it.
+    PathBuffers().pointPaths[0] = TPointPathMemo{};
+    std::vector<std::uint8_t> path;
+    ASSERT_EQ(ask({40, 90}, path), 1);
+    ASSERT_EQ(ask({40, 92}, path), 1);
+    PathBuffers().frontPeak = 0;
+    ASSERT_EQ(ask({36, 80}, path), 1);
+    EXPECT_EQ(PathBuffers().frontPeak, 0u) << "a nearer goal from the same start answered by a wave";
+}
+
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)
 {
     struct ReachCase {

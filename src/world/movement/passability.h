@@ -98,23 +98,45 @@ struct TPointPathAnswer {
     std::vector<std::uint8_t> path;
     std::vector<std::uint64_t> regions;
 };
+// Per cell: a search's base plus the label it wrote; a value at or below the running search's
+// base was written by an earlier one, and the cell reads as the pass map says. The map's outer
+// ring holds the highest value and reads as blocked to every search.
+struct TCellStore {
+    std::vector<std::uint32_t> cells;
+    std::int32_t width = 0;  // the map width the ring was marked for
+    std::uint32_t base = 0;  // the running search's base
+    std::uint32_t top = 0;   // the highest value a search wrote so far (the ring aside)
+};
+
+// The groups of one side mostly set out from one gathering place, each to a goal of its own. A
+// wave from a start labels every cell the same whatever goal it looks for, up to the step that
+// reaches the goal: one wave grown past its first goal answers later goals from the same start by
+// reading the path back alone, for as long as no cell it read up to that goal's step changed.
+struct TKeptWave {
+    std::size_t start = ~std::size_t{0}; // the start's cell index
+    TCellStore store;                    // the wave's labels, above store.base
+    std::vector<std::uint32_t> touch;    // per region: the first step that stepped from a cell in it
+    std::uint32_t blockedSpan = 0;       // labels from here up are none
+    std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
+    std::uint32_t sound = ~0u;           // the steps before this one read no cell changed since
+    std::uint64_t used = 0;              // when it last answered, for making room
+};
+
 struct TPointPathMemo {
     const std::uint16_t* pass = nullptr;
     std::int32_t width = 0; // of the map the copy was taken of
     std::vector<std::uint16_t> passCopy;
     std::vector<std::uint8_t> penaltyCopy;
     std::unordered_map<std::uint64_t, TPointPathAnswer> paths;
+    std::vector<TKeptWave> waves;          // by start, the least recently used making room
+    std::vector<std::size_t> seenStarts;   // the starts last asked from, the oldest making room
+    std::size_t seenNext = 0;
+    std::uint64_t clock = 0;
 };
 
 // Work storage of the path searches, kept between searches and freed with the maps.
 struct TPathBuffers {
-    // Per cell: a search's base plus the label it wrote; a value at or below the running search's
-    // base was written by an earlier one, and the cell reads as the pass map says. The map's outer
-    // ring holds the highest value and reads as blocked to every search.
-    std::vector<std::uint32_t> cells;
-    std::int32_t width = 0;             // the map width the ring was marked for
-    std::uint32_t base = 0;             // the running search's base
-    std::uint32_t top = 0;              // the highest value a search wrote so far (the ring aside)
+    TCellStore store;                   // the labels of every search but the kept waves
     std::vector<TWaveBucket> buckets;   // the front by label, modulo their count
     std::vector<TWaveEntry*> order;     // the front, when its places are shared out afresh
     std::size_t frontPeak = 0;          // the most entries the last wave's front held

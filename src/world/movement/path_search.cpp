@@ -91,6 +91,14 @@ struct TWave {
     std::uint32_t openAroundStart = 0;     // bit k: the start's neighbour k is open whatever the map says
     std::uint64_t* regions = nullptr;      // with a penalty: the regions of the cells stepped from
     std::uint32_t regionColumns = 0;
+    // With a penalty, a wave to keep: the goal is a cell like any other, and once a neighbour of
+    // it is labelled the wave runs on an eighth again as far, for later goals a little further
+    // off (the goals of one side's groups lie close together). touch takes, per region, the
+    // first step that stepped from a cell in it.
+    bool keep = false;
+    std::uint32_t* touch = nullptr;
+    // Out: every step up to this one ran (up to the limit, once the front ran out).
+    mutable std::uint32_t ranThrough = 0;
 };
 
 void MarkRegion(std::uint64_t* regions, std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
@@ -107,9 +115,11 @@ enum class TWaveEnd { Found, Failed, LeftWindow };
 // past everything earlier searches wrote, so nothing is cleared between searches.
 class TSearchCells {
 public:
-    explicit TSearchCells(const std::uint16_t* pass) : m_Pass(pass)
+    explicit TSearchCells(const std::uint16_t* pass) : TSearchCells(pass, PathBuffers().store, true) {}
+    // restart false: reads what the store's last search wrote, as it left it.
+    TSearchCells(const std::uint16_t* pass, TCellStore& store, bool restart) : m_Pass(pass), m_Store(store)
     {
-        TPathBuffers& b = PathBuffers();
+        TCellStore& b = m_Store;
         if (b.cells.size() != g_MapCellCount || b.width != g_MapWidth) {
             b.cells.assign(g_MapCellCount, 0);
             b.width = g_MapWidth;
@@ -117,13 +127,16 @@ public:
             MarkRing(b);
         }
         m_Cells = b.cells.data();
-        Restart();
+        if (restart)
+            Restart();
+        else
+            m_Base = b.base;
     }
 
     // Forgets every value written so far.
     void Restart()
     {
-        TPathBuffers& b = PathBuffers();
+        TCellStore& b = m_Store;
         if (b.top >= kBaseCeiling) {
             for (std::uint32_t& c : b.cells)
                 c = 0;
@@ -159,12 +172,12 @@ public:
     // Labels up to this one may stand in the map.
     void Wrote(std::uint32_t highest)
     {
-        TPathBuffers& b = PathBuffers();
+        TCellStore& b = m_Store;
         b.top = std::max(b.top, m_Base + highest);
     }
 
 private:
-    static void MarkRing(TPathBuffers& b)
+    static void MarkRing(TCellStore& b)
     {
         const std::int32_t w = g_MapWidth, h = g_MapHeight;
         for (std::int32_t r : {0, 1, h - 2, h - 1})
@@ -177,6 +190,7 @@ private:
     }
 
     const std::uint16_t* m_Pass;
+    TCellStore& m_Store;
     std::uint32_t* m_Cells = nullptr;
     std::uint32_t m_Base = 0;
 };
@@ -427,13 +441,18 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             dearestWay = std::max(dearestWay, cost[k]);
         }
     std::int64_t scanFrom = std::numeric_limits<std::int64_t>::max();
-    if (!kWindow && goal != static_cast<std::size_t>(-1) && allowed != 0) {
+    if (!kWindow && (goal != static_cast<std::size_t>(-1) || w.keep) && allowed != 0) {
         const auto goalPar = static_cast<std::uint32_t>(w.goal.y & 1);
+        const std::size_t watched = CellIndex(w.goal.x, w.goal.y);
         for (std::uint32_t k = 1; k < kDirectionCount; ++k)
             if ((allowed >> g_ReverseDirection[k]) & 1u)
-                goalFrom[goalFromCount++] = goal + static_cast<std::size_t>(nb.offset[goalPar][k]);
-        scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
+                goalFrom[goalFromCount++] = watched + static_cast<std::size_t>(nb.offset[goalPar][k]);
+        if (!w.keep)
+            scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
     }
+    // A wave to keep stops after this step.
+    std::uint32_t keepTo = ~0u;
+    w.ranThrough = 0;
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -529,6 +548,12 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 if (w.regions != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     MarkRegion(w.regions, w.regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
+                } else if (w.touch != nullptr) {
+                    const auto row = rows.Of(static_cast<std::uint32_t>(poz));
+                    const std::uint32_t column = static_cast<std::uint32_t>(poz) - row * width;
+                    std::uint32_t& first = w.touch[(row >> kPathRegionRowShift) * w.regionColumns
+                                                   + (column >> kPathRegionColumnShift)];
+                    first = std::min(first, value);
                 }
             }
             std::uint32_t kids;
@@ -656,6 +681,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             found = true;
         }
         if (value + 1 > limit) {
+            w.ranThrough = value;
             if (w.reportLimit)
                 ReportError(kMsgLimit);
             break;
@@ -686,13 +712,32 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 break;
             }
         }
-        if (pending == 0)
+        if (w.keep) {
+            if (keepTo == ~0u) {
+                std::uint32_t least = ~0u;
+                for (std::uint32_t i = 0; i < goalFromCount; ++i) {
+                    const std::uint32_t v = cellv[goalFrom[i]];
+                    if (v > base && v < blockedMark)
+                        least = std::min(least, v - base);
+                }
+                if (least != ~0u)
+                    keepTo = std::min(limit, least + least / 8);
+            }
+            if (value >= keepTo) {
+                w.ranThrough = value;
+                break;
+            }
+        }
+        if (pending == 0) {
+            w.ranThrough = limit;
             break;
+        }
         // Value steps with nothing due change nothing.
         do
             ++value;
         while (buckets[value & kBucketMask].size == 0);
         if (value > limit) {
+            w.ranThrough = limit;
             if (w.reportLimit)
                 ReportError(kMsgLimit);
             break;
@@ -849,8 +894,28 @@ bool PassMapsReady(const std::uint16_t* pass)
 // Marks in `changed` the regions whose cells step onto a cell of the row that differs from the
 // copy, or stand on one (a step reaches one column and two rows), and brings the copy's row up to
 // date.
+// A kept wave read a cell only when it stepped from a neighbour of it, at that neighbour's label:
+// the steps from the least label among the cell's neighbours on may go otherwise now.
+void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row)
+{
+    for (TKeptWave& kept : waves) {
+        if (kept.ranThrough == 0)
+            continue;
+        const std::uint32_t base = kept.store.base;
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint({column, row}, k);
+            if (!CellPointInMap(n))
+                continue;
+            const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
+            if (v > base && v - base < kept.blockedSpan)
+                kept.sound = std::min(kept.sound, v - base);
+        }
+    }
+}
+
 template <class T>
-void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed)
+void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed,
+                    std::vector<TKeptWave>& waves)
 {
     const std::int32_t last = g_MapWidth - 1;
     const std::int32_t r0 = std::max(0, row - 2);
@@ -859,6 +924,7 @@ void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions&
         if (now[c] == copy[c])
             continue;
         copy[c] = now[c];
+        MarkChangedCell(waves, c, row);
         for (std::int32_t r : {r0, r1})
             for (std::int32_t x : {std::max(0, c - 1), std::min(last, c + 1)})
                 MarkRegion(changed.data(), regions.columns, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(r));
@@ -874,6 +940,7 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     const bool comparable = memo.pass == passMap && memo.width == g_MapWidth && memo.passCopy.size() == cells
                             && (g_pLandPenalty != nullptr ? memo.penaltyCopy.size() == cells : memo.penaltyCopy.empty());
     if (!comparable) {
+        memo.waves.clear();
         memo.pass = passMap;
         memo.width = g_MapWidth;
         memo.passCopy.assign(passMap, passMap + cells);
@@ -892,11 +959,11 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     for (std::int32_t r = 0; r < g_MapHeight; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * width;
         if (std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0) {
-            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed);
+            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed, memo.waves);
             any = true;
         }
         if (g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0) {
-            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed);
+            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed, memo.waves);
             any = true;
         }
     }
@@ -926,6 +993,97 @@ std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const cha
         return 0;
     }
     return 1;
+}
+
+// The kept waves of a memo, and the starts remembered as asked from.
+constexpr std::size_t kKeptWaveLimit = 4;
+constexpr std::size_t kSeenStartLimit = 16;
+
+// The kept wave of the start, else a slot to grow one in (the least recently used) when the start
+// was asked from lately, else none: most starts are asked from once, and a wave grown past its
+// goal costs more than the search alone. Those asked from once do not push a kept wave out.
+TKeptWave* KeptWaveOf(TPointPathMemo& memo, std::size_t start)
+{
+    ++memo.clock;
+    for (TKeptWave& kept : memo.waves)
+        if (kept.start == start) {
+            kept.used = memo.clock;
+            return &kept;
+        }
+    if (std::find(memo.seenStarts.begin(), memo.seenStarts.end(), start) == memo.seenStarts.end()) {
+        if (memo.seenStarts.size() < kSeenStartLimit) {
+            memo.seenStarts.push_back(start);
+        } else {
+            memo.seenStarts[memo.seenNext] = start;
+            memo.seenNext = (memo.seenNext + 1) % kSeenStartLimit;
+        }
+        return nullptr;
+    }
+    if (memo.waves.size() < kKeptWaveLimit) {
+        memo.waves.emplace_back();
+    } else {
+        auto oldest = std::min_element(memo.waves.begin(), memo.waves.end(),
+                                       [](const TKeptWave& x, const TKeptWave& y) { return x.used < y.used; });
+        if (oldest != memo.waves.end() - 1)
+            std::swap(*oldest, memo.waves.back());
+    }
+    TKeptWave& fresh = memo.waves.back();
+    fresh.start = start;
+    fresh.ranThrough = 0;
+    fresh.used = memo.clock;
+    return &fresh;
+}
+
+// The path to the wave's goal read from a kept wave, when the wave holds it: the goal's label is
+// one above the least label of its neighbours, the step of that label ran, and nothing the steps
+// up to it read has changed. A search for the goal alone would label every cell up to that label
+// as the kept wave did and stop there. Fills the regions those steps stepped from; false leaves
+// the question to a search.
+bool PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& w, const TPathRegions& regions,
+                      std::vector<std::uint64_t>& read, std::vector<std::uint8_t>& path)
+{
+    if (kept.ranThrough == 0)
+        return false;
+    const TNeighbourOffsets nb;
+    const std::uint32_t base = kept.store.base;
+    const std::size_t goal = CellIndex(w.goal.x, w.goal.y);
+    const auto goalPar = static_cast<std::uint32_t>(w.goal.y & 1);
+    std::uint32_t least = ~0u;
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+        const std::uint32_t v = kept.store.cells[goal + static_cast<std::size_t>(nb.offset[goalPar][k])];
+        if (v > base && v - base < kept.blockedSpan)
+            least = std::min(least, v - base);
+    }
+    if (least == ~0u || least > kept.ranThrough || least >= kept.sound || least + 1 > WaveLimit(w))
+        return false;
+    TSearchCells cells(passMap, kept.store, false);
+    std::vector<std::uint8_t> found;
+    if (!TraceBack(cells, w, least + 1, false, kMsgOverflowPointToPoint, found))
+        return false;
+    path = std::move(found);
+    read.assign(regions.words, 0);
+    for (std::size_t r = 0; r < kept.touch.size(); ++r)
+        if (kept.touch[r] <= least)
+            read[r >> 6] |= std::uint64_t{1} << (r & 63);
+    return true;
+}
+
+// Grows a wave from the start to keep, past the goal of w.
+void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+{
+    TWave w = goalWave;
+    w.goalMarked = false;
+    w.keep = true;
+    w.reportLimit = false;
+    w.regions = nullptr;
+    w.regionColumns = regions.columns;
+    kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
+    w.touch = kept.touch.data();
+    TSearchCells cells(passMap, kept.store, true);
+    RunWave(cells, w);
+    kept.ranThrough = w.ranThrough;
+    kept.blockedSpan = WaveLimit(w) + DearestStep(w) + 1;
+    kept.sound = ~0u;
 }
 
 } // namespace
@@ -1060,10 +1218,25 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
     std::vector<std::uint64_t>& read = PathBuffers().regions;
     // Without a penalty the wave runs without noting where it went: its answer holds for the
     // whole map as it is.
-    read.assign(regions.words, w.penalty != nullptr ? 0 : ~std::uint64_t{0});
-    w.regions = read.data();
-    w.regionColumns = regions.columns;
-    const std::int8_t found = SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+    std::int8_t found = 0;
+    bool fromKept = false;
+    if (w.penalty != nullptr) {
+        TKeptWave* const kept = KeptWaveOf(memo, CellIndex(w.start.x, w.start.y));
+        if (kept != nullptr) {
+            fromKept = PathFromKeptWave(passMap, *kept, w, regions, read, path);
+            if (!fromKept) {
+                GrowKeptWave(passMap, *kept, w, regions);
+                fromKept = PathFromKeptWave(passMap, *kept, w, regions, read, path);
+            }
+        }
+        found = fromKept ? 1 : 0;
+    }
+    if (!fromKept) {
+        read.assign(regions.words, w.penalty != nullptr ? 0 : ~std::uint64_t{0});
+        w.regions = read.data();
+        w.regionColumns = regions.columns;
+        found = SearchBetweenCells(passMap, w, kMsgOverflowPointToPoint, path);
+    }
     // A failure is searched again each time: it reports why.
     if (found == 1) {
         // The path is read back from the goal, beside the cells the wave stepped from.
