@@ -495,8 +495,9 @@ TEST(PathSearch, FormationAnswersKeptAcrossChangesAreThoseOfAFreshSearch)
 
 // Groups setting out from one place to goals of their own, the maps changing between some of
 // the questions: every answer is the path a search with nothing kept gives, for goals near and
-// far, a goal on a blocked cell, a goal walled off and one beyond where the first wave went; and
-// a later goal nearer than an earlier one is answered without a wave while the maps stand.
+// far, a goal on a blocked cell, a goal walled off (and then opened) and one beyond where the
+// first wave went; and a later goal nearer than an earlier one, or one walled off as an earlier
+// one was, is answered without a wave while the maps stand.
 TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
 {
     PathWorld w(64, 160);
@@ -534,6 +535,10 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
         {"a nearer goal after a far change", {26, 48}, [] { PathWorld::Block(55, 150); }},
         {"a goal past the wall", {30, 130}, [] {}},
         {"a goal walled off", {50, 140}, [] {}},
+        {"a goal walled off once its wall opens", {50, 140}, [] {
+             const plat::Point gap = GetNeighbourPoint({50, 140}, 1);
+             g_pLandPassMap[CellIndex(gap.x, gap.y)] = 0;
+         }},
         {"the first goal after costly ground beside the start",
          {40, 90}, [] { g_pLandPenalty[CellIndex(31, 64)] = 250; }},
         {"a goal after a wall on the way", {38, 84}, [] { PathWorld::Paint(30, 72, {"########"}); }},
@@ -566,6 +571,20 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
     PathBuffers().frontPeak = 0;
     ASSERT_EQ(ask({36, 80}, path), 1);
     EXPECT_EQ(PathBuffers().frontPeak, 0u) << "a nearer goal from the same start answered by a wave";
+    // A wave that ran out beside a walled-off goal answers it again, and another walled off, without
+    // a wave.
+    for (const plat::Point walled : {plat::Point{20, 140}, plat::Point{10, 150}})
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(walled, k);
+            PathWorld::Block(n.x, n.y);
+        }
+    PathBuffers().pointPaths[0] = TPointPathMemo{};
+    ASSERT_EQ(ask({40, 90}, path), 1);
+    ASSERT_EQ(ask({20, 140}, path), 0);
+    PathBuffers().frontPeak = 0;
+    EXPECT_EQ(ask({20, 140}, path), 0);
+    EXPECT_EQ(ask({10, 150}, path), 0);
+    EXPECT_EQ(PathBuffers().frontPeak, 0u) << "a walled-off goal searched for again";
 }
 
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)

@@ -99,12 +99,23 @@ struct TWave {
     std::uint32_t* touch = nullptr;
     // Out: every step up to this one ran (up to the limit, once the front ran out).
     mutable std::uint32_t ranThrough = 0;
+    // Out: the front ran out within the limit, every cell the start reaches labelled.
+    mutable bool ranOut = false;
 };
+
+std::uint32_t RegionOf(std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
+{
+    return (row >> kPathRegionRowShift) * regionColumns + (column >> kPathRegionColumnShift);
+}
+
+void MarkRegion(std::uint64_t* regions, std::uint32_t r)
+{
+    regions[r >> 6] |= std::uint64_t{1} << (r & 63);
+}
 
 void MarkRegion(std::uint64_t* regions, std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
 {
-    const std::uint32_t r = (row >> kPathRegionRowShift) * regionColumns + (column >> kPathRegionColumnShift);
-    regions[r >> 6] |= std::uint64_t{1} << (r & 63);
+    MarkRegion(regions, RegionOf(regionColumns, column, row));
 }
 
 enum class TWaveEnd { Found, Failed, LeftWindow };
@@ -453,6 +464,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     // A wave to keep stops after this step.
     std::uint32_t keepTo = ~0u;
     w.ranThrough = 0;
+    w.ranOut = false;
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -551,8 +563,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 } else if (w.touch != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     const std::uint32_t column = static_cast<std::uint32_t>(poz) - row * width;
-                    std::uint32_t& first = w.touch[(row >> kPathRegionRowShift) * w.regionColumns
-                                                   + (column >> kPathRegionColumnShift)];
+                    std::uint32_t& first = w.touch[RegionOf(w.regionColumns, column, row)];
                     first = std::min(first, value);
                 }
             }
@@ -730,6 +741,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         }
         if (pending == 0) {
             w.ranThrough = limit;
+            w.ranOut = true;
             break;
         }
         // Value steps with nothing due change nothing.
@@ -1030,20 +1042,26 @@ TKeptWave* KeptWaveOf(TPointPathMemo& memo, std::size_t start)
     TKeptWave& fresh = memo.waves.back();
     fresh.start = start;
     fresh.ranThrough = 0;
+    fresh.ranOut = false;
     fresh.used = memo.clock;
     return &fresh;
 }
 
+enum class TKeptAnswer { Path, NoWay, Unknown };
+
 // The path to the wave's goal read from a kept wave, when the wave holds it: the goal's label is
 // one above the least label of its neighbours, the step of that label ran, and nothing the steps
 // up to it read has changed. A search for the goal alone would label every cell up to that label
-// as the kept wave did and stop there. Fills the regions those steps stepped from; false leaves
-// the question to a search.
-bool PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& w, const TPathRegions& regions,
-                      std::vector<std::uint64_t>& read, std::vector<std::uint8_t>& path)
+// as the kept wave did and stop there. Fills the regions those steps stepped from.
+// A wave that labelled every cell the start reaches, none of them changed since, and none beside
+// the goal, tells that no search reaches it; a search for it would run out the same way, within
+// the limit and so without a report.
+// Unknown leaves the question to a search.
+TKeptAnswer PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& w, const TPathRegions& regions,
+                             std::vector<std::uint64_t>& read, std::vector<std::uint8_t>& path)
 {
     if (kept.ranThrough == 0)
-        return false;
+        return TKeptAnswer::Unknown;
     const TNeighbourOffsets nb;
     const std::uint32_t base = kept.store.base;
     const std::size_t goal = CellIndex(w.goal.x, w.goal.y);
@@ -1054,18 +1072,20 @@ bool PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave
         if (v > base && v - base < kept.blockedSpan)
             least = std::min(least, v - base);
     }
-    if (least == ~0u || least > kept.ranThrough || least >= kept.sound || least + 1 > WaveLimit(w))
-        return false;
+    if (least == ~0u)
+        return kept.ranOut && kept.sound == ~0u ? TKeptAnswer::NoWay : TKeptAnswer::Unknown;
+    if (least > kept.ranThrough || least >= kept.sound || least + 1 > WaveLimit(w))
+        return TKeptAnswer::Unknown;
     TSearchCells cells(passMap, kept.store, false);
     std::vector<std::uint8_t> found;
     if (!TraceBack(cells, w, least + 1, false, kMsgOverflowPointToPoint, found))
-        return false;
+        return TKeptAnswer::Unknown;
     path = std::move(found);
     read.assign(regions.words, 0);
     for (std::size_t r = 0; r < kept.touch.size(); ++r)
         if (kept.touch[r] <= least)
-            read[r >> 6] |= std::uint64_t{1} << (r & 63);
-    return true;
+            MarkRegion(read.data(), static_cast<std::uint32_t>(r));
+    return TKeptAnswer::Path;
 }
 
 // Grows a wave from the start to keep, past the goal of w.
@@ -1082,6 +1102,7 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     TSearchCells cells(passMap, kept.store, true);
     RunWave(cells, w);
     kept.ranThrough = w.ranThrough;
+    kept.ranOut = w.ranOut;
     kept.blockedSpan = WaveLimit(w) + DearestStep(w) + 1;
     kept.sound = ~0u;
 }
@@ -1223,11 +1244,14 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
     if (w.penalty != nullptr) {
         TKeptWave* const kept = KeptWaveOf(memo, CellIndex(w.start.x, w.start.y));
         if (kept != nullptr) {
-            fromKept = PathFromKeptWave(passMap, *kept, w, regions, read, path);
-            if (!fromKept) {
+            TKeptAnswer answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
+            if (answer == TKeptAnswer::Unknown) {
                 GrowKeptWave(passMap, *kept, w, regions);
-                fromKept = PathFromKeptWave(passMap, *kept, w, regions, read, path);
+                answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
             }
+            if (answer == TKeptAnswer::NoWay)
+                return 0;
+            fromKept = answer == TKeptAnswer::Path;
         }
         found = fromKept ? 1 : 0;
     }
