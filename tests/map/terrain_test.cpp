@@ -97,6 +97,62 @@ TEST(Terrain, RightTriangleFrom48PixelsOn)
     EXPECT_NEAR(GetLandHeightF(ref.x + 24.0f, ref.y + 0.0f), 48.0, 1.0);
 }
 
+// A kept reading answers what a new one would: after any one height round the point is raised, at
+// a point moved by the least step, and on a map made again at another size. The points lie left and
+// right of a tile's diagonal, where the plane is read from different cells.
+TEST(Terrain, KeptGroundHeightIsRenewedWhenWhatItWasReadFromChanges)
+{
+    struct Point {
+        float x, y;
+    };
+    const Point points[] = {{531.0f, 489.0f}, {581.5f, 489.25f}, {619.0f, 500.0f}};
+    for (const Point p : points) {
+        TestMap map(24, 60);
+        ASSERT_TRUE(map.ok);
+        FillEastRamp();
+        TLandHeightMemo memo;
+        ASSERT_EQ(GetLandHeightF(p.x, p.y, memo), GetLandHeightF(p.x, p.y));
+        // Each cell of the block round the point, raised alone: the kept answer follows those the
+        // plane was read from and stays for the others.
+        const plat::Point cell = PixelToFlatCell(p.x, p.y);
+        for (std::uint8_t dir = 0; dir < kDirectionCount; ++dir) {
+            const plat::Point c = GetNeighbourPoint(cell, dir);
+            std::uint8_t& h = g_pHeightMap[CellIndex(c.x, c.y)];
+            const std::uint8_t before = h;
+            h = static_cast<std::uint8_t>(before + 40);
+            EXPECT_EQ(GetLandHeightF(p.x, p.y, memo), GetLandHeightF(p.x, p.y)) << p.x << "," << p.y << " dir " << +dir;
+            h = before;
+            EXPECT_EQ(GetLandHeightF(p.x, p.y, memo), GetLandHeightF(p.x, p.y)) << p.x << "," << p.y << " dir " << +dir;
+        }
+        // Ground rising both east and south: a point moved either way, or by the least step a float
+        // takes, which may cross into another cell or triangle, has a height of its own.
+        for (int y = 0; y < g_MapHeight; ++y)
+            for (int x = 0; x < g_MapWidth; ++x)
+                g_pHeightMap[y * g_MapWidth + x] = static_cast<std::uint8_t>(TileToPixel({x, y}).x / 24 + y + 8);
+        for (const Point q : {Point{std::nextafter(p.x, 0.0f), p.y}, Point{std::nextafter(p.x, 1e9f), p.y},
+                              Point{p.x, std::nextafter(p.y, 1e9f)}, Point{p.x + 48.0f, p.y}, Point{p.x, p.y + 24.0f}}) {
+            ASSERT_EQ(GetLandHeightF(p.x, p.y, memo), GetLandHeightF(p.x, p.y));
+            EXPECT_EQ(GetLandHeightF(q.x, q.y, memo), GetLandHeightF(q.x, q.y)) << q.x << "," << q.y;
+        }
+    }
+    // A map made again, where the same point lies on other cells of other heights, or off the map.
+    TLandHeightMemo memo;
+    {
+        TestMap map(24, 60);
+        ASSERT_TRUE(map.ok);
+        FillEastRamp();
+        ASSERT_GT(GetLandHeightF(1500.0f, 700.0f, memo), 100);
+    }
+    for (const auto [width, height] : {std::pair{24, 60}, std::pair{30, 60}, std::pair{12, 60}}) {
+        TestMap map(width, height);
+        ASSERT_TRUE(map.ok);
+        FillSouthRamp();
+        EXPECT_EQ(GetLandHeightF(1500.0f, 700.0f, memo), GetLandHeightF(1500.0f, 700.0f)) << width;
+    }
+    DestroyMap();
+    EXPECT_EQ(GetLandHeightF(1500.0f, 700.0f, memo), 0);
+}
+
 TEST(Terrain, ShadingFollowsHeightAndLight)
 {
     TestMap map(20, 40);

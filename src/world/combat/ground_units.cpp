@@ -915,7 +915,7 @@ void GetObjectAt(TUnit* u)
             }
         }
         if (!set && cell.x > 2 && cell.x < g_MapWidth - 3 && cell.y > 3 && cell.y < g_MapHeight - 4)
-            u->GroundHeight = static_cast<float>(GetLandHeightF(u->X, u->Y));
+            u->GroundHeight = static_cast<float>(GetLandHeightF(u->X, u->Y, u->m_LandHeight));
     }
     RefreshUnitRect(u);
 }

@@ -1,6 +1,7 @@
 #include "world/map/terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "world/map/map_grid.h"
@@ -96,7 +97,11 @@ std::int32_t PlaneHeightAt(float x, float y, double d, const TPlane& plane)
     return static_cast<std::int32_t>(z);
 }
 
-std::int32_t GetLandHeightF(float x, float y)
+namespace {
+
+// The ground height under (x, y); with memo, the cells of the plane it was read from are kept in it
+// beside the answer (only a point inside the map has them).
+std::int32_t LandHeightF(float x, float y, TLandHeightMemo* memo)
 {
     if (!g_pHeightMap)
         return 0;
@@ -118,7 +123,41 @@ std::int32_t GetLandHeightF(float x, float y)
     TPlane plane;
     double d = 0.0;
     GetTileTriangle(plane, base, ne, se, d);
-    return PlaneHeightAt(x - static_cast<float>(ref.x), y - static_cast<float>(ref.y), d, plane);
+    const std::int32_t value = PlaneHeightAt(x - static_cast<float>(ref.x), y - static_cast<float>(ref.y), d, plane);
+    if (memo != nullptr) {
+        const plat::Point cells[3] = {base, ne, se};
+        for (int i = 0; i < 3; ++i) {
+            memo->cells[i] = static_cast<std::uint32_t>(CellIndex(cells[i].x, cells[i].y));
+            memo->heights[i] = g_pHeightMap[memo->cells[i]];
+        }
+        memo->map = g_pHeightMap;
+        memo->width = g_MapWidth;
+        memo->height = g_MapHeight;
+        memo->xBits = std::bit_cast<std::uint32_t>(x);
+        memo->yBits = std::bit_cast<std::uint32_t>(y);
+        memo->value = value;
+    }
+    return value;
+}
+
+} // namespace
+
+std::int32_t GetLandHeightF(float x, float y)
+{
+    return LandHeightF(x, y, nullptr);
+}
+
+std::int32_t GetLandHeightF(float x, float y, TLandHeightMemo& memo)
+{
+    // The same point on a map of the same size lies in the same cells; the plane through them is
+    // the same while their heights are.
+    if (memo.map != nullptr && memo.map == g_pHeightMap && memo.width == g_MapWidth && memo.height == g_MapHeight &&
+        memo.xBits == std::bit_cast<std::uint32_t>(x) && memo.yBits == std::bit_cast<std::uint32_t>(y) &&
+        g_pHeightMap[memo.cells[0]] == memo.heights[0] && g_pHeightMap[memo.cells[1]] == memo.heights[1] &&
+        g_pHeightMap[memo.cells[2]] == memo.heights[2])
+        return memo.value;
+    memo.map = nullptr;
+    return LandHeightF(x, y, &memo);
 }
 
 std::int32_t GetLandHeight(float x, float y)

@@ -25,6 +25,23 @@ extern TVector3 g_LightDir;
 
 // Ground height under a point of the flat ground plane (map pixels without heights).
 std::int32_t GetLandHeightF(float x, float y);
+
+// What GetLandHeightF last gave at a point and the three heights of the map it read them from. A
+// standing unit asks for the ground under it again and again: asked at the same point of the same
+// map it answers from the heights themselves being unchanged, not from any writer's word. Not game
+// state: the answer is GetLandHeightF's, whatever the memo held.
+struct TLandHeightMemo {
+    const std::uint8_t* map = nullptr; // g_pHeightMap when taken; nullptr: nothing kept
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t xBits = 0;
+    std::uint32_t yBits = 0;
+    std::uint32_t cells[3] = {};
+    std::uint8_t heights[3] = {};
+    std::int32_t value = 0;
+};
+// GetLandHeightF(x, y), kept in and answered from memo.
+std::int32_t GetLandHeightF(float x, float y, TLandHeightMemo& memo);
 // Ground height seen at a point of the drawn map image (map pixels, heights drawn).
 std::int32_t GetLandHeight(float x, float y);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "world/map/terrain.h"
 #include "world/units/unit_types.h"
 
 class THouse;
@@ -200,6 +201,9 @@ public:
     // Where the unit walk last recorded the unit in its order of visits, to read the units after it
     // ahead. Not game state: nothing decides by it, and it is neither saved nor hashed.
     std::uint32_t m_WalkSlot = 0xFFFFFFFFu;
+    // The ground height last read under the unit, with what it was read from (GetObjectAt). Not game
+    // state either: it answers only what a new reading would, and is neither saved nor hashed.
+    TLandHeightMemo m_LandHeight;
 };
 
 // The unique-id counter; set to 0 when a game's unit tables are made. Main thread only.
