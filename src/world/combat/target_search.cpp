@@ -244,6 +244,8 @@ bool UnitSearchTarget(TUnit* u)
             const std::int64_t cell = static_cast<std::int64_t>(row) * grid.Columns() + c;
             if (cell < 0 || cell >= cells)
                 continue;
+            // Each building once: a later entry of the same building is as near, and the nearest
+            // found first stays.
             if (rules.mayBuildings)
                 for (THouse* h : grid.HousesAt(static_cast<std::size_t>(cell))) {
                     if (h->Destroyed != 0 || h->Owner == u->Player || !IsEnemy(u->Player, h->Owner))
