@@ -403,6 +403,11 @@ TEST_F(MiniMapTest, SpecialPointsAreWhiteAndHousesTakeTheirOwnersColours)
     };
     EXPECT_EQ(previewAt(20, 80), g_NeutralColor16);
     EXPECT_EQ(previewAt(20, 50), terrain(20, 50));
+    // The map's teardown frees the arrays of its players only, and this map has none: a later
+    // test's world would take the slot over and lose the array.
+    DeleteHouseArray(g_pHouse[1]);
+    g_pHouse[1] = nullptr;
+    NumHouse[1] = 0;
 }
 
 TEST_F(MiniMapTest, UnitDotsAndTheSelectedHouseOnTheBackBuffer)

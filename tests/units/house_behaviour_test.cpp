@@ -243,6 +243,47 @@ TEST(HouseBehaviour, HealingAndRepairReachAlliesInRangeAndStopAtTheMaximum)
     EXPECT_FLOAT_EQ(farShip->HitPoints, 50.0f);
 }
 
+// Units walk in and out of a repairing building's reach between its repair cycles; the repair
+// finds them where their cells' lists have them now.
+TEST(HouseBehaviour, RepairFindsUnitsWhereTheyStandNowAfterTheyWalkedInOrOut)
+{
+    struct Walk {
+        const char* what;
+        float fromDx; // from and to: pixels east of the building's reference point
+        float toDx;
+        bool mended;
+    } walks[] = {
+        {"walked in from afar", 1400.0f, 120.0f, true},
+        {"walked out of reach", 120.0f, 1400.0f, false},
+        {"moved within reach", 60.0f, 200.0f, true},
+        {"stayed afar", 1400.0f, 1500.0f, false},
+    };
+    for (const Walk& walk : walks) {
+        BehaviourWorld w;
+        THouse& factory = w.Finished(0, 12, 40, HOUSE_TANK_FACTORY);
+        ASSERT_LT(factory.Range, 1300.0f);
+        const float refX = 48.0f * (2 * factory.X - (factory.Y % 2 == 0 ? 1 : 0));
+        const float refY = 24.0f * factory.Y;
+        TUnit* hull = w.AddUnit(0, 3, refX + walk.fromDx, refY);
+        // A second unit in the cell it leaves, so that the cell's list stays in use.
+        TUnit* stays = w.AddUnit(0, 2, refX + walk.fromDx, refY);
+        const auto cellOf = [](float x, float y) {
+            const plat::Point c = PixelToFlatCell(x, y);
+            return static_cast<std::uint32_t>(c.y) * g_MapWidth + static_cast<std::uint32_t>(c.x);
+        };
+        // Emptied and used again: the walk leaves the cell it ends in first.
+        ASSERT_TRUE(RemoveUnitFromCell(cellOf(hull->X, hull->Y), hull));
+        ASSERT_TRUE(RemoveUnitFromCell(cellOf(stays->X, stays->Y), stays));
+        ASSERT_TRUE(AddUnitToCell(cellOf(stays->X, stays->Y), stays));
+        hull->X = refX + walk.toDx;
+        ASSERT_TRUE(AddUnitToCell(cellOf(hull->X, hull->Y), hull));
+        g_FrameCounter = 40;
+        HouseCycleHandler(&factory);
+        EXPECT_FLOAT_EQ(hull->HitPoints, walk.mended ? 60.0f : 50.0f) << walk.what;
+        EXPECT_FLOAT_EQ(stays->HitPoints, 50.0f) << walk.what; // a tank factory mends machines only
+    }
+}
+
 TEST(HouseBehaviour, ALostPortTakesItsShipUnderConstructionAlong)
 {
     BehaviourWorld w;

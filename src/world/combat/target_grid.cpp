@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/app_state.h"
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "world/combat/cycle_updates.h"
@@ -101,7 +102,12 @@ bool TTargetGrid::PutHouse(std::size_t cell, THouse* house)
 {
     if (cell >= m_Houses.size())
         return false;
-    m_Houses[cell].push_back(house);
+    OpenFiling();
+    TFiledHouse entry;
+    entry.house = house;
+    entry.cell = static_cast<std::int64_t>(cell);
+    entry.put = true;
+    FileEntry(entry);
     return true;
 }
 
@@ -118,11 +124,12 @@ void SaveTargetGrid(TOfStreamMemory& out)
     }
     TTargetGridImage image;
     const TTargetGrid& g = g_TargetGrid;
+    const std::vector<std::vector<THouse*>> houses = g.AllHouseEntries();
     for (std::size_t c = 0; c < g.CellCount(); ++c) {
         for (const TUnit* u : g.UnitsAt(c))
             if (auto it = known.find(u); it != known.end())
                 image.units.push_back({static_cast<std::uint32_t>(c), it->second.slot, it->second.index});
-        for (const THouse* h : g.HousesAt(c))
+        for (const THouse* h : houses[c])
             if (auto it = known.find(h); it != known.end())
                 image.houses.push_back({static_cast<std::uint32_t>(c), it->second.slot, it->second.index});
     }
@@ -203,6 +210,8 @@ void TTargetGrid::Reset()
     const std::size_t cells = static_cast<std::size_t>(m_Columns) * static_cast<std::size_t>(m_Rows) + 200;
     m_Units.assign(cells, {});
     m_Houses.assign(cells, {});
+    m_HouseEntries.assign(cells, 0);
+    ForgetHouseEntries();
 }
 
 void TTargetGrid::ClearUnits()
@@ -215,6 +224,89 @@ void TTargetGrid::ClearHouses()
 {
     for (auto& c : m_Houses)
         c.clear();
+    std::fill(m_HouseEntries.begin(), m_HouseEntries.end(), 0u);
+    ForgetHouseEntries();
+}
+
+void TTargetGrid::ForgetHouseEntries()
+{
+    m_Filed.clear();
+    m_Runs.clear();
+    m_CycleOpen = false;
+    m_Following = false;
+    m_OwnRun = false;
+    m_Position = 0;
+}
+
+// A new cycle closes the last one's filing: one that filed all of the run it followed adds a
+// repeat to it, one that stopped short of it files its part as a run of its own.
+void TTargetGrid::OpenFiling()
+{
+    if (m_CycleOpen && m_Cycle == g_FrameCounter)
+        return;
+    if (m_CycleOpen && m_Following) {
+        TFilingRun& last = m_Runs.back();
+        if (m_Position == last.length) {
+            ++last.repeats;
+        } else if (m_Position > 0) {
+            const std::size_t from = last.begin;
+            const std::size_t begin = m_Filed.size();
+            m_Filed.reserve(begin + m_Position);
+            for (std::size_t i = 0; i < m_Position; ++i)
+                m_Filed.push_back(m_Filed[from + i]);
+            m_Runs.push_back({begin, m_Position, 1});
+        }
+    }
+    m_CycleOpen = true;
+    m_Cycle = g_FrameCounter;
+    m_Following = !m_Runs.empty();
+    m_OwnRun = false;
+    m_Position = 0;
+}
+
+// An entry the last run did not foresee: the cycle's filing so far becomes a run of its own,
+// which takes this entry and the rest of the cycle's.
+void TTargetGrid::FileEntry(const TFiledHouse& entry)
+{
+    if (m_Following) {
+        const std::size_t from = m_Runs.back().begin;
+        const std::size_t begin = m_Filed.size();
+        m_Filed.reserve(begin + m_Position + 1);
+        for (std::size_t i = 0; i < m_Position; ++i)
+            m_Filed.push_back(m_Filed[from + i]);
+        m_Runs.push_back({begin, m_Position, 1});
+        m_Following = false;
+        m_OwnRun = true;
+    } else if (!m_OwnRun) {
+        m_Runs.push_back({m_Filed.size(), 0, 1});
+        m_OwnRun = true;
+    }
+    m_Filed.push_back(entry);
+    ++m_Runs.back().length;
+    if (entry.cell < 0)
+        return;
+    const auto cell = static_cast<std::size_t>(entry.cell);
+    ++m_HouseEntries[cell];
+    std::vector<THouse*>& seen = m_Houses[cell];
+    if (std::find(seen.begin(), seen.end(), entry.house) == seen.end())
+        seen.push_back(entry.house);
+}
+
+std::vector<std::vector<THouse*>> TTargetGrid::AllHouseEntries() const
+{
+    std::vector<std::vector<THouse*>> cells(m_Houses.size());
+    const auto file = [&cells](const TFiledHouse& e) {
+        if (e.cell >= 0)
+            cells[static_cast<std::size_t>(e.cell)].push_back(e.house);
+    };
+    for (const TFilingRun& run : m_Runs)
+        for (std::uint32_t r = 0; r < run.repeats; ++r)
+            for (std::size_t i = 0; i < run.length; ++i)
+                file(m_Filed[run.begin + i]);
+    if (m_CycleOpen && m_Following)
+        for (std::size_t i = 0; i < m_Position; ++i)
+            file(m_Filed[m_Runs.back().begin + i]);
+    return cells;
 }
 
 void TTargetGrid::ClearBoth()
@@ -241,10 +333,29 @@ void TTargetGrid::AddUnit(TUnit* u)
 
 void TTargetGrid::AddHouse(THouse* h)
 {
+    OpenFiling();
+    if (m_Following) {
+        const TFilingRun& last = m_Runs.back();
+        if (m_Position < last.length) {
+            const TFiledHouse& e = m_Filed[last.begin + m_Position];
+            if (!e.put && e.house == h && e.type == h->TypeRecord && e.x == h->X && e.y == h->Y) {
+                ++m_Position;
+                if (e.cell >= 0)
+                    ++m_HouseEntries[static_cast<std::size_t>(e.cell)];
+                return;
+            }
+        }
+    }
+    TFiledHouse entry;
+    entry.house = h;
+    entry.type = h->TypeRecord;
+    entry.x = h->X;
+    entry.y = h->Y;
+    // Out of the grid the entry is filed nowhere, but kept, so that the next cycle's filing of the
+    // building still follows the run.
     const TFloatPoint centre = HouseCentre(h);
-    const std::int64_t c = CellOf(centre.x, centre.y);
-    if (c >= 0)
-        m_Houses[static_cast<std::size_t>(c)].push_back(h);
+    entry.cell = CellOf(centre.x, centre.y);
+    FileEntry(entry);
 }
 
 void TTargetGrid::RemoveUnit(const TUnit* u)

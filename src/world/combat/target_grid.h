@@ -4,11 +4,19 @@
 // every 33 cycles, so a unit that moved since is found in its old cell; the building grid gets
 // every standing building each cycle and is emptied every 62.
 //
+// A cell's building entries are kept as the cycles filed them, since the save writes them all and
+// the checksum counts them; but one cycle's filing is nearly always the last one's again, so the
+// cycles are kept as runs of one filing and how often it came, and a cycle that files as the last
+// one did only counts. The searches read each building of a cell once, in the order it was first
+// filed there: they keep the first of equally near buildings, so a building's later entries never
+// change what they find.
+//
 // Threads: main thread only (the game cycle).
 #include <cstdint>
 #include <vector>
 
 class THouse;
+class THouseType;
 class TUnit;
 
 class TTargetGrid {
@@ -37,7 +45,12 @@ public:
     bool PutUnit(std::size_t cell, TUnit* unit);
     bool PutHouse(std::size_t cell, THouse* house);
     const std::vector<TUnit*>& UnitsAt(std::size_t cell) const { return m_Units[cell]; }
+    // Each building filed in the cell since it was last emptied, once, in the order first filed.
     const std::vector<THouse*>& HousesAt(std::size_t cell) const { return m_Houses[cell]; }
+    // How many entries the cell holds, a building counted each time it was filed.
+    std::uint32_t HouseEntriesAt(std::size_t cell) const { return m_HouseEntries[cell]; }
+    // Every entry of every cell in filing order, as a grid that kept them all would list them.
+    std::vector<std::vector<THouse*>> AllHouseEntries() const;
     std::size_t CellCount() const { return m_Units.size(); }
 
     static constexpr std::int32_t kCellWidth = 480;
@@ -46,10 +59,42 @@ public:
     static constexpr float kInverseHeight = 1.0f / 240.0f;
 
 private:
+    // One entry as filed, with what its cell was reckoned from: an entry matches a later filing of
+    // the same building only while the building stands where it stood as the same type. An entry
+    // put from a save names its cell outright and never matches.
+    struct TFiledHouse {
+        THouse* house = nullptr;
+        const THouseType* type = nullptr;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int64_t cell = -1; // -1: outside the grid, filed nowhere
+        bool put = false;
+    };
+    // m_Filed[begin, begin + length) filed `repeats` times over.
+    struct TFilingRun {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+        std::uint32_t repeats = 1;
+    };
+    void OpenFiling();
+    void FileEntry(const TFiledHouse& entry);
+    void ForgetHouseEntries();
+
     std::int32_t m_Columns = 0;
     std::int32_t m_Rows = 0;
     std::vector<std::vector<TUnit*>> m_Units;
     std::vector<std::vector<THouse*>> m_Houses;
+    std::vector<std::uint32_t> m_HouseEntries;
+    std::vector<TFiledHouse> m_Filed;
+    std::vector<TFilingRun> m_Runs;
+    // The cycle being filed (by the cycle counter; any cut gives the same entries, cycles only make
+    // the runs repeat). While it files as the last run did, m_Position is how far it came in that
+    // run; once it parts from it (or had none to follow) its own run is the last, filed once.
+    bool m_CycleOpen = false;
+    std::uint32_t m_Cycle = 0;
+    bool m_Following = false;
+    bool m_OwnRun = false;
+    std::size_t m_Position = 0;
 };
 
 extern TTargetGrid g_TargetGrid;

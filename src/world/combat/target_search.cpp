@@ -10,6 +10,7 @@
 #include "world/combat/unit_orders.h"
 #include "world/combat/unit_queries.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
 #include "world/units/house_types.h"
@@ -64,15 +65,21 @@ void ForUnitsAround(std::int32_t cx, std::int32_t cy, std::int32_t columns, std:
     const std::int32_t x1 = std::min(cx + columns, static_cast<std::int32_t>(g_MapWidth) - 1);
     const std::int32_t y0 = std::max(cy - rows, 0);
     const std::int32_t y1 = std::min(cy + rows, static_cast<std::int32_t>(g_MapHeight) - 1);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            TUnit** list = g_pUnitsMap[CellIndex(x, y)];
+    if (x0 > x1)
+        return;
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        const bool more = ForMarkedUnitCells(CellIndex(x0, y), CellIndex(x1, y), [&](std::size_t cell) {
+            TUnit** list = g_pUnitsMap[cell];
             if (list == nullptr)
-                continue;
+                return true;
             for (int i = 0; i < kCellUnitCapacity && list[i] != nullptr; ++i)
                 if (!visit(list[i]))
-                    return;
-        }
+                    return false;
+            return true;
+        });
+        if (!more)
+            return;
+    }
 }
 
 // A window corner's coordinate, kept inside the map's pixels.
@@ -244,6 +251,8 @@ bool UnitSearchTarget(TUnit* u)
             const std::int64_t cell = static_cast<std::int64_t>(row) * grid.Columns() + c;
             if (cell < 0 || cell >= cells)
                 continue;
+            // Each building once: a later entry of the same building is as near, and the nearest
+            // found first stays.
             if (rules.mayBuildings)
                 for (THouse* h : grid.HousesAt(static_cast<std::size_t>(cell))) {
                     if (h->Destroyed != 0 || h->Owner == u->Player || !IsEnemy(u->Player, h->Owner))

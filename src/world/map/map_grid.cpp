@@ -9,6 +9,7 @@
 
 #include "core/error_log.h"
 #include "devices/cursor_state.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/movement/passability.h"
 #include "world/players/strateg.h"
 #include "world/units/house.h"
@@ -83,6 +84,7 @@ void ReleaseLayers()
     g_Padded.unitsBase = nullptr;
     g_Padded.unitsCount = 0;
     g_pUnitsMap = nullptr;
+    ReleaseUnitCellMarks();
     for (std::uint8_t** layer : {&g_pCellFlags, &g_pPathWork0, &g_pPathWork1, &g_pPathWork2}) {
         delete[] *layer;
         *layer = nullptr;
@@ -235,6 +237,7 @@ bool SetMapGeometry()
             return false;
         g_Padded.unitsCount = padded;
         g_pUnitsMap = g_Padded.unitsBase + spare;
+        SizeUnitCellMarks(cells);
         for (std::uint8_t** layer : {&g_pCellFlags, &g_pPathWork0, &g_pPathWork1, &g_pPathWork2}) {
             *layer = NewZeroed<std::uint8_t>(cells);
             if (!*layer) {
@@ -301,6 +304,7 @@ bool AddUnitToCell(std::uint32_t poz, TUnit* unit)
         if (!block[i]) {
             block[i] = unit;
             MarkLayerCell(TLayerGroup::Lists, poz);
+            MarkUnitCell(poz);
             return true;
         }
     }
@@ -319,6 +323,7 @@ bool RemoveUnitFromCell(std::uint32_t poz, TUnit* unit)
             block[j] = block[j + 1];
         block[kCellUnitCapacity - 1] = nullptr;
         MarkLayerCell(TLayerGroup::Lists, poz);
+        UnmarkUnitCellIfEmpty(poz);
         return true;
     }
     return false;

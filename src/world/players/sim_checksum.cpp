@@ -629,7 +629,7 @@ void HashTargetGrid(TSimHash& h)
     h.Value(g.Rows());
     for (std::size_t c = 0; c < g.CellCount(); ++c) {
         const auto units = static_cast<std::uint32_t>(g.UnitsAt(c).size());
-        const auto houses = static_cast<std::uint32_t>(g.HousesAt(c).size());
+        const std::uint32_t houses = g.HouseEntriesAt(c);
         if (units == 0 && houses == 0)
             continue;
         h.Value(static_cast<std::uint32_t>(c));

@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "world/combat/house_events.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/map/view_geometry.h"
 #include "world/players/economy.h"
 #include "world/players/house_orders.h"
@@ -319,9 +320,12 @@ void MendAround(THouse* h, Amount&& amount)
     y1 = std::min<std::int32_t>(y1 + 2 * k, g_MapHeight - 10);
     const float refX = 48.0f * static_cast<float>(2 * h->X - ((h->Y % 2) == 0 ? 1 : 0));
     const float refY = 24.0f * static_cast<float>(h->Y);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            TCellUnits* list = g_pUnitsMap[static_cast<std::uint32_t>(y) * g_MapWidth + static_cast<std::uint32_t>(x)];
+    if (x0 > x1)
+        return;
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * g_MapWidth;
+        ForMarkedUnitCells(row + static_cast<std::size_t>(x0), row + static_cast<std::size_t>(x1), [&](std::size_t cell) {
+            TCellUnits* list = g_pUnitsMap[cell];
             for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
                 TUnit* u = list[i];
                 if (u->Dead != 0 || u->Basic == nullptr || !Allied(u->Player, h->Owner))
@@ -332,7 +336,9 @@ void MendAround(THouse* h, Amount&& amount)
                 if (a > 0.0f)
                     Mend(u, a);
             }
-        }
+            return true;
+        });
+    }
 }
 
 void HospitalCycle(THouse* h)

@@ -14,6 +14,7 @@
 #include "world/map/map_grid.h"
 #include "world/map/ship_grid.h"
 #include "world/map/site_queries.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/map/water.h"
 #include "world/movement/directions.h"
 #include "world/movement/group.h"
@@ -528,8 +529,10 @@ void MoveUnitToCell(std::int32_t x, std::int32_t y, TUnit* u)
     // Staying in its cell as the last of its list, the unit would leave the list and join it again
     // where it was: the list stays as it is, and unmarked.
     if (x != u->MapX || y != u->MapY || !IsLastOfCellList(CellList(x, y), u)) {
-        if (RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
+        if (RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u)) {
             MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
+            UnmarkUnitCellIfEmpty(CellIndex(u->MapX, u->MapY));
+        }
         u->MapX = static_cast<std::uint16_t>(x);
         u->MapY = static_cast<std::uint16_t>(y);
         EnterCellList(x, y, u);
@@ -571,6 +574,7 @@ bool RemoveUnitFromCell(TUnit* u)
     if (!RemoveUnitFromCellList(CellList(u->MapX, u->MapY), u))
         return false;
     MarkLayerCell(TLayerGroup::Lists, u->MapX, u->MapY);
+    UnmarkUnitCellIfEmpty(CellIndex(u->MapX, u->MapY));
     return true;
 }
 
@@ -799,6 +803,7 @@ void FreeUnitsMap()
         for (std::uint32_t i = 0; i < g_MapCellCount; ++i)
             if (TUnit** list = g_pUnitsMap[i])
                 std::fill(list, list + kCellUnitCapacity, nullptr);
+    ClearUnitCellMarks();
     MarkAllLayerRows();
     g_ShipUnits.clear();
     g_AdvancedPathReleaseQueue.clear();
