@@ -117,6 +117,7 @@ struct TKeptWave {
     TCellStore store;                    // the wave's labels, above store.base
     std::vector<std::uint32_t> touch;    // per region: the first step that stepped from a cell in it
     std::uint32_t blockedSpan = 0;       // labels from here up are none
+    std::uint32_t cheapest = 0;          // the cheapest step the wave took
     std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
     bool ranOut = false;                 // every cell the start reaches is labelled
     std::uint32_t sound = ~0u;           // the steps before this one read no cell changed since

@@ -903,12 +903,11 @@ bool PassMapsReady(const std::uint16_t* pass)
     return pass != nullptr && g_MapCellCount != 0;
 }
 
-// Marks in `changed` the regions whose cells step onto a cell of the row that differs from the
-// copy, or stand on one (a step reaches one column and two rows), and brings the copy's row up to
-// date.
-// A kept wave read a cell only when it stepped from a neighbour of it, at that neighbour's label:
-// the steps from the least label among the cell's neighbours on may go otherwise now.
-void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row)
+// A kept wave read a changed cell only when it stepped from a neighbour of it, at that neighbour's
+// label, and what it wrote there (if anything) is a label at least the cheapest step and the cell's
+// lesser penalty above that: every label below it is what a wave over the maps as they are now
+// writes. `floor` is that lesser penalty.
+void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row, std::uint32_t floor)
 {
     for (TKeptWave& kept : waves) {
         if (kept.ranThrough == 0)
@@ -920,23 +919,38 @@ void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::in
                 continue;
             const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
             if (v > base && v - base < kept.blockedSpan)
-                kept.sound = std::min(kept.sound, v - base);
+                kept.sound = std::min(kept.sound, v - base + kept.cheapest + floor);
         }
     }
 }
 
-template <class T>
-void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed,
-                    std::vector<TKeptWave>& waves)
+// Brings the copy of a row up to date. A cell that changed in a way a search can read marks in
+// `changed` the regions whose cells step onto it or stand on it (a step reaches one column and two
+// rows), and caps the kept waves. A search reads a cell as open or blocked (every nonzero pass
+// value blocks alike), and its penalty only when it enters it: a cell blocked before and after
+// reads the same whatever its penalty, for no wave enters it but a search for it as its goal,
+// whose label the goal's own penalty never counts toward.
+void MarkChangedRow(const std::uint16_t* pass, std::uint16_t* passCopy, const std::uint8_t* penalty,
+                    std::uint8_t* penaltyCopy, std::int32_t row, const TPathRegions& regions,
+                    std::vector<std::uint64_t>& changed, std::vector<TKeptWave>& waves)
 {
     const std::int32_t last = g_MapWidth - 1;
     const std::int32_t r0 = std::max(0, row - 2);
     const std::int32_t r1 = std::min(g_MapHeight - 1, row + 2);
     for (std::int32_t c = 0; c <= last; ++c) {
-        if (now[c] == copy[c])
+        const bool blockedBefore = passCopy[c] != 0;
+        const bool blockedNow = pass[c] != 0;
+        passCopy[c] = pass[c];
+        std::uint8_t penaltyBefore = 0;
+        std::uint8_t penaltyNow = 0;
+        if (penalty != nullptr) {
+            penaltyBefore = penaltyCopy[c];
+            penaltyNow = penalty[c];
+            penaltyCopy[c] = penaltyNow;
+        }
+        if (blockedBefore == blockedNow && (blockedNow || penaltyBefore == penaltyNow))
             continue;
-        copy[c] = now[c];
-        MarkChangedCell(waves, c, row);
+        MarkChangedCell(waves, c, row, std::min(penaltyBefore, penaltyNow));
         for (std::int32_t r : {r0, r1})
             for (std::int32_t x : {std::max(0, c - 1), std::min(last, c + 1)})
                 MarkRegion(changed.data(), regions.columns, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(r));
@@ -970,12 +984,13 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     const auto width = static_cast<std::size_t>(g_MapWidth);
     for (std::int32_t r = 0; r < g_MapHeight; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * width;
-        if (std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0) {
-            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed, memo.waves);
-            any = true;
-        }
-        if (g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0) {
-            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed, memo.waves);
+        const bool passDiffers = std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0;
+        const bool penaltyDiffers =
+            g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0;
+        if (passDiffers || penaltyDiffers) {
+            MarkChangedRow(passMap + at, memo.passCopy.data() + at, g_pLandPenalty != nullptr ? g_pLandPenalty + at : nullptr,
+                           g_pLandPenalty != nullptr ? memo.penaltyCopy.data() + at : nullptr, r, regions, changed,
+                           memo.waves);
             any = true;
         }
     }
@@ -1104,6 +1119,7 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     kept.ranThrough = w.ranThrough;
     kept.ranOut = w.ranOut;
     kept.blockedSpan = WaveLimit(w) + DearestStep(w) + 1;
+    kept.cheapest = *std::min_element(w.cost + 1, w.cost + kDirectionCount);
     kept.sound = ~0u;
 }
 
