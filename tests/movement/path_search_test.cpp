@@ -554,6 +554,12 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
          }},
         {"the same goal once that cell is blocked again with its ground unchanged",
          {33, 76}, [] { PathWorld::Block(32, 72); }},
+        {"a goal behind the long wall", {33, 112}, [] {}},
+        {"the same goal once a gap opens in the wall before it",
+         {33, 112}, [] { g_pLandPassMap[CellIndex(33, 100)] = 0; }},
+        {"a goal further behind the wall, the maps standing", {36, 124}, [] {}},
+        {"a goal behind the wall after costly ground in its gap",
+         {34, 118}, [] { g_pLandPenalty[CellIndex(33, 100)] = 90; }},
     };
     for (const TQuestion& q : questions) {
         SCOPED_TRACE(q.name);

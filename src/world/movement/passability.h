@@ -112,6 +112,21 @@ struct TCellStore {
 // wave from a start labels every cell the same whatever goal it looks for, up to the step that
 // reaches the goal: one wave grown past its first goal answers later goals from the same start by
 // reading the path back alone, for as long as no cell it read up to that goal's step changed.
+// The front of a kept wave as it stood before one of its value steps: its buckets (those that
+// held entries), each with the label it was due at, and their entries.
+struct TSavedBucket {
+    std::uint32_t label = 0;
+    std::uint32_t size = 0;
+    std::uint32_t step = 0;
+    std::uint32_t runs = 0;
+    std::uint32_t second = 0;
+};
+struct TWaveCheckpoint {
+    std::uint32_t value = 0;       // the step about to run
+    std::uint32_t buckets = 0;     // where its buckets end in TKeptWave::savedBuckets
+    std::uint32_t entries = 0;     // where its entries end in TKeptWave::savedEntries
+};
+
 struct TKeptWave {
     std::size_t start = ~std::size_t{0}; // the start's cell index
     TCellStore store;                    // the wave's labels, above store.base
@@ -121,6 +136,10 @@ struct TKeptWave {
     std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
     bool ranOut = false;                 // every cell the start reaches is labelled
     std::uint32_t sound = ~0u;           // the steps before this one read no cell changed since
+    std::uint32_t readFrom = ~0u;        // the first step that read a cell changed since (or may)
+    std::vector<TWaveCheckpoint> checkpoints; // by step, to take the wave up again from one
+    std::vector<TSavedBucket> savedBuckets;
+    std::vector<TWaveEntry> savedEntries;
     std::uint64_t used = 0;              // when it last answered, for making room
 };
 

@@ -35,6 +35,8 @@ constexpr std::uint32_t kBlockedSpan = 1u << 22;
 constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
 // Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
 constexpr std::uint32_t kBuckets = 512;
+// A kept wave saves its front every this many value steps, to be taken up again from there.
+constexpr std::uint32_t kCheckpointSpan = 128;
 // The formation paths remembered for one state of the maps.
 constexpr std::size_t kPointPathMemoLimit = 256;
 // The front's order runs over [0, 2^63); the start owns all of it.
@@ -97,6 +99,11 @@ struct TWave {
     // first step that stepped from a cell in it.
     bool keep = false;
     std::uint32_t* touch = nullptr;
+    // With keep: the kept wave whose front is saved now and then, and whether the wave goes on from
+    // the last front saved there (its labels below that front's step stand in the cells) rather
+    // than from the start.
+    TKeptWave* kept = nullptr;
+    bool resume = false;
     // Out: every step up to this one ran (up to the limit, once the front ran out).
     mutable std::uint32_t ranThrough = 0;
     // Out: the front ran out within the limit, every cell the start reaches labelled.
@@ -477,14 +484,57 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         bk.step = value;
     };
 
-    cells.SetLabel(startPoz, 1);
-    openRun(buckets[1]);
-    ReserveEntries(buckets[1], 1);
-    buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
-    buckets[1].size = 1;
+    // The front as it stands before the step `at`, into the kept wave.
+    std::uint32_t nextCheckpoint = kCheckpointSpan;
+    auto saveFront = [&](std::uint32_t at) {
+        TKeptWave& kept = *w.kept;
+        for (std::uint32_t l = at; l <= at + dearest; ++l) {
+            const TWaveBucket& bk = buckets[l & kBucketMask];
+            if (bk.size == 0)
+                continue;
+            kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
+            kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
+        }
+        kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
+                                    static_cast<std::uint32_t>(kept.savedEntries.size())});
+        nextCheckpoint = at + kCheckpointSpan;
+    };
+
+    if (w.resume) {
+        const TKeptWave& kept = *w.kept;
+        const TWaveCheckpoint& from = kept.checkpoints.back();
+        const std::size_t n = kept.checkpoints.size();
+        std::uint32_t entry = n > 1 ? kept.checkpoints[n - 2].entries : 0;
+        pending = 0;
+        for (std::uint32_t i = n > 1 ? kept.checkpoints[n - 2].buckets : 0; i < from.buckets; ++i) {
+            const TSavedBucket& saved = kept.savedBuckets[i];
+            TWaveBucket& bk = buckets[saved.label & kBucketMask];
+            ReserveEntries(bk, saved.size);
+            std::copy_n(kept.savedEntries.begin() + entry, saved.size, bk.entries.get());
+            for (std::uint32_t e = 0; e < saved.size; ++e)
+                cellv[bk.entries[e].cell >> 1] = base + saved.label;
+            entry += saved.size;
+            bk.size = saved.size;
+            bk.step = saved.step;
+            bk.runs = saved.runs;
+            bk.second = saved.second;
+            pending += saved.size;
+        }
+        value = from.value;
+        peak = pending;
+        nextCheckpoint = value + kCheckpointSpan;
+    } else {
+        cells.SetLabel(startPoz, 1);
+        openRun(buckets[1]);
+        ReserveEntries(buckets[1], 1);
+        buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
+        buckets[1].size = 1;
+    }
     TWaveEnd end = TWaveEnd::Failed;
 
     for (;;) {
+        if (w.kept != nullptr && value >= nextCheckpoint)
+            saveFront(value);
         // This value step's entries in the front's order: one or two runs taken side by side by
         // their places, or more sorted.
         TWaveBucket& bucket = buckets[value & kBucketMask];
@@ -736,6 +786,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
             if (value >= keepTo) {
                 w.ranThrough = value;
+                // The front for a later goal further off.
+                if (w.kept != nullptr && pending != 0) {
+                    std::uint32_t next = value + 1;
+                    while (buckets[next & kBucketMask].size == 0)
+                        ++next;
+                    if (next <= limit)
+                        saveFront(next);
+                }
                 break;
             }
         }
@@ -918,8 +976,10 @@ void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::in
             if (!CellPointInMap(n))
                 continue;
             const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
-            if (v > base && v - base < kept.blockedSpan)
+            if (v > base && v - base < kept.blockedSpan) {
                 kept.sound = std::min(kept.sound, v - base + kept.cheapest + floor);
+                kept.readFrom = std::min(kept.readFrom, v - base);
+            }
         }
     }
 }
@@ -1114,6 +1174,10 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     w.regionColumns = regions.columns;
     kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
     w.touch = kept.touch.data();
+    w.kept = &kept;
+    kept.checkpoints.clear();
+    kept.savedBuckets.clear();
+    kept.savedEntries.clear();
     TSearchCells cells(passMap, kept.store, true);
     RunWave(cells, w);
     kept.ranThrough = w.ranThrough;
@@ -1121,6 +1185,50 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     kept.blockedSpan = WaveLimit(w) + DearestStep(w) + 1;
     kept.cheapest = *std::min_element(w.cost + 1, w.cost + kDirectionCount);
     kept.sound = ~0u;
+    kept.readFrom = ~0u;
+}
+
+// Takes a kept wave up again, past the goal of w, from the last front it saved before the first
+// step that read a cell changed since: the steps before that front ran as a wave over the maps as
+// they are now runs them, and what later steps wrote is forgotten (the blocked marks with it: a
+// mark stands for what the pass map says, and the map is read again in their place). false when
+// no such front was saved.
+bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+{
+    if (kept.ranThrough == 0)
+        return false;
+    while (!kept.checkpoints.empty() && kept.checkpoints.back().value > kept.readFrom)
+        kept.checkpoints.pop_back();
+    if (kept.checkpoints.empty())
+        return false;
+    const TWaveCheckpoint& from = kept.checkpoints.back();
+    kept.savedBuckets.resize(from.buckets);
+    kept.savedEntries.resize(from.entries);
+    const std::uint32_t base = kept.store.base;
+    const std::uint32_t forgetFrom = base + from.value;
+    const std::uint32_t forgetTo = base + kept.blockedSpan;
+    for (std::uint32_t& v : kept.store.cells)
+        if (v >= forgetFrom && v <= forgetTo)
+            v = base;
+    for (std::uint32_t& first : kept.touch)
+        if (first >= from.value)
+            first = ~0u;
+    TWave w = goalWave;
+    w.goalMarked = false;
+    w.keep = true;
+    w.reportLimit = false;
+    w.regions = nullptr;
+    w.regionColumns = regions.columns;
+    w.touch = kept.touch.data();
+    w.kept = &kept;
+    w.resume = true;
+    TSearchCells cells(passMap, kept.store, false);
+    RunWave(cells, w);
+    kept.ranThrough = w.ranThrough;
+    kept.ranOut = w.ranOut;
+    kept.sound = ~0u;
+    kept.readFrom = ~0u;
+    return true;
 }
 
 } // namespace
@@ -1262,7 +1370,8 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
         if (kept != nullptr) {
             TKeptAnswer answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
             if (answer == TKeptAnswer::Unknown) {
-                GrowKeptWave(passMap, *kept, w, regions);
+                if (!ResumeKeptWave(passMap, *kept, w, regions))
+                    GrowKeptWave(passMap, *kept, w, regions);
                 answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
             }
             if (answer == TKeptAnswer::NoWay)
