@@ -560,6 +560,15 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
         {"a goal further behind the wall, the maps standing", {36, 124}, [] {}},
         {"a goal behind the wall after costly ground in its gap",
          {34, 118}, [] { g_pLandPenalty[CellIndex(33, 100)] = 90; }},
+        // A wall across the map on the first rows of a band of regions that no wave steps into.
+        {"a goal before a wall across the map", {30, 141}, [] {
+             PathWorld::Paint(4, 144, {"#########################################################",
+                                       "#########################################################"});
+         }},
+        {"a goal past a gap opened in that wall", {30, 149}, [] {
+             for (const std::int32_t y : {144, 145})
+                 g_pLandPassMap[CellIndex(30, y)] = 0;
+         }},
     };
     for (const TQuestion& q : questions) {
         SCOPED_TRACE(q.name);

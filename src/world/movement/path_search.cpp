@@ -1207,9 +1207,31 @@ bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& 
     const std::uint32_t base = kept.store.base;
     const std::uint32_t forgetFrom = base + from.value;
     const std::uint32_t forgetTo = base + kept.blockedSpan;
-    for (std::uint32_t& v : kept.store.cells)
-        if (v >= forgetFrom && v <= forgetTo)
-            v = base;
+    // What the wave wrote lies in the regions it stepped from or beside them (a step reaches one
+    // column and two rows): only those are looked through.
+    const auto columns = static_cast<std::int32_t>(regions.columns);
+    const std::int32_t rows = (g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift;
+    std::vector<std::uint8_t> look(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    for (std::int32_t rr = 0; rr < rows; ++rr)
+        for (std::int32_t rc = 0; rc < columns; ++rc) {
+            if (kept.touch[static_cast<std::size_t>(rr * columns + rc)] == ~0u)
+                continue;
+            for (std::int32_t y = std::max(0, rr - 1); y <= std::min(rows - 1, rr + 1); ++y)
+                for (std::int32_t x = std::max(0, rc - 1); x <= std::min(columns - 1, rc + 1); ++x)
+                    look[static_cast<std::size_t>(y * columns + x)] = 1;
+        }
+    for (std::int32_t rr = 0; rr < rows; ++rr)
+        for (std::int32_t rc = 0; rc < columns; ++rc) {
+            if (look[static_cast<std::size_t>(rr * columns + rc)] == 0)
+                continue;
+            const std::int32_t r1 = std::min<std::int32_t>(g_MapHeight, (rr + 1) << kPathRegionRowShift);
+            const std::int32_t c0 = rc << kPathRegionColumnShift;
+            const std::int32_t c1 = std::min<std::int32_t>(g_MapWidth, (rc + 1) << kPathRegionColumnShift);
+            for (std::int32_t r = rr << kPathRegionRowShift; r < r1; ++r)
+                for (std::uint32_t* v = &kept.store.cells[CellIndex(c0, r)], *end = v + (c1 - c0); v != end; ++v)
+                    if (*v >= forgetFrom && *v <= forgetTo)
+                        *v = base;
+        }
     for (std::uint32_t& first : kept.touch)
         if (first >= from.value)
             first = ~0u;
