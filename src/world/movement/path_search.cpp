@@ -1163,8 +1163,10 @@ TKeptAnswer PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, cons
     return TKeptAnswer::Path;
 }
 
-// Grows a wave from the start to keep, past the goal of w.
-void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+// Runs a wave to keep past the goal of goalWave, from its start or (resume) on from the last
+// front the kept wave saved.
+void RunKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions,
+                 bool resume)
 {
     TWave w = goalWave;
     w.goalMarked = false;
@@ -1172,13 +1174,10 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     w.reportLimit = false;
     w.regions = nullptr;
     w.regionColumns = regions.columns;
-    kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
     w.touch = kept.touch.data();
     w.kept = &kept;
-    kept.checkpoints.clear();
-    kept.savedBuckets.clear();
-    kept.savedEntries.clear();
-    TSearchCells cells(passMap, kept.store, true);
+    w.resume = resume;
+    TSearchCells cells(passMap, kept.store, !resume);
     RunWave(cells, w);
     kept.ranThrough = w.ranThrough;
     kept.ranOut = w.ranOut;
@@ -1186,6 +1185,16 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     kept.cheapest = *std::min_element(w.cost + 1, w.cost + kDirectionCount);
     kept.sound = ~0u;
     kept.readFrom = ~0u;
+}
+
+// Grows a wave from the start to keep, past the goal of w.
+void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+{
+    kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
+    kept.checkpoints.clear();
+    kept.savedBuckets.clear();
+    kept.savedEntries.clear();
+    RunKeptWave(passMap, kept, goalWave, regions, false);
 }
 
 // Takes a kept wave up again, past the goal of w, from the last front it saved before the first
@@ -1235,21 +1244,7 @@ bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& 
     for (std::uint32_t& first : kept.touch)
         if (first >= from.value)
             first = ~0u;
-    TWave w = goalWave;
-    w.goalMarked = false;
-    w.keep = true;
-    w.reportLimit = false;
-    w.regions = nullptr;
-    w.regionColumns = regions.columns;
-    w.touch = kept.touch.data();
-    w.kept = &kept;
-    w.resume = true;
-    TSearchCells cells(passMap, kept.store, false);
-    RunWave(cells, w);
-    kept.ranThrough = w.ranThrough;
-    kept.ranOut = w.ranOut;
-    kept.sound = ~0u;
-    kept.readFrom = ~0u;
+    RunKeptWave(passMap, kept, goalWave, regions, true);
     return true;
 }
 
