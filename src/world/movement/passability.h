@@ -108,10 +108,6 @@ struct TCellStore {
     std::uint32_t top = 0;   // the highest value a search wrote so far (the ring aside)
 };
 
-// The groups of one side mostly set out from one gathering place, each to a goal of its own. A
-// wave from a start labels every cell the same whatever goal it looks for, up to the step that
-// reaches the goal: one wave grown past its first goal answers later goals from the same start by
-// reading the path back alone, for as long as no cell it read up to that goal's step changed.
 // The front of a kept wave as it stood before one of its value steps: its buckets (those that
 // held entries), each with the label it was due at, and their entries.
 struct TSavedBucket {
@@ -127,6 +123,10 @@ struct TWaveCheckpoint {
     std::uint32_t entries = 0;     // where its entries end in TKeptWave::savedEntries
 };
 
+// The groups of one side mostly set out from one gathering place, each to a goal of its own. A
+// wave from a start labels every cell the same whatever goal it looks for, up to the step that
+// reaches the goal: one wave grown past its first goal answers later goals from the same start by
+// reading the path back alone, for as long as no cell it read up to that goal's step changed.
 struct TKeptWave {
     std::size_t start = ~std::size_t{0}; // the start's cell index
     TCellStore store;                    // the wave's labels, above store.base
