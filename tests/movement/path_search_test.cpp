@@ -544,6 +544,31 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
         {"a goal after a wall on the way", {38, 84}, [] { PathWorld::Paint(30, 72, {"########"}); }},
         {"a goal beyond the first wave's reach", {12, 10}, [] {}},
         {"a goal at the edge of the last wave", {20, 20}, [] {}},
+        {"a goal near the start after the ground under a wall changes",
+         {34, 78}, [] { g_pLandPenalty[CellIndex(33, 72)] = 250; }},
+        {"a goal near the start after costly ground beside it is made cheap again",
+         {31, 67}, [] { g_pLandPenalty[CellIndex(31, 64)] = 0; }},
+        {"a goal near the start after a cell of the wall opens on costly ground", {33, 76}, [] {
+             g_pLandPassMap[CellIndex(32, 72)] = 0;
+             g_pLandPenalty[CellIndex(32, 72)] = 120;
+         }},
+        {"the same goal once that cell is blocked again with its ground unchanged",
+         {33, 76}, [] { PathWorld::Block(32, 72); }},
+        {"a goal behind the long wall", {33, 112}, [] {}},
+        {"the same goal once a gap opens in the wall before it",
+         {33, 112}, [] { g_pLandPassMap[CellIndex(33, 100)] = 0; }},
+        {"a goal further behind the wall, the maps standing", {36, 124}, [] {}},
+        {"a goal behind the wall after costly ground in its gap",
+         {34, 118}, [] { g_pLandPenalty[CellIndex(33, 100)] = 90; }},
+        // A wall across the map on the first rows of a band of regions that no wave steps into.
+        {"a goal before a wall across the map", {30, 141}, [] {
+             PathWorld::Paint(4, 144, {"#########################################################",
+                                       "#########################################################"});
+         }},
+        {"a goal past a gap opened in that wall", {30, 149}, [] {
+             for (const std::int32_t y : {144, 145})
+                 g_pLandPassMap[CellIndex(30, y)] = 0;
+         }},
     };
     for (const TQuestion& q : questions) {
         SCOPED_TRACE(q.name);

@@ -108,6 +108,21 @@ struct TCellStore {
     std::uint32_t top = 0;   // the highest value a search wrote so far (the ring aside)
 };
 
+// The front of a kept wave as it stood before one of its value steps: its buckets (those that
+// held entries), each with the label it was due at, and their entries.
+struct TSavedBucket {
+    std::uint32_t label = 0;
+    std::uint32_t size = 0;
+    std::uint32_t step = 0;
+    std::uint32_t runs = 0;
+    std::uint32_t second = 0;
+};
+struct TWaveCheckpoint {
+    std::uint32_t value = 0;       // the step about to run
+    std::uint32_t buckets = 0;     // where its buckets end in TKeptWave::savedBuckets
+    std::uint32_t entries = 0;     // where its entries end in TKeptWave::savedEntries
+};
+
 // The groups of one side mostly set out from one gathering place, each to a goal of its own. A
 // wave from a start labels every cell the same whatever goal it looks for, up to the step that
 // reaches the goal: one wave grown past its first goal answers later goals from the same start by
@@ -117,9 +132,14 @@ struct TKeptWave {
     TCellStore store;                    // the wave's labels, above store.base
     std::vector<std::uint32_t> touch;    // per region: the first step that stepped from a cell in it
     std::uint32_t blockedSpan = 0;       // labels from here up are none
+    std::uint32_t cheapest = 0;          // the cheapest step the wave took
     std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
     bool ranOut = false;                 // every cell the start reaches is labelled
     std::uint32_t sound = ~0u;           // the steps before this one read no cell changed since
+    std::uint32_t readFrom = ~0u;        // the first step that read a cell changed since (or may)
+    std::vector<TWaveCheckpoint> checkpoints; // by step, to take the wave up again from one
+    std::vector<TSavedBucket> savedBuckets;
+    std::vector<TWaveEntry> savedEntries;
     std::uint64_t used = 0;              // when it last answered, for making room
 };
 

@@ -35,6 +35,8 @@ constexpr std::uint32_t kBlockedSpan = 1u << 22;
 constexpr std::uint32_t kBaseCeiling = kRingValue - 4 * kBlockedSpan;
 // Front buckets by label: more than any one step adds (a cost below 255 and a penalty up to 255).
 constexpr std::uint32_t kBuckets = 512;
+// A kept wave saves its front every this many value steps, to be taken up again from there.
+constexpr std::uint32_t kCheckpointSpan = 128;
 // The formation paths remembered for one state of the maps.
 constexpr std::size_t kPointPathMemoLimit = 256;
 // The front's order runs over [0, 2^63); the start owns all of it.
@@ -97,6 +99,11 @@ struct TWave {
     // first step that stepped from a cell in it.
     bool keep = false;
     std::uint32_t* touch = nullptr;
+    // With keep: the kept wave whose front is saved now and then, and whether the wave goes on from
+    // the last front saved there (its labels below that front's step stand in the cells) rather
+    // than from the start.
+    TKeptWave* kept = nullptr;
+    bool resume = false;
     // Out: every step up to this one ran (up to the limit, once the front ran out).
     mutable std::uint32_t ranThrough = 0;
     // Out: the front ran out within the limit, every cell the start reaches labelled.
@@ -477,14 +484,57 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         bk.step = value;
     };
 
-    cells.SetLabel(startPoz, 1);
-    openRun(buckets[1]);
-    ReserveEntries(buckets[1], 1);
-    buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
-    buckets[1].size = 1;
+    // The front as it stands before the step `at`, into the kept wave.
+    std::uint32_t nextCheckpoint = kCheckpointSpan;
+    auto saveFront = [&](std::uint32_t at) {
+        TKeptWave& kept = *w.kept;
+        for (std::uint32_t l = at; l <= at + dearest; ++l) {
+            const TWaveBucket& bk = buckets[l & kBucketMask];
+            if (bk.size == 0)
+                continue;
+            kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
+            kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
+        }
+        kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
+                                    static_cast<std::uint32_t>(kept.savedEntries.size())});
+        nextCheckpoint = at + kCheckpointSpan;
+    };
+
+    if (w.resume) {
+        const TKeptWave& kept = *w.kept;
+        const TWaveCheckpoint& from = kept.checkpoints.back();
+        const std::size_t n = kept.checkpoints.size();
+        std::uint32_t entry = n > 1 ? kept.checkpoints[n - 2].entries : 0;
+        pending = 0;
+        for (std::uint32_t i = n > 1 ? kept.checkpoints[n - 2].buckets : 0; i < from.buckets; ++i) {
+            const TSavedBucket& saved = kept.savedBuckets[i];
+            TWaveBucket& bk = buckets[saved.label & kBucketMask];
+            ReserveEntries(bk, saved.size);
+            std::copy_n(kept.savedEntries.begin() + entry, saved.size, bk.entries.get());
+            for (std::uint32_t e = 0; e < saved.size; ++e)
+                cellv[bk.entries[e].cell >> 1] = base + saved.label;
+            entry += saved.size;
+            bk.size = saved.size;
+            bk.step = saved.step;
+            bk.runs = saved.runs;
+            bk.second = saved.second;
+            pending += saved.size;
+        }
+        value = from.value;
+        peak = pending;
+        nextCheckpoint = value + kCheckpointSpan;
+    } else {
+        cells.SetLabel(startPoz, 1);
+        openRun(buckets[1]);
+        ReserveEntries(buckets[1], 1);
+        buckets[1].entries[0] = {kRootTag, static_cast<std::uint32_t>(startPoz * 2 + static_cast<std::size_t>(w.start.y & 1))};
+        buckets[1].size = 1;
+    }
     TWaveEnd end = TWaveEnd::Failed;
 
     for (;;) {
+        if (w.kept != nullptr && value >= nextCheckpoint)
+            saveFront(value);
         // This value step's entries in the front's order: one or two runs taken side by side by
         // their places, or more sorted.
         TWaveBucket& bucket = buckets[value & kBucketMask];
@@ -736,6 +786,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
             if (value >= keepTo) {
                 w.ranThrough = value;
+                // The front for a later goal further off.
+                if (w.kept != nullptr && pending != 0) {
+                    std::uint32_t next = value + 1;
+                    while (buckets[next & kBucketMask].size == 0)
+                        ++next;
+                    if (next <= limit)
+                        saveFront(next);
+                }
                 break;
             }
         }
@@ -903,12 +961,11 @@ bool PassMapsReady(const std::uint16_t* pass)
     return pass != nullptr && g_MapCellCount != 0;
 }
 
-// Marks in `changed` the regions whose cells step onto a cell of the row that differs from the
-// copy, or stand on one (a step reaches one column and two rows), and brings the copy's row up to
-// date.
-// A kept wave read a cell only when it stepped from a neighbour of it, at that neighbour's label:
-// the steps from the least label among the cell's neighbours on may go otherwise now.
-void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row)
+// A kept wave read a changed cell only when it stepped from a neighbour of it, at that neighbour's
+// label, and what it wrote there (if anything) is a label at least the cheapest step and the cell's
+// lesser penalty above that: every label below it is what a wave over the maps as they are now
+// writes. `floor` is that lesser penalty.
+void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::int32_t row, std::uint32_t floor)
 {
     for (TKeptWave& kept : waves) {
         if (kept.ranThrough == 0)
@@ -919,24 +976,41 @@ void MarkChangedCell(std::vector<TKeptWave>& waves, std::int32_t column, std::in
             if (!CellPointInMap(n))
                 continue;
             const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
-            if (v > base && v - base < kept.blockedSpan)
-                kept.sound = std::min(kept.sound, v - base);
+            if (v > base && v - base < kept.blockedSpan) {
+                kept.sound = std::min(kept.sound, v - base + kept.cheapest + floor);
+                kept.readFrom = std::min(kept.readFrom, v - base);
+            }
         }
     }
 }
 
-template <class T>
-void MarkChangedRow(const T* now, T* copy, std::int32_t row, const TPathRegions& regions, std::vector<std::uint64_t>& changed,
-                    std::vector<TKeptWave>& waves)
+// Brings the copy of a row up to date. A cell that changed in a way a search can read marks in
+// `changed` the regions whose cells step onto it or stand on it (a step reaches one column and two
+// rows), and caps the kept waves. A search reads a cell as open or blocked (every nonzero pass
+// value blocks alike), and its penalty only when it enters it: a cell blocked before and after
+// reads the same whatever its penalty, for no wave enters it but a search for it as its goal,
+// whose label the goal's own penalty never counts toward.
+void MarkChangedRow(const std::uint16_t* pass, std::uint16_t* passCopy, const std::uint8_t* penalty,
+                    std::uint8_t* penaltyCopy, std::int32_t row, const TPathRegions& regions,
+                    std::vector<std::uint64_t>& changed, std::vector<TKeptWave>& waves)
 {
     const std::int32_t last = g_MapWidth - 1;
     const std::int32_t r0 = std::max(0, row - 2);
     const std::int32_t r1 = std::min(g_MapHeight - 1, row + 2);
     for (std::int32_t c = 0; c <= last; ++c) {
-        if (now[c] == copy[c])
+        const bool blockedBefore = passCopy[c] != 0;
+        const bool blockedNow = pass[c] != 0;
+        passCopy[c] = pass[c];
+        std::uint8_t penaltyBefore = 0;
+        std::uint8_t penaltyNow = 0;
+        if (penalty != nullptr) {
+            penaltyBefore = penaltyCopy[c];
+            penaltyNow = penalty[c];
+            penaltyCopy[c] = penaltyNow;
+        }
+        if (blockedBefore == blockedNow && (blockedNow || penaltyBefore == penaltyNow))
             continue;
-        copy[c] = now[c];
-        MarkChangedCell(waves, c, row);
+        MarkChangedCell(waves, c, row, std::min(penaltyBefore, penaltyNow));
         for (std::int32_t r : {r0, r1})
             for (std::int32_t x : {std::max(0, c - 1), std::min(last, c + 1)})
                 MarkRegion(changed.data(), regions.columns, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(r));
@@ -970,12 +1044,13 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     const auto width = static_cast<std::size_t>(g_MapWidth);
     for (std::int32_t r = 0; r < g_MapHeight; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * width;
-        if (std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0) {
-            MarkChangedRow(passMap + at, memo.passCopy.data() + at, r, regions, changed, memo.waves);
-            any = true;
-        }
-        if (g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0) {
-            MarkChangedRow(g_pLandPenalty + at, memo.penaltyCopy.data() + at, r, regions, changed, memo.waves);
+        const bool passDiffers = std::memcmp(memo.passCopy.data() + at, passMap + at, width * sizeof(*passMap)) != 0;
+        const bool penaltyDiffers =
+            g_pLandPenalty != nullptr && std::memcmp(memo.penaltyCopy.data() + at, g_pLandPenalty + at, width) != 0;
+        if (passDiffers || penaltyDiffers) {
+            MarkChangedRow(passMap + at, memo.passCopy.data() + at, g_pLandPenalty != nullptr ? g_pLandPenalty + at : nullptr,
+                           g_pLandPenalty != nullptr ? memo.penaltyCopy.data() + at : nullptr, r, regions, changed,
+                           memo.waves);
             any = true;
         }
     }
@@ -1088,8 +1163,10 @@ TKeptAnswer PathFromKeptWave(const std::uint16_t* passMap, TKeptWave& kept, cons
     return TKeptAnswer::Path;
 }
 
-// Grows a wave from the start to keep, past the goal of w.
-void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+// Runs a wave to keep past the goal of goalWave, from its start or (resume) on from the last
+// front the kept wave saved.
+void RunKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions,
+                 bool resume)
 {
     TWave w = goalWave;
     w.goalMarked = false;
@@ -1097,14 +1174,78 @@ void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& go
     w.reportLimit = false;
     w.regions = nullptr;
     w.regionColumns = regions.columns;
-    kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
     w.touch = kept.touch.data();
-    TSearchCells cells(passMap, kept.store, true);
+    w.kept = &kept;
+    w.resume = resume;
+    TSearchCells cells(passMap, kept.store, !resume);
     RunWave(cells, w);
     kept.ranThrough = w.ranThrough;
     kept.ranOut = w.ranOut;
     kept.blockedSpan = WaveLimit(w) + DearestStep(w) + 1;
+    kept.cheapest = *std::min_element(w.cost + 1, w.cost + kDirectionCount);
     kept.sound = ~0u;
+    kept.readFrom = ~0u;
+}
+
+// Grows a wave from the start to keep, past the goal of w.
+void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+{
+    kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
+    kept.checkpoints.clear();
+    kept.savedBuckets.clear();
+    kept.savedEntries.clear();
+    RunKeptWave(passMap, kept, goalWave, regions, false);
+}
+
+// Takes a kept wave up again, past the goal of w, from the last front it saved before the first
+// step that read a cell changed since: the steps before that front ran as a wave over the maps as
+// they are now runs them, and what later steps wrote is forgotten (the blocked marks with it: a
+// mark stands for what the pass map says, and the map is read again in their place). false when
+// no such front was saved.
+bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
+{
+    if (kept.ranThrough == 0)
+        return false;
+    while (!kept.checkpoints.empty() && kept.checkpoints.back().value > kept.readFrom)
+        kept.checkpoints.pop_back();
+    if (kept.checkpoints.empty())
+        return false;
+    const TWaveCheckpoint& from = kept.checkpoints.back();
+    kept.savedBuckets.resize(from.buckets);
+    kept.savedEntries.resize(from.entries);
+    const std::uint32_t base = kept.store.base;
+    const std::uint32_t forgetFrom = base + from.value;
+    const std::uint32_t forgetTo = base + kept.blockedSpan;
+    // What the wave wrote lies in the regions it stepped from or beside them (a step reaches one
+    // column and two rows): only those are looked through.
+    const auto columns = static_cast<std::int32_t>(regions.columns);
+    const std::int32_t rows = (g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift;
+    std::vector<std::uint8_t> look(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    for (std::int32_t rr = 0; rr < rows; ++rr)
+        for (std::int32_t rc = 0; rc < columns; ++rc) {
+            if (kept.touch[static_cast<std::size_t>(rr * columns + rc)] == ~0u)
+                continue;
+            for (std::int32_t y = std::max(0, rr - 1); y <= std::min(rows - 1, rr + 1); ++y)
+                for (std::int32_t x = std::max(0, rc - 1); x <= std::min(columns - 1, rc + 1); ++x)
+                    look[static_cast<std::size_t>(y * columns + x)] = 1;
+        }
+    for (std::int32_t rr = 0; rr < rows; ++rr)
+        for (std::int32_t rc = 0; rc < columns; ++rc) {
+            if (look[static_cast<std::size_t>(rr * columns + rc)] == 0)
+                continue;
+            const std::int32_t r1 = std::min<std::int32_t>(g_MapHeight, (rr + 1) << kPathRegionRowShift);
+            const std::int32_t c0 = rc << kPathRegionColumnShift;
+            const std::int32_t c1 = std::min<std::int32_t>(g_MapWidth, (rc + 1) << kPathRegionColumnShift);
+            for (std::int32_t r = rr << kPathRegionRowShift; r < r1; ++r)
+                for (std::uint32_t* v = &kept.store.cells[CellIndex(c0, r)], *end = v + (c1 - c0); v != end; ++v)
+                    if (*v >= forgetFrom && *v <= forgetTo)
+                        *v = base;
+        }
+    for (std::uint32_t& first : kept.touch)
+        if (first >= from.value)
+            first = ~0u;
+    RunKeptWave(passMap, kept, goalWave, regions, true);
+    return true;
 }
 
 } // namespace
@@ -1246,7 +1387,8 @@ std::int8_t FindPathFromPointToPoint(const std::uint16_t* passMap, std::int32_t 
         if (kept != nullptr) {
             TKeptAnswer answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
             if (answer == TKeptAnswer::Unknown) {
-                GrowKeptWave(passMap, *kept, w, regions);
+                if (!ResumeKeptWave(passMap, *kept, w, regions))
+                    GrowKeptWave(passMap, *kept, w, regions);
                 answer = PathFromKeptWave(passMap, *kept, w, regions, read, path);
             }
             if (answer == TKeptAnswer::NoWay)
