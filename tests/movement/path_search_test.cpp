@@ -196,6 +196,104 @@ TEST(PathSearch, AnUnreachableGoalWithAnOpenNeighbourStaysOpen)
     EXPECT_EQ(g_pLandPassMap[CellIndex(20, 50)], 0);
 }
 
+// Land searches toward goals walled off from their starts, from starts in and outside the walls
+// and from a blocked cell, as the walls open and close: each answer (path, retries, work, the pass
+// map after it) is the one a search that knows nothing of earlier ones gives. A goal known to be
+// out of reach of the start's cells is answered without a wave while the cells around them stand.
+TEST(PathSearch, UnreachableGoalsAnsweredAsAFreshSearchWould)
+{
+    PathWorld w(64, 160);
+    // Rings two cells thick around open pockets.
+    const auto box = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        for (std::int32_t y = y0; y <= y1; ++y)
+            for (std::int32_t x = x0; x <= x1; ++x)
+                if (y <= y0 + 1 || y >= y1 - 1 || x <= x0 + 1 || x >= x1 - 1)
+                    PathWorld::Block(x, y);
+    };
+    box(16, 44, 24, 56);
+    box(36, 100, 44, 112);
+    PathWorld::Block(30, 20);
+    const auto open = [](std::int32_t x, std::int32_t y) { g_pLandPassMap[CellIndex(x, y)] = 0; };
+    const auto enclose = [](plat::Point c) {
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(c, k);
+            PathWorld::Block(n.x, n.y);
+        }
+    };
+    struct TQuestion {
+        const char* name;
+        plat::Point start;
+        plat::Point goal;
+        std::function<void()> change; // made before the question
+        bool withoutWave;
+    };
+    const std::vector<TQuestion> questions = {
+        {"into a walled pocket", {10, 20}, {20, 50}, [] {}, false},
+        {"into it again from elsewhere outside", {12, 30}, {20, 50}, [] {}, true},
+        {"into another walled pocket", {50, 30}, {40, 106}, [] {}, true},
+        {"to a cell outside beside a pocket's wall", {10, 20}, {15, 50}, [] {}, false},
+        {"into a pocket from a blocked cell outside", {30, 20}, {20, 50}, [] {}, true},
+        {"out of a pocket", {20, 50}, {10, 20}, [] {}, false},
+        {"out of it again from another cell of it", {21, 52}, {12, 30}, [] {}, true},
+        {"across the pocket", {19, 47}, {21, 54}, [] {}, false},
+        {"into the pocket once its wall has a gap", {10, 20}, {20, 50}, [&] {
+             open(16, 50);
+             open(17, 50);
+         }, false},
+        {"into the pocket once the gap is closed", {10, 20}, {20, 50}, [] {
+             PathWorld::Block(16, 50);
+             PathWorld::Block(17, 50);
+         }, false},
+        {"into the pocket after another pocket's wall opened inward", {10, 20}, {20, 50}, [&] { open(37, 106); },
+         true},
+        {"out of the other pocket through its opened wall cell", {37, 106}, {50, 30}, [] {}, false},
+        {"to a goal walled in on its own", {10, 20}, {50, 140}, [&] { enclose({50, 140}); }, false},
+        {"into the pocket after the walled-in goal was blocked", {12, 24}, {20, 50}, [] {}, true},
+        {"into the pocket after a cell outside is blocked", {12, 24}, {20, 50}, [] { PathWorld::Block(30, 30); },
+         false},
+    };
+    struct TOutcome {
+        std::int8_t result = 0;
+        std::vector<std::uint8_t> path;
+        int retries = 0;
+        std::int32_t work = 0;
+        std::vector<std::uint16_t> pass;
+    };
+    const auto send = [&](const TQuestion& q) {
+        g_PathHelper.Clear();
+        TUnit* u = w.Place(Kind::Land, q.start.x, q.start.y);
+        TOutcome o;
+        if (u == nullptr)
+            return o;
+        const std::int32_t work = g_PathWorkCounter;
+        o.result = PathWorld::Send(u, q.goal.x, q.goal.y);
+        if (u->Path != nullptr)
+            o.path.assign(u->Path, u->Path + u->PathLength);
+        o.retries = u->m_PathRetries;
+        o.work = g_PathWorkCounter - work;
+        o.pass.assign(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+        return o;
+    };
+    for (const TQuestion& q : questions) {
+        SCOPED_TRACE(q.name);
+        q.change();
+        const std::vector<std::uint16_t> before(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+        TUnreachableMemo known = PathBuffers().unreachable;
+        PathBuffers().unreachable = TUnreachableMemo{};
+        const TOutcome fresh = send(q);
+        std::copy(before.begin(), before.end(), g_pLandPassMap);
+        PathBuffers().unreachable = std::move(known);
+        PathBuffers().frontPeak = 0;
+        const TOutcome kept = send(q);
+        EXPECT_EQ(kept.result, fresh.result);
+        EXPECT_EQ(kept.path, fresh.path);
+        EXPECT_EQ(kept.retries, fresh.retries);
+        EXPECT_EQ(kept.work, fresh.work);
+        EXPECT_TRUE(kept.pass == fresh.pass) << "the pass map after the search";
+        EXPECT_EQ(PathBuffers().frontPeak == 0, q.withoutWave) << "answered without a wave";
+    }
+}
+
 TEST(PathSearch, AVehicleLeavesItsReservedCellsUnlessAnotherVehicleStandsBesideThem)
 {
     for (bool crowded : {false, true}) {

@@ -11,6 +11,7 @@
 //
 // Threads: main thread only (the game cycle, the map loaders and the editor); the map view's
 // passability overlay reads the maps in the frame on the same thread.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -155,6 +156,20 @@ struct TPointPathMemo {
     std::uint64_t clock = 0;
 };
 
+// A unit's land search that labels every cell its start reaches without meeting the goal has
+// labelled the start's whole component of open cells. A later search from any open cell of it
+// labels the same cells (steps cost the same both ways), so it fails as well for a goal none of
+// whose neighbours lies in it, for as long as no cell of the component or beside it changed in
+// the pass map: those searches are answered without a wave. Comparing the copy costs little
+// beside a wave over a component.
+struct TUnreachableMemo {
+    std::int32_t width = 0;                 // of the map the copy was taken of
+    std::vector<std::uint16_t> passCopy;    // the land pass map as the components were last checked against
+    std::vector<std::uint8_t> component;    // per cell: 0, or the component that held it
+    std::array<bool, 256> alive = {};       // per component: no cell in it or beside it changed since
+    std::uint8_t components = 0;            // the components noted, numbered from 1
+};
+
 // Work storage of the path searches, kept between searches and freed with the maps.
 struct TPathBuffers {
     TCellStore store;                   // the labels of every search but the kept waves
@@ -165,6 +180,7 @@ struct TPathBuffers {
     std::vector<std::uint8_t> trace;    // a path read back from its goal
     std::vector<std::uint8_t> path;     // a path handed to a unit
     TPointPathMemo pointPaths[2];       // on the land pass map, and on any other
+    TUnreachableMemo unreachable;       // the units' land searches that labelled a whole component
     std::vector<std::uint64_t> regions; // the regions a formation search stepped from
     std::vector<std::uint64_t> changed; // the regions a change of the maps reaches
 };

@@ -961,6 +961,154 @@ bool PassMapsReady(const std::uint16_t* pass)
     return pass != nullptr && g_MapCellCount != 0;
 }
 
+// Whether every step costs what the step back costs: a component's cells then reach each other at
+// the same cost both ways, and a search from any of them labels the component whole.
+bool StepsCostBothWays(const std::uint8_t* cost)
+{
+    for (std::uint8_t k = 1; k < kDirectionCount; ++k)
+        if (cost[k] != cost[g_ReverseDirection[k]])
+            return false;
+    return true;
+}
+
+void ResetUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
+{
+    m.width = g_MapWidth;
+    m.passCopy.assign(pass, pass + g_MapCellCount);
+    m.component.assign(g_MapCellCount, 0);
+    m.alive.fill(false);
+    m.components = 0;
+}
+
+// Brings the copy up to the pass map: a component that holds a cell opened or blocked since, or
+// lies beside one, may have grown or split, and is forgotten; the others stand as they were.
+void UpdateUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
+{
+    if (m.width != g_MapWidth || m.passCopy.size() != g_MapCellCount || m.component.size() != g_MapCellCount) {
+        ResetUnreachableMemo(m, pass);
+        return;
+    }
+    const auto width = static_cast<std::size_t>(g_MapWidth);
+    for (std::int32_t r = 0; r < g_MapHeight; ++r) {
+        std::uint16_t* const copy = m.passCopy.data() + static_cast<std::size_t>(r) * width;
+        const std::uint16_t* const now = pass + static_cast<std::size_t>(r) * width;
+        if (std::memcmp(copy, now, width * sizeof(*pass)) == 0)
+            continue;
+        for (std::int32_t c = 0; c < g_MapWidth; ++c) {
+            if (copy[c] == now[c])
+                continue;
+            copy[c] = now[c];
+            for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+                const plat::Point n = GetNeighbourPoint({c, r}, k);
+                if (CellPointInMap(n))
+                    m.alive[m.component[CellIndex(n.x, n.y)]] = false;
+            }
+        }
+    }
+}
+
+// A land wave that failed having labelled every cell its start reaches notes those cells as one
+// component (from a blocked start, the components of its open neighbours, as one). A search later
+// answered from it must run out below the limit as well, for it would report nothing: its labels
+// stay under twice the noted ones when the noted start is open (the way through that start), and
+// under the dearest step per cell of the component in any case; a blocked start adds one step.
+void NoteUnreachable(const TSearchCells& cells, const TWave& w)
+{
+    if (!w.ranOut || !StepsCostBothWays(w.cost))
+        return;
+    const std::uint16_t* pass = cells.Pass();
+    const std::size_t start = CellIndex(w.start.x, w.start.y);
+    const bool openStart = pass[start] == 0;
+    const std::uint32_t limit = WaveLimit(w);
+    const std::uint64_t dearest = DearestStep(w);
+    const std::uint32_t* const v = cells.Raw();
+    // A cell holds a label of this wave when its value less the base, less one, lies below the
+    // limit (the labels from 1 up to the limit); the scans run over the whole map without a branch.
+    const std::uint32_t first = cells.Base() + 1;
+    std::uint32_t highest = 0;
+    std::uint64_t count = 0;
+    for (std::size_t n = 0; n < g_MapCellCount; ++n) {
+        const std::uint32_t label = v[n] - first;
+        const bool in = label < limit;
+        highest = std::max(highest, in ? label : 0u);
+        count += in ? 1u : 0u;
+    }
+    // The start is not counted: the labels above are one less than the wave's.
+    const std::uint64_t top = std::uint64_t{highest} + 1;
+    const bool throughStart = openStart && 2 * top + 2 * dearest < limit;
+    const bool bySize = count * dearest + 2 < limit;
+    if (!throughStart && !bySize)
+        return;
+    TUnreachableMemo& m = PathBuffers().unreachable;
+    if (m.components == std::numeric_limits<std::uint8_t>::max())
+        ResetUnreachableMemo(m, pass);
+    else
+        UpdateUnreachableMemo(m, pass);
+    const std::uint8_t id = static_cast<std::uint8_t>(m.components + 1);
+    std::uint8_t* const component = m.component.data();
+    const std::uint8_t atStart = component[start];
+    // The count read once: the byte stores could otherwise alias it.
+    const std::size_t cellCount = g_MapCellCount;
+    for (std::size_t n = 0; n < cellCount; ++n) {
+        const auto take = static_cast<std::uint8_t>(0u - static_cast<std::uint32_t>(v[n] - first < limit));
+        component[n] = static_cast<std::uint8_t>(component[n] ^ ((component[n] ^ id) & take));
+    }
+    if (!openStart)
+        component[start] = atStart;
+    m.components = id;
+    m.alive[id] = true;
+}
+
+// Whether a land wave from the start, over the map as the memo's copy holds it, would end
+// without reaching the goal: every component it enters is known, and no neighbour of the goal
+// (nor the goal) lies in one.
+bool UnreachableInCopy(const TUnreachableMemo& m, const plat::Point& start, const plat::Point& goal)
+{
+    std::uint8_t entered[kDirectionCount];
+    std::uint32_t count = 0;
+    const std::size_t s = CellIndex(start.x, start.y);
+    if (m.passCopy[s] == 0) {
+        entered[count++] = m.component[s];
+    } else {
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(start, k);
+            if (n.x == goal.x && n.y == goal.y)
+                return false;
+            const std::size_t poz = CellIndex(n.x, n.y);
+            if (m.passCopy[poz] == 0)
+                entered[count++] = m.component[poz];
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!m.alive[entered[i]])
+            return false;
+    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint(goal, k);
+        if (!CellPointInMap(n))
+            continue;
+        const std::uint8_t id = m.component[CellIndex(n.x, n.y)];
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (entered[i] == id)
+                return false;
+    }
+    return true;
+}
+
+// Whether a land wave from the start would fail to reach the goal, as known from the components
+// noted on the pass map as it is. The start and the goal lie in the playable area.
+bool KnownUnreachable(const std::uint16_t* pass, const plat::Point& start, const plat::Point& goal)
+{
+    TUnreachableMemo& m = PathBuffers().unreachable;
+    if (m.components == 0 || m.component.size() != g_MapCellCount || m.passCopy.size() != g_MapCellCount
+        || m.width != g_MapWidth)
+        return false;
+    // The copy is brought up to date only for an answer it gives.
+    if (!UnreachableInCopy(m, start, goal))
+        return false;
+    UpdateUnreachableMemo(m, pass);
+    return UnreachableInCopy(m, start, goal);
+}
+
 // A kept wave read a changed cell only when it stepped from a neighbour of it, at that neighbour's
 // label, and what it wrote there (if anything) is a label at least the cheapest step and the cell's
 // lesser penalty above that: every label below it is what a wave over the maps as they are now
@@ -1333,12 +1481,18 @@ std::int8_t FindPath(TUnit* unit, std::int32_t x, std::int32_t y)
     }
     if (end == TWaveEnd::LeftWindow) {
         g_PathWorkCounter += d;
-        cells.Restart();
-        w.openAroundStart = vehicle ? VehiclePrePass(cells, unit, start) : 0;
-        w.goalMarked = true;
-        cells.Unwrite(CellIndex(goal.x, goal.y));
-        w.window = false;
-        end = RunWave(cells, w);
+        if (!vehicle && KnownUnreachable(pass, start, goal)) {
+            end = TWaveEnd::Failed;
+        } else {
+            cells.Restart();
+            w.openAroundStart = vehicle ? VehiclePrePass(cells, unit, start) : 0;
+            w.goalMarked = true;
+            cells.Unwrite(CellIndex(goal.x, goal.y));
+            w.window = false;
+            end = RunWave(cells, w);
+            if (!vehicle && end == TWaveEnd::Failed)
+                NoteUnreachable(cells, w);
+        }
     }
     std::vector<std::uint8_t>& path = PathBuffers().path;
     if (end == TWaveEnd::Found
