@@ -1009,9 +1009,11 @@ void UpdateUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
 
 // A land wave that failed having labelled every cell its start reaches notes those cells as one
 // component (from a blocked start, the components of its open neighbours, as one). A search later
-// answered from it must run out below the limit as well, for it would report nothing: its labels
-// stay under twice the noted ones when the noted start is open (the way through that start), and
-// under the dearest step per cell of the component in any case; a blocked start adds one step.
+// answered from it must run out below the limit as well, for it would report nothing. A cell is
+// labelled from whichever neighbour steps first, so a label is at most the dearest step times the
+// steps to the cell: no more steps than the component has cells, and, when the noted start is
+// open, no more than the way through that start, each half of it at most the noted labels over
+// the cheapest step. A blocked start or goal adds a step.
 void NoteUnreachable(const TSearchCells& cells, const TWave& w)
 {
     if (!w.ranOut || !StepsCostBothWays(w.cost))
@@ -1021,6 +1023,7 @@ void NoteUnreachable(const TSearchCells& cells, const TWave& w)
     const bool openStart = pass[start] == 0;
     const std::uint32_t limit = WaveLimit(w);
     const std::uint64_t dearest = DearestStep(w);
+    const std::uint64_t cheapest = std::max<std::uint64_t>(1, *std::min_element(w.cost + 1, w.cost + kDirectionCount));
     const std::uint32_t* const v = cells.Raw();
     // A cell holds a label of this wave when its value less the base, less one, lies below the
     // limit (the labels from 1 up to the limit); the scans run over the whole map without a branch.
@@ -1035,8 +1038,8 @@ void NoteUnreachable(const TSearchCells& cells, const TWave& w)
     }
     // The start is not counted: the labels above are one less than the wave's.
     const std::uint64_t top = std::uint64_t{highest} + 1;
-    const bool throughStart = openStart && 2 * top + 2 * dearest < limit;
-    const bool bySize = count * dearest + 2 < limit;
+    const bool throughStart = openStart && (2 * (top / cheapest + 1) + 2) * dearest < limit;
+    const bool bySize = (count + 2) * dearest < limit;
     if (!throughStart && !bySize)
         return;
     TUnreachableMemo& m = PathBuffers().unreachable;
