@@ -249,12 +249,7 @@ void TTargetGrid::OpenFiling()
         if (m_Position == last.length) {
             ++last.repeats;
         } else if (m_Position > 0) {
-            const std::size_t from = last.begin;
-            const std::size_t begin = m_Filed.size();
-            m_Filed.reserve(begin + m_Position);
-            for (std::size_t i = 0; i < m_Position; ++i)
-                m_Filed.push_back(m_Filed[from + i]);
-            m_Runs.push_back({begin, m_Position, 1});
+            RunOfFollowedPart(0);
         }
     }
     m_CycleOpen = true;
@@ -264,17 +259,24 @@ void TTargetGrid::OpenFiling()
     m_Position = 0;
 }
 
+// The part of the followed run this cycle filed so far, copied as a run of its own, with room for
+// `more` entries after it. The room is made first: the copy reads the run it appends to.
+void TTargetGrid::RunOfFollowedPart(std::size_t more)
+{
+    const std::size_t from = m_Runs.back().begin;
+    const std::size_t begin = m_Filed.size();
+    m_Filed.reserve(begin + m_Position + more);
+    for (std::size_t i = 0; i < m_Position; ++i)
+        m_Filed.push_back(m_Filed[from + i]);
+    m_Runs.push_back({begin, m_Position, 1});
+}
+
 // An entry the last run did not foresee: the cycle's filing so far becomes a run of its own,
 // which takes this entry and the rest of the cycle's.
 void TTargetGrid::FileEntry(const TFiledHouse& entry)
 {
     if (m_Following) {
-        const std::size_t from = m_Runs.back().begin;
-        const std::size_t begin = m_Filed.size();
-        m_Filed.reserve(begin + m_Position + 1);
-        for (std::size_t i = 0; i < m_Position; ++i)
-            m_Filed.push_back(m_Filed[from + i]);
-        m_Runs.push_back({begin, m_Position, 1});
+        RunOfFollowedPart(1);
         m_Following = false;
         m_OwnRun = true;
     } else if (!m_OwnRun) {

@@ -77,6 +77,7 @@ private:
         std::uint32_t repeats = 1;
     };
     void OpenFiling();
+    void RunOfFollowedPart(std::size_t more);
     void FileEntry(const TFiledHouse& entry);
     void ForgetHouseEntries();
 
