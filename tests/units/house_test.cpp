@@ -244,6 +244,17 @@ TEST(House, AnEmplacementHoldsItsUnitTypesGraphicsWhileOnTheMap)
     ASSERT_TRUE(ReadHouseRecord(record, loaded));
     ASSERT_NE(PlaceLoadedHouse(1, &loaded), HOUSE_NONE);
     EXPECT_EQ(howitzer.refs, 2);
+    // So does one a saved game holds standing, and its removal gives that reference back: else the
+    // removal takes one that a unit of the type holds.
+    ASSERT_TRUE(ReadHouseRecord(record, loaded));
+    loaded.Y = 50;
+    const std::uint16_t fromSave = PlaceSavedHouse(2, &loaded);
+    ASSERT_NE(fromSave, HOUSE_NONE);
+    EXPECT_EQ(howitzer.refs, 3);
+    g_pHouse[2][fromSave].Destroyed = 1;
+    g_pHouse[2][fromSave].HitPoints = -1000000.0f;
+    DestroyHouse(&g_pHouse[2][fromSave], HOUSE_NO_DESTROYER);
+    EXPECT_EQ(howitzer.refs, 2);
 
     // Finished, it is taken off the map at once and gives its reference back, once.
     built.Destroyed = 1;
@@ -256,6 +267,8 @@ TEST(House, AnEmplacementHoldsItsUnitTypesGraphicsWhileOnTheMap)
     WriteHouseRecord(built, record);
     ASSERT_TRUE(ReadHouseRecord(record, loaded));
     ASSERT_NE(PlaceLoadedHouse(2, &loaded), HOUSE_NONE);
+    EXPECT_EQ(howitzer.refs, 1);
+    ASSERT_NE(PlaceSavedHouse(2, &loaded), HOUSE_NONE);
     EXPECT_EQ(howitzer.refs, 1);
     g_UnitTypes[EMPLACEMENT_UNIT_TYPE] = saved;
 }

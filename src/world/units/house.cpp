@@ -911,6 +911,9 @@ std::uint16_t PlaceSavedHouse(std::uint8_t player, THouse* templ)
         for (const plat::Point& p : FootprintCells({h.X, h.Y}, h.Type().m_FootprintRows, h.Type().m_FootprintCells))
             if (CellPointInMap(p))
                 SetObjectMap(p, code);
+        // Its removal gives the reference back, as for one placed in play: without it the removal
+        // takes a reference that units of the type hold, and their pictures go while they stand.
+        HouseServices().takeEmplacementUnitGraphic(&h);
     } else {
         // StoreHouse marked the reference cell; a building taken off the map owns no cell.
         SetObjectMap(plat::Point{h.X, h.Y}, codeBefore);
