@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "world/combat/explosions.h"
 #include "world/units/build_site.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ void BM_PlaceAndRemoveHouse(benchmark::State& state)
         h.BuildWork = 1;
         DestroyHouse(&h, HOUSE_NO_DESTROYER);
         h.FreeGraphicBuffers();
+        // The frame takes what the building's coming and going told it, as the game's does.
+        TakeWorldEvents();
         ++n;
     }
     state.SetItemsProcessed(n);

@@ -27,9 +27,13 @@ struct BehaviourMap : SampleHouseMap {
             h.Owner = 0;
             h.BuildWork = 0;
             h.Output = 2.0f;
+            // Every third building runs its type's first upgrade (3 is one for every type that
+            // has upgrades); should a run outlast it, it ends as the game ends it.
             if (i % 3 == 0) {
                 h.UpgradeRunning = 60000;
                 h.UpgradeCountdown = 60000.0f;
+                h.UpgradeInProgress = 3;
+                h.UpgradeFlag = 1;
             }
         }
         NumHouse[0] = HOUSE_PLAYER_CAPACITY;

@@ -148,9 +148,12 @@ struct CoastGame5000 {
     CoastGame5000()
     {
         folder = BenchFolder("korvela-save-bench-coast");
+        if (folder.empty() || !display.Ok() || !sampledata::WriteWorldFiles(folder))
+            return;
+        // The world's files may hold the Save folder already: only an error to make it is a failure.
         std::error_code made;
-        if (folder.empty() || !display.Ok() || !sampledata::WriteWorldFiles(folder)
-            || !std::filesystem::create_directories(folder + "/Save", made))
+        std::filesystem::create_directories(folder + "/Save", made);
+        if (made)
             return;
         plat::SetGameRoot(folder);
         SetViewSizeByScreen();

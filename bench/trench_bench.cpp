@@ -12,6 +12,7 @@
 #include "world/map/ship_grid.h"
 #include "world/map/trenches.h"
 #include "world/map/water.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ void LayAndClear(benchmark::State& state, plat::Point s, plat::Point e)
             SetObjectMap(t->x, t->y, 0);
         }
         g_TrenchList.Clear();
+        // The frame takes what the map's writes told it, as the game's does every cycle.
+        TakeWorldEvents();
     }
     state.counters["pieces"] = benchmark::Counter(static_cast<double>(laid), benchmark::Counter::kAvgIterations);
 }

@@ -15,7 +15,8 @@ fastest repetition as well.
 
 Every process runs in a scratch folder of its own; whatever it writes to the error log
 (ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
-temporary folder left behind are errors of the run.
+temporary folder left behind are errors of the run. The entries the game's rules write in play
+(PLAY_LOG: a war's group forming logs one for every vehicle it meets) are counted, not errors.
 
 Exit status: 0 clean, 1 errors (log noise, failed benchmarks or processes, folders left behind),
 2 no errors but figures outside noise.
@@ -38,6 +39,12 @@ from collections import Counter
 # Lines Google Benchmark itself writes about the run and the machine, not about a benchmark.
 BANNER = re.compile(r"^(\d{4}-\d\d-\d\dT[\d:+-]+$|Running |Run on \(|CPU Caches:|  L\d (Data|Instruction|Unified) |"
                     r"Load Average: |\*\*\*WARNING\*\*\* (CPU scaling is enabled|Library was built as DEBUG))")
+# Entries the game's rules write to the error log in the middle of play, as the game always wrote
+# them: a computer player's group meeting a vehicle or a unit kept out of groups, an aircraft told
+# to turn, a building with nowhere to push the units under it. A war (BM_War*) writes hundreds;
+# they are counted and shown, never errors. Any other entry is.
+PLAY_LOG = frozenset(("u->Basic->ClosePath in FormGroup", "!u->Basic->CanBeInGroup() in FormGroup", "Air in rotate",
+                      "ClearUnitsUnderHouse - no free point near"))
 # An error log entry opens with its date line: "dd:mm:yyyy  hh:mm:ss<TAB>".
 LOG_DATE = re.compile(r"^\d\d:\d\d:\d{4}  \d\d:\d\d:\d\d\t$")
 
@@ -102,6 +109,7 @@ class Run:
         # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
         self.medians = {}
         self.errors = []
+        self.play_log = Counter()
         self.max_rss_kb = 0
         self.seconds = 0.0
 
@@ -143,7 +151,10 @@ def run_bench(bench, label, folder, filt, args):
                 run.errors.append("stdout: " + line.strip())
     counts = Counter(log_entries(os.path.join(folder, "ReportError.log")))
     for message, n in counts.most_common():
-        run.errors.append("error log: %d x %s" % (n, message[:300]))
+        if message in PLAY_LOG:
+            run.play_log[message] += n
+        else:
+            run.errors.append("error log: %d x %s" % (n, message[:300]))
     for name in temp_leftovers(pid):
         run.errors.append("left behind: " + os.path.join(tempfile.gettempdir(), name))
     try:
@@ -231,8 +242,9 @@ def main():
         if figure is None and not run.errors:
             run.errors.append("no figure")
         problems.extend("alone %s: %s" % (name, e) for e in run.errors)
-        print("  alone %-70s %s  %.1fs  %d MB%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.seconds,
-              run.max_rss_kb // 1024, "  ERRORS" if run.errors else ""), flush=True)
+        print("  alone %-70s %s  %.1fs  %d MB%s%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.seconds,
+              run.max_rss_kb // 1024, "  ERRORS" if run.errors else "",
+              "  play log %d" % sum(run.play_log.values()) if run.play_log else ""), flush=True)
 
     # Processes alone may run side by side (--jobs): each is still alone in its own process. Each
     # line is printed as its run ends (in the list's order), so a long check shows how far it is.
@@ -249,7 +261,8 @@ def main():
         print("bench_alone: whole run %d; load: %s" % (r + 1, os.getloadavg()), flush=True)
         run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args)
         problems += ["run %d: %s" % (r + 1, e) for e in run.errors]
-        print("  %.0fs, peak %d MB" % (run.seconds, run.max_rss_kb // 1024), flush=True)
+        print("  %.0fs, peak %d MB%s" % (run.seconds, run.max_rss_kb // 1024, "".join(
+            "; play log %d x %s" % (n, m) for m, n in run.play_log.most_common())), flush=True)
         whole.append(run)
 
     def band(a, w):
