@@ -85,6 +85,7 @@ constexpr std::int32_t kPathRegionColumnShift = 3;
 constexpr std::int32_t kPathRegionRowShift = 4;
 struct TPathRegions {
     std::uint32_t columns = 0; // regions across the map
+    std::uint32_t rows = 0;    // regions down the map
     std::uint32_t words = 0;   // 64-bit words of a set of regions
 };
 TPathRegions PathRegions();
@@ -183,6 +184,7 @@ struct TPathBuffers {
     TUnreachableMemo unreachable;       // the units' land searches that labelled a whole component
     std::vector<std::uint64_t> regions; // the regions a formation search stepped from
     std::vector<std::uint64_t> changed; // the regions a change of the maps reaches
+    std::vector<std::uint8_t> look;     // per region: whether a kept wave taken up again looks through it
 };
 TPathBuffers& PathBuffers();
 

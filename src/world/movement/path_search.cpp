@@ -1370,8 +1370,9 @@ bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& 
     // What the wave wrote lies in the regions it stepped from or beside them (a step reaches one
     // column and two rows): only those are looked through.
     const auto columns = static_cast<std::int32_t>(regions.columns);
-    const std::int32_t rows = (g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift;
-    std::vector<std::uint8_t> look(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    const auto rows = static_cast<std::int32_t>(regions.rows);
+    std::vector<std::uint8_t>& look = PathBuffers().look;
+    look.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
     for (std::int32_t rr = 0; rr < rows; ++rr)
         for (std::int32_t rc = 0; rc < columns; ++rc) {
             if (kept.touch[static_cast<std::size_t>(rr * columns + rc)] == ~0u)
