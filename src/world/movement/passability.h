@@ -133,6 +133,7 @@ struct TKeptWave {
     std::size_t start = ~std::size_t{0}; // the start's cell index
     TCellStore store;                    // the wave's labels, above store.base
     std::vector<std::uint32_t> touch;    // per region: the first step that stepped from a cell in it
+    std::vector<std::uint32_t> last;     // per region: no step after this one stepped from a cell in it (0: none did)
     std::uint32_t blockedSpan = 0;       // labels from here up are none
     std::uint32_t cheapest = 0;          // the cheapest step the wave took
     std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
