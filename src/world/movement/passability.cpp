@@ -284,6 +284,7 @@ TPathRegions PathRegions()
     const auto columns = static_cast<std::uint32_t>((g_MapWidth + (1 << kPathRegionColumnShift) - 1) >> kPathRegionColumnShift);
     const auto rows = static_cast<std::uint32_t>((g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift);
     r.columns = columns;
+    r.rows = rows;
     r.words = (columns * rows + 63) / 64;
     return r;
 }

@@ -85,6 +85,7 @@ constexpr std::int32_t kPathRegionColumnShift = 3;
 constexpr std::int32_t kPathRegionRowShift = 4;
 struct TPathRegions {
     std::uint32_t columns = 0; // regions across the map
+    std::uint32_t rows = 0;    // regions down the map
     std::uint32_t words = 0;   // 64-bit words of a set of regions
 };
 TPathRegions PathRegions();
@@ -132,6 +133,7 @@ struct TKeptWave {
     std::size_t start = ~std::size_t{0}; // the start's cell index
     TCellStore store;                    // the wave's labels, above store.base
     std::vector<std::uint32_t> touch;    // per region: the first step that stepped from a cell in it
+    std::vector<std::uint32_t> last;     // per region: no step after this one stepped from a cell in it (0: none did)
     std::uint32_t blockedSpan = 0;       // labels from here up are none
     std::uint32_t cheapest = 0;          // the cheapest step the wave took
     std::uint32_t ranThrough = 0;        // every step up to this one ran (0: none grown yet)
@@ -183,6 +185,7 @@ struct TPathBuffers {
     TUnreachableMemo unreachable;       // the units' land searches that labelled a whole component
     std::vector<std::uint64_t> regions; // the regions a formation search stepped from
     std::vector<std::uint64_t> changed; // the regions a change of the maps reaches
+    std::vector<std::uint8_t> look;     // per region: whether a kept wave taken up again looks through it
 };
 TPathBuffers& PathBuffers();
 

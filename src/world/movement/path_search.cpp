@@ -96,9 +96,10 @@ struct TWave {
     // With a penalty, a wave to keep: the goal is a cell like any other, and once a neighbour of
     // it is labelled the wave runs on an eighth again as far, for later goals a little further
     // off (the goals of one side's groups lie close together). touch takes, per region, the
-    // first step that stepped from a cell in it.
+    // first step that stepped from a cell in it, last the latest.
     bool keep = false;
     std::uint32_t* touch = nullptr;
+    std::uint32_t* last = nullptr;
     // With keep: the kept wave whose front is saved now and then, and whether the wave goes on from
     // the last front saved there (its labels below that front's step stand in the cells) rather
     // than from the start.
@@ -613,8 +614,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 } else if (w.touch != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     const std::uint32_t column = static_cast<std::uint32_t>(poz) - row * width;
-                    std::uint32_t& first = w.touch[RegionOf(w.regionColumns, column, row)];
-                    first = std::min(first, value);
+                    const std::uint32_t region = RegionOf(w.regionColumns, column, row);
+                    w.touch[region] = std::min(w.touch[region], value);
+                    w.last[region] = value;
                 }
             }
             std::uint32_t kids;
@@ -1326,6 +1328,7 @@ void RunKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goa
     w.regions = nullptr;
     w.regionColumns = regions.columns;
     w.touch = kept.touch.data();
+    w.last = kept.last.data();
     w.kept = &kept;
     w.resume = resume;
     TSearchCells cells(passMap, kept.store, !resume);
@@ -1342,6 +1345,7 @@ void RunKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goa
 void GrowKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& goalWave, const TPathRegions& regions)
 {
     kept.touch.assign(static_cast<std::size_t>(regions.words) * 64, ~0u);
+    kept.last.assign(kept.touch.size(), 0);
     kept.checkpoints.clear();
     kept.savedBuckets.clear();
     kept.savedEntries.clear();
@@ -1367,31 +1371,52 @@ bool ResumeKeptWave(const std::uint16_t* passMap, TKeptWave& kept, const TWave& 
     const std::uint32_t base = kept.store.base;
     const std::uint32_t forgetFrom = base + from.value;
     const std::uint32_t forgetTo = base + kept.blockedSpan;
-    // What the wave wrote lies in the regions it stepped from or beside them (a step reaches one
-    // column and two rows): only those are looked through.
+    // What the steps from the front's on wrote lies in the regions they stepped from or beside them
+    // (a step reaches one column and two rows): only those are looked through. The labels below
+    // the front's step stand; those at or above it that the front held are written again from it.
     const auto columns = static_cast<std::int32_t>(regions.columns);
-    const std::int32_t rows = (g_MapHeight + (1 << kPathRegionRowShift) - 1) >> kPathRegionRowShift;
-    std::vector<std::uint8_t> look(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    const auto rows = static_cast<std::int32_t>(regions.rows);
+    std::vector<std::uint8_t>& look = PathBuffers().look;
+    look.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
     for (std::int32_t rr = 0; rr < rows; ++rr)
         for (std::int32_t rc = 0; rc < columns; ++rc) {
-            if (kept.touch[static_cast<std::size_t>(rr * columns + rc)] == ~0u)
+            if (kept.last[static_cast<std::size_t>(rr * columns + rc)] < from.value)
                 continue;
             for (std::int32_t y = std::max(0, rr - 1); y <= std::min(rows - 1, rr + 1); ++y)
                 for (std::int32_t x = std::max(0, rc - 1); x <= std::min(columns - 1, rc + 1); ++x)
                     look[static_cast<std::size_t>(y * columns + x)] = 1;
         }
-    for (std::int32_t rr = 0; rr < rows; ++rr)
-        for (std::int32_t rc = 0; rc < columns; ++rc) {
-            if (look[static_cast<std::size_t>(rr * columns + rc)] == 0)
+    // Side by side regions are looked through row by row as one run of cells, and every cell of a
+    // run is written, its value or the base: the memory is read in order and the loop has no branch.
+    const std::uint32_t forgetSpan = forgetTo - forgetFrom;
+    for (std::int32_t rr = 0; rr < rows; ++rr) {
+        const std::uint8_t* const lookRow = look.data() + static_cast<std::size_t>(rr) * static_cast<std::size_t>(columns);
+        const std::int32_t r0 = rr << kPathRegionRowShift;
+        const std::int32_t r1 = std::min<std::int32_t>(g_MapHeight, (rr + 1) << kPathRegionRowShift);
+        for (std::int32_t rc = 0; rc < columns;) {
+            if (lookRow[rc] == 0) {
+                ++rc;
                 continue;
-            const std::int32_t r1 = std::min<std::int32_t>(g_MapHeight, (rr + 1) << kPathRegionRowShift);
+            }
+            std::int32_t runEnd = rc + 1;
+            while (runEnd < columns && lookRow[runEnd] != 0)
+                ++runEnd;
             const std::int32_t c0 = rc << kPathRegionColumnShift;
-            const std::int32_t c1 = std::min<std::int32_t>(g_MapWidth, (rc + 1) << kPathRegionColumnShift);
-            for (std::int32_t r = rr << kPathRegionRowShift; r < r1; ++r)
-                for (std::uint32_t* v = &kept.store.cells[CellIndex(c0, r)], *end = v + (c1 - c0); v != end; ++v)
-                    if (*v >= forgetFrom && *v <= forgetTo)
-                        *v = base;
+            const std::int32_t c1 = std::min<std::int32_t>(g_MapWidth, runEnd << kPathRegionColumnShift);
+            for (std::int32_t r = r0; r < r1; ++r) {
+                std::uint32_t* const v = &kept.store.cells[CellIndex(c0, r)];
+                for (std::int32_t i = 0; i < c1 - c0; ++i)
+                    v[i] = v[i] - forgetFrom <= forgetSpan ? base : v[i];
+            }
+            rc = runEnd;
         }
+    }
+    // A region stepped from before the front's step was last stepped from at the latest just before it.
+    for (std::size_t r = 0; r < kept.touch.size(); ++r) {
+        if (kept.last[r] < from.value)
+            continue;
+        kept.last[r] = kept.touch[r] < from.value ? from.value - 1 : 0;
+    }
     for (std::uint32_t& first : kept.touch)
         if (first >= from.value)
             first = ~0u;
