@@ -28,6 +28,12 @@ inline void MarkUnitCell(std::size_t cell)
 }
 // Clears the cell's bit when its list (null or a block) holds nobody.
 void UnmarkUnitCellIfEmpty(std::size_t cell);
+// false when the cell's list holds nobody for certain; a cell the marks do not cover may hold units.
+inline bool UnitCellMayHoldUnits(std::size_t cell)
+{
+    const TUnitCellMarks& m = g_UnitCellMarks;
+    return cell >= m.cells || ((m.words[cell >> 6] >> (cell & 63)) & 1u) != 0;
+}
 
 // Calls visit(cell) for every cell from first to last (inclusive) whose list may hold a unit, in
 // the cells' order, until it returns false; false then. Marks that do not cover the range (a map
