@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/random_table.h"
 #include "map/map_fixture.h"
 #include "unit_world.h"
 #include "world/combat/game_state.h"
 #include "world/map/map_file.h"
+#include "world/map/map_grid.h"
 #include "world/units/house_queue.h"
 
 namespace unit_lists_test {
@@ -120,6 +123,44 @@ TEST(UnitListsTest, MovingKeepsTheCellListsPacked)
     EXPECT_TRUE(RemoveUnitFromCell(a));
     EXPECT_FALSE(RemoveUnitFromCell(a)) << "not there any more";
     EXPECT_EQ(UnitWorld::Listed(10, 21), (std::vector<TUnit*>{c}));
+}
+
+// Both ways out of a cell's list close it up behind the unit that leaves, whatever the list's length
+// (one line of the block or several, or the block full) and wherever the unit stood in it: the
+// others keep their order and every place past them reads empty.
+TEST(UnitListsTest, LeavingACellListClosesItUp)
+{
+    struct Case {
+        int length;
+        int leaving;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {8, 7}, {9, 7}, {9, 8}, {17, 0}, {17, 16},
+                          {kCellUnitCapacity - 1, 5}, {kCellUnitCapacity, 0}, {kCellUnitCapacity, 20},
+                          {kCellUnitCapacity, kCellUnitCapacity - 2}, {kCellUnitCapacity, kCellUnitCapacity - 1}};
+    maptest::TestMap map(10, 12);
+    ASSERT_TRUE(map.ok);
+    constexpr std::uint32_t kCell = 25;
+    const auto fake = [](int i) { return reinterpret_cast<TUnit*>(static_cast<std::uintptr_t>(0x1000 + 16 * i)); };
+    for (const bool byCell : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (byCell ? "by cell, " : "by list, ") << c.length << " units, "
+                                              << c.leaving << " leaving");
+            while (g_pUnitsMap[kCell] != nullptr && g_pUnitsMap[kCell][0] != nullptr)
+                ASSERT_TRUE(RemoveUnitFromCell(kCell, g_pUnitsMap[kCell][0]));
+            std::vector<TUnit*> expected;
+            for (int i = 0; i < c.length; ++i) {
+                ASSERT_TRUE(AddUnitToCell(kCell, fake(i)));
+                if (i != c.leaving)
+                    expected.push_back(fake(i));
+            }
+            TUnit* const leaving = fake(c.leaving);
+            EXPECT_TRUE(byCell ? RemoveUnitFromCell(kCell, leaving) : RemoveUnitFromCellList(g_pUnitsMap[kCell], leaving));
+            expected.resize(kCellUnitCapacity, nullptr);
+            EXPECT_EQ(std::vector<TUnit*>(g_pUnitsMap[kCell], g_pUnitsMap[kCell] + kCellUnitCapacity), expected);
+            EXPECT_FALSE(byCell ? RemoveUnitFromCell(kCell, leaving) : RemoveUnitFromCellList(g_pUnitsMap[kCell], leaving))
+                << "not there any more";
+        }
+    }
 }
 
 // A unit's ground height is read from the cell it stands in: a soldier that walks into another
