@@ -13,6 +13,7 @@
 #include "world/combat/game_state.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/units/house_queue.h"
 
 namespace unit_lists_test {
@@ -160,6 +161,76 @@ TEST(UnitListsTest, LeavingACellListClosesItUp)
             EXPECT_FALSE(byCell ? RemoveUnitFromCell(kCell, leaving) : RemoveUnitFromCellList(g_pUnitsMap[kCell], leaving))
                 << "not there any more";
         }
+    }
+}
+
+// The aircraft marks follow the units of a flying type as units come and go: a cell is visited by
+// the aircraft scan exactly while its list holds such a unit, whoever else shares it.
+TEST(UnitListsTest, TheAircraftMarksFollowTheFlyingUnitsOfTheLists)
+{
+    struct Step {
+        const char* what;
+        int unit; // 0, 1: aircraft; 2, 3: on the ground
+        int x;    // the cell it moves to; -1: it leaves the lists
+        int y;
+    };
+    const Step steps[] = {
+        {"an aircraft comes to a cell", 0, 10, 21},
+        {"a soldier joins it", 2, 10, 21},
+        {"the aircraft flies on, the soldier stays", 0, 11, 21},
+        {"a second aircraft joins the soldier", 1, 10, 21},
+        {"the first joins the second", 0, 10, 21},
+        {"one of two flies on", 1, 12, 30},
+        {"the soldier leaves the one left", 2, 12, 31},
+        {"a tank comes to the lone aircraft's cell", 3, 12, 30},
+        {"the aircraft leaves the lists", 1, -1, 0},
+        {"the last aircraft leaves a cell it shared", 0, -1, 0},
+        {"an aircraft comes back where a soldier stands", 0, 12, 31},
+    };
+    UnitWorld world;
+    std::vector<TUnit*> units;
+    for (const std::uint16_t type : {kPlane, kPlane, kSoldier, kTank}) {
+        TUnit* u = world.Add(0, type, 5, 40);
+        ASSERT_NE(u, nullptr);
+        ASSERT_TRUE(RemoveUnitFromCell(u));
+        units.push_back(u);
+    }
+    std::vector<bool> listed(units.size(), false);
+    const auto flyingCells = [] {
+        std::vector<std::size_t> cells;
+        for (std::size_t c = 0; c < g_MapCellCount; ++c)
+            for (int i = 0; g_pUnitsMap[c] != nullptr && i < kCellUnitCapacity && g_pUnitsMap[c][i] != nullptr; ++i)
+                if (g_pUnitsMap[c][i]->Basic->m_bAir != 0) {
+                    cells.push_back(c);
+                    break;
+                }
+        return cells;
+    };
+    for (const Step& s : steps) {
+        const auto i = static_cast<std::size_t>(s.unit);
+        TUnit* u = units[i];
+        if (s.x < 0) {
+            ASSERT_TRUE(RemoveUnitFromCell(u)) << s.what;
+        } else {
+            const TFloatPoint at = CellCentre(s.x, s.y);
+            u->X = at.x;
+            u->Y = at.y;
+            if (listed[i]) {
+                UpdateUnitCell(u);
+            } else {
+                u->MapX = static_cast<std::uint16_t>(s.x);
+                u->MapY = static_cast<std::uint16_t>(s.y);
+                EnterLoadedUnitCell(u);
+            }
+            ASSERT_TRUE(Contains(UnitWorld::Listed(s.x, s.y), u)) << s.what;
+        }
+        listed[i] = s.x >= 0;
+        std::vector<std::size_t> visited;
+        ForMarkedAircraftCells(0, g_MapCellCount - 1, [&](std::size_t c) {
+            visited.push_back(c);
+            return true;
+        });
+        EXPECT_EQ(visited, flyingCells()) << s.what;
     }
 }
 

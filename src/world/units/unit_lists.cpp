@@ -95,7 +95,7 @@ void EnterCellList(std::int32_t x, std::int32_t y, TUnit* u)
     if (g_pUnitsMap == nullptr || !CellPointInMap({x, y}))
         return;
     // A full cell leaves the unit out of every list until it moves on.
-    AddUnitToCell(static_cast<std::uint32_t>(CellIndex(x, y)), u);
+    ListUnitInCell(static_cast<std::uint32_t>(CellIndex(x, y)), u);
 }
 
 // The nine cells of a large unit's block: the cell, east and west, two rows up and down, and the
