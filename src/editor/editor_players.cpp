@@ -27,6 +27,7 @@
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 #include "world/map/terrain.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/map/water.h"
 #include "world/movement/passability.h"
 #include "world/players/strateg.h"
@@ -189,7 +190,7 @@ void CopySharedPart(TOldLayers& old)
             if (!old.flags.empty() && g_pCellFlags != nullptr)
                 g_pCellFlags[to] = old.flags[from];
             for (TUnit* u : old.units[from])
-                AddUnitToCell(static_cast<std::uint32_t>(to), u);
+                ListUnitInCell(static_cast<std::uint32_t>(to), u);
         }
     if (g_pWater != nullptr) {
         TWaterMap& water = *g_pWater;

@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/random_table.h"
 #include "house_fixture.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/players/economy.h"
 #include "world/players/strateg.h"
 #include "world/units/house_behaviour.h"
@@ -123,7 +124,7 @@ public:
         first[player] = u;
         const plat::Point c = PixelToFlatCell(x, y);
         if (CellPointInMap(c))
-            AddUnitToCell(static_cast<std::uint32_t>(c.y) * g_MapWidth + static_cast<std::uint32_t>(c.x), u);
+            ListUnitInCell(static_cast<std::uint32_t>(c.y) * g_MapWidth + static_cast<std::uint32_t>(c.x), u);
         units.push_back(std::move(unit));
         return u;
     }

@@ -284,6 +284,54 @@ TEST(HouseBehaviour, RepairFindsUnitsWhereTheyStandNowAfterTheyWalkedInOrOut)
     }
 }
 
+// A hangar mends aircraft alone, and looks for them only in the cells marked as holding one: an
+// aircraft is found wherever it flew, whether the cell it left or the one it came to holds soldiers.
+TEST(HouseBehaviour, AHangarFindsTheAircraftWhereTheyFlewAmongOtherUnits)
+{
+    struct Flight {
+        const char* what;
+        float fromDx; // from and to: pixels east of the building's reference point
+        float toDx;
+        bool soldierThere;   // a soldier stands in the cell the aircraft comes to
+        std::uint16_t stays; // the type of the unit left in the cell it leaves
+        bool mended;
+        bool stayingMended;
+    } flights[] = {
+        {"came in from afar", 1400.0f, 120.0f, false, 2, true, false},
+        {"came in to a soldier's cell", 1400.0f, 120.0f, true, 2, true, false},
+        {"flew out of reach", 120.0f, 1400.0f, false, 2, false, false},
+        {"moved within reach to a soldier's cell", 60.0f, 200.0f, true, 2, true, false},
+        {"stayed in its cell among soldiers", 200.0f, 200.0f, true, 2, true, false},
+        {"stayed afar", 1400.0f, 1500.0f, true, 2, false, false},
+        {"left another aircraft within reach", 60.0f, 200.0f, false, 11, true, true},
+        {"left another aircraft to fly out of reach", 120.0f, 1400.0f, false, 11, false, true},
+    };
+    for (const Flight& f : flights) {
+        BehaviourWorld w;
+        THouse& hangar = w.Finished(0, 12, 40, HOUSE_AIR_HANGAR);
+        hangar.Range = 600.0f;
+        const float refX = 48.0f * (2 * hangar.X - (hangar.Y % 2 == 0 ? 1 : 0));
+        const float refY = 24.0f * hangar.Y;
+        // A unit listed before the aircraft in the cell it leaves, which it leaves in use.
+        TUnit* left = w.AddUnit(0, f.stays, refX + f.fromDx, refY);
+        TUnit* plane = w.AddUnit(0, 11, refX + f.fromDx, refY);
+        TUnit* there = f.soldierThere && f.toDx != f.fromDx ? w.AddUnit(0, 2, refX + f.toDx, refY) : nullptr;
+        const auto cellOf = [](float x, float y) {
+            const plat::Point c = PixelToFlatCell(x, y);
+            return static_cast<std::uint32_t>(c.y) * g_MapWidth + static_cast<std::uint32_t>(c.x);
+        };
+        ASSERT_TRUE(RemoveUnitFromCell(cellOf(plane->X, plane->Y), plane)) << f.what;
+        plane->X = refX + f.toDx;
+        ASSERT_TRUE(ListUnitInCell(cellOf(plane->X, plane->Y), plane)) << f.what;
+        g_FrameCounter = 40;
+        HouseCycleHandler(&hangar);
+        EXPECT_FLOAT_EQ(plane->HitPoints, f.mended ? 55.0f : 50.0f) << f.what;
+        EXPECT_FLOAT_EQ(left->HitPoints, f.stayingMended ? 55.0f : 50.0f) << f.what;
+        if (there != nullptr)
+            EXPECT_FLOAT_EQ(there->HitPoints, 50.0f) << f.what;
+    }
+}
+
 TEST(HouseBehaviour, ALostPortTakesItsShipUnderConstructionAlong)
 {
     BehaviourWorld w;

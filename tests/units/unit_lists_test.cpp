@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/random_table.h"
 #include "map/map_fixture.h"
 #include "unit_world.h"
 #include "world/combat/game_state.h"
 #include "world/map/map_file.h"
+#include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/units/house_queue.h"
 
 namespace unit_lists_test {
@@ -120,6 +124,114 @@ TEST(UnitListsTest, MovingKeepsTheCellListsPacked)
     EXPECT_TRUE(RemoveUnitFromCell(a));
     EXPECT_FALSE(RemoveUnitFromCell(a)) << "not there any more";
     EXPECT_EQ(UnitWorld::Listed(10, 21), (std::vector<TUnit*>{c}));
+}
+
+// Both ways out of a cell's list close it up behind the unit that leaves, whatever the list's length
+// (one line of the block or several, or the block full) and wherever the unit stood in it: the
+// others keep their order and every place past them reads empty.
+TEST(UnitListsTest, LeavingACellListClosesItUp)
+{
+    struct Case {
+        int length;
+        int leaving;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {8, 7}, {9, 7}, {9, 8}, {17, 0}, {17, 16},
+                          {kCellUnitCapacity - 1, 5}, {kCellUnitCapacity, 0}, {kCellUnitCapacity, 20},
+                          {kCellUnitCapacity, kCellUnitCapacity - 2}, {kCellUnitCapacity, kCellUnitCapacity - 1}};
+    maptest::TestMap map(10, 12);
+    ASSERT_TRUE(map.ok);
+    constexpr std::uint32_t kCell = 25;
+    const auto fake = [](int i) { return reinterpret_cast<TUnit*>(static_cast<std::uintptr_t>(0x1000 + 16 * i)); };
+    for (const bool byCell : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (byCell ? "by cell, " : "by list, ") << c.length << " units, "
+                                              << c.leaving << " leaving");
+            while (g_pUnitsMap[kCell] != nullptr && g_pUnitsMap[kCell][0] != nullptr)
+                ASSERT_TRUE(RemoveUnitFromCell(kCell, g_pUnitsMap[kCell][0]));
+            std::vector<TUnit*> expected;
+            for (int i = 0; i < c.length; ++i) {
+                ASSERT_TRUE(AddUnitToCell(kCell, fake(i)));
+                if (i != c.leaving)
+                    expected.push_back(fake(i));
+            }
+            TUnit* const leaving = fake(c.leaving);
+            EXPECT_TRUE(byCell ? RemoveUnitFromCell(kCell, leaving) : RemoveUnitFromCellList(g_pUnitsMap[kCell], leaving));
+            expected.resize(kCellUnitCapacity, nullptr);
+            EXPECT_EQ(std::vector<TUnit*>(g_pUnitsMap[kCell], g_pUnitsMap[kCell] + kCellUnitCapacity), expected);
+            EXPECT_FALSE(byCell ? RemoveUnitFromCell(kCell, leaving) : RemoveUnitFromCellList(g_pUnitsMap[kCell], leaving))
+                << "not there any more";
+        }
+    }
+}
+
+// The aircraft marks follow the units of a flying type as units come and go: a cell is visited by
+// the aircraft scan exactly while its list holds such a unit, whoever else shares it.
+TEST(UnitListsTest, TheAircraftMarksFollowTheFlyingUnitsOfTheLists)
+{
+    struct Step {
+        const char* what;
+        int unit; // 0, 1: aircraft; 2, 3: on the ground
+        int x;    // the cell it moves to; -1: it leaves the lists
+        int y;
+    };
+    const Step steps[] = {
+        {"an aircraft comes to a cell", 0, 10, 21},
+        {"a soldier joins it", 2, 10, 21},
+        {"the aircraft flies on, the soldier stays", 0, 11, 21},
+        {"a second aircraft joins the soldier", 1, 10, 21},
+        {"the first joins the second", 0, 10, 21},
+        {"one of two flies on", 1, 12, 30},
+        {"the soldier leaves the one left", 2, 12, 31},
+        {"a tank comes to the lone aircraft's cell", 3, 12, 30},
+        {"the aircraft leaves the lists", 1, -1, 0},
+        {"the last aircraft leaves a cell it shared", 0, -1, 0},
+        {"an aircraft comes back where a soldier stands", 0, 12, 31},
+    };
+    UnitWorld world;
+    std::vector<TUnit*> units;
+    for (const std::uint16_t type : {kPlane, kPlane, kSoldier, kTank}) {
+        TUnit* u = world.Add(0, type, 5, 40);
+        ASSERT_NE(u, nullptr);
+        ASSERT_TRUE(RemoveUnitFromCell(u));
+        units.push_back(u);
+    }
+    std::vector<bool> listed(units.size(), false);
+    const auto flyingCells = [] {
+        std::vector<std::size_t> cells;
+        for (std::size_t c = 0; c < g_MapCellCount; ++c)
+            for (int i = 0; g_pUnitsMap[c] != nullptr && i < kCellUnitCapacity && g_pUnitsMap[c][i] != nullptr; ++i)
+                if (g_pUnitsMap[c][i]->Basic->m_bAir != 0) {
+                    cells.push_back(c);
+                    break;
+                }
+        return cells;
+    };
+    for (const Step& s : steps) {
+        const auto i = static_cast<std::size_t>(s.unit);
+        TUnit* u = units[i];
+        if (s.x < 0) {
+            ASSERT_TRUE(RemoveUnitFromCell(u)) << s.what;
+        } else {
+            const TFloatPoint at = CellCentre(s.x, s.y);
+            u->X = at.x;
+            u->Y = at.y;
+            if (listed[i]) {
+                UpdateUnitCell(u);
+            } else {
+                u->MapX = static_cast<std::uint16_t>(s.x);
+                u->MapY = static_cast<std::uint16_t>(s.y);
+                EnterLoadedUnitCell(u);
+            }
+            ASSERT_TRUE(Contains(UnitWorld::Listed(s.x, s.y), u)) << s.what;
+        }
+        listed[i] = s.x >= 0;
+        std::vector<std::size_t> visited;
+        ForMarkedAircraftCells(0, g_MapCellCount - 1, [&](std::size_t c) {
+            visited.push_back(c);
+            return true;
+        });
+        EXPECT_EQ(visited, flyingCells()) << s.what;
+    }
 }
 
 // A unit's ground height is read from the cell it stands in: a soldier that walks into another

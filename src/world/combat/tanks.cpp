@@ -18,6 +18,7 @@
 #include "world/combat/work_states.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/map/view_geometry.h"
 #include "world/movement/directions.h"
 #include "world/movement/passability.h"
@@ -412,6 +413,10 @@ void TankRedirectAllArround(TUnit* tank)
         if (!CellPointInMap(cell))
             return;
         const std::size_t poz = CellIndex(cell.x, cell.y);
+        // Most cells round a tank hold nobody, and their lists lie far apart in memory: the cell's
+        // mark, a bit among its neighbours', answers for them.
+        if (!UnitCellMayHoldUnits(poz))
+            return;
         for (int k = 0; k < kCellUnitCapacity; ++k) {
             TUnit** list = g_pUnitsMap[poz];
             if (list == nullptr || list[k] == nullptr)

@@ -319,9 +319,12 @@ bool RemoveUnitFromCell(std::uint32_t poz, TUnit* unit)
     for (int i = 0; i < kCellUnitCapacity && block[i]; ++i) {
         if (block[i] != unit)
             continue;
-        for (int j = i; j + 1 < kCellUnitCapacity; ++j)
+        // Packed from its start, as AddUnitToCell fills it: the units after it close up as far as
+        // the first gap.
+        int j = i;
+        for (; j + 1 < kCellUnitCapacity && block[j + 1] != nullptr; ++j)
             block[j] = block[j + 1];
-        block[kCellUnitCapacity - 1] = nullptr;
+        block[j] = nullptr;
         MarkLayerCell(TLayerGroup::Lists, poz);
         UnmarkUnitCellIfEmpty(poz);
         return true;

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/movement/passability.h"
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
@@ -216,7 +217,7 @@ bool RestoreMovementState(const TMovementImage& image)
     for (const TCellListEntry& e : image.lists) {
         TUnit* u = units[e.slot][e.index];
         if (!CellPointInMap({u->MapX, u->MapY}) || CellIndex(u->MapX, u->MapY) != e.cell || listed.contains(u)
-            || !AddUnitToCell(e.cell, u)) {
+            || !ListUnitInCell(static_cast<std::uint32_t>(e.cell), u)) {
             ReportErrorInt("Movement state: a unit listed twice or outside its cell is left out, cell ", e.cell);
             continue;
         }

@@ -298,8 +298,10 @@ void Mend(TUnit* u, float amount)
 }
 
 // The units around a repairing building that qualify get the amount the test gives (0: none).
+// aircraftOnly: the test gives nothing but to a unit of a flying type, so only the cells marked as
+// holding one are looked into.
 template <class Amount>
-void MendAround(THouse* h, Amount&& amount)
+void MendAround(THouse* h, bool aircraftOnly, Amount&& amount)
 {
     const THouseType& t = h->Type();
     if (!(h->Range > 0.0f) || g_pUnitsMap == nullptr)
@@ -324,7 +326,7 @@ void MendAround(THouse* h, Amount&& amount)
         return;
     for (std::int32_t y = y0; y <= y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * g_MapWidth;
-        ForMarkedUnitCells(row + static_cast<std::size_t>(x0), row + static_cast<std::size_t>(x1), [&](std::size_t cell) {
+        const auto mend = [&](std::size_t cell) {
             TCellUnits* list = g_pUnitsMap[cell];
             for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
                 TUnit* u = list[i];
@@ -337,7 +339,13 @@ void MendAround(THouse* h, Amount&& amount)
                     Mend(u, a);
             }
             return true;
-        });
+        };
+        const std::size_t first = row + static_cast<std::size_t>(x0);
+        const std::size_t last = row + static_cast<std::size_t>(x1);
+        if (aircraftOnly)
+            ForMarkedAircraftCells(first, last, mend);
+        else
+            ForMarkedUnitCells(first, last, mend);
     }
 }
 
@@ -348,7 +356,7 @@ void HospitalCycle(THouse* h)
     float heal = g_HealRate[h->Owner] * 0.2f;
     if (h->HouseType == HOUSE_FIELD_HOSPITAL)
         heal *= static_cast<float>(h->InsideCount + 1);
-    MendAround(h, [heal](const TUnit* u) {
+    MendAround(h, false, [heal](const TUnit* u) {
         const TBasicUnit& b = *u->Basic;
         const bool machine = b.m_bAir != 0 || b.m_Kind == UNIT_KIND_TANK || b.m_bShip != 0;
         return b.m_bLastParamFlag == 0 && machine ? 0.0f : heal;
@@ -358,13 +366,13 @@ void HospitalCycle(THouse* h)
 void AirHangarCycle(THouse* h)
 {
     if (g_FrameCounter % 20u == 0)
-        MendAround(h, [](const TUnit* u) { return u->Basic->m_bAir != 0 ? 5.0f : 0.0f; });
+        MendAround(h, true, [](const TUnit* u) { return IsAircraftType(u) ? 5.0f : 0.0f; });
 }
 
 void TankFactoryCycle(THouse* h)
 {
     if (g_FrameCounter % 20u == 0)
-        MendAround(h, [](const TUnit* u) { return u->Basic->m_Kind == UNIT_KIND_TANK || u->Type == 23 ? 10.0f : 0.0f; });
+        MendAround(h, false, [](const TUnit* u) { return u->Basic->m_Kind == UNIT_KIND_TANK || u->Type == 23 ? 10.0f : 0.0f; });
 }
 
 void PortCycle(THouse* h)

@@ -95,7 +95,7 @@ void EnterCellList(std::int32_t x, std::int32_t y, TUnit* u)
     if (g_pUnitsMap == nullptr || !CellPointInMap({x, y}))
         return;
     // A full cell leaves the unit out of every list until it moves on.
-    AddUnitToCell(static_cast<std::uint32_t>(CellIndex(x, y)), u);
+    ListUnitInCell(static_cast<std::uint32_t>(CellIndex(x, y)), u);
 }
 
 // The nine cells of a large unit's block: the cell, east and west, two rows up and down, and the
@@ -557,9 +557,12 @@ bool RemoveUnitFromCellList(TUnit** list, TUnit* u)
     for (int i = 0; i < kCellUnitCapacity && list[i] != nullptr; ++i) {
         if (list[i] != u)
             continue;
-        for (int j = i; j + 1 < kCellUnitCapacity; ++j)
+        // A list is packed from its start: the units after it close up as far as the first gap,
+        // and the block's lines past it, empty already, are not touched.
+        int j = i;
+        for (; j + 1 < kCellUnitCapacity && list[j + 1] != nullptr; ++j)
             list[j] = list[j + 1];
-        list[kCellUnitCapacity - 1] = nullptr;
+        list[j] = nullptr;
         return true;
     }
     return false;
