@@ -379,6 +379,95 @@ TEST_F(ParameterFiles, SampleFolderLoadsEveryTypeAndOpensItsGraphics)
     EXPECT_FALSE(GetShipTowersParams(0, p));
 }
 
+namespace {
+
+std::vector<std::uint8_t> TypeTableBytes()
+{
+    TOfStreamMemory out;
+    SaveHouseTypes(out);
+    return {out.Data(), out.Data() + out.Size()};
+}
+
+std::vector<std::uint8_t> FreshTypeTableBytes()
+{
+    TOfStreamMemory out;
+    for (int i = 0; i < HOUSE_TYPE_COUNT; ++i)
+        SaveHouseType(THouseType{}, out);
+    return {out.Data(), out.Data() + out.Size()};
+}
+
+// The index of the first record that differs between two tables, -1 when none does.
+int FirstDifferentType(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (int i = 0; i < HOUSE_TYPE_COUNT; ++i)
+        if (std::memcmp(a.data() + i * HOUSE_TYPE_RECORD_SIZE, b.data() + i * HOUSE_TYPE_RECORD_SIZE,
+                        HOUSE_TYPE_RECORD_SIZE) != 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// A game changes its building types (its upgrades, a save's table); the next game, and a map loaded
+// without parameter files after it, must not see any of it.
+TEST_F(ParameterFiles, TheGamesEndLeavesNoTypeChangeToTheNextLoad)
+{
+    ASSERT_TRUE(WriteParameterFiles(dir.Path()));
+    FreeUnitAndHouseTypes();
+    ASSERT_TRUE(LoadBasicParametrs());
+    const std::vector<std::uint8_t> first = TypeTableBytes();
+    const int pastNeutral = static_cast<int>(kSampleNeutralHouseTypes.size());
+    ASSERT_LT(pastNeutral, HOUSE_TYPES_PER_SIDE);
+    FreeUnitAndHouseTypes();
+
+    const struct {
+        const char* game;
+        void (*change)();
+    } games[] = {
+        {"the first basic stage raised a capacity",
+         [] {
+             THouseType& t = HouseType(2, HOUSE_BARRACKS);
+             t.m_Capacity = static_cast<std::uint16_t>(t.m_Capacity * 2 + 1);
+             t.m_NoCapacity = 1;
+         }},
+        {"the second stage doubled the parameter at 328",
+         [] {
+             HouseType(0, HOUSE_ARTILLERY_WORKS).m_Param328 =
+                 static_cast<std::uint16_t>(HouseType(0, HOUSE_ARTILLERY_WORKS).m_Param328 * 2 + 1);
+             HouseType(0, HOUSE_ARTILLERY_WORKS).m_NoCapacity = 2;
+         }},
+        {"the third stage raised the hit points",
+         [] {
+             HouseType(4, HOUSE_DWELLING).m_HitPoints =
+                 static_cast<std::uint16_t>(HouseType(4, HOUSE_DWELLING).m_HitPoints * 3 / 2 + 1);
+             HouseType(4, HOUSE_DWELLING).m_NoCapacity = 3;
+         }},
+        {"the last stage counter", [] { HouseType(1, HOUSE_TANK_FACTORY).m_NoCapacity = 6; }},
+        {"a save's table held a neutral type past the file's count",
+         [] {
+             THouseType& t = HouseType(HOUSE_NEUTRAL_SIDE, HOUSE_TYPES_PER_SIDE - 1);
+             t.m_FootprintRows = 3;
+             t.m_FootprintCells = 4;
+             t.m_HitPoints = 900;
+         }},
+        {"a save's table held another footprint",
+         [] { HouseType(3, HOUSE_WORKER_BUILDING).m_FootprintCells = 7; }},
+    };
+    for (const auto& g : games) {
+        ASSERT_TRUE(LoadBasicParametrs()) << g.game;
+        g.change();
+        ASSERT_NE(FirstDifferentType(TypeTableBytes(), first), -1) << g.game;
+        FreeUnitAndHouseTypes();
+        // What a map loaded without parameter files reads: a fresh program's table.
+        EXPECT_EQ(FirstDifferentType(TypeTableBytes(), FreshTypeTableBytes()), -1) << g.game;
+        ASSERT_TRUE(LoadBasicParametrs()) << g.game;
+        EXPECT_EQ(FirstDifferentType(TypeTableBytes(), first), -1) << g.game;
+        FreeUnitAndHouseTypes();
+    }
+}
+
 TEST_F(ParameterFiles, MissingFilesFailTheLoad)
 {
     ASSERT_TRUE(WriteParameterFiles(dir.Path()));

@@ -106,6 +106,22 @@ void MapHouseType(const IO& io, T& t)
 
 } // namespace
 
+THouseType CleanHouseType(const THouseType& type)
+{
+    THouseType t;
+    t.m_pFinishedPhase = type.m_pFinishedPhase;
+    std::copy(std::begin(type.m_pConstructionPhases), std::end(type.m_pConstructionPhases),
+              std::begin(t.m_pConstructionPhases));
+    std::copy(std::begin(type.m_pRuinPhases), std::end(type.m_pRuinPhases), std::begin(t.m_pRuinPhases));
+    return t;
+}
+
+void ResetHouseTypes()
+{
+    for (THouseType& t : g_HouseTypes)
+        t = CleanHouseType(t);
+}
+
 void SaveHouseType(const THouseType& t, TOfStreamMemory& out)
 {
     std::uint8_t bytes[HOUSE_TYPE_RECORD_SIZE] = {};

@@ -106,7 +106,10 @@ public:
     std::uint8_t m_Reserved{};                       // 687: 1 after load
 };
 
-// Index side x 25 + type. Built at program start, lives to the end; only the main thread touches it.
+// Index side x 25 + type. The records belong to the game: every load starts them clean and the
+// game's end (FreeUnitAndHouseTypes) puts them back as a fresh program has them, so no game, nor a
+// map loaded without parameter files, reads what an earlier game (its upgrades among it) left there.
+// Only the main thread touches it.
 extern THouseType g_HouseTypes[HOUSE_TYPE_COUNT];
 // The number of types each side's parameter file defined.
 extern std::uint16_t g_NationHouseTypeCount[HOUSE_SIDES];
@@ -115,6 +118,13 @@ inline THouseType& HouseType(int side, int type)
 {
     return g_HouseTypes[side * HOUSE_TYPES_PER_SIDE + type];
 }
+
+// A record as a fresh program has it, holding only the finished, construction and ruin phases of
+// `type`: the graphics free them (and clear the pointers) by the record, so dropping them here
+// would lose them.
+THouseType CleanHouseType(const THouseType& type);
+// Every record clean (CleanHouseType).
+void ResetHouseTypes();
 
 // The record in its stored form (688 bytes; the phase pointers are written as 0).
 void SaveHouseType(const THouseType& type, TOfStreamMemory& out);

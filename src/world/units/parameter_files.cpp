@@ -477,7 +477,8 @@ bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char
     std::vector<THouseType> houses(houseCount);
     for (int i = 0; i < houseCount; ++i, pos += HOUSE_PARAM_RECORD_SIZE) {
         THouseType& t = houses[i];
-        t = HouseType(side, i);
+        // Whatever the file does not set (an earlier game's upgrades among it) starts as in a first load.
+        t = CleanHouseType(HouseType(side, i));
         if (!ReadHouseParamRecord(file.subspan(std::min(pos, file.size())), t))
             return false;
         t.m_TypeNumber = static_cast<std::uint8_t>(i);
@@ -499,6 +500,10 @@ bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char
     }
     for (int i = 0; i < houseCount; ++i)
         HouseType(side, i) = houses[i];
+    // The types past the file's count are read by nobody but the checksum and the save, which hold
+    // every record: they stay clean, whatever an earlier file or save put there.
+    for (int i = houseCount; i < HOUSE_TYPES_PER_SIDE; ++i)
+        HouseType(side, i) = CleanHouseType(HouseType(side, i));
     g_NationHouseTypeCount[side] = houseCount;
     for (int i = 0; i < unitCount; ++i) {
         if (KORVELA_BOUND(g_ParameterServices, makeUnitType) && !g_ParameterServices.makeUnitType(side, i, units[i])) {
@@ -547,6 +552,7 @@ void FreeUnitAndHouseTypes()
         g_NationUnitTypeCount[side] = 0;
     }
     FreeUnitTypes();
+    ResetHouseTypes();
 }
 
 // --- player colours --------------------------------------------------------------------------

@@ -229,8 +229,9 @@ bool ParseParameterFile(std::span<const std::uint8_t> file, int side, const char
 
 // Reads the six parameter files, the ship-tower parameters and opens every type's graphics.
 bool LoadBasicParametrs();
-// The end of a game: every building type's phase graphics freed and every nation's building-type
-// count 0; every unit type's archive closed, its graphics released and the type deleted.
+// The end of a game: every building type's phase graphics freed, every nation's building-type
+// count 0 and every building-type record clean (CleanHouseType); every unit type's archive closed,
+// its graphics released and the type deleted.
 // The building types' phase pictures are drawing's: FreeHouseTypeGraphics (building_graphics.h)
 // frees them first.
 void FreeUnitAndHouseTypes();
