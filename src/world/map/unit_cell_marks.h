@@ -54,10 +54,11 @@ inline bool UnitCellMayHoldUnits(std::size_t cell)
 }
 
 // Calls visit(cell) for every cell from first to last (inclusive) whose bit of words is set (whose
-// list may hold a unit, in ForMarkedUnitCells), in the cells' order, until it returns false; false then. Marks that do not cover the range (a map
-// built without them) leave every cell of it to visit.
+// list may hold a unit, in ForMarkedUnitCells), in the cells' order, until it returns false; false
+// then. Marks that do not cover the range (a map built without them) leave every cell of it to visit.
 template <class Visit>
-bool ForMarkedCells(const std::vector<std::uint64_t>& words, std::size_t first, std::size_t last, Visit&& visit)
+bool ForMarkedCells(const std::vector<std::uint64_t>& words, std::size_t first, std::size_t last,
+                    Visit&& visit)
 {
     if (first > last)
         return true;

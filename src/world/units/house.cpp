@@ -812,6 +812,24 @@ THouse* TakeIntoArray(std::uint8_t player, THouse* templ, std::uint16_t& index)
     return slot;
 }
 
+// Every way a building comes to stand on the map passes here, so each takes the emplacement's
+// reference that its removal gives back. A saved building keeps the layers the save holds (the
+// footprint's heights, the aprons, what was built over a removed building's cells): flattening or
+// writing them again would change the saved map, so only its cells are marked.
+enum class TFootprintLayers : std::uint8_t { Write, KeepSaved };
+
+void StandOnMap(THouse& h, std::uint16_t code, TFootprintLayers layers)
+{
+    if (layers == TFootprintLayers::Write) {
+        h.SetOnMap(code);
+    } else {
+        for (const plat::Point& p : FootprintCells({h.X, h.Y}, h.Type().m_FootprintRows, h.Type().m_FootprintCells))
+            if (CellPointInMap(p))
+                SetObjectMap(p, code);
+    }
+    HouseServices().takeEmplacementUnitGraphic(&h);
+}
+
 } // namespace
 
 std::uint16_t AddHouse(std::uint8_t player, THouse* templ)
@@ -827,8 +845,7 @@ std::uint16_t AddHouse(std::uint8_t player, THouse* templ)
     slot->TakeFrom(*templ);
     ++NumHouse[player];
     THouse& h = *slot;
-    h.SetOnMap(PlayerHouseCode(player, index));
-    HouseServices().takeEmplacementUnitGraphic(&h);
+    StandOnMap(h, PlayerHouseCode(player, index), TFootprintLayers::Write);
     const THouseType& t = h.Type();
     switch (type) {
     case HOUSE_LUMBER_MILL:
@@ -876,8 +893,7 @@ std::uint16_t PlaceLoadedHouse(std::uint8_t player, THouse* templ)
     ++g_HouseCounters[player].placed;
     if (h.OffMap != 0)
         return index;
-    h.SetOnMap(PlayerHouseCode(player, index));
-    HouseServices().takeEmplacementUnitGraphic(&h);
+    StandOnMap(h, PlayerHouseCode(player, index), TFootprintLayers::Write);
     if (h.HouseType == HOUSE_TANK_FACTORY)
         WriteApron(h, "Вышли за пределы карты при добавлении танкового завода");
     else if (h.HouseType == HOUSE_AIR_HANGAR)
@@ -904,16 +920,8 @@ std::uint16_t PlaceSavedHouse(std::uint8_t player, THouse* templ)
     if (slot == nullptr)
         return HOUSE_NONE;
     THouse& h = *slot;
-    // The saved layers hold the footprint's heights, the aprons and what was built over a removed
-    // building's cells; flattening or writing them again would change the map the save holds.
     if (h.HitPoints > HOUSE_HP_OFF_MAP) {
-        const std::uint16_t code = PlayerHouseCode(player, index);
-        for (const plat::Point& p : FootprintCells({h.X, h.Y}, h.Type().m_FootprintRows, h.Type().m_FootprintCells))
-            if (CellPointInMap(p))
-                SetObjectMap(p, code);
-        // Its removal gives the reference back, as for one placed in play: without it the removal
-        // takes a reference that units of the type hold, and their pictures go while they stand.
-        HouseServices().takeEmplacementUnitGraphic(&h);
+        StandOnMap(h, PlayerHouseCode(player, index), TFootprintLayers::KeepSaved);
     } else {
         // StoreHouse marked the reference cell; a building taken off the map owns no cell.
         SetObjectMap(plat::Point{h.X, h.Y}, codeBefore);
