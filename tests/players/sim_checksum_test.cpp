@@ -121,7 +121,7 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         g->PathY.push_back(200 + 2 * i);
         g->PathOrient.push_back(static_cast<std::uint8_t>(i % 8));
     }
-    g->OrderQueue.push_back({1, 2, 3, 4, 5});
+    g->ChangeOrders().push_back({1, 2, 3, 4, 5});
     const struct {
         const char* name;
         std::function<void()> change;
@@ -150,12 +150,12 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         {"the formation width", [g] { g->FormationWidth = 4.0f; }},
         {"the step countdown", [g] { ++g->StepCountdown; }},
         {"the busy flag", [g] { g->Busy ^= 1; }},
-        {"a queued order's kind", [g] { ++g->OrderQueue[0].kind; }},
-        {"a queued order's x", [g] { ++g->OrderQueue[0].x; }},
-        {"a queued order's y", [g] { ++g->OrderQueue[0].y; }},
-        {"a queued order's a", [g] { ++g->OrderQueue[0].a; }},
-        {"a queued order's b", [g] { ++g->OrderQueue[0].b; }},
-        {"a queued order more", [g] { g->OrderQueue.push_back({}); }},
+        {"a queued order's kind", [g] { ++g->ChangeOrders()[0].kind; }},
+        {"a queued order's x", [g] { ++g->ChangeOrders()[0].x; }},
+        {"a queued order's y", [g] { ++g->ChangeOrders()[0].y; }},
+        {"a queued order's a", [g] { ++g->ChangeOrders()[0].a; }},
+        {"a queued order's b", [g] { ++g->ChangeOrders()[0].b; }},
+        {"a queued order more", [g] { g->ChangeOrders().push_back({}); }},
         {"the formation mode", [g] { ++g->FormationMode; }},
         {"the alarm countdown", [g] { ++g->AlarmCountdown; }},
         {"the vehicle flag", [g] { g->VehicleGroup ^= 1; }},
@@ -498,7 +498,7 @@ TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
                 {"the speed", [g = groups[i]] { g->Speed += 0.5f; }},
                 {"the id", [g = groups[i]] { ++g->Id; }},
                 {"the formation orient", [g = groups[i]] { ++g->FormationOrient; }},
-                {"a queued order", [g = groups[i]] { g->OrderQueue.push_back({1, 2, 3, 4, 5}); }},
+                {"a queued order", [g = groups[i]] { g->ChangeOrders().push_back({1, 2, 3, 4, 5}); }},
             };
             for (const auto& c : cases) {
                 c.change();

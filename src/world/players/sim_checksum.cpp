@@ -837,7 +837,8 @@ std::uint64_t GroupPathDigest(const TGroup& g)
 
 // A group's digest: its values, its order queue, and the digests of its slots and path -- kept
 // from the last cycle's checksum unless their writers marked them since (a full pass hashes them
-// afresh and leaves what was kept alone).
+// afresh and leaves what was kept alone). The whole digest is kept too, and taken again while the
+// values' words leave the lanes as they were and nothing is marked.
 // (The alarm's countdown is hashed: besides the local player's announcements it holds back the
 // group's reaction to an attack.)
 // The head words' lanes of the group come in: several groups' are taken side by side.
@@ -849,18 +850,23 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
         slots = GroupSlotsDigest(g);
         path = GroupPathDigest(g);
     } else {
+        const std::uint64_t head[4] = {lanes.a, lanes.b, lanes.c, lanes.d};
+        if (g.KeptMarks == 0 && std::equal(head, head + 4, g.KeptHeadLanes))
+            return g.KeptDigest;
         if ((g.KeptMarks & GROUP_KEPT_SLOTS) != 0)
             g.KeptSlotsDigest = GroupSlotsDigest(g);
         if ((g.KeptMarks & GROUP_KEPT_PATH) != 0)
             g.KeptPathDigest = GroupPathDigest(g);
         g.KeptMarks = 0;
+        std::copy(head, head + 4, g.KeptHeadLanes);
         slots = g.KeptSlotsDigest;
         path = g.KeptPathDigest;
     }
-    lanes.Four(slots, path, g.OrderQueue.size(), 0);
-    if (!g.OrderQueue.empty()) {
+    const std::vector<TGroupOrderNode>& queue = g.Orders();
+    lanes.Four(slots, path, queue.size(), 0);
+    if (!queue.empty()) {
         TPackedWords out(lanes);
-        for (const TGroupOrderNode& n : g.OrderQueue) {
+        for (const TGroupOrderNode& n : queue) {
             out.Value(n.kind);
             out.Value(n.x);
             out.Value(n.y);
@@ -869,7 +875,10 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
         }
         out.Finish();
     }
-    return lanes.Result();
+    const std::uint64_t digest = lanes.Result();
+    if (pass == TPass::Kept)
+        g.KeptDigest = digest;
+    return digest;
 }
 
 void HashGroups(TSimHash& h, TPass pass)
