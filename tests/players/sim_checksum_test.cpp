@@ -430,6 +430,42 @@ TEST_F(SimChecksumTest, ARunOfBytesHashesAsItsBytesOneByOne)
         }
 }
 
+// The hash's value for a stream is fixed: network peers and the recorded trails compare it, so a
+// faster way of taking the same stream must give these values. Each stream mixes values of every
+// width, at every fill of a word and of a block, with runs of bytes between them.
+TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
+{
+    std::vector<std::uint8_t> run(200);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        run[i] = static_cast<std::uint8_t>(i * 91 + 7);
+    const auto stream = [&run](TSimHash& h, int seed) {
+        for (int i = 0; i < 70; ++i) {
+            const auto v = static_cast<std::uint64_t>(i + seed) * 0x9E3779B97F4A7C15ull;
+            switch ((i + seed) % 6) {
+            case 0: h.Value(static_cast<std::uint8_t>(v)); break;
+            case 1: h.Value(static_cast<std::uint16_t>(v)); break;
+            case 2: h.Value(static_cast<std::uint32_t>(v)); break;
+            case 3: h.Value(v); break;
+            case 4: h.Value(static_cast<float>(v % 1000) / 7.0f); break;
+            default: h.Bytes({run.data() + i, static_cast<std::size_t>((i * 13 + seed) % 71)}); break;
+            }
+        }
+    };
+    const struct {
+        int seed;
+        std::uint64_t value;
+    } cases[] = {
+        {0, 0x14724a3e52f074b4ull}, {1, 0xa2267eeb7d9f1f48ull}, {2, 0xa59d97d84fae0b72ull},
+        {3, 0xc62caf26a4b14f65ull}, {4, 0x67930623a24704a7ull}, {5, 0x33754a5696fb777dull},
+    };
+    for (const auto& c : cases) {
+        TSimHash h;
+        stream(h, c.seed);
+        EXPECT_EQ(h.Result(), c.value) << "seed " << c.seed << std::hex << " gives 0x" << h.Result();
+    }
+    EXPECT_EQ(TSimHash{}.Result(), 0x6df26f046313b925ull);
+}
+
 // A unit's digest takes each byte of its path and nothing past its end, whatever the length.
 TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
 {
