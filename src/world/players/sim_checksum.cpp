@@ -1254,52 +1254,73 @@ std::uint64_t ReadWord(const std::uint8_t* p)
 
 } // namespace
 
-void TSimHash::Block(const std::uint8_t* block)
-{
-    for (int i = 0; i < 4; ++i)
-        m_Lanes[i] = MixLane(m_Lanes[i], ReadWord(block + 8 * i));
-}
-
 void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
 {
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
-    m_Length += n;
-    if (m_Fill != 0) {
-        const std::size_t take = std::min(n, kBlock - m_Fill);
-        CopyShort(m_Buffer + m_Fill, p, take);
-        m_Fill += take;
-        p += take;
-        n -= take;
-        if (m_Fill < kBlock)
-            return;
-        Block(m_Buffer);
-        m_Fill = 0;
+    // Words up to the first lane, then whole turns of the four lanes with the lanes and the word
+    // being filled in registers, each source word split between two stream words where the fill
+    // leaves them apart.
+    for (; n >= 8 && m_Lane != 0; p += 8, n -= 8)
+        Append(ReadWord(p), 8);
+    if (n >= 32) {
+        std::uint64_t a = m_Lanes[0], b = m_Lanes[1], c = m_Lanes[2], d = m_Lanes[3];
+        const std::size_t turns = n / 32;
+        if (m_WordFill == 0) {
+            for (std::size_t t = 0; t < turns; ++t, p += 32) {
+                a = Mix(a, ReadWord(p));
+                b = Mix(b, ReadWord(p + 8));
+                c = Mix(c, ReadWord(p + 16));
+                d = Mix(d, ReadWord(p + 24));
+            }
+        } else {
+            const unsigned shift = 8 * m_WordFill;
+            std::uint64_t word = m_Word;
+            const auto next = [&word, shift](std::uint64_t w) {
+                const std::uint64_t full = word | (w << shift);
+                word = w >> (64 - shift);
+                return full;
+            };
+            for (std::size_t t = 0; t < turns; ++t, p += 32) {
+                a = Mix(a, next(ReadWord(p)));
+                b = Mix(b, next(ReadWord(p + 8)));
+                c = Mix(c, next(ReadWord(p + 16)));
+                d = Mix(d, next(ReadWord(p + 24)));
+            }
+            m_Word = word;
+        }
+        m_Lanes[0] = a;
+        m_Lanes[1] = b;
+        m_Lanes[2] = c;
+        m_Lanes[3] = d;
+        m_Length += turns * 32;
+        n -= turns * 32;
     }
-    // The lanes stay in registers over a long run: stepped in place, each store would be read
-    // back by the next step, since the bytes might be the lanes themselves.
-    std::uint64_t a = m_Lanes[0], b = m_Lanes[1], c = m_Lanes[2], d = m_Lanes[3];
-    for (; n >= kBlock; p += kBlock, n -= kBlock) {
-        a = MixLane(a, ReadWord(p));
-        b = MixLane(b, ReadWord(p + 8));
-        c = MixLane(c, ReadWord(p + 16));
-        d = MixLane(d, ReadWord(p + 24));
+    for (; n >= 8; p += 8, n -= 8)
+        Append(ReadWord(p), 8);
+    // The last bytes from two loads that may overlap: an overlapped byte is the same byte twice.
+    if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        Append(low | (std::uint64_t{high} << (8 * (n - 4))), static_cast<unsigned>(n));
+    } else if (n >= 2) {
+        std::uint16_t low, high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        Append(low | (std::uint64_t{high} << (8 * (n - 2))), static_cast<unsigned>(n));
+    } else if (n == 1) {
+        Append(p[0], 1);
     }
-    m_Lanes[0] = a;
-    m_Lanes[1] = b;
-    m_Lanes[2] = c;
-    m_Lanes[3] = d;
-    CopyShort(m_Buffer, p, n);
-    m_Fill = n;
 }
 
 std::uint64_t TSimHash::Result() const
 {
     TSimHash tail = *this;
-    if (tail.m_Fill != 0) {
-        std::fill(tail.m_Buffer + tail.m_Fill, tail.m_Buffer + kBlock, std::uint8_t{0});
-        tail.Block(tail.m_Buffer);
-    }
+    if (tail.m_WordFill != 0)
+        tail.Step(tail.m_Word);
+    while (tail.m_Lane != 0)
+        tail.Step(0);
     std::uint64_t h = m_Length * kHashMultiplier;
     for (std::uint64_t lane : tail.m_Lanes)
         h = MixLane(h, MixLane(lane, 0x5851F42D4C957F2Dull));
