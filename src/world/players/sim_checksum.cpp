@@ -1258,60 +1258,69 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
 {
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
-    // Words up to the first lane, then whole turns of the four lanes with the lanes and the word
-    // being filled in registers, each source word split between two stream words where the fill
-    // leaves them apart.
-    for (; n >= 8 && m_Lane != 0; p += 8, n -= 8)
-        Append(ReadWord(p), 8);
-    if (n >= 32) {
-        std::uint64_t a = m_Lanes[0], b = m_Lanes[1], c = m_Lanes[2], d = m_Lanes[3];
-        const std::size_t turns = n / 32;
-        if (m_WordFill == 0) {
-            for (std::size_t t = 0; t < turns; ++t, p += 32) {
-                a = Mix(a, ReadWord(p));
-                b = Mix(b, ReadWord(p + 8));
-                c = Mix(c, ReadWord(p + 16));
-                d = Mix(d, ReadWord(p + 24));
-            }
-        } else {
-            const unsigned shift = 8 * m_WordFill;
-            std::uint64_t word = m_Word;
-            const auto next = [&word, shift](std::uint64_t w) {
-                const std::uint64_t full = word | (w << shift);
-                word = w >> (64 - shift);
-                return full;
-            };
-            for (std::size_t t = 0; t < turns; ++t, p += 32) {
-                a = Mix(a, next(ReadWord(p)));
-                b = Mix(b, next(ReadWord(p + 8)));
-                c = Mix(c, next(ReadWord(p + 16)));
-                d = Mix(d, next(ReadWord(p + 24)));
-            }
-            m_Word = word;
-        }
-        m_Lanes[0] = a;
-        m_Lanes[1] = b;
-        m_Lanes[2] = c;
-        m_Lanes[3] = d;
-        m_Length += turns * 32;
-        n -= turns * 32;
+    m_Length += n;
+    // The state in locals for the run: the bytes might be the hash's own, so each write to a member
+    // would be read back. The lanes are held turned so that the next word always steps the first:
+    // a step turns them on by one, which costs no instruction.
+    std::uint64_t l0 = m_Lanes[m_Lane], l1 = m_Lanes[(m_Lane + 1) & 3], l2 = m_Lanes[(m_Lane + 2) & 3],
+                  l3 = m_Lanes[(m_Lane + 3) & 3];
+    unsigned lane = m_Lane;
+    std::uint64_t word = m_Word;
+    unsigned fill = m_WordFill;
+    const unsigned shift = 8 * fill;
+    const auto step = [&](std::uint64_t full) {
+        const std::uint64_t stepped = Mix(l0, full);
+        l0 = l1;
+        l1 = l2;
+        l2 = l3;
+        l3 = stepped;
+        lane = (lane + 1) & 3;
+    };
+    // A whole source word: with the word being filled, a stream word; what is left over starts the
+    // next (nothing when the fill is none).
+    const auto whole = [&](std::uint64_t w) {
+        step(word | (w << shift));
+        word = shift != 0 ? w >> (64 - shift) : 0;
+    };
+    for (; n >= 32; p += 32, n -= 32) {
+        whole(ReadWord(p));
+        whole(ReadWord(p + 8));
+        whole(ReadWord(p + 16));
+        whole(ReadWord(p + 24));
     }
     for (; n >= 8; p += 8, n -= 8)
-        Append(ReadWord(p), 8);
+        whole(ReadWord(p));
     // The last bytes from two loads that may overlap: an overlapped byte is the same byte twice.
+    std::uint64_t last = 0;
     if (n >= 4) {
         std::uint32_t low, high;
         std::memcpy(&low, p, 4);
         std::memcpy(&high, p + n - 4, 4);
-        Append(low | (std::uint64_t{high} << (8 * (n - 4))), static_cast<unsigned>(n));
+        last = low | (std::uint64_t{high} << (8 * (n - 4)));
     } else if (n >= 2) {
         std::uint16_t low, high;
         std::memcpy(&low, p, 2);
         std::memcpy(&high, p + n - 2, 2);
-        Append(low | (std::uint64_t{high} << (8 * (n - 2))), static_cast<unsigned>(n));
+        last = low | (std::uint64_t{high} << (8 * (n - 2)));
     } else if (n == 1) {
-        Append(p[0], 1);
+        last = p[0];
     }
+    if (n != 0) {
+        word |= last << shift;
+        fill += static_cast<unsigned>(n);
+        if (fill >= 8) {
+            step(word);
+            fill -= 8;
+            word = fill != 0 ? last >> (64 - shift) : 0;
+        }
+    }
+    m_Lanes[lane] = l0;
+    m_Lanes[(lane + 1) & 3] = l1;
+    m_Lanes[(lane + 2) & 3] = l2;
+    m_Lanes[(lane + 3) & 3] = l3;
+    m_Lane = lane;
+    m_Word = word;
+    m_WordFill = fill;
 }
 
 std::uint64_t TSimHash::Result() const
