@@ -1116,14 +1116,19 @@ void ReadCellListed(std::size_t cell, std::size_t column, std::vector<std::uint6
 }
 
 // What RowDigest makes of a row's lists, from the row's listed units.
+// Each listed word fills a packed word of its own, and the count the one after: the words go to
+// the lanes four at a time as they lie, and the last four take the count and zeros.
 std::uint64_t ListedDigest(const std::vector<std::uint64_t>& listed)
 {
     TFourLanes lanes;
-    TPackedWords out(lanes);
-    for (std::uint64_t word : listed)
-        out.Value(word);
-    out.Value(static_cast<std::uint32_t>(listed.size()));
-    out.Finish();
+    const std::uint64_t* w = listed.data();
+    std::size_t n = listed.size();
+    for (; n >= 4; w += 4, n -= 4)
+        lanes.Four(w[0], w[1], w[2], w[3]);
+    std::uint64_t last[4] = {};
+    std::copy(w, w + n, last);
+    last[n] = static_cast<std::uint32_t>(listed.size());
+    lanes.Four(last[0], last[1], last[2], last[3]);
     return lanes.Result();
 }
 
@@ -1188,8 +1193,9 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
             ReadCellListed(cells[k], column, merged);
         }
         merged.insert(merged.end(), kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
-        cache.listed[row] = merged;
+        // The row's old reading becomes the next row's work storage.
         cache.rows[static_cast<int>(TLayerGroup::Lists)][row] = ListedDigest(merged);
+        cache.listed[row].swap(merged);
     }
     std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{0});
 }
