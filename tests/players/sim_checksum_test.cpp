@@ -185,6 +185,26 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
     FreePlayerGroups(1);
 }
 
+// A group's whole digest is kept between cycles: an order queued through the group's own function
+// changes the kept checksum as the full one, and a group nobody touched keeps it.
+TEST_F(SimChecksumTest, AnOrderQueuedThroughTheGroupChangesTheKeptChecksum)
+{
+    TGroup* g = NewGroup(1);
+    ASSERT_NE(g, nullptr);
+    std::uint64_t last = CycleChecksum();
+    ASSERT_EQ(last, SimulationChecksum());
+    EXPECT_EQ(CycleChecksum(), last) << "nothing changed";
+    const TGroupOrderNode orders[] = {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    for (const TGroupOrderNode& order : orders) {
+        g->QueueOrder(order);
+        const std::uint64_t now = CycleChecksum();
+        EXPECT_EQ(now, SimulationChecksum()) << g->Orders().size();
+        EXPECT_NE(now, last) << g->Orders().size();
+        last = now;
+    }
+    FreePlayerGroups(1);
+}
+
 // Every value of a unit the checksum reads, its path and towers included, changes it, the kept one as
 // the full one. The unit a link names may change while the link itself stays the same.
 TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne)
