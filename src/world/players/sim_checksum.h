@@ -92,8 +92,9 @@ private:
 // The checksum of everything the simulation owns now, every part hashed afresh.
 std::uint64_t SimulationChecksum();
 // The same value, kept up between calls: the large map layers are rehashed only in the rows their
-// writers marked since the last call, a group's slots and path only when marked. What a network game and a trail take every cycle; a missed
-// writer shows as a difference from SimulationChecksum.
+// writers marked since the last call, a group's slots, path and queue only when marked, and a
+// group's whole digest taken again while its values leave the lanes as they were. What a network
+// game and a trail take every cycle; a missed writer shows as a difference from SimulationChecksum.
 std::uint64_t CycleChecksum();
 // The work storage CycleChecksum keeps between calls (digests of map rows, the units listed in
 // each row, the order units were found in, the statistics rings' digests) forgotten and freed: the
