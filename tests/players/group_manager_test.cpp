@@ -305,10 +305,10 @@ TEST(GroupManager, AnAttackGathersShortOfTheBuildingThenMarchesOnIt)
     EXPECT_NEAR(d, 1000.0, 50.0);
     EXPECT_EQ(g->Disbanded, 0);
     EXPECT_GT(g->PathLength(), 0);
-    ASSERT_EQ(g->OrderQueue.size(), 1u);
-    EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_HOUSE);
-    EXPECT_EQ(g->OrderQueue[0].a, 1);
-    EXPECT_EQ(g->OrderQueue[0].b, target->Index);
+    ASSERT_EQ(g->Orders().size(), 1u);
+    EXPECT_EQ(g->Orders()[0].kind, GROUP_ORDER_HOUSE);
+    EXPECT_EQ(g->Orders()[0].a, 1);
+    EXPECT_EQ(g->Orders()[0].b, target->Index);
     EXPECT_GE(g_PathBudget, 30);
 }
 
@@ -526,10 +526,10 @@ TEST(GroupManager, ALandAttackSetsOutWithAnyNumberAgainstTheDrawnEnemy)
             EXPECT_EQ(u->m_pGroup, g);
         // Far off: gathering first, the attack on the unit queued.
         EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
-        ASSERT_EQ(g->OrderQueue.size(), 1u);
-        EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_UNIT);
-        EXPECT_EQ(g->OrderQueue[0].a, 1);
-        EXPECT_EQ(g->OrderQueue[0].b, enemy->m_Index);
+        ASSERT_EQ(g->Orders().size(), 1u);
+        EXPECT_EQ(g->Orders()[0].kind, GROUP_ORDER_UNIT);
+        EXPECT_EQ(g->Orders()[0].a, 1);
+        EXPECT_EQ(g->Orders()[0].b, enemy->m_Index);
     }
 }
 
@@ -558,13 +558,13 @@ TEST(GroupManager, AGroupGathersFromAThousandPixelsOff)
             EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
             const double d = std::hypot(static_cast<double>(g->OrderX - enemy->X), static_cast<double>(g->OrderY - enemy->Y));
             EXPECT_NEAR(d, 1000.0, 50.0);
-            ASSERT_EQ(g->OrderQueue.size(), 1u);
-            EXPECT_EQ(g->OrderQueue[0].kind, GROUP_ORDER_UNIT);
-            EXPECT_EQ(g->OrderQueue[0].b, enemy->m_Index);
+            ASSERT_EQ(g->Orders().size(), 1u);
+            EXPECT_EQ(g->Orders()[0].kind, GROUP_ORDER_UNIT);
+            EXPECT_EQ(g->Orders()[0].b, enemy->m_Index);
         } else {
             EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
             EXPECT_EQ(g->OrderB, enemy->m_Index);
-            EXPECT_TRUE(g->OrderQueue.empty());
+            EXPECT_TRUE(g->Orders().empty());
         }
     }
 }
@@ -601,10 +601,10 @@ TEST(GroupManager, TheAttackOrderFollowsTheTargetNotTheWeapons)
         m.FormAttackGroup(units.data(), 4, tx, ty);
         ASSERT_EQ(m.Groups().size(), 1u);
         const TGroup* g = m.Groups()[0];
-        ASSERT_EQ(g->OrderQueue.size(), 1u);
-        EXPECT_EQ(g->OrderQueue[0].kind, c.order);
-        EXPECT_EQ(g->OrderQueue[0].a, 1);
-        EXPECT_EQ(g->OrderQueue[0].b, c.enemyUnit ? enemy->m_Index : house->Index);
+        ASSERT_EQ(g->Orders().size(), 1u);
+        EXPECT_EQ(g->Orders()[0].kind, c.order);
+        EXPECT_EQ(g->Orders()[0].a, 1);
+        EXPECT_EQ(g->Orders()[0].b, c.enemyUnit ? enemy->m_Index : house->Index);
     }
 }
 

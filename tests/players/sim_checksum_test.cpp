@@ -121,7 +121,7 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         g->PathY.push_back(200 + 2 * i);
         g->PathOrient.push_back(static_cast<std::uint8_t>(i % 8));
     }
-    g->OrderQueue.push_back({1, 2, 3, 4, 5});
+    g->ChangeOrders().push_back({1, 2, 3, 4, 5});
     const struct {
         const char* name;
         std::function<void()> change;
@@ -150,12 +150,12 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         {"the formation width", [g] { g->FormationWidth = 4.0f; }},
         {"the step countdown", [g] { ++g->StepCountdown; }},
         {"the busy flag", [g] { g->Busy ^= 1; }},
-        {"a queued order's kind", [g] { ++g->OrderQueue[0].kind; }},
-        {"a queued order's x", [g] { ++g->OrderQueue[0].x; }},
-        {"a queued order's y", [g] { ++g->OrderQueue[0].y; }},
-        {"a queued order's a", [g] { ++g->OrderQueue[0].a; }},
-        {"a queued order's b", [g] { ++g->OrderQueue[0].b; }},
-        {"a queued order more", [g] { g->OrderQueue.push_back({}); }},
+        {"a queued order's kind", [g] { ++g->ChangeOrders()[0].kind; }},
+        {"a queued order's x", [g] { ++g->ChangeOrders()[0].x; }},
+        {"a queued order's y", [g] { ++g->ChangeOrders()[0].y; }},
+        {"a queued order's a", [g] { ++g->ChangeOrders()[0].a; }},
+        {"a queued order's b", [g] { ++g->ChangeOrders()[0].b; }},
+        {"a queued order more", [g] { g->ChangeOrders().push_back({}); }},
         {"the formation mode", [g] { ++g->FormationMode; }},
         {"the alarm countdown", [g] { ++g->AlarmCountdown; }},
         {"the vehicle flag", [g] { g->VehicleGroup ^= 1; }},
@@ -181,6 +181,26 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         c.change();
         EXPECT_NE(SimulationChecksum(), before) << c.name;
         EXPECT_NE(CycleChecksum(), before) << c.name;
+    }
+    FreePlayerGroups(1);
+}
+
+// A group's whole digest is kept between cycles: an order queued through the group's own function
+// changes the kept checksum as the full one, and a group nobody touched keeps it.
+TEST_F(SimChecksumTest, AnOrderQueuedThroughTheGroupChangesTheKeptChecksum)
+{
+    TGroup* g = NewGroup(1);
+    ASSERT_NE(g, nullptr);
+    std::uint64_t last = CycleChecksum();
+    ASSERT_EQ(last, SimulationChecksum());
+    EXPECT_EQ(CycleChecksum(), last) << "nothing changed";
+    const TGroupOrderNode orders[] = {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    for (const TGroupOrderNode& order : orders) {
+        g->QueueOrder(order);
+        const std::uint64_t now = CycleChecksum();
+        EXPECT_EQ(now, SimulationChecksum()) << g->Orders().size();
+        EXPECT_NE(now, last) << g->Orders().size();
+        last = now;
     }
     FreePlayerGroups(1);
 }
@@ -430,6 +450,42 @@ TEST_F(SimChecksumTest, ARunOfBytesHashesAsItsBytesOneByOne)
         }
 }
 
+// The hash's value for a stream is fixed: network peers and the recorded trails compare it, so a
+// faster way of taking the same stream must give these values. Each stream mixes values of every
+// width, at every fill of a word and of a block, with runs of bytes between them.
+TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
+{
+    std::vector<std::uint8_t> run(200);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        run[i] = static_cast<std::uint8_t>(i * 91 + 7);
+    const auto stream = [&run](TSimHash& h, int seed) {
+        for (int i = 0; i < 70; ++i) {
+            const auto v = static_cast<std::uint64_t>(i + seed) * 0x9E3779B97F4A7C15ull;
+            switch ((i + seed) % 6) {
+            case 0: h.Value(static_cast<std::uint8_t>(v)); break;
+            case 1: h.Value(static_cast<std::uint16_t>(v)); break;
+            case 2: h.Value(static_cast<std::uint32_t>(v)); break;
+            case 3: h.Value(v); break;
+            case 4: h.Value(static_cast<float>(v % 1000) / 7.0f); break;
+            default: h.Bytes({run.data() + i, static_cast<std::size_t>((i * 13 + seed) % 71)}); break;
+            }
+        }
+    };
+    const struct {
+        int seed;
+        std::uint64_t value;
+    } cases[] = {
+        {0, 0x14724a3e52f074b4ull}, {1, 0xa2267eeb7d9f1f48ull}, {2, 0xa59d97d84fae0b72ull},
+        {3, 0xc62caf26a4b14f65ull}, {4, 0x67930623a24704a7ull}, {5, 0x33754a5696fb777dull},
+    };
+    for (const auto& c : cases) {
+        TSimHash h;
+        stream(h, c.seed);
+        EXPECT_EQ(h.Result(), c.value) << "seed " << c.seed << std::hex << " gives 0x" << h.Result();
+    }
+    EXPECT_EQ(TSimHash{}.Result(), 0x6df26f046313b925ull);
+}
+
 // A unit's digest takes each byte of its path and nothing past its end, whatever the length.
 TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
 {
@@ -498,7 +554,7 @@ TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
                 {"the speed", [g = groups[i]] { g->Speed += 0.5f; }},
                 {"the id", [g = groups[i]] { ++g->Id; }},
                 {"the formation orient", [g = groups[i]] { ++g->FormationOrient; }},
-                {"a queued order", [g = groups[i]] { g->OrderQueue.push_back({1, 2, 3, 4, 5}); }},
+                {"a queued order", [g = groups[i]] { g->ChangeOrders().push_back({1, 2, 3, 4, 5}); }},
             };
             for (const auto& c : cases) {
                 c.change();

@@ -353,13 +353,13 @@ TEST_F(PanelWorld, StopClearsAGroupsQueueAndHaltsTheOthers)
     TGroup* g = NewGroup(0);
     ASSERT_NE(g, nullptr);
     member->m_pGroup = g;
-    g->OrderQueue.push_back({GROUP_ORDER_GO, 100, 100, 0, 0});
-    g->OrderQueue.push_back({GROUP_ORDER_GO, 200, 200, 0, 0});
+    g->ChangeOrders().push_back({GROUP_ORDER_GO, 100, 100, 0, 0});
+    g->ChangeOrders().push_back({GROUP_ORDER_GO, 200, 200, 0, 0});
     loose->Halted = 0;
     member->Halted = 0;
     SelectedUnitsStop(0);
     EXPECT_EQ(loose->Halted, 1);
-    EXPECT_TRUE(g->OrderQueue.empty());
+    EXPECT_TRUE(g->Orders().empty());
     EXPECT_EQ(member->Halted, 0) << "a member stops with its group, not by itself";
     member->m_pGroup = nullptr;
 }

@@ -442,7 +442,7 @@ void TGroup::OrderStep()
     PathIndex = 0;
     if (!OrderQueue.empty()) {
         const TGroupOrderNode n = OrderQueue.front();
-        OrderQueue.erase(OrderQueue.begin());
+        ChangeOrders().erase(OrderQueue.begin());
         GiveOrder(n.kind, n.x, n.y, n.a, n.b);
         return;
     }
@@ -455,12 +455,12 @@ void TGroup::OrderStep()
 
 void TGroup::QueueOrder(const TGroupOrderNode& node)
 {
-    OrderQueue.push_back(node);
+    ChangeOrders().push_back(node);
 }
 
 void TGroup::ClearOrderQueue()
 {
-    OrderQueue.clear();
+    ChangeOrders().clear();
     OrderStep();
 }
 
@@ -1522,7 +1522,7 @@ bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
     if (!SpeedValue(unslowed))
         return RefuseGroup("speed");
     scratch.PathIndex = image.pathIndex;
-    scratch.OrderQueue = image.queue;
+    scratch.ChangeOrders() = image.queue;
     scratch.Slots.assign(scratch.Capacity, nullptr);
     scratch.SlotX = image.sx;
     scratch.SlotY = image.sy;
@@ -1566,7 +1566,7 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     TRecordReader(image.head).Field(102, group.SlowestIgnored);
     TRecordReader(image.head).Field(104, group.UnslowedSpeed);
     group.PathIndex = image.pathIndex;
-    group.OrderQueue = std::move(image.queue);
+    group.ChangeOrders() = std::move(image.queue);
     group.Slots = std::move(slots);
     group.SlotX = std::move(image.sx);
     group.SlotY = std::move(image.sy);

@@ -43,7 +43,8 @@ constexpr std::uint32_t GROUP_NEW_ID = 99999;
 // The parts of a group the checksum keeps a digest of between cycles (TGroup::KeptMarks).
 constexpr std::uint8_t GROUP_KEPT_SLOTS = 1; // the slots' members (by index) and points
 constexpr std::uint8_t GROUP_KEPT_PATH = 2;  // the long path's points
-constexpr std::uint8_t GROUP_KEPT_ALL = GROUP_KEPT_SLOTS | GROUP_KEPT_PATH;
+constexpr std::uint8_t GROUP_KEPT_QUEUE = 4; // the order queue
+constexpr std::uint8_t GROUP_KEPT_ALL = GROUP_KEPT_SLOTS | GROUP_KEPT_PATH | GROUP_KEPT_QUEUE;
 
 // One queued order of a group.
 struct TGroupOrderNode {
@@ -135,7 +136,14 @@ public:
     float FormationWidth = -10.0f;
     std::uint16_t StepCountdown = 0;
     std::uint8_t Busy = 0;
+
+private:
+    // Written only through the group's own functions, which mark it for the checksum; read through
+    // Orders(). (It stays where it stands among the values: the checksum reads the values by the
+    // words they lie in.)
     std::vector<TGroupOrderNode> OrderQueue;
+
+public:
     std::uint8_t FormationMode = 1;
     std::uint8_t Selected = 0;
     std::uint8_t WindowFlag = 0;
@@ -169,6 +177,23 @@ public:
     std::uint8_t KeptMarks = GROUP_KEPT_ALL;
     void MarkSlots() { KeptMarks |= GROUP_KEPT_SLOTS; }
     void MarkPath() { KeptMarks |= GROUP_KEPT_PATH; }
+    // The whole group's digest as the checksum last took it, with the lanes its values' words left
+    // before the rest was added: while those lanes come out the same and no part is marked, the
+    // digest is what it was (it follows from the lanes and the parts alone). Almost every group of
+    // a long war is unchanged from one cycle to the next; the values are read every time, so a
+    // value written anywhere is never missed.
+    std::uint64_t KeptHeadLanes[4] = {};
+    std::uint64_t KeptDigest = 0;
+
+    // The queued orders, in their order.
+    const std::vector<TGroupOrderNode>& Orders() const { return OrderQueue; }
+    // The queue for a writer outside the group's own functions, marked for the checksum as it is
+    // handed out: take it again for each change, never keep it past the cycle.
+    std::vector<TGroupOrderNode>& ChangeOrders()
+    {
+        KeptMarks |= GROUP_KEPT_QUEUE;
+        return OrderQueue;
+    }
 
     std::uint16_t PathLength() const { return static_cast<std::uint16_t>(PathX.size()); }
 

@@ -837,7 +837,8 @@ std::uint64_t GroupPathDigest(const TGroup& g)
 
 // A group's digest: its values, its order queue, and the digests of its slots and path -- kept
 // from the last cycle's checksum unless their writers marked them since (a full pass hashes them
-// afresh and leaves what was kept alone).
+// afresh and leaves what was kept alone). The whole digest is kept too, and taken again while the
+// values' words leave the lanes as they were and nothing is marked.
 // (The alarm's countdown is hashed: besides the local player's announcements it holds back the
 // group's reaction to an attack.)
 // The head words' lanes of the group come in: several groups' are taken side by side.
@@ -849,18 +850,23 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
         slots = GroupSlotsDigest(g);
         path = GroupPathDigest(g);
     } else {
+        const std::uint64_t head[4] = {lanes.a, lanes.b, lanes.c, lanes.d};
+        if (g.KeptMarks == 0 && std::equal(head, head + 4, g.KeptHeadLanes))
+            return g.KeptDigest;
         if ((g.KeptMarks & GROUP_KEPT_SLOTS) != 0)
             g.KeptSlotsDigest = GroupSlotsDigest(g);
         if ((g.KeptMarks & GROUP_KEPT_PATH) != 0)
             g.KeptPathDigest = GroupPathDigest(g);
         g.KeptMarks = 0;
+        std::copy(head, head + 4, g.KeptHeadLanes);
         slots = g.KeptSlotsDigest;
         path = g.KeptPathDigest;
     }
-    lanes.Four(slots, path, g.OrderQueue.size(), 0);
-    if (!g.OrderQueue.empty()) {
+    const std::vector<TGroupOrderNode>& queue = g.Orders();
+    lanes.Four(slots, path, queue.size(), 0);
+    if (!queue.empty()) {
         TPackedWords out(lanes);
-        for (const TGroupOrderNode& n : g.OrderQueue) {
+        for (const TGroupOrderNode& n : queue) {
             out.Value(n.kind);
             out.Value(n.x);
             out.Value(n.y);
@@ -869,7 +875,10 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
         }
         out.Finish();
     }
-    return lanes.Result();
+    const std::uint64_t digest = lanes.Result();
+    if (pass == TPass::Kept)
+        g.KeptDigest = digest;
+    return digest;
 }
 
 void HashGroups(TSimHash& h, TPass pass)
@@ -1107,14 +1116,19 @@ void ReadCellListed(std::size_t cell, std::size_t column, std::vector<std::uint6
 }
 
 // What RowDigest makes of a row's lists, from the row's listed units.
+// Each listed word fills a packed word of its own, and the count the one after: the words go to
+// the lanes four at a time as they lie, and the last four take the count and zeros.
 std::uint64_t ListedDigest(const std::vector<std::uint64_t>& listed)
 {
     TFourLanes lanes;
-    TPackedWords out(lanes);
-    for (std::uint64_t word : listed)
-        out.Value(word);
-    out.Value(static_cast<std::uint32_t>(listed.size()));
-    out.Finish();
+    const std::uint64_t* w = listed.data();
+    std::size_t n = listed.size();
+    for (; n >= 4; w += 4, n -= 4)
+        lanes.Four(w[0], w[1], w[2], w[3]);
+    std::uint64_t last[4] = {};
+    std::copy(w, w + n, last);
+    last[n] = static_cast<std::uint32_t>(listed.size());
+    lanes.Four(last[0], last[1], last[2], last[3]);
     return lanes.Result();
 }
 
@@ -1179,8 +1193,9 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
             ReadCellListed(cells[k], column, merged);
         }
         merged.insert(merged.end(), kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
-        cache.listed[row] = merged;
+        // The row's old reading becomes the next row's work storage.
         cache.rows[static_cast<int>(TLayerGroup::Lists)][row] = ListedDigest(merged);
+        cache.listed[row].swap(merged);
     }
     std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{0});
 }
@@ -1245,52 +1260,82 @@ std::uint64_t ReadWord(const std::uint8_t* p)
 
 } // namespace
 
-void TSimHash::Block(const std::uint8_t* block)
-{
-    for (int i = 0; i < 4; ++i)
-        m_Lanes[i] = MixLane(m_Lanes[i], ReadWord(block + 8 * i));
-}
-
 void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
 {
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
     m_Length += n;
-    if (m_Fill != 0) {
-        const std::size_t take = std::min(n, kBlock - m_Fill);
-        CopyShort(m_Buffer + m_Fill, p, take);
-        m_Fill += take;
-        p += take;
-        n -= take;
-        if (m_Fill < kBlock)
-            return;
-        Block(m_Buffer);
-        m_Fill = 0;
+    // The state in locals for the run: the bytes might be the hash's own, so each write to a member
+    // would be read back. The lanes are held turned so that the next word always steps the first:
+    // a step turns them on by one, which costs no instruction.
+    std::uint64_t l0 = m_Lanes[m_Lane], l1 = m_Lanes[(m_Lane + 1) & 3], l2 = m_Lanes[(m_Lane + 2) & 3],
+                  l3 = m_Lanes[(m_Lane + 3) & 3];
+    unsigned lane = m_Lane;
+    std::uint64_t word = m_Word;
+    unsigned fill = m_WordFill;
+    const unsigned shift = 8 * fill;
+    const auto step = [&](std::uint64_t full) {
+        const std::uint64_t stepped = Mix(l0, full);
+        l0 = l1;
+        l1 = l2;
+        l2 = l3;
+        l3 = stepped;
+        lane = (lane + 1) & 3;
+    };
+    // A whole source word: with the word being filled, a stream word; what is left over starts the
+    // next (nothing when the fill is none).
+    const auto whole = [&](std::uint64_t w) {
+        step(word | (w << shift));
+        word = shift != 0 ? w >> (64 - shift) : 0;
+    };
+    for (; n >= 32; p += 32, n -= 32) {
+        whole(ReadWord(p));
+        whole(ReadWord(p + 8));
+        whole(ReadWord(p + 16));
+        whole(ReadWord(p + 24));
     }
-    // The lanes stay in registers over a long run: stepped in place, each store would be read
-    // back by the next step, since the bytes might be the lanes themselves.
-    std::uint64_t a = m_Lanes[0], b = m_Lanes[1], c = m_Lanes[2], d = m_Lanes[3];
-    for (; n >= kBlock; p += kBlock, n -= kBlock) {
-        a = MixLane(a, ReadWord(p));
-        b = MixLane(b, ReadWord(p + 8));
-        c = MixLane(c, ReadWord(p + 16));
-        d = MixLane(d, ReadWord(p + 24));
+    for (; n >= 8; p += 8, n -= 8)
+        whole(ReadWord(p));
+    // The last bytes from two loads that may overlap: an overlapped byte is the same byte twice.
+    std::uint64_t last = 0;
+    if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        last = low | (std::uint64_t{high} << (8 * (n - 4)));
+    } else if (n >= 2) {
+        std::uint16_t low, high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        last = low | (std::uint64_t{high} << (8 * (n - 2)));
+    } else if (n == 1) {
+        last = p[0];
     }
-    m_Lanes[0] = a;
-    m_Lanes[1] = b;
-    m_Lanes[2] = c;
-    m_Lanes[3] = d;
-    CopyShort(m_Buffer, p, n);
-    m_Fill = n;
+    if (n != 0) {
+        word |= last << shift;
+        fill += static_cast<unsigned>(n);
+        if (fill >= 8) {
+            step(word);
+            fill -= 8;
+            word = fill != 0 ? last >> (64 - shift) : 0;
+        }
+    }
+    m_Lanes[lane] = l0;
+    m_Lanes[(lane + 1) & 3] = l1;
+    m_Lanes[(lane + 2) & 3] = l2;
+    m_Lanes[(lane + 3) & 3] = l3;
+    m_Lane = lane;
+    m_Word = word;
+    m_WordFill = fill;
 }
 
 std::uint64_t TSimHash::Result() const
 {
     TSimHash tail = *this;
-    if (tail.m_Fill != 0) {
-        std::fill(tail.m_Buffer + tail.m_Fill, tail.m_Buffer + kBlock, std::uint8_t{0});
-        tail.Block(tail.m_Buffer);
-    }
+    if (tail.m_WordFill != 0)
+        tail.Step(tail.m_Word);
+    while (tail.m_Lane != 0)
+        tail.Step(0);
     std::uint64_t h = m_Length * kHashMultiplier;
     for (std::uint64_t lane : tail.m_Lanes)
         h = MixLane(h, MixLane(lane, 0x5851F42D4C957F2Dull));

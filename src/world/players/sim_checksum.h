@@ -14,12 +14,15 @@
 class THouse;
 class TUnit;
 
-// A 64-bit hash over wide words, fed as a stream of bytes: values are appended little-endian into
-// a 32-byte block, and each full block steps four independent lanes (xor a word, multiply, fold the
+// A 64-bit hash over wide words, fed as a stream of bytes: the stream is cut into little-endian
+// 64-bit words, and the words step four independent lanes in turn (xor a word, multiply, fold the
 // high bits down), so the work runs about a word per cycle instead of a byte. Every step is a
 // bijection of its lane, so a stream that differs in one word always leaves a lane different; the
-// lanes and the length are folded together at the end. Not a cryptographic hash: it only has to
-// tell two machines' states apart.
+// lanes and the length are folded together at the end, the last lanes' turn filled with zero
+// words. Not a cryptographic hash: it only has to tell two machines' states apart.
+// The word being filled is kept in a register, never in a buffer of bytes: a word put together
+// from a few narrow stores and read back whole waits for the stores to drain, and the checksum
+// takes tens of thousands of small values a cycle.
 class TSimHash {
 public:
     void Bytes(std::span<const std::uint8_t> bytes);
@@ -27,29 +30,35 @@ public:
     void Value(T value)
     {
         static_assert(sizeof(T) <= 8);
-        const std::uint64_t bits = ToBits(value);
-        if (m_Fill + sizeof(T) > kBlock) {
-            std::uint8_t b[sizeof(T)];
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-                b[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-            Bytes(b);
-            return;
-        }
-        // Little-endian machines only (sim_checksum.cpp holds them to it): the value's low bytes
-        // are its stream.
-        __builtin_memcpy(m_Buffer + m_Fill, &bits, sizeof(T));
-        m_Fill += sizeof(T);
-        m_Length += sizeof(T);
-        if (m_Fill == kBlock) {
-            Block(m_Buffer);
-            m_Fill = 0;
-        }
+        Append(ToBits(value), sizeof(T));
     }
     std::uint64_t Result() const;
 
 private:
-    static constexpr std::size_t kBlock = 32;
-    void Block(const std::uint8_t* block);
+    static std::uint64_t Mix(std::uint64_t lane, std::uint64_t word)
+    {
+        lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+        return lane ^ (lane >> 29);
+    }
+    void Step(std::uint64_t word)
+    {
+        m_Lanes[m_Lane] = Mix(m_Lanes[m_Lane], word);
+        m_Lane = (m_Lane + 1) & 3;
+    }
+    // The low n (1 to 8) bytes of bits, the bits above them zero.
+    void Append(std::uint64_t bits, unsigned n)
+    {
+        const unsigned shift = 8 * m_WordFill;
+        m_Word |= bits << shift;
+        m_Length += n;
+        m_WordFill += n;
+        if (m_WordFill >= 8) {
+            Step(m_Word);
+            m_WordFill -= 8;
+            // What did not fit starts the next word (only when the word had bytes before: shift > 0).
+            m_Word = m_WordFill != 0 ? bits >> (64 - shift) : 0;
+        }
+    }
 
     template <typename T>
     static std::uint64_t ToBits(T value)
@@ -74,16 +83,18 @@ private:
     }
     std::uint64_t m_Lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
                                 0x082EFA98EC4E6C89ull};
-    std::uint8_t m_Buffer[kBlock] = {};
-    std::size_t m_Fill = 0;
-    std::uint64_t m_Length = 0;
+    std::uint64_t m_Word = 0;   // the bytes of the word being filled, the first lowest
+    unsigned m_WordFill = 0;    // how many (0 to 7)
+    unsigned m_Lane = 0;        // the lane the word steps
+    std::uint64_t m_Length = 0; // bytes taken
 };
 
 // The checksum of everything the simulation owns now, every part hashed afresh.
 std::uint64_t SimulationChecksum();
 // The same value, kept up between calls: the large map layers are rehashed only in the rows their
-// writers marked since the last call, a group's slots and path only when marked. What a network game and a trail take every cycle; a missed
-// writer shows as a difference from SimulationChecksum.
+// writers marked since the last call, a group's slots, path and queue only when marked, and a
+// group's whole digest taken again while its values leave the lanes as they were. What a network
+// game and a trail take every cycle; a missed writer shows as a difference from SimulationChecksum.
 std::uint64_t CycleChecksum();
 // The work storage CycleChecksum keeps between calls (digests of map rows, the units listed in
 // each row, the order units were found in, the statistics rings' digests) forgotten and freed: the
