@@ -8,6 +8,7 @@
 #include "map/map_fixture.h"
 #include "support/test_world.h"
 #include "world/combat/unit_walk.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
 #include "world/units/unit.h"
@@ -273,6 +274,51 @@ TEST(PassMaps, PartialRefreshMatchesFullBuildOnItsSquare)
             }
         EXPECT_GT(compared, 0) << c.where.x;
     }
+}
+
+// A rebuild marks what it wrote for those who keep what they worked out from the pass maps: the
+// rows of its square for the checksum (once it has laid its marks out for the map), the blocks
+// under the square stamped past what a reader noted, and the group's count moved on. Nothing
+// beside the square is marked.
+TEST(PassMaps, RebuildMarksItsSquareForTheMarksReaders)
+{
+    const std::int32_t W = 40, H = 80;
+    // The square of the rebuild round (20, 40) by 3: columns [15, 25), rows [35, 45).
+    const std::int32_t c0 = 15, c1 = 25, r0 = 35, r1 = 45;
+    const std::uint32_t widthBefore = g_LayerMarks.width;
+    const std::vector<std::uint8_t> rowsBefore = g_LayerMarks.rows[static_cast<int>(TLayerGroup::Pass)];
+    for (const bool laidOut : {false, true}) {
+        TestWorld w(W, H);
+        w.BuildPassMaps();
+        std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(TLayerGroup::Pass)];
+        if (laidOut) {
+            g_LayerMarks.width = W;
+            rows.assign(H, 0);
+        } else {
+            g_LayerMarks.width = 0;
+            rows.clear();
+        }
+        const std::uint64_t writes = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+        const std::uint64_t noted = g_BlockWrites.count;
+        MakePartOfBasicMap({20, 40}, 3);
+        EXPECT_GT(g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)], writes) << laidOut;
+        if (laidOut)
+            for (std::int32_t y = 0; y < H; ++y)
+                EXPECT_EQ(rows[static_cast<std::size_t>(y)] != 0, y >= r0 && y < r1) << "row " << y;
+        else
+            EXPECT_TRUE(rows.empty());
+        const std::vector<std::uint64_t>& blocks = g_BlockWrites.blocks[static_cast<int>(TWriteArea::Pass)];
+        ASSERT_EQ(g_BlockWrites.width, W);
+        for (std::int32_t by = 0; by * kWriteBlock < H; ++by)
+            for (std::int32_t bx = 0; bx * kWriteBlock < W; ++bx) {
+                const bool under = bx * kWriteBlock < c1 && (bx + 1) * kWriteBlock > c0 && by * kWriteBlock < r1
+                                   && (by + 1) * kWriteBlock > r0;
+                const std::uint64_t stamp = blocks[static_cast<std::size_t>(by * g_BlockWrites.columns + bx)];
+                EXPECT_EQ(stamp > noted, under) << laidOut << " block " << bx << "," << by;
+            }
+    }
+    g_LayerMarks.width = widthBefore;
+    g_LayerMarks.rows[static_cast<int>(TLayerGroup::Pass)] = rowsBefore;
 }
 
 TEST(PassMaps, PartialRefreshKeepsToItsClampedSquare)

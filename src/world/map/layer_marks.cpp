@@ -1,5 +1,7 @@
 #include "world/map/layer_marks.h"
 
+#include <algorithm>
+
 #include "world/map/map_grid.h"
 
 TLayerMarks g_LayerMarks;
@@ -46,6 +48,36 @@ void StampCellWriteSlow(TWriteArea area, std::size_t cell)
     }
     const std::size_t width = static_cast<std::size_t>(b.width);
     StampBlockWrite(area, static_cast<std::int32_t>(cell % width), static_cast<std::int32_t>(cell / width));
+}
+
+void MarkLayerSquare(TLayerGroup group, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, static_cast<std::int32_t>(g_MapWidth));
+    y1 = std::min(y1, static_cast<std::int32_t>(g_MapHeight));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const std::uint32_t width = g_LayerMarks.width;
+    if (group == TLayerGroup::Lists || (width != 0 && width != static_cast<std::uint32_t>(g_MapWidth))) {
+        for (std::int32_t y = y0; y < y1; ++y)
+            for (std::int32_t x = x0; x < x1; ++x)
+                MarkLayerCell(group, CellIndex(x, y));
+        return;
+    }
+    g_LayerMarks.writes[static_cast<int>(group)] += static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+    if (width != 0) {
+        std::vector<std::uint8_t>& rows = g_LayerMarks.rows[static_cast<int>(group)];
+        for (std::int32_t y = y0; y < y1 && static_cast<std::size_t>(y) < rows.size(); ++y)
+            rows[static_cast<std::size_t>(y)] = 1;
+    }
+    if (group != TLayerGroup::Objects && group != TLayerGroup::Pass)
+        return;
+    const TWriteArea area = group == TLayerGroup::Objects ? TWriteArea::Ground : TWriteArea::Pass;
+    // A cell of each block the square holds.
+    for (std::int32_t y = y0; y < y1; y = (y / kWriteBlock + 1) * kWriteBlock)
+        for (std::int32_t x = x0; x < x1; x = (x / kWriteBlock + 1) * kWriteBlock)
+            StampBlockWrite(area, x, y);
 }
 
 void StampWholeWrite()

@@ -102,6 +102,11 @@ inline void MarkLayerCell(TLayerGroup group, std::int32_t x, std::int32_t y)
             StampWholeWrite();
     }
 }
+// A square of cells rewritten, columns [x0, x1) and rows [y0, y1) of the map, marked as every cell
+// of it marked alone would leave the marks for their readers: its rows, its blocks stamped past
+// every earlier write, and the group's count moved on. Cell by cell where the row marks are laid
+// out for another width, or for the cell lists (marked by cell too).
+void MarkLayerSquare(TLayerGroup group, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
 // A layer replaced or filled as a whole.
 inline void MarkAllLayerRows()
 {

@@ -87,11 +87,12 @@ const THouse* NeutralHouseOfCode(std::uint16_t code)
 }
 
 // The cell rules over a cell whose maps already hold their start values. partial: the refresh of
-// a square, where an infantry block (99) on a reserved cell also stops vehicles.
+// a square, where an infantry block (99) on a reserved cell also stops vehicles. The cell is
+// marked written by the caller, with the rest of its square (a vehicle block it writes beside it
+// is marked where it is written).
 void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
 {
     const std::size_t poz = CellIndex(c, r);
-    MarkLayerCell(TLayerGroup::Pass, poz);
     std::uint16_t& land = g_pLandPassMap[poz];
     std::uint16_t& vehicle = g_pVehiclePassMap[poz];
     std::uint8_t& penalty = g_pLandPenalty[poz];
@@ -165,13 +166,13 @@ void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
     penalty = static_cast<std::uint8_t>(pen);
 }
 
+// The start values; the caller marks the cell written.
 void ResetCell(std::size_t poz)
 {
     const std::uint16_t start = AdvancedPathByte(poz) != 0 ? PASS_BLOCKED : 0;
     g_pLandPassMap[poz] = start;
     g_pVehiclePassMap[poz] = start;
     g_pLandPenalty[poz] = 0;
-    MarkLayerCell(TLayerGroup::Pass, poz);
 }
 
 // Columns [c0, c1) and rows [r0, r1): each cell's penalty becomes the mean of its own and its eight
@@ -192,7 +193,6 @@ void SmoothPenalty(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32
             for (int k = 0; k < kDirectionCount; ++k)
                 sum += cell[step[k]];
             *cell = static_cast<std::uint8_t>(sum / kDirectionCount);
-            MarkLayerCell(TLayerGroup::Pass, CellIndex(c, r));
         }
     }
 }
@@ -222,6 +222,7 @@ void MakeBasicMap()
         g_pLandPenalty = new std::uint8_t[g_MapCellCount];
         g_PassCells = g_MapCellCount;
     }
+    // Marks every cell written, those the rules below write among them.
     MarkAllLayerRows();
     // Every start value first: a special point's vehicle block reaches into the row below it.
     for (std::size_t poz = 0; poz < g_MapCellCount; ++poz)
@@ -269,6 +270,9 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
             });
         }
     SmoothPenalty(c0, c1, r0, r1);
+    // The square is marked written once, not cell by cell thrice: a settling rebuilds hundreds of
+    // squares a cycle, and nothing reads the marks before it ends.
+    MarkLayerSquare(TLayerGroup::Pass, c0, c1, r0, r1);
 }
 
 const std::uint16_t* PassMapForUnit(const TUnit* unit)
