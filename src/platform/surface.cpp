@@ -322,7 +322,7 @@ bool Surface::Flip()
 {
     if (!m_Back || m_Lost || m_Back->m_Lost)
         return false;
-    if (BytesPerPixel(Format()) == 2 && RecordCopy16(m_Pixels, m_Back->m_Pixels, Bounds(), 0, 0, false, 0))
+    if (BytesPerPixel(Format()) == 2 && RecordCopy16(m_Pixels, m_Back->m_Pixels, Bounds(), 0, 0, false, 0, &m_Back->m_Pixels))
         return true;
     FlushDrawBatchFor(m_Pixels);
     FlushDrawBatchFor(m_Back->m_Pixels);
