@@ -2511,7 +2511,17 @@ public:
     // onto the recorded colour buffer (the fog over the map) goes with the recorded draws.
     bool SameTarget(const PixelBuffer* color, const PixelBuffer* depth) const
     {
-        return m_Draws.empty() || (color == m_Color && depth == m_Depth);
+        if (m_Draws.empty())
+            return true;
+        if (color != m_Color)
+            return false;
+        if (!m_DepthOpen)
+            return depth == m_Depth;
+        // Only copies so far: the draw brings the depth buffer, unless a copy reads or writes it.
+        for (const CopyBuffer& c : m_CopyBuffers)
+            if (c.buffer == depth)
+                return false;
+        return true;
     }
     bool HoldsShares() const { return !m_Shared.empty(); }
     // Draws handed to the recording are counted here and added to the shared count when it runs
@@ -2587,7 +2597,10 @@ public:
         if (m_Draws.empty()) {
             m_Color = s.color;
             m_Depth = depth;
+        } else if (m_DepthOpen) {
+            m_Depth = depth;
         }
+        m_DepthOpen = false;
         RecordedDraw& d = m_Draws.emplace_back();
         d.state = state;
         d.setup = s;
@@ -2617,11 +2630,24 @@ public:
         return false;
     }
 
-    // Records a copy onto or from the colour buffer; false when it cannot go with the draws.
-    bool AddCopy(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed, std::uint16_t key)
+    // Records a copy onto or from the colour buffer; false when it cannot go with the draws. A copy
+    // may start the recording (the static layer onto the frame before its draws, the frame onto
+    // the screen after the last run): frame, or else dst, is then the colour buffer, and the depth
+    // buffer is the first draw's.
+    bool AddCopy(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed, std::uint16_t key,
+                 PixelBuffer* frame)
     {
-        if (m_Draws.empty() || &dst == &src || BytesPerPixel(dst.Format()) != 2 || BytesPerPixel(src.Format()) != 2)
+        if (&dst == &src || BytesPerPixel(dst.Format()) != 2 || BytesPerPixel(src.Format()) != 2)
             return false;
+        const bool starting = m_Draws.empty();
+        if (starting) {
+            if (frame != nullptr && frame != &dst && frame != &src)
+                return false;
+            MakeRoom(0);
+            m_Color = frame != nullptr ? frame : &dst;
+            m_Depth = nullptr;
+            m_DepthOpen = true;
+        }
         const bool into = &dst == m_Color;
         if (into == (&src == m_Color))
             return false;
@@ -2633,9 +2659,12 @@ public:
         for (const CopyBuffer& c : m_CopyBuffers)
             if (c.buffer == other && (c.written || !into))
                 return false;
-        MakeRoom(0);
-        if (m_Draws.empty())
-            return false;
+        if (!starting) {
+            // Making room may run what is recorded; the copy then goes at once.
+            MakeRoom(0);
+            if (m_Draws.empty())
+                return false;
+        }
         m_CopyBuffers.push_back({other, !into});
         RecordedDraw& d = m_Draws.emplace_back();
         d.copy = static_cast<int>(m_Copies.size());
@@ -2767,6 +2796,8 @@ private:
     void ReleaseTextures();
 
     bool m_Recording = false;
+    // The recording holds only copies: the first draw sets the depth buffer.
+    bool m_DepthOpen = false;
     std::uint64_t m_Pin = 0;
     // Draws handed since the shared count last took them. This thread only.
     std::uint64_t m_Handed = 0;
@@ -3326,11 +3357,11 @@ void FlushDrawBatchFor(const PixelBuffer& buffer)
 }
 
 bool RecordCopy16(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed,
-                  std::uint16_t key)
+                  std::uint16_t key, PixelBuffer* frame)
 {
     DrawBatch* const batch = t_Batch;
     return batch != nullptr && batch->Recording() && Bands().Threads() > 1 &&
-           batch->AddCopy(dst, src, from, x, y, keyed, key);
+           batch->AddCopy(dst, src, from, x, y, keyed, key, frame);
 }
 
 bool AllowWideSpans(bool allow)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -99,6 +100,22 @@ std::uint32_t Widen(std::uint32_t pixel, std::uint32_t mask)
 bool SameSizePixels(const Surface& a, const Surface& b)
 {
     return BytesPerPixel(a.Format()) == BytesPerPixel(b.Format());
+}
+
+// One row of a scaled copy: pixel x takes the source pixel at cols[x]; keyed pixels are left out.
+template <typename Pixel>
+void ScaleRow(Pixel* dst, const Pixel* src, const int* cols, int count, bool keyed, Pixel key)
+{
+    if (!keyed) {
+        for (int x = 0; x < count; ++x)
+            dst[x] = src[cols[x]];
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        const Pixel p = src[cols[x]];
+        if (p != key)
+            dst[x] = p;
+    }
 }
 
 } // namespace
@@ -256,22 +273,22 @@ bool Surface::Blt(const Rect* dstRect, const Surface& src, const Rect* srcRect, 
     const bool useKey = keyed && from->m_HasColorKey;
     const std::uint32_t key = from->m_ColorKey;
     const int dw = d.Width(), dh = d.Height(), sw = fromRect.Width(), sh = fromRect.Height();
+    // Every row reads the same source columns: they are worked out once, not per pixel (the
+    // frame's bevels stretch the width of the screen every frame).
+    std::vector<int> columns(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        columns[static_cast<std::size_t>(x)] = fromRect.left + static_cast<int>((static_cast<std::int64_t>(x) * sw) / dw);
+    const int* const cols = columns.data();
     for (int y = 0; y < dh; ++y) {
         const int sy = fromRect.top + static_cast<int>((static_cast<std::int64_t>(y) * sh) / dh);
         const std::uint8_t* srow = from->m_Pixels.Row(sy);
         std::uint8_t* drow = m_Pixels.Row(d.top + y);
-        for (int x = 0; x < dw; ++x) {
-            const int sx = fromRect.left + static_cast<int>((static_cast<std::int64_t>(x) * sw) / dw);
-            if (bpp == 2) {
-                const std::uint16_t p = reinterpret_cast<const std::uint16_t*>(srow)[sx];
-                if (!useKey || p != static_cast<std::uint16_t>(key))
-                    reinterpret_cast<std::uint16_t*>(drow)[d.left + x] = p;
-            } else {
-                const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(srow)[sx];
-                if (!useKey || p != key)
-                    reinterpret_cast<std::uint32_t*>(drow)[d.left + x] = p;
-            }
-        }
+        if (bpp == 2)
+            ScaleRow(reinterpret_cast<std::uint16_t*>(drow) + d.left, reinterpret_cast<const std::uint16_t*>(srow), cols, dw,
+                     useKey, static_cast<std::uint16_t>(key));
+        else
+            ScaleRow(reinterpret_cast<std::uint32_t*>(drow) + d.left, reinterpret_cast<const std::uint32_t*>(srow), cols, dw,
+                     useKey, key);
     }
     return true;
 }
@@ -305,7 +322,7 @@ bool Surface::Flip()
 {
     if (!m_Back || m_Lost || m_Back->m_Lost)
         return false;
-    if (BytesPerPixel(Format()) == 2 && RecordCopy16(m_Pixels, m_Back->m_Pixels, Bounds(), 0, 0, false, 0))
+    if (BytesPerPixel(Format()) == 2 && RecordCopy16(m_Pixels, m_Back->m_Pixels, Bounds(), 0, 0, false, 0, &m_Back->m_Pixels))
         return true;
     FlushDrawBatchFor(m_Pixels);
     FlushDrawBatchFor(m_Back->m_Pixels);

@@ -101,10 +101,11 @@ void FlushDrawBatchFor(const PixelBuffer& buffer);
 // Records a copy of the rectangle from of src to (x, y) of dst in the calling thread's recording,
 // when one of the two is the recorded draws' colour buffer and the other neither the depth buffer
 // nor a buffer that would make the copy's order across the drawing threads matter: each drawing
-// thread then copies the rows of its own band. Both 16-bit, the rectangles already clipped. false:
-// nothing recorded, the caller copies now.
+// thread then copies the rows of its own band. Both 16-bit, the rectangles already clipped. A copy
+// with nothing recorded before it starts the recording, frame (dst or src; null: dst) being the
+// buffer the draws after it draw into. false: nothing recorded, the caller copies now.
 bool RecordCopy16(PixelBuffer& dst, const PixelBuffer& src, const Rect& from, int x, int y, bool keyed,
-                  std::uint16_t key);
+                  std::uint16_t key, PixelBuffer* frame = nullptr);
 // One row of a keyed 16-bit copy, left to right: texels equal to key are left out.
 void KeyedRow16(std::uint16_t* d, const std::uint16_t* s, int w, std::uint16_t key);
 

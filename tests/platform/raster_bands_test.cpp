@@ -405,6 +405,82 @@ TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
     texture->Release();
 }
 
+// A frame whose recordings start with a copy, as a game frame's do: the kept map picture onto the
+// frame before any draw, then the draws (the first of them bringing the depth buffer), a piece of
+// the frame read and written by hand (the minimap's dots), a keyed picture onto it and more draws,
+// and last, with nothing else recorded, the frame onto the screen. Returns the screen, the frame
+// and its depths; runs, how often the recording ran.
+std::vector<std::uint16_t> DrawFromACopy(int threads, plat::Texture* texture, std::uint64_t& runs)
+{
+    plat::SetRasterThreads(threads);
+    plat::ResetRasterCounters();
+    plat::Surface screen(kW, kH, PixelFormat::RGB565), zbuffer(kW, kH, PixelFormat::Depth16);
+    plat::Surface layer(kW, kH, PixelFormat::RGB565), picture(96, 80, PixelFormat::RGB565);
+    plat::Surface* back = screen.CreateBackBuffer();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            layer.Pixels().Row16(y)[x] = static_cast<std::uint16_t>(x * 211 + y * 1733);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 96; ++x)
+            picture.Pixels().Row16(y)[x] =
+                (x + 2 * y) % 5 == 0 ? std::uint16_t{0xF81F} : static_cast<std::uint16_t>(x * 977 + y * 59);
+    picture.SetColorKey(0xF81F);
+    plat::FillDepth(zbuffer.DrawTarget(), {0, 0, kW, kH}, 0xFFFF);
+    plat::RenderTarget target;
+    target.color = &back->DrawTarget();
+    target.depth = &zbuffer.DrawTarget();
+    target.viewport = {0, 0, kW, kH};
+    plat::RasterState st = TranslucentSprites();
+    st.texture = texture;
+    auto draw = [&](int from, int to) {
+        for (int d = from; d < to; ++d) {
+            std::vector<RasterVertex> v = Strip(d);
+            for (RasterVertex& p : v)
+                p.diffuse = 0xC0E0F0FFu;
+            EXPECT_TRUE(plat::DrawPrimitive(target, st, plat::PrimitiveType::TriangleStrip, v.data(),
+                                            static_cast<std::uint32_t>(v.size())));
+        }
+    };
+    plat::BeginDrawBatch();
+    EXPECT_TRUE(back->BltFast(0, 0, layer, nullptr, false));
+    draw(0, 60);
+    plat::LockedArea a;
+    const plat::Rect piece{200, 140, 264, 204};
+    EXPECT_TRUE(back->Lock(&piece, a));
+    for (int y = 0; y < 64; y += 3)
+        reinterpret_cast<std::uint16_t*>(a.bits + y * a.pitch)[y] = 0x07E0;
+    back->Unlock();
+    EXPECT_TRUE(back->BltFast(40, 60, picture, nullptr, true));
+    draw(60, 90);
+    // The frame is read: what is recorded runs, and the screen's copy starts the next recording.
+    static_cast<void>(back->Pixels());
+    EXPECT_TRUE(screen.Flip());
+    plat::EndDrawBatch();
+    runs = plat::ReadRasterCounters().batchRuns;
+    std::vector<std::uint16_t> out;
+    for (const plat::Surface* s : {&screen, back, &zbuffer})
+        for (int y = 0; y < s->Height(); ++y)
+            out.insert(out.end(), s->Pixels().Row16(y), s->Pixels().Row16(y) + s->Width());
+    return out;
+}
+
+TEST(RasterBands, RecordingsThatStartWithACopyGiveThePictureCopiedAtOnce)
+{
+    plat::Texture* texture = MakeTexture();
+    std::uint64_t runs = 0;
+    const std::vector<std::uint16_t> one = DrawFromACopy(1, texture, runs);
+    EXPECT_EQ(runs, 0u);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DrawFromACopy(threads, texture, runs) == one);
+        // The lock, the read and the end: the copies that start a recording go with it, and the
+        // first draw after the kept picture's copy takes the depth buffer without a run.
+        EXPECT_EQ(runs, 3u);
+    }
+    plat::SetRasterThreads(1);
+    texture->Release();
+}
+
 } // namespace
 
 } // namespace raster_bands_test

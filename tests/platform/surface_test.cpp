@@ -175,6 +175,61 @@ TEST(Surface, StretchedBltScalesByNearestPixelAndHonoursTheKey)
     EXPECT_FALSE(dst.Blt(&outside, src, nullptr, false));
 }
 
+// Scaling by ratios that are not whole, from part of a picture, in both pixel sizes, with and
+// without the key: each target pixel (x, y) of the rectangle takes the source pixel
+// (left + x sw / dw, top + y sh / dh), rounded down; the pixels around the rectangle stay.
+TEST(Surface, StretchedBltTakesTheNearestPixelAtEveryRatio)
+{
+    struct Case {
+        PixelFormat format;
+        Rect from;
+        Rect to;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {PixelFormat::RGB565, {0, 0, 7, 5}, {2, 1, 19, 4}, true},     // wider, flatter
+        {PixelFormat::RGB565, {3, 2, 10, 9}, {0, 0, 5, 13}, false},   // narrower, taller
+        {PixelFormat::RGB565, {1, 1, 12, 3}, {4, 2, 17, 13}, true},   // a strip stretched both ways
+        {PixelFormat::ARGB8888, {2, 0, 9, 6}, {1, 3, 14, 7}, true},   // 32-bit, keyed
+        {PixelFormat::ARGB8888, {0, 3, 11, 10}, {0, 0, 3, 2}, false}, // 32-bit, shrunk
+    };
+    for (const Case& c : cases) {
+        Surface src(12, 10, c.format), dst(20, 14, c.format);
+        const bool wide = c.format == PixelFormat::ARGB8888;
+        const std::uint32_t key = wide ? 0xFF00FF00u : 0xF81Fu;
+        auto put = [wide](Surface& s, int x, int y, std::uint32_t v) {
+            if (wide)
+                s.Pixels().Row32(y)[x] = v;
+            else
+                s.Pixels().Row16(y)[x] = static_cast<std::uint16_t>(v);
+        };
+        auto get = [wide](const Surface& s, int x, int y) -> std::uint32_t {
+            return wide ? s.Pixels().Row32(y)[x] : s.Pixels().Row16(y)[x];
+        };
+        for (int y = 0; y < src.Height(); ++y)
+            for (int x = 0; x < src.Width(); ++x)
+                put(src, x, y, (x * 7 + y * 5) % 9 == 0 ? key : static_cast<std::uint32_t>(0x100 + y * 31 + x));
+        for (int y = 0; y < dst.Height(); ++y)
+            for (int x = 0; x < dst.Width(); ++x)
+                put(dst, x, y, static_cast<std::uint32_t>(0x7000 + y * 20 + x));
+        src.SetColorKey(key);
+        Surface before(dst.Width(), dst.Height(), c.format);
+        ASSERT_TRUE(before.BltFast(0, 0, dst, nullptr, false));
+        ASSERT_TRUE(dst.Blt(&c.to, src, &c.from, c.keyed));
+        const int dw = c.to.Width(), dh = c.to.Height(), sw = c.from.Width(), sh = c.from.Height();
+        for (int y = 0; y < dst.Height(); ++y)
+            for (int x = 0; x < dst.Width(); ++x) {
+                std::uint32_t want = get(before, x, y);
+                if (c.to.Contains(x, y)) {
+                    const std::uint32_t p = get(src, c.from.left + (x - c.to.left) * sw / dw, c.from.top + (y - c.to.top) * sh / dh);
+                    if (!c.keyed || p != key)
+                        want = p;
+                }
+                ASSERT_EQ(get(dst, x, y), want) << x << "," << y << " to " << c.to.left << "," << c.to.top;
+            }
+    }
+}
+
 TEST(Surface, LostSurfacesRefuseEveryOperationUntilRestored)
 {
     Surface a(4, 4, PixelFormat::RGB565), b(4, 4, PixelFormat::RGB565);
