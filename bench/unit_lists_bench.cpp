@@ -3,6 +3,7 @@
 // nation 0 and a plain soldier type.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "bench_state.h"
@@ -50,6 +51,30 @@ struct UnitMap {
     static float CellX(int x, int y) { return static_cast<float>((2 * x - ((y & 1) == 0 ? 1 : 0)) * 48 + 48); }
 };
 
+// A game's units are made and lost in no order, so its lists do not run through memory in the
+// order they were allocated. The crowd is churned to the same state: `rounds` times a unit picked
+// at random leaves and a new one takes its place at the front of the list, in the record that the
+// allocator hands back. Built straight, the list would walk a fresh heap in address order (cheap
+// for the prefetcher) when the benchmark runs alone, and the holes earlier benchmarks left in a
+// whole run.
+void ChurnPlayerUnits(int rounds)
+{
+    std::uint32_t h = 2463534242u;
+    for (int r = 0; r < rounds; ++r) {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        TUnit* u = g_Strateg[0]->FirstUnit;
+        for (std::uint32_t k = h % static_cast<std::uint32_t>(NumUnits[0]); k > 0 && u->m_pNext != nullptr; --k)
+            u = u->m_pNext;
+        const float x = u->X;
+        const float y = u->Y;
+        u->WorkObject = UNIT_DELETE_PARAM;
+        DeleteUnit(&u);
+        CreateUnitAt(x, y, 0, kSoldier, 1);
+    }
+}
+
 void BM_CreateAndDeleteUnit(benchmark::State& state)
 {
     UnitMap map;
@@ -58,6 +83,7 @@ void BM_CreateAndDeleteUnit(benchmark::State& state)
     for (int i = 0; i < crowd; ++i)
         CreateUnitAt(UnitMap::CellX(10 + i % 150, 20 + 2 * (i / 150)), static_cast<float>(24 * (20 + 2 * (i / 150))), 0,
                      kSoldier, 1);
+    ChurnPlayerUnits(crowd);
     std::int64_t n = 0;
     for (auto _ : state) {
         CreateUnitAt(UnitMap::CellX(100, 200), 24.0f * 200, 0, kSoldier, 1);

@@ -40,10 +40,13 @@ void BM_DecodeFilm(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
+    // The film is written before the first timing: inside the loop its writing made the first
+    // repetition some 25 times as long as the others and held every repetition to one decode.
+    const std::string& path = FilmPath();
     std::int64_t pictures = 0;
     for (auto _ : state) {
         plat::VideoDecoder decoder;
-        if (!decoder.Open(FilmPath())) {
+        if (!decoder.Open(path)) {
             state.SkipWithError("no film");
             return;
         }
