@@ -388,21 +388,28 @@ std::vector<std::uint16_t> DrawWithCopies(int threads, plat::Texture* texture, s
     return out;
 }
 
-TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
+// The drawing on several threads gives one thread's picture, the recording running `runs` times.
+void ExpectOneThreadsPicture(std::vector<std::uint16_t> (*draw)(int, plat::Texture*, std::uint64_t&),
+                             std::uint64_t runs)
 {
     plat::Texture* texture = MakeTexture();
-    std::uint64_t runs = 0;
-    const std::vector<std::uint16_t> one = DrawWithCopies(1, texture, runs);
-    EXPECT_EQ(runs, 0u);
+    std::uint64_t ran = 0;
+    const std::vector<std::uint16_t> one = draw(1, texture, ran);
+    EXPECT_EQ(ran, 0u);
     for (int threads : {2, 3, 8}) {
         SCOPED_TRACE(threads);
-        EXPECT_TRUE(DrawWithCopies(threads, texture, runs) == one);
-        // The picture changing and the small surface read after a copy wrote it run what was
-        // recorded; the copies onto and from the frame and onto the screen do not.
-        EXPECT_EQ(runs, 3u);
+        EXPECT_TRUE(draw(threads, texture, ran) == one);
+        EXPECT_EQ(ran, runs);
     }
     plat::SetRasterThreads(1);
     texture->Release();
+}
+
+TEST(RasterBands, CopiesRecordedWithTheDrawsGiveThePictureCopiedAtOnce)
+{
+    // The picture changing and the small surface read after a copy wrote it run what was
+    // recorded; the copies onto and from the frame and onto the screen do not.
+    ExpectOneThreadsPicture(DrawWithCopies, 3);
 }
 
 // A frame whose recordings start with a copy, as a game frame's do: the kept map picture onto the
@@ -466,19 +473,9 @@ std::vector<std::uint16_t> DrawFromACopy(int threads, plat::Texture* texture, st
 
 TEST(RasterBands, RecordingsThatStartWithACopyGiveThePictureCopiedAtOnce)
 {
-    plat::Texture* texture = MakeTexture();
-    std::uint64_t runs = 0;
-    const std::vector<std::uint16_t> one = DrawFromACopy(1, texture, runs);
-    EXPECT_EQ(runs, 0u);
-    for (int threads : {2, 3, 8}) {
-        SCOPED_TRACE(threads);
-        EXPECT_TRUE(DrawFromACopy(threads, texture, runs) == one);
-        // The lock, the read and the end: the copies that start a recording go with it, and the
-        // first draw after the kept picture's copy takes the depth buffer without a run.
-        EXPECT_EQ(runs, 3u);
-    }
-    plat::SetRasterThreads(1);
-    texture->Release();
+    // The lock, the read and the end: the copies that start a recording go with it, and the
+    // first draw after the kept picture's copy takes the depth buffer without a run.
+    ExpectOneThreadsPicture(DrawFromACopy, 3);
 }
 
 } // namespace
