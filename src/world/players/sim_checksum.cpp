@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -65,14 +66,6 @@ namespace {
 // nothing changed.
 enum class TPass : std::uint8_t { Full, Kept };
 
-constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
-
-std::uint64_t MixLane(std::uint64_t lane, std::uint64_t word)
-{
-    lane = (lane ^ word) * kHashMultiplier;
-    return lane ^ (lane >> 29);
-}
-
 // Fewer than 32 bytes copied without a call: most runs the checksum copies are a few bytes (a
 // unit's path, the rest of a record that fills a block), where the library's copy costs more than
 // the copying. Two loads that may overlap cover each size.
@@ -113,10 +106,10 @@ struct TFourLanes {
     std::uint64_t d = 0x082EFA98EC4E6C89ull;
     void Four(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3)
     {
-        a = MixLane(a, w0);
-        b = MixLane(b, w1);
-        c = MixLane(c, w2);
-        d = MixLane(d, w3);
+        a = TSimHash::Mix(a, w0);
+        b = TSimHash::Mix(b, w1);
+        c = TSimHash::Mix(c, w2);
+        d = TSimHash::Mix(d, w3);
     }
     // Bytes as little-endian words, four at a time, the last ones padded with zeros: whoever
     // hashes a run of bytes hashes its length too.
@@ -136,7 +129,9 @@ struct TFourLanes {
     }
     std::uint64_t Result() const
     {
-        std::uint64_t h = MixLane(MixLane(MixLane(MixLane(0x5851F42D4C957F2Dull, a), b), c), d);
+        std::uint64_t h = 0x5851F42D4C957F2Dull;
+        for (std::uint64_t lane : {a, b, c, d})
+            h = TSimHash::Mix(h, lane);
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
         return h ^ (h >> 33);
@@ -198,7 +193,7 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourL
     for (std::size_t r = 0; r < N; ++r)
         v[r] = _mm256_set_epi64x(static_cast<long long>(lanes[r].d), static_cast<long long>(lanes[r].c),
                                  static_cast<long long>(lanes[r].b), static_cast<long long>(lanes[r].a));
-    const __m256i multiplier = _mm256_set1_epi64x(static_cast<long long>(kHashMultiplier));
+    const __m256i multiplier = _mm256_set1_epi64x(static_cast<long long>(TSimHash::kMultiplier));
     const std::uint16_t* index = words.index.data();
     const std::uint64_t* mask = words.mask.data();
     for (std::size_t k = 0; k < words.index.size(); k += 4) {
@@ -1336,9 +1331,9 @@ std::uint64_t TSimHash::Result() const
         tail.Step(tail.m_Word);
     while (tail.m_Lane != 0)
         tail.Step(0);
-    std::uint64_t h = m_Length * kHashMultiplier;
+    std::uint64_t h = m_Length * kMultiplier;
     for (std::uint64_t lane : tail.m_Lanes)
-        h = MixLane(h, MixLane(lane, 0x5851F42D4C957F2Dull));
+        h = Mix(h, Mix(lane, 0x5851F42D4C957F2Dull));
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 33);

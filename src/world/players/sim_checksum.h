@@ -34,12 +34,16 @@ public:
     }
     std::uint64_t Result() const;
 
-private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    // One step of a lane: xor the word, multiply, fold the high bits down (a bijection of the lane).
+    // The checksum's record digests step their lanes the same way.
     static std::uint64_t Mix(std::uint64_t lane, std::uint64_t word)
     {
-        lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+        lane = (lane ^ word) * kMultiplier;
         return lane ^ (lane >> 29);
     }
+
+private:
     void Step(std::uint64_t word)
     {
         m_Lanes[m_Lane] = Mix(m_Lanes[m_Lane], word);
