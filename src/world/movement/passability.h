@@ -67,6 +67,13 @@ struct TWaveEntry {
     std::uint32_t cell;
 };
 
+// An entry of a wave front and its place, when the places of the whole front are shared out
+// afresh: sorted by the place alone, without reading the entries.
+struct TFrontPlace {
+    std::uint64_t tag;
+    TWaveEntry* entry;
+};
+
 // The entries of a wave front due at one label (modulo the bucket count): one run in the front's
 // order per value step that added to it. The storage grows and is never cleared, so that a value
 // step writes its entries through plain pointers.
@@ -176,7 +183,7 @@ struct TUnreachableMemo {
 struct TPathBuffers {
     TCellStore store;                   // the labels of every search but the kept waves
     std::vector<TWaveBucket> buckets;   // the front by label, modulo their count
-    std::vector<TWaveEntry*> order;     // the front, when its places are shared out afresh
+    std::vector<TFrontPlace> order;     // the front, when its places are shared out afresh
     std::size_t frontPeak = 0;          // the most entries the last wave's front held
     std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
     std::vector<std::uint8_t> trace;    // a path read back from its goal

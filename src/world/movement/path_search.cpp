@@ -290,25 +290,25 @@ std::uint32_t OpenGroundCost(const TWave& w, std::uint32_t cheapest)
 void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
                  std::uint32_t value, std::uint32_t dearest, std::uint32_t mask)
 {
-    std::vector<TWaveEntry*>& order = b.order;
+    std::vector<TFrontPlace>& order = b.order;
     order.clear();
     for (TWaveEntry* e = from1; e != to1; ++e)
-        order.push_back(e);
+        order.push_back({e->tag, e});
     for (TWaveEntry* e = from2; e != to2; ++e)
-        order.push_back(e);
+        order.push_back({e->tag, e});
     for (std::uint32_t l = value + 1; l <= value + dearest; ++l) {
         TWaveBucket& bk = b.buckets[l & mask];
         for (TWaveEntry* e = bk.entries.get(), *end = e + bk.size; e != end; ++e)
-            order.push_back(e);
+            order.push_back({e->tag, e});
     }
-    std::sort(order.begin(), order.end(), [](const TWaveEntry* x, const TWaveEntry* y) { return x->tag < y->tag; });
+    std::sort(order.begin(), order.end(), [](const TFrontPlace& x, const TFrontPlace& y) { return x.tag < y.tag; });
     std::uint32_t shift = 0;
     while ((std::size_t{1} << shift) < order.size())
         ++shift;
     const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
     std::uint64_t tag = range / 2;
-    for (TWaveEntry* e : order) {
-        e->tag = tag;
+    for (const TFrontPlace& place : order) {
+        place.entry->tag = tag;
         tag += range;
     }
 }
