@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -605,12 +606,12 @@ namespace {
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
 {
     h.Value(count);
-    std::uint64_t digests[kRecordsSide];
-    for (std::size_t i = 0; houses != nullptr && i < count; i += kRecordsSide) {
-        const std::size_t n = std::min<std::size_t>(kRecordsSide, count - i);
+    // The digests go to the stream a run at a time, as the bytes of the words Value would take.
+    std::uint64_t digests[16 * kRecordsSide];
+    for (std::size_t i = 0; houses != nullptr && i < count; i += std::size(digests)) {
+        const std::size_t n = std::min<std::size_t>(std::size(digests), count - i);
         HouseDigests({houses + i, n}, {digests, n});
-        for (std::size_t k = 0; k < n; ++k)
-            h.Value(digests[k]);
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(digests), n * sizeof digests[0]});
     }
 }
 
@@ -1033,7 +1034,14 @@ void HashGroups(TSimHash& h, TPass pass)
         };
         for (std::size_t k = 0; k < kGroupsAhead; ++k)
             prefetchGroup(k);
-        // The groups are taken kRecordsSide at a time, their head words side by side.
+        // The groups are taken kRecordsSide at a time, their head words side by side; their
+        // digests go to the stream a run at a time, as the bytes of the words Value would take.
+        std::uint64_t run[16 * kRecordsSide];
+        std::size_t done = 0;
+        const auto flush = [&h, &run, &done] {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(run), done * sizeof run[0]});
+            done = 0;
+        };
         std::size_t k = 0;
         const auto digests = [&](auto side) {
             constexpr std::size_t n = decltype(side)::value;
@@ -1045,13 +1053,17 @@ void HashGroups(TSimHash& h, TPass pass)
             }
             RecordWordsSide<n>(lanes, records, GroupHeadWords());
             for (std::size_t r = 0; r < n; ++r)
-                h.Value(GroupDigest(*groups[k + r], pass, lanes[r]));
+                run[done + r] = GroupDigest(*groups[k + r], pass, lanes[r]);
+            done += n;
+            if (done + kRecordsSide > std::size(run))
+                flush();
             k += n;
         };
         while (k + kRecordsSide <= groups.size())
             digests(std::integral_constant<std::size_t, kRecordsSide>{});
         while (k < groups.size())
             digests(std::integral_constant<std::size_t, 1>{});
+        flush();
     }
 }
 
