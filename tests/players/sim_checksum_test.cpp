@@ -2,6 +2,7 @@
 // machines or between a drawn and an undrawn run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -486,7 +487,55 @@ TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
     EXPECT_EQ(TSimHash{}.Result(), 0x6df26f046313b925ull);
 }
 
-// A unit's digest takes each byte of its path and nothing past its end, whatever the length.
+// Command records hash as their saved images one after another, however many come at once and at
+// whatever fill of a word they start: the records are put together in words two at a time.
+TEST_F(SimChecksumTest, CommandRecordsHashAsTheirImagesBackToBack)
+{
+    std::vector<THeapItem> items(19);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        THeapItem& item = items[i];
+        const auto v = static_cast<std::uint32_t>((i + 1) * 0x9E3779B9u);
+        item.kind = static_cast<std::uint8_t>(i % 3);
+        item.cikl = v;
+        item.sequence = static_cast<std::uint16_t>(v >> 7);
+        item.commandClass = static_cast<std::uint16_t>(i);
+        item.x = static_cast<float>(v % 997);
+        item.y = -static_cast<float>(v % 991);
+        item.unitPlayer = static_cast<std::uint8_t>(v >> 3);
+        item.secondUnitPlayer = static_cast<std::uint8_t>(v >> 11);
+        item.unitIndex = static_cast<std::uint16_t>(v >> 5);
+        item.secondUnitIndex = static_cast<std::uint16_t>(v >> 13);
+        item.id = static_cast<std::uint8_t>(v >> 17);
+        item.houseIndex = static_cast<std::uint16_t>(v >> 9);
+        item.housePlayer = static_cast<std::uint8_t>(v >> 19);
+        for (std::size_t k = 0; k < 6; ++k)
+            item.params[k] = v * static_cast<std::uint32_t>(k + 3);
+        item.flag = static_cast<std::uint8_t>(i & 1);
+    }
+    std::vector<const THeapItem*> pointers;
+    for (const THeapItem& item : items)
+        pointers.push_back(&item);
+    for (const std::size_t fill : {0, 1, 4, 7}) {
+        for (std::size_t count = 0; count <= items.size(); ++count) {
+            TSimHash images;
+            TSimHash records;
+            for (std::size_t i = 0; i < fill; ++i) {
+                images.Value(static_cast<std::uint8_t>(i));
+                records.Value(static_cast<std::uint8_t>(i));
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                std::array<std::uint8_t, HEAP_ITEM_SIZE> bytes{};
+                WriteHeapItem(items[i], bytes);
+                images.Bytes(bytes);
+            }
+            HashHeapItems(records, {pointers.data(), count});
+            EXPECT_EQ(records.Result(), images.Result()) << count << " records after " << fill << " bytes";
+        }
+    }
+}
+
+// A unit's digest takes each byte of its path and nothing past its end, whatever the length, alone
+// and among four taken side by side.
 TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
 {
     const std::uint16_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 63, 64, 65};
@@ -515,9 +564,21 @@ TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
             {"the byte past the end", length, false},
             {"the last byte of the room", length + 7u, false},
         };
+        // The unit in each place of a four, the others without a path.
+        const auto inFour = [unit](std::size_t place) {
+            TUnit other(0, 0);
+            const TUnit* four[4] = {&other, &other, &other, &other};
+            four[place] = unit;
+            std::uint64_t d[4] = {};
+            UnitDigests(four, d);
+            return d[place];
+        };
         for (const auto& c : cases) {
             u.Path[c.at] ^= 0x40;
-            EXPECT_EQ(digest() != before, c.changes) << c.name << " of a path of " << length;
+            const std::uint64_t changed = digest();
+            EXPECT_EQ(changed != before, c.changes) << c.name << " of a path of " << length;
+            for (std::size_t place = 0; place < 4; ++place)
+                EXPECT_EQ(inFour(place), changed) << c.name << " of a path of " << length << " in place " << place;
             u.Path[c.at] ^= 0x40;
         }
         EXPECT_EQ(digest(), before) << length;

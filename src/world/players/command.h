@@ -12,6 +12,7 @@ class TUnit;
 
 constexpr std::size_t NET_DATA_WIRE_SIZE = 47;
 constexpr std::size_t HEAP_ITEM_SIZE = 92;
+constexpr std::size_t HEAP_ITEM_WORDS = (HEAP_ITEM_SIZE + 7) / 8;
 constexpr std::uint16_t COMMAND_NO_HOUSE_REF = 65535;
 constexpr std::uint16_t COMMAND_NO_INDEX = 65535;
 constexpr std::uint8_t COMMAND_NO_PLAYER = 255;
@@ -115,6 +116,9 @@ void ResolveHeapItemRefs(THeapItem& item);
 // for ResolveHeapItemRefs; false, nothing changed, for a short buffer).
 void WriteHeapItem(const THeapItem& item, std::span<std::uint8_t, HEAP_ITEM_SIZE> out);
 bool ReadHeapItem(std::span<const std::uint8_t> bytes, THeapItem& item);
+// The same 92 bytes as little-endian words, the bytes past them in the last word zero: what the
+// checksum reads a word at a time.
+void WriteHeapItemWords(const THeapItem& item, std::span<std::uint64_t, HEAP_ITEM_WORDS> out);
 
 // Guards every player's command queue and the global queue. An object that lives from static
 // initialisation on, so it exists before any thread (the mouse thread, the network threads) that

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -66,33 +67,24 @@ namespace {
 // nothing changed.
 enum class TPass : std::uint8_t { Full, Kept };
 
-// Fewer than 32 bytes copied without a call: most runs the checksum copies are a few bytes (a
-// unit's path, the rest of a record that fills a block), where the library's copy costs more than
-// the copying. Two loads that may overlap cover each size.
-void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
+// The last 1 to 7 bytes of a run as a little-endian word, the bytes above them zero: two loads
+// that may overlap (an overlapped byte is the same byte twice), never a word put together from
+// narrow stores and read back whole, which waits for the stores to drain.
+std::uint64_t ShortWord(const std::uint8_t* p, std::size_t n)
 {
-    const auto copy = [to, from, n](auto word) {
-        constexpr std::size_t size = sizeof word;
-        decltype(word) head, tail;
-        std::memcpy(&head, from, size);
-        std::memcpy(&tail, from + n - size, size);
-        std::memcpy(to, &head, size);
-        std::memcpy(to + n - size, &tail, size);
-    };
-    if (n >= 16) {
-        struct T16 {
-            std::uint64_t a, b;
-        };
-        copy(T16{});
-    } else if (n >= 8) {
-        copy(std::uint64_t{});
-    } else if (n >= 4) {
-        copy(std::uint32_t{});
-    } else if (n >= 2) {
-        copy(std::uint16_t{});
-    } else if (n == 1) {
-        to[0] = from[0];
+    if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | (std::uint64_t{high} << (8 * (n - 4)));
     }
+    if (n >= 2) {
+        std::uint16_t low, high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        return low | (std::uint64_t{high} << (8 * (n - 2)));
+    }
+    return n == 1 ? p[0] : 0;
 }
 
 // A record's digest from its live memory: four lanes stepped by whole words in turn, a multiply and
@@ -121,19 +113,24 @@ struct TFourLanes {
             Four(w[0], w[1], w[2], w[3]);
         }
         if (n != 0) {
-            std::uint8_t tail[sizeof w] = {};
-            CopyShort(tail, bytes, n);
-            std::memcpy(w, tail, sizeof w);
+            std::fill(std::begin(w), std::end(w), std::uint64_t{0});
+            std::size_t i = 0;
+            for (; n >= 8; ++i, bytes += 8, n -= 8)
+                std::memcpy(&w[i], bytes, 8);
+            if (n != 0)
+                w[i] = ShortWord(bytes, n);
             Four(w[0], w[1], w[2], w[3]);
         }
     }
+    static constexpr std::uint64_t kResultSeed = 0x5851F42D4C957F2Dull;
+    static constexpr std::uint64_t kResultMultiplier = 0xFF51AFD7ED558CCDull;
     std::uint64_t Result() const
     {
-        std::uint64_t h = 0x5851F42D4C957F2Dull;
+        std::uint64_t h = kResultSeed;
         for (std::uint64_t lane : {a, b, c, d})
             h = TSimHash::Mix(h, lane);
         h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
+        h *= kResultMultiplier;
         return h ^ (h >> 33);
     }
 };
@@ -183,17 +180,33 @@ TRecordWords MakeRecordWords(const TRecordValueSpans& spans, std::size_t recordB
 }
 
 #if KORVELA_WIDE_DIGESTS
-// N records' words, each record's four lanes in one vector: the vectors' chains of multiplies
-// overlap, and they leave the integer units to the rest. Every step is the scalar one, lane by lane.
-template <std::size_t N>
-__attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourLanes* lanes, const std::uint8_t* const* records,
-                                                                          const TRecordWords& words)
+#define KORVELA_WIDE_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+
+// One step of a record's four lanes, held in one vector: the scalar step, lane by lane.
+KORVELA_WIDE_TARGET inline __m256i MixWide(__m256i lanes, __m256i words)
 {
-    __m256i v[N];
-    for (std::size_t r = 0; r < N; ++r)
-        v[r] = _mm256_set_epi64x(static_cast<long long>(lanes[r].d), static_cast<long long>(lanes[r].c),
-                                 static_cast<long long>(lanes[r].b), static_cast<long long>(lanes[r].a));
-    const __m256i multiplier = _mm256_set1_epi64x(static_cast<long long>(TSimHash::kMultiplier));
+    const __m256i x = _mm256_mullo_epi64(_mm256_xor_si256(lanes, words), _mm256_set1_epi64x(static_cast<long long>(TSimHash::kMultiplier)));
+    return _mm256_xor_si256(x, _mm256_srli_epi64(x, 29));
+}
+
+// Four words, the first in the lowest lane.
+KORVELA_WIDE_TARGET inline __m256i WordsWide(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3)
+{
+    return _mm256_set_epi64x(static_cast<long long>(w3), static_cast<long long>(w2), static_cast<long long>(w1),
+                             static_cast<long long>(w0));
+}
+
+KORVELA_WIDE_TARGET inline __m256i LanesWide(const TFourLanes& lanes)
+{
+    return _mm256_set_epi64x(static_cast<long long>(lanes.d), static_cast<long long>(lanes.c), static_cast<long long>(lanes.b),
+                             static_cast<long long>(lanes.a));
+}
+
+// N records' words, each record's four lanes in one vector: the vectors' chains of multiplies
+// overlap, and they leave the integer units to the rest.
+template <std::size_t N>
+KORVELA_WIDE_TARGET inline void StepRecordWordsWide(__m256i* v, const std::uint8_t* const* records, const TRecordWords& words)
+{
     const std::uint16_t* index = words.index.data();
     const std::uint64_t* mask = words.mask.data();
     for (std::size_t k = 0; k < words.index.size(); k += 4) {
@@ -212,10 +225,18 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourL
             const __m256i w = run >= 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records[r] + run))
                                        : _mm256_set_epi64x(word(records[r] + at3), word(records[r] + at2),
                                                            word(records[r] + at1), word(records[r] + at0));
-            const __m256i x = _mm256_mullo_epi64(_mm256_xor_si256(v[r], _mm256_and_si256(w, m)), multiplier);
-            v[r] = _mm256_xor_si256(x, _mm256_srli_epi64(x, 29));
+            v[r] = MixWide(v[r], _mm256_and_si256(w, m));
         }
     }
+}
+
+template <std::size_t N>
+KORVELA_WIDE_TARGET void RecordWordsWide(TFourLanes* lanes, const std::uint8_t* const* records, const TRecordWords& words)
+{
+    __m256i v[N];
+    for (std::size_t r = 0; r < N; ++r)
+        v[r] = LanesWide(lanes[r]);
+    StepRecordWordsWide<N>(v, records, words);
     for (std::size_t r = 0; r < N; ++r) {
         alignas(32) std::uint64_t out[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(out), v[r]);
@@ -229,7 +250,7 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void RecordWordsWide(TFourL
 bool ProcessorMultipliesWide()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
 }
 bool g_WideDigests = ProcessorMultipliesWide(); // main thread only, as the checksum
 #endif
@@ -322,6 +343,61 @@ void UnitDigestsSide(const TUnit* const* units, std::uint64_t* digests)
 // How many records' digests are taken side by side.
 constexpr std::size_t kRecordsSide = 4;
 
+#if KORVELA_WIDE_DIGESTS
+// Four units' digests as UnitDigestsSide makes them, each unit's lanes held in one vector from the
+// first word to the last, and the four lanes of the four units folded side by side at the end.
+KORVELA_WIDE_TARGET void UnitDigestsWide(const TUnit* const* units, std::uint64_t* digests)
+{
+    constexpr std::size_t N = kRecordsSide;
+    __m256i v[N];
+    const std::uint8_t* records[N];
+    for (std::size_t r = 0; r < N; ++r) {
+        v[r] = LanesWide(TFourLanes{});
+        records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const TUnitRecord*>(units[r]));
+    }
+    StepRecordWordsWide<N>(v, records, UnitWords());
+    for (std::size_t r = 0; r < N; ++r) {
+        const TUnit& u = *units[r];
+        v[r] = MixWide(v[r], WordsWide(Pair(UnitLinkSlot(u.AttackUnit), HouseLinkSlot(u.House)),
+                                   Pair(HouseLinkSlot(u.HouseAttack), UnitLinkSlot(u.m_MyFutureTransporter)),
+                                   Pair(UnitLinkSlot(u.m_MyTransporter), UnitLinkSlot(u.m_pContactUnit)),
+                                   Pair(UnitLinkSlot(u.GunTarget), u.Path != nullptr ? 1u : 0u)));
+    }
+    for (std::size_t r = 0; r < N; ++r) {
+        const TUnit& u = *units[r];
+        if (u.Path != nullptr) {
+            // The last block's bytes past the path are loaded as zeros (and never read).
+            const std::uint8_t* p = u.Path;
+            std::size_t n = u.PathLength;
+            for (; n >= 32; p += 32, n -= 32)
+                v[r] = MixWide(v[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+            if (n != 0)
+                v[r] = MixWide(v[r], _mm256_maskz_loadu_epi8(static_cast<__mmask32>((1u << n) - 1), p));
+        }
+        for (std::uint8_t i = 0; u.Towers != nullptr && i < u.TowerCount; ++i) {
+            const CTower& t = u.Towers[i];
+            v[r] = MixWide(v[r], WordsWide(Pair(std::bit_cast<std::uint32_t>(t.m_Angle), std::bit_cast<std::uint32_t>(t.m_WantedAngle)),
+                                       Pair(t.m_TargetPlayer, static_cast<std::uint16_t>(t.m_TargetIndex)),
+                                       Pair(t.PlayerHouseAttack, static_cast<std::uint16_t>(t.m_TargetHouseIndex)),
+                                       Pair(t.m_Reload, std::bit_cast<std::uint32_t>(t.m_Value))));
+        }
+    }
+    // TFourLanes::Result of each unit, the units side by side: each vector now holds one lane of
+    // the four units.
+    static_assert(N == 4);
+    const __m256i ab01 = _mm256_unpacklo_epi64(v[0], v[1]), cd01 = _mm256_unpackhi_epi64(v[0], v[1]);
+    const __m256i ab23 = _mm256_unpacklo_epi64(v[2], v[3]), cd23 = _mm256_unpackhi_epi64(v[2], v[3]);
+    const __m256i a = _mm256_permute2x128_si256(ab01, ab23, 0x20), c = _mm256_permute2x128_si256(ab01, ab23, 0x31);
+    const __m256i b = _mm256_permute2x128_si256(cd01, cd23, 0x20), d = _mm256_permute2x128_si256(cd01, cd23, 0x31);
+    __m256i h = _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultSeed));
+    h = MixWide(MixWide(MixWide(MixWide(h, a), b), c), d);
+    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
+    h = _mm256_mullo_epi64(h, _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultMultiplier)));
+    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(digests), h);
+}
+#endif
+
 // The records' digests in fours side by side, then those left over one by one.
 template <typename Record, void (*Side)(const Record*, std::uint64_t*), void (*One)(const Record*, std::uint64_t*)>
 void DigestsSideBySide(std::span<const Record> records, std::span<std::uint64_t> digests)
@@ -347,8 +423,39 @@ bool AllowWideDigests(bool allow)
 #endif
 }
 
+void HashHeapItems(TSimHash& h, std::span<const THeapItem* const> items)
+{
+    // Two records' 92 bytes are 23 words, the second shifted by half a word.
+    static_assert(HEAP_ITEM_SIZE == 8 * HEAP_ITEM_WORDS - 4);
+    constexpr std::size_t kPairWords = 2 * HEAP_ITEM_WORDS - 1;
+    constexpr std::size_t kRun = 8;
+    std::uint64_t words[kRun / 2 * kPairWords];
+    for (std::size_t first = 0; first < items.size(); first += kRun) {
+        const std::size_t n = std::min(kRun, items.size() - first);
+        std::uint64_t* out = words;
+        std::size_t k = first;
+        for (; k + 2 <= first + n; k += 2, out += kPairWords) {
+            std::uint64_t second[HEAP_ITEM_WORDS];
+            WriteHeapItemWords(*items[k], std::span<std::uint64_t, HEAP_ITEM_WORDS>(out, HEAP_ITEM_WORDS));
+            WriteHeapItemWords(*items[k + 1], second);
+            out[HEAP_ITEM_WORDS - 1] |= second[0] << 32;
+            for (std::size_t j = 0; j + 1 < HEAP_ITEM_WORDS; ++j)
+                out[HEAP_ITEM_WORDS + j] = (second[j] >> 32) | (second[j + 1] << 32);
+        }
+        if (k < first + n)
+            WriteHeapItemWords(*items[k], std::span<std::uint64_t, HEAP_ITEM_WORDS>(out, HEAP_ITEM_WORDS));
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(words), n * HEAP_ITEM_SIZE});
+    }
+}
+
 void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests)
 {
+#if KORVELA_WIDE_DIGESTS
+    if (g_WideDigests) {
+        DigestsSideBySide<const TUnit*, UnitDigestsWide, UnitDigestsSide<1>>(units, digests);
+        return;
+    }
+#endif
     DigestsSideBySide<const TUnit*, UnitDigestsSide<kRecordsSide>, UnitDigestsSide<1>>(units, digests);
 }
 
@@ -402,9 +509,15 @@ void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& or
     const TUnit* ahead = first;
     for (std::size_t k = 0; k < kLinksAhead && ahead != nullptr; ++k, ahead = ahead->m_pNext)
         PrefetchLinks(*ahead);
-    // The units are taken kRecordsSide at a time, their digests in the list's order.
+    // The units are taken kRecordsSide at a time, their digests in the list's order; the digests
+    // go to the stream a run at a time, as the bytes of the words Value would take one by one.
     const TUnit* side[kRecordsSide];
-    std::uint64_t digests[kRecordsSide];
+    constexpr std::size_t kRun = 16 * kRecordsSide;
+    std::uint64_t digests[kRun];
+    std::size_t done = 0;
+    const auto flush = [&h, &digests](std::size_t n) {
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(digests), n * sizeof digests[0]});
+    };
     std::size_t waiting = 0;
     for (const TUnit* u = first; u != nullptr; u = u->m_pNext, ++count) {
         if (count + kUnitsAhead < order.size())
@@ -419,15 +532,17 @@ void HashUnitList(TSimHash& h, const TUnit* first, std::vector<const TUnit*>& or
             order.push_back(u);
         side[waiting++] = u;
         if (waiting == kRecordsSide) {
-            UnitDigests(side, digests);
-            for (std::uint64_t d : digests)
-                h.Value(d);
+            UnitDigests(side, {digests + done, kRecordsSide});
             waiting = 0;
+            done += kRecordsSide;
+            if (done == kRun) {
+                flush(done);
+                done = 0;
+            }
         }
     }
-    UnitDigests({side, waiting}, {digests, waiting});
-    for (std::size_t k = 0; k < waiting; ++k)
-        h.Value(digests[k]);
+    UnitDigests({side, waiting}, {digests + done, waiting});
+    flush(done + waiting);
     order.resize(count);
     h.Value(static_cast<std::uint32_t>(count));
 }
@@ -491,18 +606,44 @@ namespace {
 void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
 {
     h.Value(count);
-    std::uint64_t digests[kRecordsSide];
-    for (std::size_t i = 0; houses != nullptr && i < count; i += kRecordsSide) {
-        const std::size_t n = std::min<std::size_t>(kRecordsSide, count - i);
+    // The digests go to the stream a run at a time, as the bytes of the words Value would take.
+    std::uint64_t digests[16 * kRecordsSide];
+    for (std::size_t i = 0; houses != nullptr && i < count; i += std::size(digests)) {
+        const std::size_t n = std::min<std::size_t>(std::size(digests), count - i);
         HouseDigests({houses + i, n}, {digests, n});
-        for (std::size_t k = 0; k < n; ++k)
-            h.Value(digests[k]);
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(digests), n * sizeof digests[0]});
     }
 }
 
+// Records taken at a time by HashHeapItems from a list.
+constexpr std::size_t kHeapItemsRun = 8;
+
+// Collects a list's records and hands them to HashHeapItems a run at a time.
+class TImageRun {
+public:
+    explicit TImageRun(TSimHash& h) : m_Hash(h) {}
+    void HeapItem(const THeapItem& item)
+    {
+        m_Items[m_Count++] = &item;
+        if (m_Count == kHeapItemsRun)
+            Flush();
+    }
+    // What is still held goes to the hash.
+    void Flush()
+    {
+        HashHeapItems(m_Hash, {m_Items, m_Count});
+        m_Count = 0;
+    }
+
+private:
+    TSimHash& m_Hash;
+    const THeapItem* m_Items[kHeapItemsRun];
+    std::size_t m_Count = 0;
+};
+
 void HashQueue(TSimHash& h, const THeapItem* item)
 {
-    std::uint8_t bytes[HEAP_ITEM_SIZE];
+    TImageRun run(h);
     std::uint32_t count = 0;
     for (; item != nullptr; item = item->next) {
         // Orders on their way between machines (sent, or received ahead of their cycle) arrive at
@@ -511,9 +652,9 @@ void HashQueue(TSimHash& h, const THeapItem* item)
         if (item->kind == HEAP_KIND_OUTGOING || item->kind == HEAP_KIND_RECEIVED)
             continue;
         ++count;
-        WriteHeapItem(*item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
-        h.Bytes(bytes);
+        run.HeapItem(*item);
     }
+    run.Flush();
     h.Value(count);
 }
 
@@ -893,7 +1034,14 @@ void HashGroups(TSimHash& h, TPass pass)
         };
         for (std::size_t k = 0; k < kGroupsAhead; ++k)
             prefetchGroup(k);
-        // The groups are taken kRecordsSide at a time, their head words side by side.
+        // The groups are taken kRecordsSide at a time, their head words side by side; their
+        // digests go to the stream a run at a time, as the bytes of the words Value would take.
+        std::uint64_t run[16 * kRecordsSide];
+        std::size_t done = 0;
+        const auto flush = [&h, &run, &done] {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(run), done * sizeof run[0]});
+            done = 0;
+        };
         std::size_t k = 0;
         const auto digests = [&](auto side) {
             constexpr std::size_t n = decltype(side)::value;
@@ -905,13 +1053,17 @@ void HashGroups(TSimHash& h, TPass pass)
             }
             RecordWordsSide<n>(lanes, records, GroupHeadWords());
             for (std::size_t r = 0; r < n; ++r)
-                h.Value(GroupDigest(*groups[k + r], pass, lanes[r]));
+                run[done + r] = GroupDigest(*groups[k + r], pass, lanes[r]);
+            done += n;
+            if (done + kRecordsSide > std::size(run))
+                flush();
             k += n;
         };
         while (k + kRecordsSide <= groups.size())
             digests(std::integral_constant<std::size_t, kRecordsSide>{});
         while (k < groups.size())
             digests(std::integral_constant<std::size_t, 1>{});
+        flush();
     }
 }
 
@@ -1379,15 +1531,16 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
         h.Value(g_PlayerPrevClickY[p]);
         h.Value(g_bNetDragging[p]);
     }
-    ForEachGlobalHeapItem([&h](const THeapItem& item) {
-        // A network record (a departure) is queued when its message reaches this machine, at the
-        // machine's own time; it counts once it runs on its agreed cycle.
-        if (item.id == COMMAND_ID_NET_MESSAGE)
-            return;
-        std::uint8_t bytes[HEAP_ITEM_SIZE];
-        WriteHeapItem(item, std::span<std::uint8_t, HEAP_ITEM_SIZE>(bytes));
-        h.Bytes(bytes);
-    });
+    {
+        TImageRun run(h);
+        ForEachGlobalHeapItem([&run](const THeapItem& item) {
+            // A network record (a departure) is queued when its message reaches this machine, at
+            // the machine's own time; it counts once it runs on its agreed cycle.
+            if (item.id != COMMAND_ID_NET_MESSAGE)
+                run.HeapItem(item);
+        });
+        run.Flush();
+    }
     // The building types' production lists (a mission's goals add unit types to them).
     for (const THouseType& type : g_HouseTypes)
         Values(h, type.m_Units);

@@ -13,6 +13,7 @@
 
 class THouse;
 class TUnit;
+struct THeapItem;
 
 // A 64-bit hash over wide words, fed as a stream of bytes: the stream is cut into little-endian
 // 64-bit words, and the words step four independent lanes in turn (xor a word, multiply, fold the
@@ -112,6 +113,9 @@ void ListKeptChecksum(std::vector<std::string>& lines);
 void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests);
 // The same of buildings, in the array's order.
 void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests);
+// Command records' 92-byte images (WriteHeapItem) back to back, as Bytes takes them: several
+// records are put together in whole words and go to the lanes in one run.
+void HashHeapItems(TSimHash& h, std::span<const THeapItem* const> items);
 // Whether several records' digests may be taken in vectors where the processor multiplies 64-bit
 // lanes in them (at the start: yes). The digests are the same either way; tests turn it off to
 // take them as a processor without it does. Returns whether the vectors are used.
