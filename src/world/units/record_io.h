@@ -37,7 +37,19 @@ private:
     const std::uint8_t* m_Bytes;
 };
 
-class TRecordWriter {
+// An array's values written field after field by the writer's own Field.
+template <typename Writer>
+class TRecordArrayWriter {
+public:
+    template <typename T, std::size_t N>
+    void Array(std::int32_t offset, const T (&values)[N]) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            static_cast<const Writer&>(*this).Field(offset + static_cast<std::int32_t>(i * sizeof(T)), values[i]);
+    }
+};
+
+class TRecordWriter : public TRecordArrayWriter<TRecordWriter> {
 public:
     explicit TRecordWriter(std::uint8_t* bytes) : m_Bytes(bytes) {}
 
@@ -49,12 +61,6 @@ public:
         for (std::size_t i = 0; i < sizeof(T); ++i)
             m_Bytes[offset + i] = static_cast<std::uint8_t>(u >> (8 * i));
     }
-    template <typename T, std::size_t N>
-    void Array(std::int32_t offset, const T (&values)[N]) const
-    {
-        for (std::size_t i = 0; i < N; ++i)
-            Field(offset + static_cast<std::int32_t>(i * sizeof(T)), values[i]);
-    }
 
 private:
     std::uint8_t* m_Bytes;
@@ -63,7 +69,7 @@ private:
 // The same bytes as TRecordWriter stores, put together as little-endian 64-bit words (bytes no
 // field covers stay zero). A word put together in a register and stored whole is read back whole
 // at once; one put together from narrow stores waits for them to drain when read as a word.
-class TRecordWordWriter {
+class TRecordWordWriter : public TRecordArrayWriter<TRecordWordWriter> {
 public:
     explicit TRecordWordWriter(std::uint64_t* words) : m_Words(words) {}
 
@@ -76,12 +82,6 @@ public:
         m_Words[at / 8] |= u << shift;
         if (shift + 8 * sizeof(T) > 64)
             m_Words[at / 8 + 1] |= u >> (64 - shift);
-    }
-    template <typename T, std::size_t N>
-    void Array(std::int32_t offset, const T (&values)[N]) const
-    {
-        for (std::size_t i = 0; i < N; ++i)
-            Field(offset + static_cast<std::int32_t>(i * sizeof(T)), values[i]);
     }
 
 private:
