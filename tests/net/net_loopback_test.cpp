@@ -228,8 +228,20 @@ TEST_F(LoopbackTest, HostilePeersAreSentAwayAndAnHonestGuestStillJoins)
         }
     }
     const auto anna = Peer(u"Anna");
-    ASSERT_TRUE(WaitPost(NET_POST_PLAYER_JOINED));
-    EXPECT_EQ(server->PlayerCount(), 2);
+    ASSERT_TRUE(WaitFor([&] { return server->PlayerCount() == 2; }));
+    std::uint32_t annaId = 0;
+    for (const auto& p : server->Players())
+        if (p.name == u"Anna")
+            annaId = p.id;
+    ASSERT_NE(annaId, 0u);
+    // The flood peers' joins reached the host's own client too, and their posts may still be on
+    // their way: hers is the one that names her.
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& p : posts.TakeAll())
+            if (p.code == NET_POST_PLAYER_JOINED && p.value == annaId)
+                return true;
+        return false;
+    }));
     // Her own descriptor and the host's.
     EXPECT_TRUE(WaitFor([&] { return Received(anna).size() >= 2u; }));
     EXPECT_EQ(peers[anna].events->Count(sessiontest::TClientEvents::TKind::Terminate), 0u);
