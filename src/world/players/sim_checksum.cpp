@@ -618,7 +618,8 @@ void HashHouses(TSimHash& h, const THouse* houses, std::uint16_t count)
 // Records taken at a time by HashHeapItems from a list.
 constexpr std::size_t kHeapItemsRun = 8;
 
-// Collects a list's records and hands them to HashHeapItems a run at a time.
+// Collects a list's records and hands them to HashHeapItems a run at a time. It holds pointers: the
+// records must stay under the caller's hold of their lock until the run is flushed.
 class TImageRun {
 public:
     explicit TImageRun(TSimHash& h) : m_Hash(h) {}
@@ -1532,13 +1533,18 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
         h.Value(g_bNetDragging[p]);
     }
     {
-        TImageRun run(h);
-        ForEachGlobalHeapItem([&run](const THeapItem& item) {
+        // The global queue is walked under its lock and the walk gives no end of its own to flush
+        // at: the records are copied under the lock and hashed from the copies.
+        std::vector<THeapItem> global;
+        ForEachGlobalHeapItem([&global](const THeapItem& item) {
             // A network record (a departure) is queued when its message reaches this machine, at
             // the machine's own time; it counts once it runs on its agreed cycle.
             if (item.id != COMMAND_ID_NET_MESSAGE)
-                run.HeapItem(item);
+                global.push_back(item);
         });
+        TImageRun run(h);
+        for (const THeapItem& item : global)
+            run.HeapItem(item);
         run.Flush();
     }
     // The building types' production lists (a mission's goals add unit types to them).
