@@ -1444,21 +1444,7 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
     }
     for (; n >= 8; p += 8, n -= 8)
         whole(ReadWord(p));
-    // The last bytes from two loads that may overlap: an overlapped byte is the same byte twice.
-    std::uint64_t last = 0;
-    if (n >= 4) {
-        std::uint32_t low, high;
-        std::memcpy(&low, p, 4);
-        std::memcpy(&high, p + n - 4, 4);
-        last = low | (std::uint64_t{high} << (8 * (n - 4)));
-    } else if (n >= 2) {
-        std::uint16_t low, high;
-        std::memcpy(&low, p, 2);
-        std::memcpy(&high, p + n - 2, 2);
-        last = low | (std::uint64_t{high} << (8 * (n - 2)));
-    } else if (n == 1) {
-        last = p[0];
-    }
+    const std::uint64_t last = ShortWord(p, n);
     if (n != 0) {
         word |= last << shift;
         fill += static_cast<unsigned>(n);
