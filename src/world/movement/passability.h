@@ -184,6 +184,8 @@ struct TPathBuffers {
     TCellStore store;                   // the labels of every search but the kept waves
     std::vector<TWaveBucket> buckets;   // the front by label, modulo their count
     std::vector<TFrontPlace> order;     // the front, when its places are shared out afresh
+    std::vector<TFrontPlace> spare;     // the front in order of its places' leading bits
+    std::vector<std::uint32_t> bins;    // where each value of those bits begins in spare
     std::size_t frontPeak = 0;          // the most entries the last wave's front held
     std::vector<std::uint64_t> stack;   // the reachable-cell fill (cell, row parity)
     std::vector<std::uint8_t> trace;    // a path read back from its goal

@@ -285,6 +285,45 @@ std::uint32_t OpenGroundCost(const TWave& w, std::uint32_t cheapest)
     return most * c[1];
 }
 
+// Puts the front's places in order. Each entry's descendants share out the even range the last
+// sharing-out gave it, so the places' leading bits (as many as it takes to number the entries)
+// tell most of them apart: the places are counted out by those bits, and only the few that share
+// a value are sorted among themselves. The places are distinct, so the order is the one any sort
+// gives.
+void SortPlaces(TPathBuffers& b, std::uint32_t shift)
+{
+    std::vector<TFrontPlace>& order = b.order;
+    const std::size_t count = order.size();
+    const auto byPlace = [](const TFrontPlace& x, const TFrontPlace& y) { return x.tag < y.tag; };
+    constexpr std::uint32_t kMostBits = 20;
+    if (count < 64) {
+        std::sort(order.begin(), order.end(), byPlace);
+        return;
+    }
+    const std::uint32_t bits = std::min(shift, kMostBits);
+    const std::uint32_t drop = 63 - bits; // places lie below 2^63
+    std::vector<std::uint32_t>& bins = b.bins;
+    bins.assign((std::size_t{1} << bits) + 1, 0);
+    for (const TFrontPlace& place : order)
+        ++bins[(place.tag >> drop) + 1];
+    for (std::size_t i = 1; i < bins.size(); ++i)
+        bins[i] += bins[i - 1];
+    std::vector<TFrontPlace>& spare = b.spare;
+    spare.resize(count);
+    for (const TFrontPlace& place : order)
+        spare[bins[place.tag >> drop]++] = place;
+    // Each value's count now stands at its end, where the next value's places begin.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < bins.size(); ++i) {
+        const std::size_t to = bins[i];
+        if (to - from > 1)
+            std::sort(spare.begin() + static_cast<std::ptrdiff_t>(from), spare.begin() + static_cast<std::ptrdiff_t>(to),
+                      byPlace);
+        from = to;
+    }
+    order.swap(spare);
+}
+
 // Even ranges for every entry still in the front, in its order: those of the value step at hand
 // not yet taken (two runs), and those of every bucket up to a dearest step ahead.
 void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry* from2, TWaveEntry* to2,
@@ -301,10 +340,10 @@ void ShareAfresh(TPathBuffers& b, TWaveEntry* from1, TWaveEntry* to1, TWaveEntry
         for (TWaveEntry* e = bk.entries.get(), *end = e + bk.size; e != end; ++e)
             order.push_back({e->tag, e});
     }
-    std::sort(order.begin(), order.end(), [](const TFrontPlace& x, const TFrontPlace& y) { return x.tag < y.tag; });
     std::uint32_t shift = 0;
     while ((std::size_t{1} << shift) < order.size())
         ++shift;
+    SortPlaces(b, shift);
     const std::uint64_t range = (std::uint64_t{1} << 63) >> shift;
     std::uint64_t tag = range / 2;
     for (const TFrontPlace& place : order) {
