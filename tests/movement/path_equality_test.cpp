@@ -2,9 +2,12 @@
 // the same paths, step for step, on the sample maps and on generated mazes, for the formation
 // search (with the land penalty), the trench search (with a forbidden direction) and a vehicle's
 // whole-map search. A cross-map search on a 600 x 1200 map, which the old label limit lost, is
-// found. And a table of pairs on the sample maps keeps the paths the searches give today.
+// found. A table of pairs on the sample maps keeps the paths the searches give today, and on the
+// Coast map and mazes every label below the goal's equals the reference's.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -550,6 +553,152 @@ TEST(PathEquality, TheSampleMapsKeepTheirRecordedPaths)
         found += r.result == 1;
     }
     EXPECT_GT(found, static_cast<int>(now.size()) / 2) << "most pairs are joined";
+}
+
+// Every label a search writes, not only the path read back from them: a cell takes the label of
+// the first entry of the least label to reach it, so the order of the front decides the labels
+// (and, through them, later paths) wherever two entries of one label reach the same cell.
+namespace {
+
+enum class Labels { NotHeld, Same, Differ };
+
+// Today's labels, left in the shared search store, against the reference's work map. Both label
+// every cell below the goal's label before they stop, so every open cell of the playable area
+// (the goal aside) that either labelled below it carries the same label in both. NotHeld when no
+// wave of this pair wrote to the store since it stood at baseBefore (a kept wave answered it).
+Labels CompareLabels(const std::uint16_t* pass, plat::Point s, plat::Point g, std::uint32_t baseBefore,
+                     std::string& first)
+{
+    const TCellStore& store = PathBuffers().store;
+    if (store.cells.size() != g_MapCellCount || store.base == baseBefore)
+        return Labels::NotHeld;
+    const auto mine = [&](std::size_t i) -> std::uint32_t {
+        return store.cells[i] > store.base ? store.cells[i] - store.base : 0;
+    };
+    const std::size_t goal = CellIndex(g.x, g.y);
+    const std::uint32_t top = mine(goal);
+    if (mine(CellIndex(s.x, s.y)) != 1 || top == 0)
+        return Labels::NotHeld;
+    const std::vector<std::uint16_t>& theirs = pathref::LastWorkMap();
+    for (std::int32_t y = 0; y < g_MapHeight; ++y)
+        for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+            const std::size_t i = CellIndex(x, y);
+            if (!IsCellInPlayableArea(x, y) || pass[i] != 0 || i == goal)
+                continue;
+            const std::uint32_t m = mine(i) == 0 ? ~0u : mine(i);
+            const std::uint32_t r = theirs[i] == 0 ? ~0u : theirs[i];
+            if (std::min(m, r) < top && m != r) {
+                first = "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(mine(i))
+                    + " against " + std::to_string(theirs[i]) + ", the goal's label " + std::to_string(top);
+                return Labels::Differ;
+            }
+        }
+    return Labels::Same;
+}
+
+struct LabelCounts {
+    int vehicle = 0;   // the units' two costs, whole map or the round around the start
+    int forbidden = 0; // a forbidden direction, and three costs
+    int penalty = 0;   // the land penalty on top, when the shared store held the wave
+};
+
+// The searches of each pair, the reference first (a failed search may block an enclosed goal).
+void CompareLabelsOfPairs(const std::vector<std::pair<plat::Point, plat::Point>>& pairs, TUnit& vehicle,
+                          LabelCounts& counts)
+{
+    static constexpr std::uint8_t kTrenchCosts[9] = {30, 9, 9, 255, 9, 9, 9, 16, 16};
+    static constexpr std::uint8_t kMixedCosts[9] = {30, 16, 16, 9, 16, 255, 16, 9, 12};
+    std::vector<std::uint8_t> mine, theirs;
+    std::string first;
+    for (const auto& [s, g] : pairs) {
+        if (s.x == g.x && s.y == g.y)
+            continue;
+        SCOPED_TRACE(testing::Message() << "from (" << s.x << ", " << s.y << ") to (" << g.x << ", " << g.y << ")");
+        if (pathref::SearchCells(g_pVehiclePassMap, s, g, g_DirWaveCost, nullptr, false, theirs) == 1) {
+            vehicle.MapX = static_cast<std::uint16_t>(s.x);
+            vehicle.MapY = static_cast<std::uint16_t>(s.y);
+            const std::uint32_t before = PathBuffers().store.base;
+            if (FindPath(&vehicle, g.x, g.y) == 1) {
+                const Labels same = CompareLabels(g_pVehiclePassMap, s, g, before, first);
+                EXPECT_NE(same, Labels::Differ) << "vehicle: " << first;
+                counts.vehicle += same == Labels::Same;
+            }
+        }
+        for (const std::uint8_t* costs : {kTrenchCosts, kMixedCosts}) {
+            const std::uint32_t before = PathBuffers().store.base;
+            if (pathref::SearchCells(g_pLandPassMap, s, g, costs, nullptr, true, theirs) == 1
+                && FindPathFromPointToPointEx(g_pLandPassMap, s.x, s.y, g.x, g.y, costs, mine) == 1) {
+                const Labels same = CompareLabels(g_pLandPassMap, s, g, before, first);
+                EXPECT_NE(same, Labels::Differ) << "forbidden direction, costs " << int{costs[1]} << "..: " << first;
+                counts.forbidden += same == Labels::Same;
+            }
+        }
+        const plat::Point a = PixelIn(s), b = PixelIn(g);
+        const std::uint32_t before = PathBuffers().store.base;
+        if (pathref::SearchCells(g_pLandPassMap, s, g, g_DirWaveCost, g_pLandPenalty, false, theirs) == 1
+            && FindPathFromPointToPoint(g_pLandPassMap, a.x, a.y, b.x, b.y, mine) == 1) {
+            const Labels same = CompareLabels(g_pLandPassMap, s, g, before, first);
+            EXPECT_NE(same, Labels::Differ) << "penalty: " << first;
+            counts.penalty += same == Labels::Same;
+        }
+    }
+}
+
+} // namespace
+
+TEST(PathEquality, EveryLabelBelowTheGoalIsTheReferencesOnTheCoastMapAndMazes)
+{
+    // The Coast sample map, then mazes of walls with random penalties.
+    struct Case {
+        const char* name;
+        std::uint16_t width, height; // 0: the Coast sample map
+        std::uint32_t seed;
+    };
+    const Case cases[] = {{"Coast", 0, 0, 0}, {"maze 60 x 160", 60, 160, 7}, {"maze 100 x 200", 100, 200, 23}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PathWorld> world;
+        if (c.width == 0) {
+            const sampledata::SampleMap map = sampledata::MakeCoastMap();
+            const auto file = sampledata::BuildMapFile(map.data, map.tail, true);
+            ASSERT_TRUE(sampledata::WriteFileBytes(dir.Path(), "Maps/Coast.dat", file.data(), file.size()));
+            plat::SetGameRoot(dir.Path());
+            const bool loaded = LoadMapFile("Coast.dat", nullptr);
+            plat::SetGameRoot(".");
+            ASSERT_TRUE(loaded);
+            MakeBasicMap();
+        } else {
+            world = std::make_unique<PathWorld>(c.width, c.height);
+            PaintMaze(c.seed);
+        }
+        ASSERT_NE(g_pVehiclePassMap, nullptr);
+        // The vehicle's reserved cells are left out: the reference knows nothing of them.
+        if (g_pCellFlags != nullptr)
+            std::fill_n(g_pCellFlags, g_MapCellCount, std::uint8_t{0});
+        TBasicUnit type;
+        type.ClosePath = 1;
+        TBasicUnit* const saved = g_UnitTypes[kRecordType];
+        g_UnitTypes[kRecordType] = &type;
+        LabelCounts counts;
+        {
+            TUnit vehicle(kRecordType, 0);
+            std::vector<std::pair<plat::Point, plat::Point>> pairs = PairsOf(g_pVehiclePassMap);
+            // A goal a few cells off in a few directions: the round around the start alone.
+            const plat::Point s = pairs.front().first;
+            for (const plat::Point d : {plat::Point{1, 3}, plat::Point{-1, 2}, plat::Point{0, -4}})
+                if (IsCellInPlayableArea(s.x + d.x, s.y + d.y) && g_pVehiclePassMap[CellIndex(s.x + d.x, s.y + d.y)] == 0)
+                    pairs.push_back({s, {s.x + d.x, s.y + d.y}});
+            CompareLabelsOfPairs(pairs, vehicle, counts);
+        }
+        g_UnitTypes[kRecordType] = saved;
+        EXPECT_GT(counts.vehicle, 4);
+        EXPECT_GT(counts.forbidden, 4);
+        EXPECT_GT(counts.penalty, 2);
+        g_PathHelper.Clear();
+        if (c.width == 0)
+            DestroyMap();
+    }
 }
 
 } // namespace path_equality_test

@@ -245,4 +245,9 @@ std::int8_t SearchCells(const std::uint16_t* pass, plat::Point start, plat::Poin
     return 1;
 }
 
+const std::vector<std::uint16_t>& LastWorkMap()
+{
+    return g_RefWork;
+}
+
 } // namespace pathref

@@ -14,4 +14,8 @@ namespace pathref {
 std::int8_t SearchCells(const std::uint16_t* pass, plat::Point start, plat::Point goal, const std::uint8_t* cost,
                         const std::uint8_t* penalty, bool ex, std::vector<std::uint8_t>& path);
 
+// The work map the last search left: each cell's label, 0 for an open cell the search never
+// labelled, PASS_BLOCKED for one it could not enter (and for the goal).
+const std::vector<std::uint16_t>& LastWorkMap();
+
 } // namespace pathref
