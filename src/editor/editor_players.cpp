@@ -169,7 +169,7 @@ void KeepOldLayers(TOldLayers& old)
         for (int k = 0; g_pUnitsMap[i] != nullptr && k < kCellUnitCapacity && g_pUnitsMap[i][k] != nullptr; ++k)
             old.units[i].push_back(g_pUnitsMap[i][k]);
     if (g_pWater != nullptr) {
-        old.water = g_pWater->m_Grid;
+        old.water = g_pWater->Grid();
         old.waterWidth = g_pWater->m_Width;
         old.waterHeight = g_pWater->m_Height;
         old.zones = std::move(g_pWater->m_Zones);
@@ -198,8 +198,8 @@ void CopySharedPart(TOldLayers& old)
         const std::uint16_t rows = std::min(old.waterHeight, water.m_Height);
         for (std::uint32_t r = 0; r < rows; ++r)
             for (std::uint32_t c = 0; c < cols; ++c)
-                water.m_Grid[static_cast<std::size_t>(r) * water.m_Width + c] =
-                    old.water[static_cast<std::size_t>(r) * old.waterWidth + c];
+                water.SetCell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r),
+                              old.water[static_cast<std::size_t>(r) * old.waterWidth + c]);
         // The zones keep their numbers, which the kept coast cells hold.
         if (!old.zones.empty())
             water.m_Zones = std::move(old.zones);

@@ -321,7 +321,7 @@ TEST_F(ShotTest, SampleLoopMeetsGroundHousesTreesAndTheMapEdge)
         auto* water = new TWaterMap();
         water->m_Width = static_cast<std::uint16_t>(2 * g_MapWidth);
         water->m_Height = static_cast<std::uint16_t>(g_MapHeight);
-        water->m_Grid.assign(static_cast<std::size_t>(water->m_Width) * water->m_Height, 1);
+        water->ReplaceGrid(std::vector<std::uint16_t>(static_cast<std::size_t>(water->m_Width) * water->m_Height, 1));
         g_pWater = water;
         TShot s;
         ASSERT_TRUE(BuildShot(Params(SHOT_TORPEDO, x0, y0, 55, x0 + 600, y0, 55), s));

@@ -105,7 +105,7 @@ TEST_F(GameWorldTest, SampleMissionBuildsTheWorldAndTeardownFreesIt)
     EXPECT_EQ(g_Strateg[0]->ConditionCount, 2);
     EXPECT_EQ(g_MissionTitle, u"Eight flags on the coast");
     ASSERT_NE(g_pWater, nullptr);
-    EXPECT_GT(g_pWater->m_Grid.size(), 0u);
+    EXPECT_GT(g_pWater->Grid().size(), 0u);
     EXPECT_NE(g_FogMiniSurface, nullptr) << "the fog is ready";
     EXPECT_NE(g_UnitProducer[0][0], 0) << "built from the parameter files";
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();

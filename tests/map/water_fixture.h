@@ -63,7 +63,7 @@ protected:
     // Every cell open water of look 1.
     static void FillOpenWater(TWaterMap& w, std::uint16_t value = 1)
     {
-        std::fill(w.m_Grid.begin(), w.m_Grid.end(), value);
+        w.FillGrid(value);
     }
 
     static testsupport::TempDir* s_Folder;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/memory_stream.h"
@@ -93,7 +95,7 @@ TEST_F(WaterTest, BlockRoundTripKeepsZonesAndEmptyArcs)
         TWaterMap other;
         ASSERT_TRUE(other.CreateWaterGrid(6, 6));
         ASSERT_TRUE(Load(other, block));
-        EXPECT_EQ(other.m_Grid, w.m_Grid);
+        EXPECT_EQ(other.Grid(), w.Grid());
         ASSERT_EQ(other.CoastZoneCount, 2);
         EXPECT_EQ(other.m_Zones[0], w.m_Zones[0]);
         EXPECT_EQ(other.m_Zones[1], w.m_Zones[1]);
@@ -146,9 +148,9 @@ TEST_F(WaterTest, OneThirdOfOpenWaterMakesASeaMapAndCoastDoesNotCount)
         src.m_Zones.resize(1);
         src.CoastZoneCount = 1;
         for (int i = 0; i < open; ++i)
-            src.m_Grid[i] = 1;
+            src.SetCell(i % src.m_Width, i / src.m_Width, 1);
         for (int i = open; i < open + coast; ++i)
-            src.m_Grid[i] = WATER_COAST_BIT;
+            src.SetCell(i % src.m_Width, i / src.m_Width, WATER_COAST_BIT);
         g_bLandMap = 1;
         EXPECT_TRUE(Load(w, Saved(src)));
         return g_bLandMap;
@@ -205,11 +207,80 @@ TEST_F(WaterTest, TileOnWaterNeedsThreeTilesFromEveryEdgeAndCountsCoast)
     };
     for (const auto& c : cases)
         EXPECT_EQ(w.IsTileOnWater(c.x, c.y), c.water) << c.x << "," << c.y;
-    std::fill(w.m_Grid.begin(), w.m_Grid.end(), WATER_COAST_BIT);
+    w.FillGrid(WATER_COAST_BIT);
     w.CoastZoneCount = 1;
     EXPECT_TRUE(w.IsTileOnWater(10, 10));
     w.ClearWaterGrid();
     EXPECT_FALSE(w.IsTileOnWater(10, 10));
+}
+
+// The water test keeps what it read of the grid per tile: after every kind of write of the grid,
+// and after heights written straight into their layer (which move the grid row a tile is read
+// from), each tile answers as a water object given the same grid afresh.
+TEST_F(WaterTest, TileOnWaterAnswersAfreshAfterEveryGridAndHeightWrite)
+{
+    TWaterMap& w = MakeWater(20, 40, true);
+    // Water rows and land rows in bands of two, so that a raised tile reads a land row.
+    const auto striped = [&] {
+        for (std::int32_t r = 0; r < w.m_Height; ++r)
+            for (std::int32_t c = 0; c < w.m_Width; ++c)
+                w.SetCell(c, r, (r / 2) % 2 == 0 ? 1 : 0);
+    };
+    striped();
+    std::vector<bool> before;
+    const auto answers = [&] {
+        std::vector<bool> a;
+        for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 20; ++x)
+                a.push_back(w.IsTileOnWater(x, y));
+        return a;
+    };
+    const auto fresh = [&] {
+        TWaterMap other;
+        other.CreateWaterGrid(20, 40);
+        other.ReplaceGrid(w.Grid());
+        std::vector<bool> a;
+        for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 20; ++x)
+                a.push_back(other.IsTileOnWater(x, y));
+        return a;
+    };
+    const std::vector<std::uint8_t> savedStripes = Saved(w);
+    const struct {
+        const char* write;
+        std::function<void()> apply;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"heights raised by hand", [&] {
+             for (std::int32_t y = 0; y < 40; ++y)
+                 for (std::int32_t x = 0; x < 20; ++x)
+                     map->SetHeight(x, y, static_cast<std::uint8_t>(x % 3 == 0 ? 30 : 0));
+         }},
+        {"a row of cells", [&] {
+             for (std::int32_t c = 0; c < w.m_Width; ++c)
+                 w.SetCell(c, 12, w.Cell(c, 12) != 0 ? 0 : 1);
+         }},
+        {"heights lowered by hand", [&] {
+             for (std::int32_t y = 0; y < 40; ++y)
+                 for (std::int32_t x = 0; x < 20; ++x)
+                     map->SetHeight(x, y, 0);
+         }},
+        {"the whole grid filled", [&] { w.FillGrid(1); }},
+        {"the grid cleared", [&] { w.ClearWaterGrid(); }},
+        {"the block loaded", [&] { EXPECT_TRUE(Load(w, savedStripes)); }},
+        {"the grid replaced", [&] { w.ReplaceGrid(std::vector<std::uint16_t>(w.Grid().size(), 0)); }},
+        {"the stripes again", [&] { striped(); }},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        const std::vector<bool> kept = answers();
+        EXPECT_EQ(kept, fresh()) << "after " << step.write;
+        // Asked twice, the kept answers stay what they were.
+        EXPECT_EQ(answers(), kept) << "after " << step.write;
+        if (!before.empty() && std::string_view(step.write) != "nothing")
+            EXPECT_NE(kept, before) << step.write << " changed no answer: the step tests nothing";
+        before = kept;
+    }
 }
 
 TEST_F(WaterTest, MinimapPointsMapOntoTheGrid)
@@ -436,7 +507,7 @@ TEST_F(WaterTest, SampleMapWaterLoadsWithSeaCoastsAndRiver)
     ASSERT_TRUE(Load(w, block));
     EXPECT_EQ(Saved(w), block);
     int sea = 0, river = 0, coast = 0, spots = 0;
-    for (std::uint16_t cell : w.m_Grid) {
+    for (std::uint16_t cell : w.Grid()) {
         if (cell & WATER_COAST_BIT)
             ++coast;
         else if (cell != 0) {

@@ -15,7 +15,7 @@ public:
     OpenSea() : m_Saved(g_pWater), m_Water(std::make_unique<TWaterMap>())
     {
         m_Water->CreateWaterGrid(static_cast<std::uint16_t>(g_MapWidth), static_cast<std::uint16_t>(g_MapHeight));
-        std::fill(m_Water->m_Grid.begin(), m_Water->m_Grid.end(), 1);
+        m_Water->FillGrid(1);
         if (m_Water->m_pShipGrid)
             m_Water->m_pShipGrid->m_pWater = m_Water.get();
         g_pWater = m_Water.get();

@@ -146,6 +146,7 @@ bool TWaterMap::CreateWaterGrid(std::uint16_t mapWidth, std::uint16_t mapHeight)
     m_pShipGrid->m_pWater = this;
     SetWaterScreenParams();
     m_Grid.assign(m_CellCount, 0);
+    ForgetTileTests();
     if (g_bEditorMode)
         m_Zones.assign(MAX_COAST_NUM, TCoastZone{});
     CoastZoneCount = 0;
@@ -166,11 +167,25 @@ void TWaterMap::FreeWaterGrid()
     CoastZoneCount = 0;
     m_Grid.clear();
     m_Grid.shrink_to_fit();
+    m_TileTests.clear();
+    m_TileTests.shrink_to_fit();
 }
 
 void TWaterMap::ClearWaterGrid()
 {
-    std::fill(m_Grid.begin(), m_Grid.end(), 0);
+    FillGrid(0);
+}
+
+void TWaterMap::FillGrid(std::uint16_t value)
+{
+    std::fill(m_Grid.begin(), m_Grid.end(), value);
+    ForgetTileTests();
+}
+
+void TWaterMap::ReplaceGrid(std::vector<std::uint16_t> grid)
+{
+    m_Grid = std::move(grid);
+    ForgetTileTests();
 }
 
 void TWaterMap::SetWaterScreenParams()
@@ -201,8 +216,10 @@ std::uint16_t TWaterMap::Cell(std::int32_t column, std::int32_t row) const
 
 void TWaterMap::SetCell(std::int32_t column, std::int32_t row, std::uint16_t value)
 {
-    if (InGrid(column, row))
+    if (InGrid(column, row)) {
         m_Grid[static_cast<std::size_t>(row) * m_Width + column] = value;
+        ForgetTileTests();
+    }
 }
 
 std::uint16_t TWaterMap::CellWaterValue(std::uint16_t cell) const
@@ -265,7 +282,27 @@ bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const
     if (py1 < 0 || py2 < 0)
         return false;
     const std::int32_t px = TileToPixel(n).x;
-    return px >= 0 && Cell(px / WATER_CELL_WIDTH, ((py1 + py2) / 2) / WATER_CELL_HEIGHT) != 0;
+    if (px < 0)
+        return false;
+    const std::int32_t column = px / WATER_CELL_WIDTH;
+    const std::int32_t row = ((py1 + py2) / 2) / WATER_CELL_HEIGHT;
+    // Every rebuild of the pass maps asks about each cell of its square, and a settling rebuilds
+    // hundreds of squares a cycle, mostly the same ones: what the grid said of the tile stays, one
+    // byte a tile, far denser than the grid. The heights pick the grid's row, so the byte keeps the
+    // row it was read from, as its distance from the tile's own row, beside the answer: a tile whose
+    // heights changed since reads its new row.
+    const std::size_t cells = static_cast<std::size_t>(w) * m_Height;
+    const std::int32_t mark = y - row + kTileRowBias;
+    if (mark <= 0 || mark > kTileRowMask || m_Grid.size() < m_CellCount)
+        return Cell(column, row) != 0;
+    if (m_TileTests.size() != cells)
+        m_TileTests.assign(cells, 0);
+    std::uint8_t& kept = m_TileTests[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    if ((kept & kTileRowMask) == mark)
+        return (kept & kTileWaterBit) != 0;
+    const bool water = Cell(column, row) != 0;
+    kept = static_cast<std::uint8_t>(mark | (water ? kTileWaterBit : 0));
+    return water;
 }
 
 bool TWaterMap::IsTileInWaterGrid(std::int32_t x, std::int32_t y) const
@@ -386,7 +423,7 @@ bool TWaterMap::LoadWater(TIfStreamMemory& in)
     const std::uint16_t zoneCount = block.zoneCount;
     const std::uint32_t openWater = block.openWater;
 
-    m_Grid = std::move(grid);
+    ReplaceGrid(std::move(grid));
     if (g_bEditorMode) {
         m_Zones.assign(MAX_COAST_NUM, TCoastZone{});
         std::move(zones.begin(), zones.end(), m_Zones.begin());
@@ -703,6 +740,7 @@ void TWaterMap::DestroyCoastWater(std::uint16_t zone)
     for (std::uint16_t& cell : m_Grid)
         if ((cell & WATER_COAST_BIT) && (cell & WATER_ZONE_MASK) > zone)
             --cell;
+    ForgetTileTests();
 }
 
 void TWaterMap::EraseWaterBrush(std::int32_t x, std::int32_t y)
