@@ -9,9 +9,11 @@ figure now and then; what an earlier benchmark leaves behind (units, maps, cache
 random table's position) moves it in every whole run. So a benchmark is only a suspect when it lies
 outside the band in every whole run; each suspect is then run alone again (--recheck times) and is
 flagged only if its whole-run figures lie outside the band of every one of its figures alone. A
-median outside the band whose fastest repetition lies inside it counts as within noise: some
-benchmarks run at one of two speeds by where their memory lands, and state left behind moves the
-fastest repetition as well.
+median outside the band whose fastest repetition lies inside it counts as within noise: a core of
+this shared machine runs now and then at about half its speed for seconds to minutes at a time
+(throughput-bound code halves, a chain of dependent steps hardly slows, as when the host keeps the
+core's other hardware thread busy), whatever process or memory is on it, and state left behind
+moves the fastest repetition as well.
 
 Every process runs in a scratch folder of its own; whatever it writes to the error log
 (ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
@@ -279,9 +281,10 @@ def main():
         ratio = w[0] / a[0]
         if low <= ratio <= high:
             return False
-        # Some benchmarks run at one of two speeds by where their memory happened to land (each
-        # repetition builds its state afresh): a median may fall on either. Their fastest
-        # repetitions agree when nothing was left behind; state left behind moves those too.
+        # A core runs now and then at about half its speed for a stretch of seconds to minutes
+        # (as when its host keeps its other hardware thread busy): a median may fall on either
+        # speed, a process may change speed between repetitions. Their fastest repetitions agree
+        # when nothing was left behind; state left behind moves those too.
         if len(a) > 3 and len(w) > 3 and a[3] and w[3]:
             fastest = w[3] / a[3]
             return fastest < low or fastest > high
