@@ -35,6 +35,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections import Counter
 
@@ -104,10 +105,70 @@ def temp_leftovers(pid):
         return []
 
 
+def wide(name):
+    """Whether a benchmark runs threads of its own and gets every core of the set, alone in it.
+
+    Its name says so: Google Benchmark's threads:N, or a figure on the wall clock (/real_time,
+    /manual_time) whose last argument is its thread count (BM_RenderFrame/0/4/real_time,
+    BM_RasterLandscapeFilterPass/8/real_time) above one, or that has no argument at all (a round
+    trip to a thread of its own: BM_LoaderBurstRoundTrip/real_time, BM_SessionRoundTrip/real_time)."""
+    parts = name.split("/")
+    for part in parts[1:]:
+        if part.startswith("threads:"):
+            return int(part[len("threads:"):] or "1") > 1
+    if parts[-1] not in ("real_time", "manual_time"):
+        return False
+    args = [p for p in parts[1:-1] if p.isdigit()]
+    return not args or int(args[-1]) > 1
+
+
+def core_text(cores):
+    return ",".join(str(c) for c in sorted(cores))
+
+
+class Cores:
+    """The script's own cores (its affinity at start), handed to the processes it starts.
+
+    A core of a shared virtual machine runs now and then at about half its speed for seconds to
+    minutes, whatever process is on it; a process that stays on one core has one core's speed, and
+    the core printed beside its figure shows which. Processes side by side (--jobs) take different
+    cores; a benchmark with threads of its own takes the whole set and runs beside nothing."""
+
+    def __init__(self, cores):
+        self.all = sorted(cores)
+        self.free = list(self.all)
+        self.cond = threading.Condition()
+        # Takers of the whole set waiting: a single core is not handed out meanwhile, or they
+        # could wait behind one single-core run after another.
+        self.waiting_wide = 0
+
+    def take(self, whole_set, prefer=None):
+        with self.cond:
+            if whole_set:
+                self.waiting_wide += 1
+            while True:
+                if whole_set and len(self.free) == len(self.all):
+                    self.waiting_wide -= 1
+                    self.free = []
+                    return list(self.all)
+                if not whole_set and self.free and not self.waiting_wide:
+                    core = prefer if prefer in self.free else self.free[0]
+                    self.free.remove(core)
+                    return [core]
+                self.cond.wait()
+
+    def give(self, cores):
+        with self.cond:
+            self.free = sorted(self.free + list(cores))
+            self.cond.notify_all()
+
+
 class Run:
     def __init__(self, label, folder):
         self.label = label
         self.folder = folder
+        # The cores the process was pinned to ("?" for a run an earlier call left without them).
+        self.cores = "?"
         # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
         self.medians = {}
         self.errors = []
@@ -116,7 +177,8 @@ class Run:
         self.seconds = 0.0
 
 
-def run_bench(bench, label, folder, filt, args):
+def run_bench(bench, label, folder, filt, args, cores):
+    """Runs the benchmarks filt names in one process pinned to cores (a list of core numbers)."""
     os.makedirs(folder, exist_ok=True)
     run = Run(label, folder)
     json_path = os.path.join(folder, "result.json")
@@ -129,16 +191,26 @@ def run_bench(bench, label, folder, filt, args):
     status_path = os.path.join(folder, "status.txt")
     if args.reuse and os.path.exists(status_path):
         # A run of an earlier call: its files are read again, nothing is run.
+        # A run of an earlier call: its files are read again, nothing is run. Its cores are the
+        # fourth field (absent in the files of a call that did not pin its processes).
         with open(status_path) as f:
-            returncode, run.max_rss_kb, pid = (int(v) for v in f.read().split())
+            fields = f.read().split()
+        returncode, run.max_rss_kb, pid = (int(v) for v in fields[:3])
+        if len(fields) > 3:
+            run.cores = fields[3]
     else:
+        run.cores = core_text(cores)
+        # taskset pins the process from its first instruction (it sets the mask and execs the
+        # binary, so the id and the peak memory stay the benchmark's own): a thread the binary
+        # starts before a later pin would keep the whole set.
         with open(os.path.join(folder, "stdout.txt"), "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
-            proc = subprocess.Popen(cmd, cwd=folder, stdout=out, stderr=err, env=run_env())
+            proc = subprocess.Popen(["taskset", "-c", run.cores] + cmd, cwd=folder, stdout=out, stderr=err,
+                                    env=run_env())
             # wait4 gives this process's own peak memory, not the largest of all children so far.
             _, status, usage = os.wait4(proc.pid, 0)
         returncode, run.max_rss_kb, pid = os.waitstatus_to_exitcode(status), usage.ru_maxrss, proc.pid
         with open(status_path, "w") as f:
-            f.write("%d %d %d\n" % (returncode, run.max_rss_kb, pid))
+            f.write("%d %d %d %s\n" % (returncode, run.max_rss_kb, pid, run.cores))
     run.seconds = time.monotonic() - start
     if returncode != 0:
         run.errors.append("the process ended with status %d" % returncode)
@@ -228,24 +300,37 @@ def main():
         return 1
     out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="bench-alone-")
     os.makedirs(out, exist_ok=True)
+    if not shutil.which("taskset"):
+        print("bench_alone: no taskset (util-linux) to pin the processes to cores", file=sys.stderr)
+        return 1
     names = list_benchmarks(bench, args.alone_filter if args.alone_filter else args.filter)
-    print("bench_alone: %d benchmarks, %d repetitions each; load: %s" % (len(names), args.repetitions,
-          os.getloadavg()), flush=True)
+    cores = Cores(os.sched_getaffinity(0))
+    jobs = max(1, min(args.jobs, len(cores.all)))
+    print("bench_alone: %d benchmarks, %d repetitions each, cores %s, %d side by side; load: %s" % (
+          len(names), args.repetitions, core_text(cores.all), jobs, os.getloadavg()), flush=True)
 
     alone = {}
     problems = []
 
-    def one_alone(name):
-        return run_bench(bench, name, os.path.join(out, "alone", folder_name(name)), "^" + regex_escape(name) + "$", args)
+    alone_cores = {}
+
+    def one_alone(name, folder, prefer=None):
+        # A benchmark with threads of its own takes the whole set; any other one core of it.
+        pinned = cores.take(wide(name), prefer)
+        try:
+            return run_bench(bench, name, folder, "^" + regex_escape(name) + "$", args, pinned)
+        finally:
+            cores.give(pinned)
 
     def report_alone(name, run):
         figure = run.medians.get(name)
         alone[name] = (figure, run.max_rss_kb)
+        alone_cores[name] = run.cores
         if figure is None and not run.errors:
             run.errors.append("no figure")
         problems.extend("alone %s: %s" % (name, e) for e in run.errors)
-        print("  alone %-70s %s  %.1fs  %d MB%s%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.seconds,
-              run.max_rss_kb // 1024, "  ERRORS" if run.errors else "",
+        print("  alone %-70s %s @%s  %.1fs  %d MB%s%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.cores,
+              run.seconds, run.max_rss_kb // 1024, "  ERRORS" if run.errors else "",
               "  play log %d" % sum(run.play_log.values()) if run.play_log else ""), flush=True)
 
     # Processes alone may run side by side (--jobs): each is still alone in its own process. Each
@@ -254,16 +339,23 @@ def main():
     if args.no_alone:
         alone.update((name, (None, 0)) for name in names)
     else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            for name, run in zip(names, pool.map(one_alone, names)):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for name, run in zip(names, pool.map(lambda n: one_alone(n, os.path.join(out, "alone", folder_name(n))),
+                                                 names)):
                 report_alone(name, run)
 
+    # Each whole run on a core of its own where the set has more than one (run 1 on the first,
+    # run 2 on the next), so one slow core cannot move every whole run; a whole run that holds a
+    # benchmark with threads of its own takes the whole set, as that benchmark did alone.
+    whole_set = any(wide(n) for n in list_benchmarks(bench, args.filter))
     whole = []
     for r in range(args.runs):
-        print("bench_alone: whole run %d; load: %s" % (r + 1, os.getloadavg()), flush=True)
-        run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args)
+        pinned = list(cores.all) if whole_set else [cores.all[r % len(cores.all)]]
+        print("bench_alone: whole run %d on cores %s; load: %s" % (r + 1, core_text(pinned), os.getloadavg()),
+              flush=True)
+        run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args, pinned)
         problems += ["run %d: %s" % (r + 1, e) for e in run.errors]
-        print("  %.0fs, peak %d MB%s" % (run.seconds, run.max_rss_kb // 1024, "".join(
+        print("  %.0fs @%s, peak %d MB%s" % (run.seconds, run.cores, run.max_rss_kb // 1024, "".join(
             "; play log %d x %s" % (n, m) for m, n in run.play_log.most_common())), flush=True)
         whole.append(run)
 
@@ -292,18 +384,25 @@ def main():
 
     # Suspects: outside the band in every whole run (one run's blip is the machine's load).
     suspects = [n for n in names if whole and all(outside(alone[n][0], run.medians.get(n)) for run in whole)]
+    # name -> [(figure, cores)] of its runs alone again
     rechecks = {n: [] for n in names}
     if suspects and not args.no_alone and args.recheck > 0:
         print("bench_alone: %d suspects run alone again; load: %s" % (len(suspects), os.getloadavg()), flush=True)
-        for n in suspects:
-            for k in range(args.recheck):
-                run = run_bench(bench, n, os.path.join(out, "recheck", "%s-%d" % (folder_name(n), k)),
-                                "^" + regex_escape(n) + "$", args)
+        # A slow stretch of a core lasts seconds to minutes and may cover a run alone and what
+        # follows it on that core: each recheck runs on another core than the first run alone's
+        # where the set has one (turn about among the others), after the whole runs, and a
+        # suspect's rechecks are spread out, every suspect's first before any second.
+        for k in range(args.recheck):
+            for n in suspects:
+                others = [c for c in cores.all if str(c) != alone_cores.get(n)] or cores.all
+                run = one_alone(n, os.path.join(out, "recheck", "%s-%d" % (folder_name(n), k)),
+                                others[k % len(others)])
                 problems.extend("recheck %s: %s" % (n, e) for e in run.errors)
                 figure = run.medians.get(n)
                 if figure:
-                    rechecks[n].append(figure)
-                    print("  again %-70s %.4g %s ±%.0f%%" % (n, figure[0], figure[1], 100 * figure[2]), flush=True)
+                    rechecks[n].append((figure, run.cores))
+                    print("  again %-70s %.4g %s ±%.0f%% @%s" % (n, figure[0], figure[1], 100 * figure[2], run.cores),
+                          flush=True)
 
     flagged = []
     header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " | again |"
@@ -312,26 +411,28 @@ def main():
     print("|" + "---|" * (3 + 2 * args.runs))
     for name in names:
         figure = alone[name][0]
-        cells = ["%.4g %s ±%.0f%%" % (figure[0], figure[1], 100 * figure[2]) if figure else "-"]
+        cells = ["%.4g %s ±%.0f%% @%s" % (figure[0], figure[1], 100 * figure[2], alone_cores.get(name, "?"))
+                 if figure else "-"]
         # Flagged only if outside against the first figure alone and against every recheck.
-        figures = [f for f in [figure] + rechecks[name] if f]
+        figures = [f for f in [figure] + [f for f, _ in rechecks[name]] if f]
         mark = ""
         for run in whole:
             other = run.medians.get(name)
             if other is None or figure is None or figure[0] <= 0:
                 # A whole run's figure stands without a ratio when there is none alone (--no-alone).
-                cells += ["%.4g %s ±%.0f%%" % (other[0], other[1], 100 * other[2]) if other else "-", "-"]
+                cells += ["%.4g %s ±%.0f%% @%s" % (other[0], other[1], 100 * other[2], run.cores) if other else "-",
+                          "-"]
                 continue
             ratio = other[0] / figure[0]
             fast = " (fastest %.2f)" % (other[3] / figure[3]) if len(other) > 3 and other[3] and figure[3] else ""
-            cells += ["%.4g ±%.0f%%" % (other[0], 100 * other[2]),
+            cells += ["%.4g ±%.0f%% @%s" % (other[0], 100 * other[2], run.cores),
                       "%.2f%s%s" % (ratio, fast, " !" if outside(figure, other) else "")]
         if name in suspects and figures and all(outside(f, run.medians.get(name)) for f in figures for run in whole):
             mark = " **"
             flagged.append("%s: whole / alone %s (band %s)" % (
                 name, ", ".join("%.2f" % (run.medians[name][0] / figure[0]) for run in whole),
                 "%.2f..%.2f" % band(figure, whole[0].medians[name])))
-        again = ", ".join("%.2f" % (whole[-1].medians[name][0] / f[0]) for f in rechecks[name]
+        again = ", ".join("%.2f @%s" % (whole[-1].medians[name][0] / f[0], c) for f, c in rechecks[name]
                           if name in whole[-1].medians) or "-"
         print("| %s%s | %s | %s |" % (name, mark, " | ".join(cells), again))
     print()
