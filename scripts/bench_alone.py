@@ -15,6 +15,18 @@ this shared machine runs now and then at about half its speed for seconds to min
 core's other hardware thread busy), whatever process or memory is on it, and state left behind
 moves the fastest repetition as well.
 
+So that one core's slow stretch cannot move a benchmark's every figure, each process the script
+starts is pinned (taskset) to one core of the script's own affinity set, printed beside its figure
+("@6"): processes alone side by side (--jobs, at most one per core) take different cores, whole run
+1 runs on the set's first core and run 2 on the next, and the rechecks run after the whole runs,
+every suspect's first before any second, each on a core other than the suspect's first run alone's
+(turn about among the others; the same core only when the set has one). A benchmark with threads of
+its own (threads:N, or a wall-clock figure whose last argument, its thread count, is above one or
+that has no argument: a round trip to a thread of its own) takes the whole set and runs beside
+nothing, and so does every whole run that holds one. Right after each run a tiny benchmark (--probe,
+BM_TextLine100, about twice as long on a slow core as on one at full speed) is timed on the same cores
+and shown beside the figure; it only shows the core's speed and never keeps or drops a figure.
+
 Every process runs in a scratch folder of its own; whatever it writes to the error log
 (ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
 temporary folder left behind are errors of the run. The entries the game's rules write in play
@@ -169,12 +181,42 @@ class Run:
         self.folder = folder
         # The cores the process was pinned to ("?" for a run an earlier call left without them).
         self.cores = "?"
+        # The probe's figure on those cores right after the run (None: no probe).
+        self.probe = None
         # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
         self.medians = {}
         self.errors = []
         self.play_log = Counter()
         self.max_rss_kb = 0
         self.seconds = 0.0
+
+
+def run_probe(bench, folder, args, cores):
+    """The probe benchmark's CPU time on these cores (a short process of its own), or None.
+
+    A core's slow stretch halves throughput-bound code for seconds to minutes: a tiny benchmark
+    timed right after a run shows which speed the core had then (BM_TextLine100: 3.5 or 7 us).
+    The figure is only shown, never used to keep or drop one."""
+    if not args.probe:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    cmd = ["taskset", "-c", core_text(cores), bench, "--benchmark_filter=" + args.probe,
+           "--benchmark_min_time=0.01", "--benchmark_format=json"]
+    out = subprocess.run(cmd, cwd=folder, capture_output=True, text=True, env=run_env())
+    try:
+        found = [b for b in json.loads(out.stdout).get("benchmarks", []) if not b.get("error_occurred")]
+        return (found[0]["cpu_time"], found[0].get("time_unit", "ns")) if found else None
+    except (ValueError, KeyError, AttributeError):
+        return None
+
+
+def probe_text(run):
+    if not run.probe:
+        return ""
+    value, unit = run.probe
+    if unit == "ns" and value >= 1000:
+        value, unit = value / 1000, "us"
+    return "  probe %.3g %s" % (value, unit)
 
 
 def run_bench(bench, label, folder, filt, args, cores):
@@ -198,6 +240,8 @@ def run_bench(bench, label, folder, filt, args, cores):
         returncode, run.max_rss_kb, pid = (int(v) for v in fields[:3])
         if len(fields) > 3:
             run.cores = fields[3]
+        if len(fields) > 5:
+            run.probe = (float(fields[4]), fields[5])
     else:
         run.cores = core_text(cores)
         # taskset pins the process from its first instruction (it sets the mask and execs the
@@ -209,8 +253,10 @@ def run_bench(bench, label, folder, filt, args, cores):
             # wait4 gives this process's own peak memory, not the largest of all children so far.
             _, status, usage = os.wait4(proc.pid, 0)
         returncode, run.max_rss_kb, pid = os.waitstatus_to_exitcode(status), usage.ru_maxrss, proc.pid
+        run.probe = run_probe(bench, os.path.join(folder, "probe"), args, cores)
         with open(status_path, "w") as f:
-            f.write("%d %d %d %s\n" % (returncode, run.max_rss_kb, pid, run.cores))
+            f.write("%d %d %d %s%s\n" % (returncode, run.max_rss_kb, pid, run.cores,
+                                          " %r %s" % run.probe if run.probe else ""))
     run.seconds = time.monotonic() - start
     if returncode != 0:
         run.errors.append("the process ended with status %d" % returncode)
@@ -285,7 +331,12 @@ def main():
                     help="the band widens to this many times the ratio's spread (from both figures' stddev)")
     ap.add_argument("--recheck", type=int, default=2,
                     help="runs alone again of each benchmark outside the band in every whole run")
-    ap.add_argument("--jobs", type=int, default=1, help="benchmarks run alone side by side (each in its own process)")
+    ap.add_argument("--jobs", type=int, default=1,
+                    help="benchmarks run alone side by side (each in its own process, on a core of its own: at most "
+                         "as many as the script's cores)")
+    ap.add_argument("--probe", default="^BM_TextLine100$",
+                    help="a tiny benchmark timed on a run's cores right after it, shown beside its figure as the "
+                         "core's speed then ('' for none)")
     ap.add_argument("--runs", type=int, default=2, help="whole runs in a row after the runs alone")
     ap.add_argument("--out", default=None, help="folder for the runs' files (default a new temporary one)")
     ap.add_argument("--keep", action="store_true", help="keep the runs' folder")
@@ -325,12 +376,12 @@ def main():
     def report_alone(name, run):
         figure = run.medians.get(name)
         alone[name] = (figure, run.max_rss_kb)
-        alone_cores[name] = run.cores
+        alone_cores[name] = run.cores + probe_text(run).replace("  probe ", " probe ")
         if figure is None and not run.errors:
             run.errors.append("no figure")
         problems.extend("alone %s: %s" % (name, e) for e in run.errors)
-        print("  alone %-70s %s @%s  %.1fs  %d MB%s%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.cores,
-              run.seconds, run.max_rss_kb // 1024, "  ERRORS" if run.errors else "",
+        print("  alone %-70s %s @%s%s  %.1fs  %d MB%s%s" % (name, "%.4g %s" % figure[:2] if figure else "-", run.cores,
+              probe_text(run), run.seconds, run.max_rss_kb // 1024, "  ERRORS" if run.errors else "",
               "  play log %d" % sum(run.play_log.values()) if run.play_log else ""), flush=True)
 
     # Processes alone may run side by side (--jobs): each is still alone in its own process. Each
@@ -355,7 +406,7 @@ def main():
               flush=True)
         run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args, pinned)
         problems += ["run %d: %s" % (r + 1, e) for e in run.errors]
-        print("  %.0fs @%s, peak %d MB%s" % (run.seconds, run.cores, run.max_rss_kb // 1024, "".join(
+        print("  %.0fs @%s%s, peak %d MB%s" % (run.seconds, run.cores, probe_text(run), run.max_rss_kb // 1024, "".join(
             "; play log %d x %s" % (n, m) for m, n in run.play_log.most_common())), flush=True)
         whole.append(run)
 
@@ -394,15 +445,16 @@ def main():
         # suspect's rechecks are spread out, every suspect's first before any second.
         for k in range(args.recheck):
             for n in suspects:
-                others = [c for c in cores.all if str(c) != alone_cores.get(n)] or cores.all
+                first = alone_cores.get(n, "?").split()[0]
+                others = [c for c in cores.all if str(c) != first] or cores.all
                 run = one_alone(n, os.path.join(out, "recheck", "%s-%d" % (folder_name(n), k)),
                                 others[k % len(others)])
                 problems.extend("recheck %s: %s" % (n, e) for e in run.errors)
                 figure = run.medians.get(n)
                 if figure:
                     rechecks[n].append((figure, run.cores))
-                    print("  again %-70s %.4g %s ±%.0f%% @%s" % (n, figure[0], figure[1], 100 * figure[2], run.cores),
-                          flush=True)
+                    print("  again %-70s %.4g %s ±%.0f%% @%s%s" % (n, figure[0], figure[1], 100 * figure[2], run.cores,
+                          probe_text(run)), flush=True)
 
     flagged = []
     header = "| benchmark | alone | " + " | ".join("run %d | ratio" % (r + 1) for r in range(args.runs)) + " | again |"
