@@ -402,8 +402,7 @@ def main():
     whole = []
     for r in range(args.runs):
         pinned = list(cores.all) if whole_set else [cores.all[r % len(cores.all)]]
-        print("bench_alone: whole run %d on cores %s; load: %s" % (r + 1, core_text(pinned), os.getloadavg()),
-              flush=True)
+        print("bench_alone: whole run %d; load: %s" % (r + 1, os.getloadavg()), flush=True)
         run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args, pinned)
         problems += ["run %d: %s" % (r + 1, e) for e in run.errors]
         print("  %.0fs @%s%s, peak %d MB%s" % (run.seconds, run.cores, probe_text(run), run.max_rss_kb // 1024, "".join(
