@@ -23,7 +23,8 @@ every suspect's first before any second, each on a core other than the suspect's
 (turn about among the others; the same core only when the set has one). A benchmark with threads of
 its own (threads:N, or a wall-clock figure whose last argument, its thread count, is above one or
 that has no argument: a round trip to a thread of its own) takes the whole set and runs beside
-nothing, and so does every whole run that holds one. Right after each run a tiny benchmark (--probe,
+nothing, and so does every whole run that holds one (its other benchmarks may then move between
+the cores). Right after each run a tiny benchmark (--probe,
 BM_TextLine100, about twice as long on a slow core as on one at full speed) is timed on the same cores
 and shown beside the figure; it only shows the core's speed and never keeps or drops a figure.
 
