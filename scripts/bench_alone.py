@@ -233,7 +233,6 @@ def run_bench(bench, label, folder, filt, args, cores):
     start = time.monotonic()
     status_path = os.path.join(folder, "status.txt")
     if args.reuse and os.path.exists(status_path):
-        # A run of an earlier call: its files are read again, nothing is run.
         # A run of an earlier call: its files are read again, nothing is run. Its cores are the
         # fourth field (absent in the files of a call that did not pin its processes).
         with open(status_path) as f:
