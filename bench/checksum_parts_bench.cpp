@@ -35,26 +35,11 @@ std::vector<const TUnit*> ListedUnits()
     return units;
 }
 
-bool WarReady(benchmark::State& state, const TWarGame& war, const BenchDisplay& display)
-{
-    if (!display.Ok()) {
-        state.SkipWithError("setup failed");
-        return false;
-    }
-    if (!war.Ok()) {
-        static std::string message;
-        message = war.Error();
-        state.SkipWithError(message.c_str());
-        return false;
-    }
-    return true;
-}
-
 void BM_WarUnitDigests(benchmark::State& state)
 {
     BenchDisplay display;
     TWarGame war(static_cast<int>(state.range(0)));
-    if (!WarReady(state, war, display))
+    if (!WarBenchReady(state, war, display))
         return;
     const auto where = state.range(1);
     constexpr std::size_t kRun = 64;
@@ -88,7 +73,7 @@ void BM_WarQueueRecords(benchmark::State& state)
 {
     BenchDisplay display;
     TWarGame war(static_cast<int>(state.range(0)));
-    if (!WarReady(state, war, display))
+    if (!WarBenchReady(state, war, display))
         return;
     NetworkFrame();
     std::lock_guard lock(g_HeapLock);

@@ -19,17 +19,9 @@ namespace {
 void WarCycle(benchmark::State& state, bool checksum)
 {
     BenchDisplay display;
-    if (!display.Ok()) {
-        state.SkipWithError("setup failed");
-        return;
-    }
     TWarGame war(static_cast<int>(state.range(0)));
-    if (!war.Ok()) {
-        static std::string message;
-        message = war.Error();
-        state.SkipWithError(message.c_str());
+    if (!WarBenchReady(state, war, display))
         return;
-    }
     state.counters["units"] = war.Units();
     using TClock = std::chrono::steady_clock;
     double cycleNs = 0.0;

@@ -24,6 +24,9 @@
 
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include "bench_display.h"
 #include "bench_folder.h"
 #include "core/app_state.h"
 #include "core/random_table.h"
@@ -174,3 +177,19 @@ private:
     bool m_Ok = false;
     int m_Units = 0;
 };
+
+// Whether the display and the war are ready; a benchmark that is not says why and is skipped.
+inline bool WarBenchReady(benchmark::State& state, const TWarGame& war, const BenchDisplay& display)
+{
+    if (!display.Ok()) {
+        state.SkipWithError("setup failed");
+        return false;
+    }
+    if (!war.Ok()) {
+        static std::string message;
+        message = war.Error();
+        state.SkipWithError(message.c_str());
+        return false;
+    }
+    return true;
+}
