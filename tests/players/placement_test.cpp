@@ -303,6 +303,62 @@ TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
     }
 }
 
+// A walk heads for the site, and turns away from it where the way does: a water wall across the
+// map lies between the nearer worker and the site, open at its west end or closed. The farther
+// worker stands on the site's side.
+TEST(Placement, AWalkGoesRoundAWallThatLiesBetweenItsWorkerAndTheSite)
+{
+    FrameGuard guard;
+    constexpr std::uint16_t kWidth = 40;
+    const plat::Point site{30, 60};
+    for (const bool gap : {true, false}) {
+        SCOPED_TRACE(gap ? "open at the west end" : "closed");
+        TestWorld w(kWidth, 160);
+        Plan(w, site.x, site.y);
+        // Four rows: a step crosses two.
+        for (std::int32_t y = site.y + 20; y < site.y + 24; ++y)
+            for (std::int32_t x = gap ? 8 : 0; x < kWidth; ++x)
+                w.SetWater(x, y);
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, site.x, site.y + 30);
+        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x, site.y - 40);
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(far, nullptr);
+        near->Work = far->Work = UNIT_NO_WORK;
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), gap ? near : far);
+    }
+}
+
+// A worker in a niche of water open by one cell, towards the site or away from it: the way out
+// is its whole walk's first step either way, and the worker is chosen before a farther one.
+TEST(Placement, AWorkerInANicheOpenByOneCellGetsOutTowardsTheSiteOrAwayFromIt)
+{
+    FrameGuard guard;
+    const plat::Point site{40, 80};
+    const plat::Point niche{40, 100};
+    const struct {
+        const char* label;
+        std::uint8_t open; // the direction of the one dry neighbour
+    } cases[] = {{"open towards the site", 5}, {"open away from the site", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, site.x, site.y);
+        for (std::uint8_t k = 1; k < 9; ++k)
+            if (k != c.open) {
+                const plat::Point n = GetNeighbourPoint(niche, k);
+                w.SetWater(n.x, n.y);
+            }
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, niche.x, niche.y);
+        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x + 20, site.y);
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(far, nullptr);
+        near->Work = far->Work = UNIT_NO_WORK;
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), near);
+    }
+}
+
 // What the walks found on one map tells nothing on the next: a search on a map of another size
 // walks afresh on marks sized for it, whatever the last map's walks left (the shut-in worker of
 // the first map stands free on the second, and a map larger than the last is walked to its far

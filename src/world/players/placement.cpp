@@ -119,13 +119,16 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
 // Which workers a way leads from to a site, over their pass map to the site's cell or one beside
 // it. A step leads between open cells (free, in the playable area) and back, so the ground the
 // site's open cells reach is the ground every way to the site ends on: a worker gets there when it
-// stands on a site cell or beside that ground. Each worker's walk goes breadth first from where it
-// stands, and the site's own flood takes a step in turn with it: the walk gets there when it meets
-// the flood's ground or a site cell, and a walk that ends without either has marked all the ground
-// its worker can walk on, so the workers standing there are known without a walk of their own. A
-// flood that ends first answers this worker and every later one. An enclosed site is known in the
-// few cells around it instead of the whole land of the workers, and a worker near an open site
-// meets the flood halfway.
+// stands on a site cell or beside that ground. Each worker's walk takes up first a cell it found
+// a step nearer the site than the one it found it from (the last such found), and the others
+// breadth first when there is none; the site's own flood takes a step in turn with it. The walk
+// gets there when it meets the flood's ground or a site cell, and a walk that ends without either
+// has marked all the ground its worker can walk on, so the workers standing there are known
+// without a walk of their own. A flood that ends first answers this worker and every later one. An
+// enclosed site is known in the few cells around it instead of the whole land of the workers, and
+// over open ground a walk heads straight for the site's flood, where one breadth first marked the
+// whole disc round its worker on the way. The order the cells are taken up in changes what a walk
+// marks on its way, never whether it gets there.
 //
 // A computer player asks about the same site many times a turn (each building type it is short
 // of picks the nearest free cell again, and a far worker's site is asked twice), so what the walks
@@ -138,7 +141,10 @@ class TSiteWalks {
 public:
     // The storage of the walks and what a search leaves for the next one.
     struct TRoom {
+        // The walk's cells to take up: those nearer the site than the cell that found them on
+        // `dive`, the last found first, the rest on `front` in the order found.
         std::vector<plat::Point> front;
+        std::vector<plat::Point> dive;
         std::vector<plat::Point> flood;
         // Per cell: the walk that marked it; at or below `base` it is from an earlier search.
         std::vector<std::uint32_t> seen;
@@ -229,12 +235,19 @@ public:
         r.ends.push_back(kUnderWay);
         const bool openStart = pass[at] == 0 && IsCellInPlayableArea(start.x, start.y);
         r.front.clear();
+        r.dive.clear();
         r.front.push_back(start);
         r.seen[at] = walk;
-        for (std::size_t i = 0; i < r.front.size(); ++i) {
-            if (i + kReadAhead < r.front.size())
-                ReadAhead(r.front[i + kReadAhead], pass);
-            const plat::Point c = r.front[i];
+        std::size_t frontAt = 0;
+        while (!r.dive.empty() || frontAt < r.front.size()) {
+            plat::Point c;
+            if (!r.dive.empty()) {
+                c = r.dive.back();
+                r.dive.pop_back();
+            } else {
+                c = r.front[frontAt++];
+            }
+            const std::int32_t distance = SiteDistance(c);
             if (AtSite(c))
                 return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
@@ -252,7 +265,7 @@ public:
                 if (end == kGotThere || (flood && r.flooded[index] == r.base))
                     return Ended(openStart, true);
                 r.seen[index] = walk;
-                r.front.push_back(n);
+                (SiteDistance(n) < distance ? r.dive : r.front).push_back(n);
             }
             if (flood && r.floodAt < r.flood.size()) {
                 if (FloodStep(walk))
@@ -265,8 +278,15 @@ public:
     }
 
 private:
-    // The cells a front takes up next lie a few rows apart, each row in a line of its own, and
-    // over open ground the walks reach far beyond what the cache holds: the marks and pass words
+    // A cell's distance from the site in half columns and rows: a step goes two of them, one
+    // each way or two one way.
+    std::int32_t SiteDistance(const plat::Point& c) const
+    {
+        return std::abs(2 * (c.x - m_Goal[0].x) - (c.y & 1 ? 0 : 1) + (m_Goal[0].y & 1 ? 0 : 1)) + std::abs(c.y - m_Goal[0].y);
+    }
+
+    // The site's flood runs breadth first, a few rows apart at a time, each row in a line of its
+    // own, and over open ground it reaches beyond what the cache holds: the marks and pass words
     // of the cell a few places on are fetched while the cells before it are tested. Only a guess
     // of what is read next, never a read that decides anything.
     static constexpr std::size_t kReadAhead = 6;
