@@ -23,10 +23,14 @@ every suspect's first before any second, each on a core other than the suspect's
 (turn about among the others; the same core only when the set has one). A benchmark with threads of
 its own (threads:N, or a wall-clock figure whose last argument, its thread count, is above one or
 that has no argument: a round trip to a thread of its own) takes the whole set and runs beside
-nothing, and so does every whole run that holds one (its other benchmarks may then move between
-the cores). Right after each run a tiny benchmark (--probe,
-BM_TextLine100, about twice as long on a slow core as on one at full speed) is timed on the same cores
-and shown beside the figure; it only shows the core's speed and never keeps or drops a figure.
+nothing. A whole run that holds one still runs every benchmark in one process in the binary's
+order, each on the cores it had alone: the process starts on the whole set with a plan in
+KORVELA_BENCH_CORES (every benchmark's name and cores, in that order), and the benchmark program
+moves all its threads to the run's own core before each single-threaded benchmark and to the whole
+set before each one with threads; each whole-run figure shows its benchmark's cores. Right after
+each run a tiny benchmark (--probe, BM_TextLine100, about twice as long on a slow core as on one at
+full speed) is timed on the run's cores (a whole run's own core) and shown beside the figure; it
+only shows the core's speed and never keeps or drops a figure.
 
 Every process runs in a scratch folder of its own; whatever it writes to the error log
 (ReportError.log) or to standard error, a benchmark that reports an error, a process that fails and a
@@ -81,10 +85,23 @@ def folder_name(name):
     return re.sub(r"[^A-Za-z0-9_.-]", "_", name)
 
 
-def run_env():
+# The benchmark program's plan of cores (bench/bench_cores.h): NAME@CORES entries split by ';',
+# in the order it runs them; it moves to each benchmark's cores before that benchmark starts.
+PLAN_VARIABLE = "KORVELA_BENCH_CORES"
+
+
+def run_env(plan=None):
     env = dict(os.environ)
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVELA_HEADLESS="1")
+    # A plan left in the caller's environment would pin the runs that have none.
+    env.pop(PLAN_VARIABLE, None)
+    if plan:
+        env[PLAN_VARIABLE] = plan_text(plan)
     return env
+
+
+def plan_text(plan):
+    return ";".join("%s@%s" % (name, core_text(cores)) for name, cores in plan)
 
 
 def log_entries(path):
@@ -182,6 +199,9 @@ class Run:
         self.folder = folder
         # The cores the process was pinned to ("?" for a run an earlier call left without them).
         self.cores = "?"
+        # name -> the cores the process moved to for that benchmark (a whole run's plan); a
+        # benchmark not in it ran on the process's cores.
+        self.bench_cores = {}
         # The probe's figure on those cores right after the run (None: no probe).
         self.probe = None
         # name -> (median, unit, relative spread (stddev / median), the fastest repetition or None)
@@ -211,6 +231,15 @@ def run_probe(bench, folder, args, cores):
         return None
 
 
+def run_cores_text(run):
+    """A whole run's cores: the process's, or, with a plan, those most of its benchmarks moved to
+    and how many moved to which others ("6 (5 benchmarks @6,7)")."""
+    moved = Counter(run.bench_cores.values()).most_common()
+    if not moved:
+        return run.cores
+    return moved[0][0] + "".join(" (%d benchmark%s @%s)" % (n, "" if n == 1 else "s", c) for c, n in moved[1:])
+
+
 def probe_text(run):
     if not run.probe:
         return ""
@@ -220,8 +249,12 @@ def probe_text(run):
     return "  probe %.3g %s" % (value, unit)
 
 
-def run_bench(bench, label, folder, filt, args, cores):
-    """Runs the benchmarks filt names in one process pinned to cores (a list of core numbers)."""
+def run_bench(bench, label, folder, filt, args, cores, plan=None, probe_cores=None):
+    """Runs the benchmarks filt names in one process pinned to cores (a list of core numbers).
+
+    With a plan ([(name, cores)] of every benchmark filt names, in the binary's order) the process
+    starts on cores and moves to each benchmark's own before it starts. The probe runs on
+    probe_cores (default cores)."""
     os.makedirs(folder, exist_ok=True)
     run = Run(label, folder)
     json_path = os.path.join(folder, "result.json")
@@ -242,18 +275,32 @@ def run_bench(bench, label, folder, filt, args, cores):
             run.cores = fields[3]
         if len(fields) > 5:
             run.probe = (float(fields[4]), fields[5])
+        plan_path = os.path.join(folder, "cores.txt")
+        if os.path.exists(plan_path):
+            with open(plan_path) as f:
+                for line in f:
+                    name, _, moved = line.rstrip("\n").rpartition("@")
+                    if name:
+                        run.bench_cores[name] = moved
     else:
         run.cores = core_text(cores)
+        plan_path = os.path.join(folder, "cores.txt")
+        if plan:
+            run.bench_cores = {name: core_text(c) for name, c in plan}
+            with open(plan_path, "w") as f:
+                f.writelines("%s@%s\n" % (name, core_text(c)) for name, c in plan)
+        elif os.path.exists(plan_path):
+            os.remove(plan_path)
         # taskset pins the process from its first instruction (it sets the mask and execs the
         # binary, so the id and the peak memory stay the benchmark's own): a thread the binary
         # starts before a later pin would keep the whole set.
         with open(os.path.join(folder, "stdout.txt"), "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
             proc = subprocess.Popen(["taskset", "-c", run.cores] + cmd, cwd=folder, stdout=out, stderr=err,
-                                    env=run_env())
+                                    env=run_env(plan))
             # wait4 gives this process's own peak memory, not the largest of all children so far.
             _, status, usage = os.wait4(proc.pid, 0)
         returncode, run.max_rss_kb, pid = os.waitstatus_to_exitcode(status), usage.ru_maxrss, proc.pid
-        run.probe = run_probe(bench, os.path.join(folder, "probe"), args, cores)
+        run.probe = run_probe(bench, os.path.join(folder, "probe"), args, probe_cores or cores)
         with open(status_path, "w") as f:
             f.write("%d %d %d %s%s\n" % (returncode, run.max_rss_kb, pid, run.cores,
                                           " %r %s" % run.probe if run.probe else ""))
@@ -396,17 +443,23 @@ def main():
                 report_alone(name, run)
 
     # Each whole run on a core of its own where the set has more than one (run 1 on the first,
-    # run 2 on the next), so one slow core cannot move every whole run; a whole run that holds a
-    # benchmark with threads of its own takes the whole set, as that benchmark did alone.
-    whole_set = any(wide(n) for n in list_benchmarks(bench, args.filter))
+    # run 2 on the next), so one slow core cannot move every whole run. A whole run that holds a
+    # benchmark with threads of its own starts on the whole set with a plan: the program moves to
+    # the run's own core for each single-threaded benchmark and to the whole set for each one with
+    # threads, as each ran alone, in one process and the binary's order.
+    whole_names = list_benchmarks(bench, args.filter)
+    whole_set = any(wide(n) for n in whole_names)
     whole = []
     for r in range(args.runs):
-        pinned = list(cores.all) if whole_set else [cores.all[r % len(cores.all)]]
+        own = [cores.all[r % len(cores.all)]]
+        plan = [(n, cores.all if wide(n) else own) for n in whole_names] if whole_set else None
         print("bench_alone: whole run %d; load: %s" % (r + 1, os.getloadavg()), flush=True)
-        run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args, pinned)
+        run = run_bench(bench, "run %d" % (r + 1), os.path.join(out, "run%d" % (r + 1)), args.filter, args,
+                        list(cores.all) if plan else own, plan, own)
         problems += ["run %d: %s" % (r + 1, e) for e in run.errors]
-        print("  %.0fs @%s%s, peak %d MB%s" % (run.seconds, run.cores, probe_text(run), run.max_rss_kb // 1024, "".join(
-            "; play log %d x %s" % (n, m) for m, n in run.play_log.most_common())), flush=True)
+        print("  %.0fs @%s%s, peak %d MB%s" % (run.seconds, run_cores_text(run), probe_text(run),
+              run.max_rss_kb // 1024, "".join("; play log %d x %s" % (n, m) for m, n in run.play_log.most_common())),
+              flush=True)
         whole.append(run)
 
     def band(a, w):
@@ -471,12 +524,13 @@ def main():
             other = run.medians.get(name)
             if other is None or figure is None or figure[0] <= 0:
                 # A whole run's figure stands without a ratio when there is none alone (--no-alone).
-                cells += ["%.4g %s ±%.0f%% @%s" % (other[0], other[1], 100 * other[2], run.cores) if other else "-",
+                cells += ["%.4g %s ±%.0f%% @%s" % (other[0], other[1], 100 * other[2],
+                                                    run.bench_cores.get(name, run.cores)) if other else "-",
                           "-"]
                 continue
             ratio = other[0] / figure[0]
             fast = " (fastest %.2f)" % (other[3] / figure[3]) if len(other) > 3 and other[3] and figure[3] else ""
-            cells += ["%.4g ±%.0f%% @%s" % (other[0], 100 * other[2], run.cores),
+            cells += ["%.4g ±%.0f%% @%s" % (other[0], 100 * other[2], run.bench_cores.get(name, run.cores)),
                       "%.2f%s%s" % (ratio, fast, " !" if outside(figure, other) else "")]
         if name in suspects and figures and all(outside(f, run.medians.get(name)) for f in figures for run in whole):
             mark = " **"
