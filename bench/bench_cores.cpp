@@ -55,7 +55,7 @@ bool ParseBenchCores(std::string_view text, TBenchCores& cores, std::string& err
         int first = 0;
         int last = 0;
         const bool ok = dash == std::string_view::npos
-                            ? ParseCoreNumber(item, first) && ParseCoreNumber(item, last)
+                            ? ParseCoreNumber(item, first) && (last = first, true)
                             : ParseCoreNumber(item.substr(0, dash), first) &&
                                   ParseCoreNumber(item.substr(dash + 1), last) && first <= last;
         if (!ok) {

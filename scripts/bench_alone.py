@@ -100,8 +100,8 @@ def run_env(plan=None):
     return env
 
 
-def plan_text(plan):
-    return ";".join("%s@%s" % (name, core_text(cores)) for name, cores in plan)
+def plan_text(plan, sep=";"):
+    return sep.join("%s@%s" % (name, core_text(cores)) for name, cores in plan)
 
 
 def log_entries(path):
@@ -265,6 +265,8 @@ def run_bench(bench, label, folder, filt, args, cores, plan=None, probe_cores=No
         cmd.append("--benchmark_min_time=%g" % args.min_time)
     start = time.monotonic()
     status_path = os.path.join(folder, "status.txt")
+    # A whole run's plan: the cores each benchmark moved to, one NAME@CORES a line.
+    plan_path = os.path.join(folder, "cores.txt")
     if args.reuse and os.path.exists(status_path):
         # A run of an earlier call: its files are read again, nothing is run. Its cores are the
         # fourth field (absent in the files of a call that did not pin its processes).
@@ -275,7 +277,6 @@ def run_bench(bench, label, folder, filt, args, cores, plan=None, probe_cores=No
             run.cores = fields[3]
         if len(fields) > 5:
             run.probe = (float(fields[4]), fields[5])
-        plan_path = os.path.join(folder, "cores.txt")
         if os.path.exists(plan_path):
             with open(plan_path) as f:
                 for line in f:
@@ -284,11 +285,10 @@ def run_bench(bench, label, folder, filt, args, cores, plan=None, probe_cores=No
                         run.bench_cores[name] = moved
     else:
         run.cores = core_text(cores)
-        plan_path = os.path.join(folder, "cores.txt")
         if plan:
             run.bench_cores = {name: core_text(c) for name, c in plan}
             with open(plan_path, "w") as f:
-                f.writelines("%s@%s\n" % (name, core_text(c)) for name, c in plan)
+                f.write(plan_text(plan, "\n") + "\n")
         elif os.path.exists(plan_path):
             os.remove(plan_path)
         # taskset pins the process from its first instruction (it sets the mask and execs the
