@@ -857,6 +857,84 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
     }
 }
 
+// A base moves back and forth between points a few dozen cells apart. What changed round the first
+// point while the base searched round the other (a building's cells cleared, water drained, a
+// slope or a ridge levelled, a building put up) is seen when it comes back, as a fresh game sees it.
+TEST(Placement, ABaseBackFromAnotherPointSeesWhatChangedRoundItWhileAway)
+{
+    FrameGuard guard;
+    enum TInput : std::uint8_t { kHouse, kWater, kSlope, kRidge, kNewHouse };
+    const struct {
+        const char* label;
+        TInput input;
+    } cases[] = {{"a building's cells cleared", kHouse},
+                 {"water drained", kWater},
+                 {"a slope levelled", kSlope},
+                 {"a ridge levelled a few rows north of the base", kRidge},
+                 {"a building put on the first site", kNewHouse}};
+    const plat::Point home{40, 80};
+    const plat::Point away{90, 120};
+    // The cells round the first point the change is made on: off the search square of the other.
+    const auto changed = [&](TInput input, const auto& each) {
+        const bool ridge = input == kRidge;
+        for (std::int32_t y = home.y - (ridge ? 6 : 4); y <= home.y + (ridge ? -2 : 4); ++y)
+            for (std::int32_t x = home.x - (ridge ? 4 : 2); x <= home.x + (ridge ? 4 : 2); ++x)
+                each(x, y);
+    };
+    struct ServicesGuard {
+        THouseServices saved = HouseServices();
+        ServicesGuard() { HouseServices().mapObjectClass = GetMapObjectClass; }
+        ~ServicesGuard() { HouseServices() = saved; }
+    } services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(200, 400);
+        HouseServices().isWater = MovementMapServices().isWater;
+        const std::uint16_t ground = GetHeightFromMap(std::uint16_t{0}, std::uint16_t{0});
+        changed(c.input, [&](std::int32_t x, std::int32_t y) {
+            switch (c.input) {
+            case kHouse: w.SetObject(x, y, kObjectPlayerHouseFirst + 5); break;
+            case kWater: w.SetWater(x, y); break;
+            case kSlope: w.SetHeight(x, y, (x + y) % 2 == 0 ? 90 : 50); break;
+            case kRidge: w.SetHeight(x, y, static_cast<std::uint8_t>(ground + 60)); break;
+            case kNewHouse: break;
+            }
+        });
+        w.BuildPassMaps();
+        TStrategAI& ai = Plan(w, home.x, home.y);
+        const auto searchAt = [&](const plat::Point& base) {
+            ai.TargetX = base.x;
+            ai.TargetY = base.y;
+            const plat::Point want = NearestAccepted(base.x, base.y);
+            plat::Point site{-1, -1};
+            EXPECT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+            return site;
+        };
+        const plat::Point before = searchAt(home);
+        searchAt(away);
+        // The change, through the writers a game changes the map with, while the base is away; a
+        // search there comes after it.
+        if (c.input == kNewHouse)
+            ASSERT_NE(PlaceHouse(0, before.x, before.y, HOUSE_POWER_PLANT), 65535);
+        changed(c.input, [&](std::int32_t x, std::int32_t y) {
+            switch (c.input) {
+            case kHouse: SetObjectMap(plat::Point{x, y}, kObjectFree); break;
+            case kWater: w.SetWater(x, y, false); break;
+            case kSlope:
+            case kRidge: SetHeightMap(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), ground); break;
+            case kNewHouse: break;
+            }
+        });
+        searchAt(away);
+        const plat::Point after = searchAt(home);
+        EXPECT_NE(after.y * 1000 + after.x, before.y * 1000 + before.x) << "the change moves the site";
+    }
+}
+
 // Ports stand on the map's berths only: the nearest to the base the build-site rules accept; a map
 // whose berths are missing or all refused has no port site, however much coast lies round the base.
 TEST(Placement, PortsStandOnlyOnTheMapsBerths)

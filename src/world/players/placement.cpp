@@ -411,8 +411,9 @@ TSiteWalks::TRoom g_SiteWalkRoom;
 class TSiteRefusals {
 public:
     struct TKept {
-        // One word a cell of the square, row by row: the note's kind in the top bits, then the
-        // cell the refusal rests on (its index) or, for an area, the epoch it was made in.
+        // One word a cell of `square`, the box round the squares searched lately, row by row: the
+        // note's kind in the top bits, then the cell the refusal rests on (its index) or, for an
+        // area, the epoch it was made in.
         std::vector<std::uint32_t> notes;
         TSiteSquare square{};
         std::uint8_t nation = 0;
@@ -446,11 +447,20 @@ public:
             k.height = g_MapHeight;
             k.objects = g_pObjectMap;
             k.epoch = 1;
-        } else {
-            if (k.square.x0 != s.x0 || k.square.y0 != s.y0 || k.square.x1 != s.x1 || k.square.y1 != s.y1)
+            k.square = s;
+        } else if (s.x0 < k.square.x0 || s.y0 < k.square.y0 || s.x1 > k.square.x1 || s.y1 > k.square.y1) {
+            // A base moves back and forth between a few points near each other: the notes are
+            // kept for the box round the squares searched lately while it stays a few squares
+            // large, and a base gone farther keeps those its new square shares with the box.
+            const TSiteSquare box{std::min(s.x0, k.square.x0), std::min(s.y0, k.square.y0),
+                                  std::max(s.x1, k.square.x1), std::max(s.y1, k.square.y1)};
+            const std::size_t boxCells = static_cast<std::size_t>(box.x1 - box.x0 + 1) *
+                                         static_cast<std::size_t>(box.y1 - box.y0 + 1);
+            if (boxCells <= kKeptSquares * cells)
+                Move(box, boxCells);
+            else
                 Move(s, cells);
         }
-        k.square = s;
         if (g_BlockWrites.count != k.writes) {
             if (g_BlockWrites.whole > k.writes)
                 ++k.epoch;
@@ -494,10 +504,12 @@ public:
 
 private:
     static constexpr int kShift = 28;
+    // How many search squares' worth of cells the box of kept notes may grow to.
+    static constexpr std::size_t kKeptSquares = 4;
     static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
 
-    // A base moved a few cells keeps what was found on the cells both squares hold: the notes
-    // tell of cells, not of the square.
+    // The notes laid out for another box: what was found on the cells both boxes hold stays, the
+    // notes telling of cells, not of the box.
     void Move(const TSiteSquare& s, std::size_t cells)
     {
         TKept& k = *m_Kept;
@@ -509,6 +521,7 @@ private:
                 notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
                     k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
         k.notes = std::move(notes);
+        k.square = s;
     }
 
     // The area refusals of the square whose cells read a block written since the last search go.
