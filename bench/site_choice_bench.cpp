@@ -1,7 +1,8 @@
 // The site choice of a real war (war_game.h): every living computer player looks for a site for
 // each building type placed on open ground, round its base and round three points a score of cells
 // away, as a base moved to the quietest of a few points and back leaves its planner to do, turn
-// after turn. The argument is the cycle the war was saved at: 29,000 and 42,000.
+// after turn; and the base move a run of failed sites brings about. The argument is the cycle the
+// war was saved at: 29,000 and 42,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -62,7 +63,44 @@ void BM_WarSiteChoice(benchmark::State& state)
     state.counters["searches"] = static_cast<double>(searches.size() * types.size());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(searches.size() * types.size()));
 }
+// The base move of a computer player whose sites keep failing, for every living computer player of
+// the war: the quietest of the random cells nearest to its base. Each move starts from the base
+// the war has, the wants as they were.
+void BM_WarBaseChoice(benchmark::State& state)
+{
+    BenchDisplay display;
+    TWarGame war(static_cast<int>(state.range(0)));
+    if (!WarBenchReady(state, war, display))
+        return;
+    std::vector<std::uint8_t> players;
+    for (std::uint8_t p = 0; p < 8 && p < g_wNumPlayer; ++p) {
+        const TStrateg* s = g_Strateg[p];
+        if (s != nullptr && s->Dead == 0 && s->Planner && s->Planner->TargetX != STRATEG_AI_UNSET)
+            players.push_back(p);
+    }
+    std::int64_t moved = 0;
+    for (auto _ : state)
+        for (std::uint8_t p : players) {
+            TStrategAI& ai = *g_Strateg[p]->Planner;
+            const std::int32_t x = ai.TargetX, y = ai.TargetY, hx = ai.HomeX, hy = ai.HomeY;
+            const std::uint16_t wanted = ai.WantedHouses[6];
+            // Home and target alike: no draw goes back home instead.
+            ai.HomeX = x;
+            ai.HomeY = y;
+            moved += ChooseNewBase(p, 1) ? 1 : 0;
+            ai.TargetX = x;
+            ai.TargetY = y;
+            ai.HomeX = hx;
+            ai.HomeY = hy;
+            ai.WantedHouses[6] = wanted;
+        }
+    benchmark::DoNotOptimize(moved);
+    state.counters["players"] = static_cast<double>(players.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(players.size()));
+}
+
 // A fixed count: the war is loaded once for each run.
 BENCHMARK(BM_WarSiteChoice)->Arg(29000)->Arg(42000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarBaseChoice)->Arg(29000)->Arg(42000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -472,6 +472,46 @@ TEST(Placement, TheBaseStaysBeforeFrameTenThousand)
     EXPECT_LT(ai.TargetY, 180);
 }
 
+// Mode 1 scores the 20 of its 100 random cells nearest to the base (the earlier drawn on a tie)
+// and moves the base to the one its enemies hold least, the nearer on a tie.
+TEST(Placement, ModeOneMovesTheBaseToTheQuietestOfTheNearestCells)
+{
+    FrameGuard guard;
+    TestWorld w(120, 240);
+    // Enemies thick in the west and thinning out eastwards, a friend here and there.
+    for (std::int32_t y = 2; y < 238; y += 3)
+        for (std::int32_t x = (y * 7) % 5; x < 120; x += 2 + x / 12 + (x + y) % 3)
+            ASSERT_NE(w.AddUnit(static_cast<std::uint8_t>((x + y) % 7 == 0 ? 0 : 1), testworld::kRifleman, x, y),
+                      nullptr);
+    const plat::Point base{60, 120};
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    g_FrameCounter = 10000;
+    std::vector<std::uint16_t> draws(8, 0);
+    std::vector<plat::Point> cells;
+    for (std::uint16_t i = 0; i < 100; ++i) {
+        const plat::Point c{20 + (i * 37) % 80, 20 + (i * 53) % 200};
+        cells.push_back(c);
+        draws.push_back(static_cast<std::uint16_t>(c.x - 20));
+        draws.push_back(static_cast<std::uint16_t>(c.y - 20));
+    }
+    w.SetNextRandomValues(draws);
+    const auto distance = [&](const plat::Point& c) { return std::abs(c.x - base.x) + std::abs(c.y - base.y); };
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](const plat::Point& a, const plat::Point& b) { return distance(a) < distance(b); });
+    plat::Point want = cells[0];
+    std::int32_t least = EnemyPresence(0, want, base, 0);
+    for (std::size_t i = 1; i < 20; ++i)
+        if (const std::int32_t score = EnemyPresence(0, cells[i], base, 0); score < least) {
+            least = score;
+            want = cells[i];
+        }
+    ASSERT_TRUE(want.x != cells[0].x || want.y != cells[0].y) << "the scores choose, not the distance";
+    ASSERT_TRUE(ChooseNewBase(0, 1));
+    EXPECT_EQ(ai.TargetX, want.x);
+    EXPECT_EQ(ai.TargetY, want.y);
+    EXPECT_EQ(ai.WantedHouses[6], 2);
+}
+
 // A choice: the random cells of mode 1 lie in [20, W - 20) x [20, H - 20); a map of 40 cells or
 // fewer either way has no such cell, and mode 1 gives no new base there. One cell more is enough.
 TEST(Placement, ChoiceModeOneNeedsMoreThanFortyCellsEachWay)

@@ -914,15 +914,20 @@ bool ChooseNewBase(std::uint8_t player, int mode)
             auto at = std::find_if(cells.begin(), cells.end(), [d](const auto& e) { return e.first > d; });
             cells.insert(at, {d, {x, y}});
         }
+        // The 20 nearest, their areas mostly overlapping, are scored together.
+        constexpr std::size_t kNearest = 20;
+        std::array<plat::Point, kNearest> nearest{};
+        std::array<std::int32_t, kNearest> scores{};
+        for (std::size_t i = 0; i < kNearest; ++i)
+            nearest[i] = cells[i].second;
+        EnemyPresences(player, nearest.data(), kNearest, base, scores.data());
         std::int32_t best = 0;
         plat::Point chosen{};
-        for (std::size_t i = 0; i < 20; ++i) {
-            const std::int32_t score = EnemyPresence(player, cells[i].second, base, 0);
-            if (i == 0 || score < best) {
-                best = score;
-                chosen = cells[i].second;
+        for (std::size_t i = 0; i < kNearest; ++i)
+            if (i == 0 || scores[i] < best) {
+                best = scores[i];
+                chosen = nearest[i];
             }
-        }
         ai->TargetX = chosen.x;
         ai->TargetY = chosen.y;
     }
