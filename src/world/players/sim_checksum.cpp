@@ -401,7 +401,6 @@ KORVELA_WIDE_TARGET void UnitDigestsWide(const TUnit* const* units, std::uint64_
     }
     ResultsWide(v, digests);
 }
-
 #endif
 
 // The records' digests in fours side by side, then those left over one by one.
