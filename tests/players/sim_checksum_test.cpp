@@ -265,24 +265,31 @@ TEST_F(SimChecksumTest, EachHashedValueOfAUnitChangesTheKeptChecksumAsTheFullOne
     u->AttackUnit = nullptr;
 }
 
-// The digests read a unit's and a building's values where they lie in memory, word by word: every
-// byte of every stored value must reach the checksum (a mask a byte short would not show in a
-// test of a few named fields), and what drawing writes into the unit must not.
-TEST_F(SimChecksumTest, EveryByteOfEveryStoredValueOfAUnitAndABuildingChangesIt)
+// The digests read a unit's, a building's and a queued record's values where they lie in memory,
+// word by word: every byte of every stored value must reach the checksum (a mask a byte short would
+// not show in a test of a few named fields), and what drawing writes into the unit must not.
+TEST_F(SimChecksumTest, EveryByteOfEveryStoredValueOfAUnitABuildingAndAQueuedRecordChangesIt)
 {
     auto houses = std::make_unique<THouse[]>(2);
     g_pHouse[1] = houses.get();
     NumHouse[1] = 2;
+    // A record between two others, so that one a place off shows too.
+    g_Strateg[1]->AddCommand(NewCommand(3, 4, 5.0f, 6.0f));
+    THeapItem* queued = NewCommand(3, 2, 1.0f, 2.0f);
+    g_Strateg[1]->AddCommand(queued);
+    g_Strateg[1]->AddCommand(NewCommand(3, 4, 5.0f, 6.0f));
     const struct {
         const char* name;
         void* record;
         TRecordValueSpans spans;
+        std::size_t leastSpans;
     } records[] = {
-        {"unit", static_cast<TUnitRecord*>(g_Strateg[0]->FirstUnit), UnitRecordValueSpans()},
-        {"building", static_cast<THouseRecord*>(&houses[1]), HouseRecordValueSpans()},
+        {"unit", static_cast<TUnitRecord*>(g_Strateg[0]->FirstUnit), UnitRecordValueSpans(), 40},
+        {"building", static_cast<THouseRecord*>(&houses[1]), HouseRecordValueSpans(), 40},
+        {"queued record", queued, HeapItemValueSpans(), 15},
     };
     for (const auto& r : records) {
-        ASSERT_GT(r.spans.size(), 40u) << r.name;
+        ASSERT_GE(r.spans.size(), r.leastSpans) << r.name;
         for (const TRecordValueSpan& span : r.spans) {
             // The screen rectangle and on-screen flag, and the ship parts the loader hands out.
             const bool drawing = r.record == static_cast<void*>(static_cast<TUnitRecord*>(g_Strateg[0]->FirstUnit)) &&
@@ -487,9 +494,10 @@ TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
     EXPECT_EQ(TSimHash{}.Result(), 0x6df26f046313b925ull);
 }
 
-// Command records hash as their saved images one after another, however many come at once and at
-// whatever fill of a word they start: the records are put together in words two at a time.
-TEST_F(SimChecksumTest, CommandRecordsHashAsTheirImagesBackToBack)
+// Command records hash as their digests one after another, however many come at once and at
+// whatever fill of a word they start; each record's digest is its own alone, taken among four side
+// by side or not, in vectors or not, and records that differ have digests that differ.
+TEST_F(SimChecksumTest, CommandRecordsHashAsTheirDigestsBackToBack)
 {
     std::vector<THeapItem> items(19);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -515,23 +523,38 @@ TEST_F(SimChecksumTest, CommandRecordsHashAsTheirImagesBackToBack)
     std::vector<const THeapItem*> pointers;
     for (const THeapItem& item : items)
         pointers.push_back(&item);
-    for (const std::size_t fill : {0, 1, 4, 7}) {
-        for (std::size_t count = 0; count <= items.size(); ++count) {
-            TSimHash images;
-            TSimHash records;
-            for (std::size_t i = 0; i < fill; ++i) {
-                images.Value(static_cast<std::uint8_t>(i));
-                records.Value(static_cast<std::uint8_t>(i));
+    constexpr std::uint64_t kUnwritten = 0x5A5A5A5A5A5A5A5Aull;
+    AllowWideDigests(false);
+    std::vector<std::uint64_t> alone(items.size(), kUnwritten);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        HeapItemDigests({&pointers[i], 1}, {&alone[i], 1});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j)
+            ASSERT_NE(alone[i], alone[j]) << i << " and " << j;
+    for (const bool wide : {false, true}) {
+        AllowWideDigests(wide);
+        for (const std::size_t fill : {0, 1, 4, 7}) {
+            for (std::size_t count = 0; count <= items.size(); ++count) {
+                // One more slot than records: a digest must land in its own, and the last stays unwritten.
+                std::vector<std::uint64_t> digests(count + 1, kUnwritten);
+                HeapItemDigests({pointers.data(), count}, {digests.data(), count});
+                for (std::size_t i = 0; i < count; ++i)
+                    EXPECT_EQ(digests[i], alone[i]) << count << " records, record " << i << (wide ? " in vectors" : "");
+                EXPECT_EQ(digests[count], kUnwritten) << count << " records";
+                TSimHash byDigests;
+                TSimHash records;
+                for (std::size_t i = 0; i < fill; ++i) {
+                    byDigests.Value(static_cast<std::uint8_t>(i));
+                    records.Value(static_cast<std::uint8_t>(i));
+                }
+                for (std::size_t i = 0; i < count; ++i)
+                    byDigests.Value(alone[i]);
+                HashHeapItems(records, {pointers.data(), count});
+                EXPECT_EQ(records.Result(), byDigests.Result()) << count << " records after " << fill << " bytes";
             }
-            for (std::size_t i = 0; i < count; ++i) {
-                std::array<std::uint8_t, HEAP_ITEM_SIZE> bytes{};
-                WriteHeapItem(items[i], bytes);
-                images.Bytes(bytes);
-            }
-            HashHeapItems(records, {pointers.data(), count});
-            EXPECT_EQ(records.Result(), images.Result()) << count << " records after " << fill << " bytes";
         }
     }
+    AllowWideDigests(true);
 }
 
 // A unit's digest takes each byte of its path and nothing past its end, whatever the length, alone

@@ -202,6 +202,14 @@ void WriteHeapItemWords(const THeapItem& item, std::span<std::uint64_t, HEAP_ITE
     std::copy(std::begin(words), std::end(words), out.begin());
 }
 
+TRecordValueSpans HeapItemValueSpans()
+{
+    const THeapItem item;
+    TRecordValueSpans spans;
+    HeapItemFields(TRecordSpanner(&item, spans), item);
+    return spans;
+}
+
 bool ReadHeapItem(std::span<const std::uint8_t> bytes, THeapItem& item)
 {
     if (bytes.size() < HEAP_ITEM_SIZE)

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/threads.h"
+#include "world/units/record_spans.h"
 
 class THouse;
 class TUnit;
@@ -116,9 +117,11 @@ void ResolveHeapItemRefs(THeapItem& item);
 // for ResolveHeapItemRefs; false, nothing changed, for a short buffer).
 void WriteHeapItem(const THeapItem& item, std::span<std::uint8_t, HEAP_ITEM_SIZE> out);
 bool ReadHeapItem(std::span<const std::uint8_t> bytes, THeapItem& item);
-// The same 92 bytes as little-endian words, the bytes past them in the last word zero: what the
-// checksum reads a word at a time.
+// The same 92 bytes as little-endian words, the bytes past them in the last word zero.
 void WriteHeapItemWords(const THeapItem& item, std::span<std::uint64_t, HEAP_ITEM_WORDS> out);
+// The stored values of a record (every field WriteHeapItem writes), in the image's order, with
+// where each lies in THeapItem: what a reader of the live record takes instead of its image.
+TRecordValueSpans HeapItemValueSpans();
 
 // Guards every player's command queue and the global queue. An object that lives from static
 // initialisation on, so it exists before any thread (the mouse thread, the network threads) that

@@ -344,6 +344,23 @@ void UnitDigestsSide(const TUnit* const* units, std::uint64_t* digests)
 constexpr std::size_t kRecordsSide = 4;
 
 #if KORVELA_WIDE_DIGESTS
+// TFourLanes::Result of four records whose lanes are held a record to a vector, the records side
+// by side: once turned, each vector holds one lane of the four records.
+KORVELA_WIDE_TARGET inline void ResultsWide(const __m256i (&v)[kRecordsSide], std::uint64_t* digests)
+{
+    static_assert(kRecordsSide == 4);
+    const __m256i ab01 = _mm256_unpacklo_epi64(v[0], v[1]), cd01 = _mm256_unpackhi_epi64(v[0], v[1]);
+    const __m256i ab23 = _mm256_unpacklo_epi64(v[2], v[3]), cd23 = _mm256_unpackhi_epi64(v[2], v[3]);
+    const __m256i a = _mm256_permute2x128_si256(ab01, ab23, 0x20), c = _mm256_permute2x128_si256(ab01, ab23, 0x31);
+    const __m256i b = _mm256_permute2x128_si256(cd01, cd23, 0x20), d = _mm256_permute2x128_si256(cd01, cd23, 0x31);
+    __m256i h = _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultSeed));
+    h = MixWide(MixWide(MixWide(MixWide(h, a), b), c), d);
+    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
+    h = _mm256_mullo_epi64(h, _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultMultiplier)));
+    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(digests), h);
+}
+
 // Four units' digests as UnitDigestsSide makes them, each unit's lanes held in one vector from the
 // first word to the last, and the four lanes of the four units folded side by side at the end.
 KORVELA_WIDE_TARGET void UnitDigestsWide(const TUnit* const* units, std::uint64_t* digests)
@@ -382,19 +399,7 @@ KORVELA_WIDE_TARGET void UnitDigestsWide(const TUnit* const* units, std::uint64_
                                        Pair(t.m_Reload, std::bit_cast<std::uint32_t>(t.m_Value))));
         }
     }
-    // TFourLanes::Result of each unit, the units side by side: each vector now holds one lane of
-    // the four units.
-    static_assert(N == 4);
-    const __m256i ab01 = _mm256_unpacklo_epi64(v[0], v[1]), cd01 = _mm256_unpackhi_epi64(v[0], v[1]);
-    const __m256i ab23 = _mm256_unpacklo_epi64(v[2], v[3]), cd23 = _mm256_unpackhi_epi64(v[2], v[3]);
-    const __m256i a = _mm256_permute2x128_si256(ab01, ab23, 0x20), c = _mm256_permute2x128_si256(ab01, ab23, 0x31);
-    const __m256i b = _mm256_permute2x128_si256(cd01, cd23, 0x20), d = _mm256_permute2x128_si256(cd01, cd23, 0x31);
-    __m256i h = _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultSeed));
-    h = MixWide(MixWide(MixWide(MixWide(h, a), b), c), d);
-    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
-    h = _mm256_mullo_epi64(h, _mm256_set1_epi64x(static_cast<long long>(TFourLanes::kResultMultiplier)));
-    h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 33));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(digests), h);
+    ResultsWide(v, digests);
 }
 #endif
 
@@ -423,28 +428,65 @@ bool AllowWideDigests(bool allow)
 #endif
 }
 
+namespace {
+
+// A command record's digest from its live memory: its stored values only, so the pointers, the
+// payloads and the padding stay out.
+const TRecordWords& HeapItemWords()
+{
+    static const TRecordWords words = MakeRecordWords(HeapItemValueSpans(), sizeof(THeapItem), [](const TRecordValueSpan&) { return true; });
+    return words;
+}
+
+template <std::size_t N>
+void HeapItemDigestsSide(const THeapItem* const* items, std::uint64_t* digests)
+{
+    const TRecordWords& words = HeapItemWords();
+    TFourLanes lanes[N];
+    const std::uint8_t* records[N];
+    for (std::size_t r = 0; r < N; ++r)
+        records[r] = reinterpret_cast<const std::uint8_t*>(items[r]);
+    RecordWordsSide<N>(lanes, records, words);
+    for (std::size_t r = 0; r < N; ++r)
+        digests[r] = lanes[r].Result();
+}
+
+#if KORVELA_WIDE_DIGESTS
+// Four records' digests as HeapItemDigestsSide makes them, each record's lanes in one vector.
+KORVELA_WIDE_TARGET void HeapItemDigestsWide(const THeapItem* const* items, std::uint64_t* digests)
+{
+    __m256i v[kRecordsSide];
+    const std::uint8_t* records[kRecordsSide];
+    for (std::size_t r = 0; r < kRecordsSide; ++r) {
+        v[r] = LanesWide(TFourLanes{});
+        records[r] = reinterpret_cast<const std::uint8_t*>(items[r]);
+    }
+    StepRecordWordsWide<kRecordsSide>(v, records, HeapItemWords());
+    ResultsWide(v, digests);
+}
+#endif
+
+} // namespace
+
+void HeapItemDigests(std::span<const THeapItem* const> items, std::span<std::uint64_t> digests)
+{
+#if KORVELA_WIDE_DIGESTS
+    if (g_WideDigests) {
+        DigestsSideBySide<const THeapItem*, HeapItemDigestsWide, HeapItemDigestsSide<1>>(items, digests);
+        return;
+    }
+#endif
+    DigestsSideBySide<const THeapItem*, HeapItemDigestsSide<kRecordsSide>, HeapItemDigestsSide<1>>(items, digests);
+}
+
 void HashHeapItems(TSimHash& h, std::span<const THeapItem* const> items)
 {
-    // Two records' 92 bytes are 23 words, the second shifted by half a word.
-    static_assert(HEAP_ITEM_SIZE == 8 * HEAP_ITEM_WORDS - 4);
-    constexpr std::size_t kPairWords = 2 * HEAP_ITEM_WORDS - 1;
-    constexpr std::size_t kRun = 8;
-    std::uint64_t words[kRun / 2 * kPairWords];
+    constexpr std::size_t kRun = 16 * kRecordsSide;
+    std::uint64_t digests[kRun];
     for (std::size_t first = 0; first < items.size(); first += kRun) {
         const std::size_t n = std::min(kRun, items.size() - first);
-        std::uint64_t* out = words;
-        std::size_t k = first;
-        for (; k + 2 <= first + n; k += 2, out += kPairWords) {
-            std::uint64_t second[HEAP_ITEM_WORDS];
-            WriteHeapItemWords(*items[k], std::span<std::uint64_t, HEAP_ITEM_WORDS>(out, HEAP_ITEM_WORDS));
-            WriteHeapItemWords(*items[k + 1], second);
-            out[HEAP_ITEM_WORDS - 1] |= second[0] << 32;
-            for (std::size_t j = 0; j + 1 < HEAP_ITEM_WORDS; ++j)
-                out[HEAP_ITEM_WORDS + j] = (second[j] >> 32) | (second[j + 1] << 32);
-        }
-        if (k < first + n)
-            WriteHeapItemWords(*items[k], std::span<std::uint64_t, HEAP_ITEM_WORDS>(out, HEAP_ITEM_WORDS));
-        h.Bytes({reinterpret_cast<const std::uint8_t*>(words), n * HEAP_ITEM_SIZE});
+        HeapItemDigests(items.subspan(first, n), {digests, n});
+        h.Bytes({reinterpret_cast<const std::uint8_t*>(digests), n * sizeof digests[0]});
     }
 }
 
@@ -620,9 +662,9 @@ constexpr std::size_t kHeapItemsRun = 8;
 
 // Collects a list's records and hands them to HashHeapItems a run at a time. It holds pointers: the
 // records must stay under the caller's hold of their lock until the run is flushed.
-class TImageRun {
+class TRecordRun {
 public:
-    explicit TImageRun(TSimHash& h) : m_Hash(h) {}
+    explicit TRecordRun(TSimHash& h) : m_Hash(h) {}
     void HeapItem(const THeapItem& item)
     {
         m_Items[m_Count++] = &item;
@@ -644,7 +686,7 @@ private:
 
 void HashQueue(TSimHash& h, const THeapItem* item)
 {
-    TImageRun run(h);
+    TRecordRun run(h);
     std::uint32_t count = 0;
     for (; item != nullptr; item = item->next) {
         // Orders on their way between machines (sent, or received ahead of their cycle) arrive at
@@ -1528,7 +1570,7 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
             if (item.id != COMMAND_ID_NET_MESSAGE)
                 global.push_back(item);
         });
-        TImageRun run(h);
+        TRecordRun run(h);
         for (const THeapItem& item : global)
             run.HeapItem(item);
         run.Flush();

@@ -113,8 +113,11 @@ void ListKeptChecksum(std::vector<std::string>& lines);
 void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> digests);
 // The same of buildings, in the array's order.
 void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests);
-// Command records' 92-byte images (WriteHeapItem) back to back, as Bytes takes them: several
-// records are put together in whole words and go to the lanes in one run.
+// The digest each queued command record adds to the checksum: its stored values (the fields
+// WriteHeapItem writes) read where they lie. Several records' are taken side by side, and each
+// must come out as it would alone. As many digests as both spans hold.
+void HeapItemDigests(std::span<const THeapItem* const> items, std::span<std::uint64_t> digests);
+// Command records' digests back to back, as the bytes of the words Value would take one by one.
 void HashHeapItems(TSimHash& h, std::span<const THeapItem* const> items);
 // Whether several records' digests may be taken in vectors where the processor multiplies 64-bit
 // lanes in them (at the start: yes). The digests are the same either way; tests turn it off to
