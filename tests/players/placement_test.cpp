@@ -783,6 +783,16 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
     return want;
 }
 
+// While this lives the building rules read the object classes of the test world's map; the
+// services are put back as they were afterwards.
+struct TMapObjectClasses {
+    THouseServices saved = HouseServices();
+    TMapObjectClasses() { HouseServices().mapObjectClass = GetMapObjectClass; }
+    ~TMapObjectClasses() { HouseServices() = saved; }
+    TMapObjectClasses(const TMapObjectClasses&) = delete;
+    TMapObjectClasses& operator=(const TMapObjectClasses&) = delete;
+};
+
 // A player searches the same square turn after turn. Whatever refused the cells round the base at
 // one search and is gone at the next (an object, a flag, water, a slope, a wood, a unit there, a
 // ridge that only the far end of the footprints round the base stands on), the next search finds the nearest cell the rules accept now, as a search of a fresh game would;
@@ -812,12 +822,7 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
             for (std::int32_t x = base.x - 2; x <= base.x + 2; ++x)
                 each(x, y);
     };
-    // The building rules' water and object classes from the test world's map while this lives.
-    struct ServicesGuard {
-        THouseServices saved = HouseServices();
-        ServicesGuard() { HouseServices().mapObjectClass = GetMapObjectClass; }
-        ~ServicesGuard() { HouseServices() = saved; }
-    } services;
+    const TMapObjectClasses services;
     // A plant of three rows of three cells: a wood of six trees fits under its footprint.
     HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
     HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 3;
@@ -921,11 +926,7 @@ TEST(Placement, ABaseBackFromAnotherPointSeesWhatChangedRoundItWhileAway)
             for (std::int32_t x = home.x - (ridge ? 4 : 2); x <= home.x + (ridge ? 4 : 2); ++x)
                 each(x, y);
     };
-    struct ServicesGuard {
-        THouseServices saved = HouseServices();
-        ServicesGuard() { HouseServices().mapObjectClass = GetMapObjectClass; }
-        ~ServicesGuard() { HouseServices() = saved; }
-    } services;
+    const TMapObjectClasses services;
     HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
     HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 3;
     for (const auto& c : cases) {
