@@ -95,13 +95,6 @@ TEST_F(CommandTest, TheRecordHasItsSaveLayoutWithPointerSlotsZero)
                     {88, 0},    {91, 0}};
     for (const auto& e : expected)
         EXPECT_EQ(bytes[e.at], e.value) << "offset " << e.at;
-    // The words hold the same bytes, and nothing past them.
-    std::uint64_t words[HEAP_ITEM_WORDS];
-    std::fill(std::begin(words), std::end(words), ~std::uint64_t{0});
-    WriteHeapItemWords(h, words);
-    for (std::size_t at = 0; at < 8 * HEAP_ITEM_WORDS; ++at)
-        EXPECT_EQ(static_cast<std::uint8_t>(words[at / 8] >> (8 * (at % 8))), at < HEAP_ITEM_SIZE ? bytes[at] : 0)
-            << "word byte " << at;
 
     THeapItem back;
     ASSERT_TRUE(ReadHeapItem(bytes, back));

@@ -195,13 +195,6 @@ void WriteHeapItem(const THeapItem& item, std::span<std::uint8_t, HEAP_ITEM_SIZE
     HeapItemFields(TRecordWriter(out.data()), item);
 }
 
-void WriteHeapItemWords(const THeapItem& item, std::span<std::uint64_t, HEAP_ITEM_WORDS> out)
-{
-    std::uint64_t words[HEAP_ITEM_WORDS] = {};
-    HeapItemFields(TRecordWordWriter(words), item);
-    std::copy(std::begin(words), std::end(words), out.begin());
-}
-
 TRecordValueSpans HeapItemValueSpans()
 {
     const THeapItem item;

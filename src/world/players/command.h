@@ -13,7 +13,6 @@ class TUnit;
 
 constexpr std::size_t NET_DATA_WIRE_SIZE = 47;
 constexpr std::size_t HEAP_ITEM_SIZE = 92;
-constexpr std::size_t HEAP_ITEM_WORDS = (HEAP_ITEM_SIZE + 7) / 8;
 constexpr std::uint16_t COMMAND_NO_HOUSE_REF = 65535;
 constexpr std::uint16_t COMMAND_NO_INDEX = 65535;
 constexpr std::uint8_t COMMAND_NO_PLAYER = 255;
@@ -117,8 +116,6 @@ void ResolveHeapItemRefs(THeapItem& item);
 // for ResolveHeapItemRefs; false, nothing changed, for a short buffer).
 void WriteHeapItem(const THeapItem& item, std::span<std::uint8_t, HEAP_ITEM_SIZE> out);
 bool ReadHeapItem(std::span<const std::uint8_t> bytes, THeapItem& item);
-// The same 92 bytes as little-endian words, the bytes past them in the last word zero.
-void WriteHeapItemWords(const THeapItem& item, std::span<std::uint64_t, HEAP_ITEM_WORDS> out);
 // The stored values of a record (every field WriteHeapItem writes), in the image's order, with
 // where each lies in THeapItem: what a reader of the live record takes instead of its image.
 TRecordValueSpans HeapItemValueSpans();

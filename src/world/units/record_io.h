@@ -65,25 +65,3 @@ public:
 private:
     std::uint8_t* m_Bytes;
 };
-
-// The same bytes as TRecordWriter stores, put together as little-endian 64-bit words (bytes no
-// field covers stay zero). A word put together in a register and stored whole is read back whole
-// at once; one put together from narrow stores waits for them to drain when read as a word.
-class TRecordWordWriter : public TRecordArrayWriter<TRecordWordWriter> {
-public:
-    explicit TRecordWordWriter(std::uint64_t* words) : m_Words(words) {}
-
-    template <typename T>
-    void Field(std::int32_t offset, const T& value) const
-    {
-        const std::uint64_t u = std::bit_cast<TRecordWord<T>>(value);
-        const auto at = static_cast<std::size_t>(offset);
-        const unsigned shift = 8 * (at % 8);
-        m_Words[at / 8] |= u << shift;
-        if (shift + 8 * sizeof(T) > 64)
-            m_Words[at / 8 + 1] |= u >> (64 - shift);
-    }
-
-private:
-    std::uint64_t* m_Words;
-};
