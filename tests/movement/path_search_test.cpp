@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory_stream.h"
 #include "game/wiring_world.h"
 #include "map/map_fixture.h"
 #include "path_world.h"
 #include "world/map/trench_pieces.h"
+#include "world/movement/movement_state.h"
 #include "world/players/game_cycle.h"
 #include "world/units/unit_lists.h"
 
@@ -213,7 +215,7 @@ TEST(PathSearch, UnreachableGoalsAnsweredAsAFreshSearchWould)
     box(16, 44, 24, 56);
     box(36, 100, 44, 112);
     PathWorld::Block(30, 20);
-    const auto open = [](std::int32_t x, std::int32_t y) { g_pLandPassMap[CellIndex(x, y)] = 0; };
+    const auto open = [](std::int32_t x, std::int32_t y) { PathWorld::SetLand(x, y, 0); };
     const auto enclose = [](plat::Point c) {
         for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
             const plat::Point n = GetNeighbourPoint(c, k);
@@ -281,7 +283,7 @@ TEST(PathSearch, UnreachableGoalsAnsweredAsAFreshSearchWould)
         TUnreachableMemo known = PathBuffers().unreachable;
         PathBuffers().unreachable = TUnreachableMemo{};
         const TOutcome fresh = send(q);
-        std::copy(before.begin(), before.end(), g_pLandPassMap);
+        PathWorld::RestoreLand(before);
         PathBuffers().unreachable = std::move(known);
         PathBuffers().frontPeak = 0;
         const TOutcome kept = send(q);
@@ -433,7 +435,7 @@ TEST(PathSearch, TheFormationSearchAvoidsCostlyGroundAndChangesNoMap)
     // A band of costly ground across the straight way.
     for (std::int32_t y = 36; y <= 44; ++y)
         for (std::int32_t x = 4; x < 30; ++x)
-            g_pLandPenalty[CellIndex(x, y)] = 250;
+            PathWorld::SetPenalty(x, y, 250);
     const auto [x0, y0] = px({10, 30});
     const auto [x1, y1] = px({10, 50});
     ASSERT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x1, y1, path), 1);
@@ -476,11 +478,27 @@ TEST(PathSearch, AFormationSearchAskedAgainAnswersForTheMapsAsTheyAreNow)
          [] {
              for (std::int32_t y = 36; y <= 44; ++y)
                  for (std::int32_t x = 4; x < 30; ++x)
-                     g_pLandPenalty[CellIndex(x, y)] = 250;
+                     PathWorld::SetPenalty(x, y, 250);
          },
          false, true},
         {"the vehicle map, walled where the land map is open",
          [] { PathWorld::Paint(2, 40, {"vvvvvvvvvvvvvvvvvvvvvvvv"}); }, true, true},
+        {"a wall across the way brought by a load",
+         [] {
+             // The saved maps hold the wall; the load alone writes it into the maps searched.
+             const std::vector<std::uint16_t> open(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+             std::fill_n(g_pLandPassMap + CellIndex(2, 40), 24, PASS_BLOCKED);
+             TOfStreamMemory out;
+             SaveMovementState(out);
+             std::copy(open.begin(), open.end(), g_pLandPassMap);
+             TIfStreamMemory in(out.Data(), out.Pos());
+             TMovementImage image;
+             ASSERT_TRUE(ReadMovementState(in, static_cast<std::uint32_t>(g_MapWidth),
+                                           static_cast<std::uint32_t>(g_MapHeight), image));
+             ASSERT_TRUE(RestoreMovementState(image));
+             out.Free();
+         },
+         false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,7 +576,7 @@ TEST(PathSearch, FormationAnswersKeptAcrossChangesAreThoseOfAFreshSearch)
         if (i % 2 == 0)
             PathWorld::Block(c.x, c.y);
         else
-            g_pLandPenalty[CellIndex(c.x, c.y)] = 200;
+            PathWorld::SetPenalty(c.x, c.y, 200);
         std::vector<std::vector<std::uint8_t>> kept;
         std::vector<std::int8_t> keptFound;
         for (const auto& q : questions) {
@@ -603,7 +621,7 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
     for (std::int32_t y = 4; y < 156; ++y)
         for (std::int32_t x = 3; x < 61; ++x)
             if ((x * 7 + y * 3) % 11 < 3)
-                g_pLandPenalty[CellIndex(x, y)] = static_cast<std::uint8_t>(40 + (x * y) % 200);
+                PathWorld::SetPenalty(x, y, static_cast<std::uint8_t>(40 + (x * y) % 200));
     PathWorld::Paint(20, 100, {"##########################"});
     for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
         const plat::Point n = GetNeighbourPoint({50, 140}, k);
@@ -635,29 +653,29 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
         {"a goal walled off", {50, 140}, [] {}},
         {"a goal walled off once its wall opens", {50, 140}, [] {
              const plat::Point gap = GetNeighbourPoint({50, 140}, 1);
-             g_pLandPassMap[CellIndex(gap.x, gap.y)] = 0;
+             PathWorld::SetLand(gap.x, gap.y, 0);
          }},
         {"the first goal after costly ground beside the start",
-         {40, 90}, [] { g_pLandPenalty[CellIndex(31, 64)] = 250; }},
+         {40, 90}, [] { PathWorld::SetPenalty(31, 64, 250); }},
         {"a goal after a wall on the way", {38, 84}, [] { PathWorld::Paint(30, 72, {"########"}); }},
         {"a goal beyond the first wave's reach", {12, 10}, [] {}},
         {"a goal at the edge of the last wave", {20, 20}, [] {}},
         {"a goal near the start after the ground under a wall changes",
-         {34, 78}, [] { g_pLandPenalty[CellIndex(33, 72)] = 250; }},
+         {34, 78}, [] { PathWorld::SetPenalty(33, 72, 250); }},
         {"a goal near the start after costly ground beside it is made cheap again",
-         {31, 67}, [] { g_pLandPenalty[CellIndex(31, 64)] = 0; }},
+         {31, 67}, [] { PathWorld::SetPenalty(31, 64, 0); }},
         {"a goal near the start after a cell of the wall opens on costly ground", {33, 76}, [] {
-             g_pLandPassMap[CellIndex(32, 72)] = 0;
-             g_pLandPenalty[CellIndex(32, 72)] = 120;
+             PathWorld::SetLand(32, 72, 0);
+             PathWorld::SetPenalty(32, 72, 120);
          }},
         {"the same goal once that cell is blocked again with its ground unchanged",
          {33, 76}, [] { PathWorld::Block(32, 72); }},
         {"a goal behind the long wall", {33, 112}, [] {}},
         {"the same goal once a gap opens in the wall before it",
-         {33, 112}, [] { g_pLandPassMap[CellIndex(33, 100)] = 0; }},
+         {33, 112}, [] { PathWorld::SetLand(33, 100, 0); }},
         {"a goal further behind the wall, the maps standing", {36, 124}, [] {}},
         {"a goal behind the wall after costly ground in its gap",
-         {34, 118}, [] { g_pLandPenalty[CellIndex(33, 100)] = 90; }},
+         {34, 118}, [] { PathWorld::SetPenalty(33, 100, 90); }},
         // A wall across the map on the first rows of a band of regions that no wave steps into.
         {"a goal before a wall across the map", {30, 141}, [] {
              PathWorld::Paint(4, 144, {"#########################################################",
@@ -665,7 +683,7 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
          }},
         {"a goal past a gap opened in that wall", {30, 149}, [] {
              for (const std::int32_t y : {144, 145})
-                 g_pLandPassMap[CellIndex(30, y)] = 0;
+                 PathWorld::SetLand(30, y, 0);
          }},
     };
     for (const TQuestion& q : questions) {

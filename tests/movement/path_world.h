@@ -1,6 +1,7 @@
 #pragma once
 // The movement test world with cells of the pass maps blocked by hand, and the path search's
 // global state (cache, work counter, frame counter) reset around each test.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "core/app_state.h"
 #include "support/test_world.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/movement/passability.h"
 #include "world/movement/path_cache.h"
@@ -35,6 +37,8 @@ public:
         g_FrameCounter = 0;
     }
 
+    // The maps are written here as the game's writers write them: each write is marked, for the
+    // searches' memos tell from the marks whether the maps changed.
     // Rows of a picture from cell (x0, y0) on: '#' blocked for everyone, 'l' for land units only,
     // 'v' for vehicles only; anything else leaves the cell as it is.
     static void Paint(std::int32_t x0, std::int32_t y0, std::initializer_list<const char*> rows)
@@ -47,6 +51,7 @@ public:
                     g_pLandPassMap[poz] = PASS_BLOCKED;
                 if (row[i] == '#' || row[i] == 'v')
                     g_pVehiclePassMap[poz] = PASS_BLOCKED;
+                MarkLayerCell(TLayerGroup::Pass, poz);
             }
             ++y;
         }
@@ -55,6 +60,23 @@ public:
     {
         g_pLandPassMap[CellIndex(x, y)] = PASS_BLOCKED;
         g_pVehiclePassMap[CellIndex(x, y)] = PASS_BLOCKED;
+        MarkLayerCell(TLayerGroup::Pass, CellIndex(x, y));
+    }
+    static void SetLand(std::int32_t x, std::int32_t y, std::uint16_t value)
+    {
+        g_pLandPassMap[CellIndex(x, y)] = value;
+        MarkLayerCell(TLayerGroup::Pass, CellIndex(x, y));
+    }
+    static void SetPenalty(std::int32_t x, std::int32_t y, std::uint8_t value)
+    {
+        g_pLandPenalty[CellIndex(x, y)] = value;
+        MarkLayerCell(TLayerGroup::Pass, CellIndex(x, y));
+    }
+    // The whole land pass map put back as it was.
+    static void RestoreLand(const std::vector<std::uint16_t>& land)
+    {
+        std::copy(land.begin(), land.end(), g_pLandPassMap);
+        MarkLayerSquare(TLayerGroup::Pass, 0, g_MapWidth, 0, g_MapHeight);
     }
 
     TUnit* Place(Kind kind, std::int32_t x, std::int32_t y)

@@ -156,6 +156,9 @@ struct TKeptWave {
 struct TPointPathMemo {
     const std::uint16_t* pass = nullptr;
     std::int32_t width = 0; // of the map the copy was taken of
+    // The pass-map group's write count (g_LayerMarks) when the copies were last brought up to date:
+    // while it stands, no cell can differ and the copies are not compared.
+    std::uint64_t passWrites = 0;
     std::vector<std::uint16_t> passCopy;
     std::vector<std::uint8_t> penaltyCopy;
     std::unordered_map<std::uint64_t, TPointPathAnswer> paths;
@@ -174,6 +177,7 @@ struct TPointPathMemo {
 struct TUnreachableMemo {
     std::int32_t width = 0;                 // of the map the copy was taken of
     std::vector<std::uint16_t> passCopy;    // the land pass map as the components were last checked against
+    std::uint64_t passWrites = 0;           // the pass-map group's write count then (g_LayerMarks)
     std::vector<std::uint8_t> component;    // per cell: 0, or the component that held it
     std::array<bool, 256> alive = {};       // per component: no cell in it or beside it changed since
     std::uint8_t components = 0;            // the components noted, numbered from 1

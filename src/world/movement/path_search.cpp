@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/error_log.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/movement/directions.h"
 #include "world/movement/passability.h"
@@ -1016,6 +1017,7 @@ void ResetUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
 {
     m.width = g_MapWidth;
     m.passCopy.assign(pass, pass + g_MapCellCount);
+    m.passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
     m.component.assign(g_MapCellCount, 0);
     m.alive.fill(false);
     m.components = 0;
@@ -1029,6 +1031,11 @@ void UpdateUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
         ResetUnreachableMemo(m, pass);
         return;
     }
+    // No write to the pass maps since the copy was last brought up: no cell can differ.
+    const std::uint64_t passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+    if (m.passWrites == passWrites)
+        return;
+    m.passWrites = passWrites;
     const auto width = static_cast<std::size_t>(g_MapWidth);
     for (std::int32_t r = 0; r < g_MapHeight; ++r) {
         std::uint16_t* const copy = m.passCopy.data() + static_cast<std::size_t>(r) * width;
@@ -1217,10 +1224,12 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     const std::size_t cells = g_MapCellCount;
     const bool comparable = memo.pass == passMap && memo.width == g_MapWidth && memo.passCopy.size() == cells
                             && (g_pLandPenalty != nullptr ? memo.penaltyCopy.size() == cells : memo.penaltyCopy.empty());
+    const std::uint64_t passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
     if (!comparable) {
         memo.waves.clear();
         memo.pass = passMap;
         memo.width = g_MapWidth;
+        memo.passWrites = passWrites;
         memo.passCopy.assign(passMap, passMap + cells);
         if (g_pLandPenalty != nullptr)
             memo.penaltyCopy.assign(g_pLandPenalty, g_pLandPenalty + cells);
@@ -1229,6 +1238,10 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
         memo.paths.clear();
         return memo;
     }
+    // No write to the pass maps since the copies were last brought up: no cell can differ.
+    if (memo.passWrites == passWrites)
+        return memo;
+    memo.passWrites = passWrites;
     const TPathRegions regions = PathRegions();
     std::vector<std::uint64_t>& changed = PathBuffers().changed;
     changed.assign(regions.words, 0);
