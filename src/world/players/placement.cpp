@@ -628,21 +628,17 @@ TSiteSquare SiteSearchSquare(std::int32_t x, std::int32_t y, std::int32_t h)
     return s;
 }
 
-namespace {
-
-// The workers a site may draw on, each kind by distance, the earlier in the unit list on a tie.
-struct TWorkerCandidates {
+TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
+{
+    if (player >= 8 || !g_Strateg[player])
+        return nullptr;
+    // The workers of each kind by distance, the earlier in the unit list on a tie. The nearest a
+    // way leads from to the site is chosen: one that none leads from (shut in by water, slopes or
+    // buildings) would never come, and a site placed for it would wait for good. When none can get
+    // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
     std::vector<std::pair<std::int32_t, TUnit*>> idle;
     std::vector<std::pair<std::int32_t, TUnit*>> busy;
-};
-
-// The walk of the player's unit list is most of a worker search's cost: hundreds of units, each
-// a pointer away from the last.
-void GatherWorkers(TWorkerCandidates& out, std::int32_t x, std::int32_t y, const TStrateg& record)
-{
-    out.idle.clear();
-    out.busy.clear();
-    for (TUnit* u = record.FirstUnit; u; u = u->m_pNext) {
+    for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
         const plat::Point c = UnitCell(u);
@@ -650,22 +646,13 @@ void GatherWorkers(TWorkerCandidates& out, std::int32_t x, std::int32_t y, const
         if (d >= 15000)
             continue;
         if (u->Work == UNIT_NO_WORK)
-            out.idle.push_back({d, u});
+            idle.push_back({d, u});
         else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack)
-            out.busy.push_back({d, u});
+            busy.push_back({d, u});
     }
     auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(out.idle.begin(), out.idle.end(), nearer);
-    std::stable_sort(out.busy.begin(), out.busy.end(), nearer);
-}
-
-// The nearest a way leads from to the site is chosen: one that none leads from (shut in by water,
-// slopes or buildings) would never come, and a site placed for it would wait for good. When none
-// can get there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
-TUnit* ChooseWorker(const TWorkerCandidates& candidates, std::int32_t x, std::int32_t y)
-{
-    const auto& idle = candidates.idle;
-    const auto& busy = candidates.busy;
+    std::stable_sort(idle.begin(), idle.end(), nearer);
+    std::stable_sort(busy.begin(), busy.end(), nearer);
     // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
     // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
     const std::uint16_t* sitePass = nullptr;
@@ -694,19 +681,6 @@ TUnit* ChooseWorker(const TWorkerCandidates& candidates, std::int32_t x, std::in
     }
 #endif
     return chosen;
-}
-
-// The searches' lists, kept between calls only for their room. Main thread only, as every placement.
-TWorkerCandidates g_WorkerScratch;
-
-} // namespace
-
-TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
-{
-    if (player >= 8 || !g_Strateg[player])
-        return nullptr;
-    GatherWorkers(g_WorkerScratch, x, y, *g_Strateg[player]);
-    return ChooseWorker(g_WorkerScratch, x, y);
 }
 
 void SendWorkerTowards(TUnit* worker, const plat::Point& site)
@@ -834,11 +808,7 @@ bool BuildHouse(std::uint8_t player, std::uint16_t type)
     plat::Point site{};
     if (!ChooseSite(site, player, type))
         return false;
-    if (player >= 8 || !g_Strateg[player])
-        return false;
-    TWorkerCandidates& candidates = g_WorkerScratch;
-    GatherWorkers(candidates, site.x, site.y, *g_Strateg[player]);
-    TUnit* worker = ChooseWorker(candidates, site.x, site.y);
+    TUnit* worker = FindNearestWorker(site.x, site.y, player);
     if (!worker)
         return false;
     const plat::Point c = UnitCell(worker);
@@ -848,12 +818,8 @@ bool BuildHouse(std::uint8_t player, std::uint16_t type)
         if (worker->Work != UNIT_WORK_LEAVE_HOUSE)
             SendWorkerTowards(worker, site);
         const std::uint8_t work = worker->Work;
-        worker->Work = kWorkEnterHouse; // taken, while a second is chosen and sent
-        // Sending the first changed only the first (its way and its work), so the search for a
-        // second finds the same lists less the first: the unit list need not be walked again.
-        for (auto* list : {&candidates.idle, &candidates.busy})
-            std::erase_if(*list, [worker](const auto& e) { return e.second == worker; });
-        TUnit* second = ChooseWorker(candidates, site.x, site.y);
+        worker->Work = kWorkEnterHouse; // out of the next search
+        TUnit* second = FindNearestWorker(site.x, site.y, player);
         if (second && second->Work != UNIT_WORK_LEAVE_HOUSE)
             SendWorkerTowards(second, site);
         worker->Work = work;
