@@ -427,6 +427,67 @@ TEST(Placement, ABuilderThatGaveUpAFightTakesItsSiteUpAgain)
     EXPECT_EQ(worker->AttackUnit, nullptr);
 }
 
+// The nearest worker too far from the site to start on it: it and the next a search would choose
+// with the first taken are sent towards the site, nobody else, and the first keeps its work.
+TEST(Placement, AFarWorkerAndTheNextASearchWouldChooseAreSentTowardsTheSite)
+{
+    FrameGuard guard;
+    constexpr std::uint8_t kFetchFood = 11;
+    constexpr std::uint8_t kEnterHouse = 2;
+    // Workers west of the site, the columns off and the work each is at.
+    struct TWorker {
+        std::int32_t dx;
+        std::uint8_t work;
+    };
+    const struct {
+        const char* name;
+        std::vector<TWorker> workers;
+        int first, second; // indices into workers; -1: none
+    } cases[] = {
+        {"three idle: the nearest two", {{30, UNIT_NO_WORK}, {14, UNIT_NO_WORK}, {20, UNIT_NO_WORK}}, 1, 2},
+        {"an idle one before nearer food carriers", {{14, kFetchFood}, {30, UNIT_NO_WORK}, {16, kFetchFood}}, 1, 0},
+        {"food carriers when none is idle", {{25, kFetchFood}, {14, kFetchFood}, {18, kFetchFood}}, 1, 2},
+        {"one worker alone", {{14, UNIT_NO_WORK}}, 0, -1},
+        {"a worker entering a building is passed over", {{14, UNIT_NO_WORK}, {15, kEnterHouse}, {20, UNIT_NO_WORK}}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w(80, 160);
+        w.BuildPassMaps();
+        Plan(w, 40, 80);
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        std::vector<TUnit*> units;
+        for (std::size_t i = 0; i < c.workers.size(); ++i) {
+            TUnit* u = w.AddUnit(0, testworld::kWorker, site.x - c.workers[i].dx, site.y);
+            ASSERT_NE(u, nullptr);
+            u->Work = c.workers[i].work;
+            units.push_back(u);
+        }
+        // What searches made afresh answer: the nearest, then the next with the first taken.
+        TUnit* first = FindNearestWorker(site.x, site.y, 0);
+        ASSERT_EQ(first, units[static_cast<std::size_t>(c.first)]);
+        const std::uint8_t firstWork = first->Work;
+        first->Work = kEnterHouse;
+        TUnit* second = FindNearestWorker(site.x, site.y, 0);
+        first->Work = firstWork;
+        ASSERT_EQ(second, c.second < 0 ? nullptr : units[static_cast<std::size_t>(c.second)]);
+
+        std::vector<std::uint8_t> before;
+        for (const TUnit* u : units)
+            before.push_back(u->Work);
+        EXPECT_FALSE(BuildHouse(0, HOUSE_POWER_PLANT));
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const TUnit* u = units[i];
+            const bool sent = u->PathLength > 0 || u->PendingMove != 0;
+            EXPECT_EQ(sent, u == first || u == second) << "worker " << i;
+            if (!sent)
+                EXPECT_EQ(u->Work, before[i]) << "worker " << i;
+        }
+        EXPECT_EQ(first->Work, UNIT_NO_WORK) << "the first is on its way, not taken";
+    }
+}
+
 TEST(Placement, FortyOneFarPlacementsMoveTheBase)
 {
     FrameGuard guard;
