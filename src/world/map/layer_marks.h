@@ -36,6 +36,11 @@ struct TLayerMarks {
     std::uint64_t heightWrites = 0;
 };
 extern TLayerMarks g_LayerMarks; // main thread only
+// The group's write count: what a reader that keeps what it worked out from the group notes.
+inline std::uint64_t LayerWrites(TLayerGroup group)
+{
+    return g_LayerMarks.writes[static_cast<int>(group)];
+}
 
 // Where the ground (the object and height maps) and the pass maps were written, by block of
 // kWriteBlock x kWriteBlock cells, for the readers that keep what they worked out from an area of

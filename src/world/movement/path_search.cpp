@@ -1017,7 +1017,7 @@ void ResetUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
 {
     m.width = g_MapWidth;
     m.passCopy.assign(pass, pass + g_MapCellCount);
-    m.passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+    m.passWrites = LayerWrites(TLayerGroup::Pass);
     m.component.assign(g_MapCellCount, 0);
     m.alive.fill(false);
     m.components = 0;
@@ -1032,7 +1032,7 @@ void UpdateUnreachableMemo(TUnreachableMemo& m, const std::uint16_t* pass)
         return;
     }
     // No write to the pass maps since the copy was last brought up: no cell can differ.
-    const std::uint64_t passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+    const std::uint64_t passWrites = LayerWrites(TLayerGroup::Pass);
     if (m.passWrites == passWrites)
         return;
     m.passWrites = passWrites;
@@ -1224,7 +1224,7 @@ TPointPathMemo& PointPathMemo(const std::uint16_t* passMap)
     const std::size_t cells = g_MapCellCount;
     const bool comparable = memo.pass == passMap && memo.width == g_MapWidth && memo.passCopy.size() == cells
                             && (g_pLandPenalty != nullptr ? memo.penaltyCopy.size() == cells : memo.penaltyCopy.empty());
-    const std::uint64_t passWrites = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+    const std::uint64_t passWrites = LayerWrites(TLayerGroup::Pass);
     if (!comparable) {
         memo.waves.clear();
         memo.pass = passMap;

@@ -176,7 +176,7 @@ public:
         for (std::uint8_t k = 1; k < 9; ++k)
             m_Goal[k] = GetNeighbourPoint(site, k);
         TRoom& r = m_Room;
-        const std::uint64_t writes = g_LayerMarks.writes[static_cast<int>(TLayerGroup::Pass)];
+        const std::uint64_t writes = LayerWrites(TLayerGroup::Pass);
         const bool same = keep && r.kept && sitePass != nullptr && r.site.x == site.x && r.site.y == site.y &&
                           r.pass == sitePass && r.width == g_MapWidth && r.height == g_MapHeight &&
                           r.passWrites == writes && r.seen.size() == g_MapCellCount && r.walk < kLastWalk;

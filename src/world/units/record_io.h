@@ -37,19 +37,7 @@ private:
     const std::uint8_t* m_Bytes;
 };
 
-// An array's values written field after field by the writer's own Field.
-template <typename Writer>
-class TRecordArrayWriter {
-public:
-    template <typename T, std::size_t N>
-    void Array(std::int32_t offset, const T (&values)[N]) const
-    {
-        for (std::size_t i = 0; i < N; ++i)
-            static_cast<const Writer&>(*this).Field(offset + static_cast<std::int32_t>(i * sizeof(T)), values[i]);
-    }
-};
-
-class TRecordWriter : public TRecordArrayWriter<TRecordWriter> {
+class TRecordWriter {
 public:
     explicit TRecordWriter(std::uint8_t* bytes) : m_Bytes(bytes) {}
 
@@ -60,6 +48,13 @@ public:
         const U u = std::bit_cast<U>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i)
             m_Bytes[offset + i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+
+    template <typename T, std::size_t N>
+    void Array(std::int32_t offset, const T (&values)[N]) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            Field(offset + static_cast<std::int32_t>(i * sizeof(T)), values[i]);
     }
 
 private:
