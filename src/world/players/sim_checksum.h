@@ -1,7 +1,10 @@
 #pragma once
-// The checksum of the simulation state: what every machine of a network game must hold alike
-// after each cycle. It reads only state the simulation owns -- never a pointer, a clock value or
-// drawing state -- so two runs of the same game and orders give the same trail, drawn or not.
+// The checksum of the simulation state: what two runs of the same game and orders must hold alike
+// after each cycle, on one machine or several. It reads only state the simulation owns -- never a
+// pointer, a clock value or drawing state -- so the runs give the same trail, drawn or not. Only
+// the trails take it (the runner, the test hooks, the benchmarks): a game a person plays, alone or
+// over the network, never computes it; the machines of a network game compare the shared random
+// table's sync value.
 //
 // Whoever adds simulation state adds it here in the same change.
 //
@@ -98,8 +101,8 @@ private:
 std::uint64_t SimulationChecksum();
 // The same value, kept up between calls: the large map layers are rehashed only in the rows their
 // writers marked since the last call, a group's slots, path and queue only when marked, and a
-// group's whole digest taken again while its values leave the lanes as they were. What a network
-// game and a trail take every cycle; a missed writer shows as a difference from SimulationChecksum.
+// group's whole digest taken again while its values leave the lanes as they were. What a trail
+// takes every cycle; a missed writer shows as a difference from SimulationChecksum.
 std::uint64_t CycleChecksum();
 // The work storage CycleChecksum keeps between calls (digests of map rows, the units listed in
 // each row, the order units were found in, the statistics rings' digests) forgotten and freed: the
