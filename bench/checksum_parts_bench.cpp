@@ -7,6 +7,8 @@
 //   1  right after the same digests were taken (what a second checksum of the cycle would find);
 //   2  the first 64 units' digests over and over, as many as there are units: their records
 //      stay in the nearest cache, so this is the digests' own work.
+// BM_WarHouseDigests takes the players' buildings' digests, a run of 64 at a time as the checksum
+// takes them, right after a cycle.
 // BM_WarQueueRecords hashes the players' queued command records as the checksum puts them
 // together, eight at a time.
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include "world/players/game_cycle.h"
 #include "world/players/sim_checksum.h"
 #include "world/players/strateg.h"
+#include "world/units/house.h"
 
 namespace {
 
@@ -69,6 +72,36 @@ void BM_WarUnitDigests(benchmark::State& state)
     state.counters["units"] = static_cast<double>(units.size());
 }
 
+void BM_WarHouseDigests(benchmark::State& state)
+{
+    BenchDisplay display;
+    TWarGame war(static_cast<int>(state.range(0)));
+    if (!WarBenchReady(state, war, display))
+        return;
+    constexpr std::size_t kRun = 64;
+    std::uint64_t digests[kRun];
+    std::uint64_t fold = 0;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        NetworkFrame();
+        state.ResumeTiming();
+        count = 0;
+        for (int p = 0; p < g_wNumPlayer && p < 8; ++p) {
+            const THouse* houses = g_pHouse[p];
+            const std::size_t n = houses != nullptr ? NumHouse[p] : 0;
+            for (std::size_t k = 0; k < n; k += kRun) {
+                const std::size_t run = std::min(kRun, n - k);
+                HouseDigests({houses + k, run}, {digests, run});
+                fold ^= digests[run - 1];
+            }
+            count += n;
+        }
+    }
+    benchmark::DoNotOptimize(fold);
+    state.counters["buildings"] = static_cast<double>(count);
+}
+
 void BM_WarQueueRecords(benchmark::State& state)
 {
     BenchDisplay display;
@@ -97,6 +130,7 @@ BENCHMARK(BM_WarUnitDigests)
     ->Args({42000, 2})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarHouseDigests)->Arg(42000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarQueueRecords)->Arg(29000)->Arg(42000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -397,9 +397,32 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
                 u.Towers = new CTower[u.TowerCount];
                 u.Towers[0].m_Angle = static_cast<float>(i);
             }
+            if (i % 6 == 3) {
+                // A path that is there but empty: nothing of it is taken.
+                u.Path = new std::uint8_t[1]{7};
+                u.PathLength = 0;
+            }
             units.push_back(&u);
             houses[i].HitPoints = 100.0f + static_cast<float>(i);
             houses[i].TypeRecord = &g_HouseTypes[i % 5];
+            houses[i].Index = static_cast<std::uint16_t>(i + 2);
+            houses[i].Owner = static_cast<std::uint8_t>(i % 3);
+        }
+        // Links of every kind, each null or naming a unit or a building in its own pattern, so that
+        // the fours side by side hold every mix of them.
+        for (std::size_t i = 0; i < c.count; ++i) {
+            TUnit& u = *owned[i];
+            const auto unitAt = [&owned, i](std::size_t step) {
+                return (i + step) % (step + 1) == 0 ? nullptr : owned[(i + step) % owned.size()].get();
+            };
+            u.Player = static_cast<std::uint8_t>(i % 4);
+            u.AttackUnit = unitAt(1);
+            u.m_MyFutureTransporter = unitAt(2);
+            u.m_MyTransporter = unitAt(3);
+            u.m_pContactUnit = unitAt(4);
+            u.GunTarget = unitAt(5);
+            u.House = i % 2 == 0 ? &houses[(i + 1) % c.count] : nullptr;
+            u.HouseAttack = i % 3 != 1 ? &houses[i] : nullptr;
         }
         const std::span<const THouse> houseSpan(houses.get(), c.count);
         AllowWideDigests(false);

@@ -615,30 +615,64 @@ std::uint64_t KeptRingDigest(const TStrateg& p)
     return m.digest;
 }
 
+const TRecordWords& HouseWords()
+{
+    static const TRecordWords words = MakeRecordWords(HouseRecordValueSpans(), sizeof(THouseRecord), [](const TRecordValueSpan&) { return true; });
+    return words;
+}
+
+std::uint32_t HouseTypeIndex(const THouse& house)
+{
+    return house.TypeRecord != nullptr ? static_cast<std::uint32_t>(house.TypeRecord - g_HouseTypes) : 0xFFFFFFFFu;
+}
+
 // Buildings' digests, N side by side, each as it would be alone: its stored values, its type's
 // place in the table and whether a ship is being built in it.
 template <std::size_t N>
 void HouseDigestsSide(const THouse* houses, std::uint64_t* digests)
 {
-    static const TRecordWords words = MakeRecordWords(HouseRecordValueSpans(), sizeof(THouseRecord), [](const TRecordValueSpan&) { return true; });
     TFourLanes lanes[N];
     const std::uint8_t* records[N];
     for (std::size_t r = 0; r < N; ++r)
         records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const THouseRecord*>(&houses[r]));
-    RecordWordsSide<N>(lanes, records, words);
+    RecordWordsSide<N>(lanes, records, HouseWords());
     for (std::size_t r = 0; r < N; ++r) {
         const THouse& house = houses[r];
-        const std::uint32_t typeIndex =
-            house.TypeRecord != nullptr ? static_cast<std::uint32_t>(house.TypeRecord - g_HouseTypes) : 0xFFFFFFFFu;
-        lanes[r].Four(Pair(typeIndex, house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0);
+        lanes[r].Four(Pair(HouseTypeIndex(house), house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0);
         digests[r] = lanes[r].Result();
     }
 }
+
+#if KORVELA_WIDE_DIGESTS
+// Four buildings' digests as HouseDigestsSide makes them, each one's lanes in one vector from the
+// first word to the last, and folded side by side at the end.
+KORVELA_WIDE_TARGET void HouseDigestsWide(const THouse* houses, std::uint64_t* digests)
+{
+    __m256i v[kRecordsSide];
+    const std::uint8_t* records[kRecordsSide];
+    for (std::size_t r = 0; r < kRecordsSide; ++r) {
+        v[r] = LanesWide(TFourLanes{});
+        records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const THouseRecord*>(&houses[r]));
+    }
+    StepRecordWordsWide<kRecordsSide>(v, records, HouseWords());
+    for (std::size_t r = 0; r < kRecordsSide; ++r) {
+        const THouse& house = houses[r];
+        v[r] = MixWide(v[r], WordsWide(Pair(HouseTypeIndex(house), house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0));
+    }
+    ResultsWide(v, digests);
+}
+#endif
 
 } // namespace
 
 void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> digests)
 {
+#if KORVELA_WIDE_DIGESTS
+    if (g_WideDigests) {
+        DigestsSideBySide<THouse, HouseDigestsWide, HouseDigestsSide<1>>(houses, digests);
+        return;
+    }
+#endif
     DigestsSideBySide<THouse, HouseDigestsSide<kRecordsSide>, HouseDigestsSide<1>>(houses, digests);
 }
 
