@@ -1096,17 +1096,25 @@ std::uint64_t GroupDigest(TGroup& g, TPass pass, TFourLanes& lanes)
 
 void HashGroups(TSimHash& h, TPass pass)
 {
+    // A group is asked for from its first value's word on: the arrays before the values are read
+    // only for a part marked since the last checksum, which few groups of a cycle are.
+    const TRecordWords& head = GroupHeadWords();
+    std::size_t firstValue = sizeof(TGroup) - 1;
+    for (std::size_t k = 0; k < head.index.size(); ++k)
+        if (head.mask[k] != 0)
+            firstValue = std::min(firstValue, 8 * std::size_t{head.index[k]});
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
         // While a group is hashed, a group some places ahead is asked for: a group's digest is
         // short beside the time its record takes to come from memory.
-        constexpr std::size_t kGroupsAhead = 6;
-        const auto prefetchGroup = [&groups](std::size_t k) {
+        constexpr std::size_t kGroupsAhead = 12;
+        const auto prefetchGroup = [&groups, firstValue](std::size_t k) {
             if (k < groups.size()) {
                 const auto* bytes = reinterpret_cast<const char*>(groups[k]);
-                for (std::size_t at = 0; at < sizeof(TGroup); at += 64)
+                for (std::size_t at = firstValue; at < sizeof(TGroup); at += 64)
                     __builtin_prefetch(bytes + at);
+                __builtin_prefetch(bytes + sizeof(TGroup) - 1);
             }
         };
         for (std::size_t k = 0; k < kGroupsAhead; ++k)
@@ -1366,6 +1374,17 @@ void ReadAllListed(const TLayerShape& shape, TLayerCache& cache)
     }
 }
 
+// The first mark from begin on (a mark is 1, no mark 0), or end: the marks are scanned many bytes
+// at a time.
+template <typename Byte>
+Byte* FindMark(Byte* begin, Byte* end)
+{
+    if (begin == end)
+        return end; // an empty run may have no storage at all
+    const void* found = std::memchr(begin, 1, static_cast<std::size_t>(end - begin));
+    return found != nullptr ? begin + (static_cast<const Byte*>(found) - begin) : end;
+}
+
 // The marked rows of the cell lists: a marked row takes its unmarked cells' units from the last
 // reading and reads its marked cells again. The map's slots, the lists and the units they name lie
 // scattered in memory, so each is asked for for every marked cell before the first is read.
@@ -1381,7 +1400,7 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
             continue;
         std::uint8_t* const first = cellMarks.data() + std::size_t{row} * w;
         const std::size_t before = cells.size();
-        for (std::uint8_t* m = first; (m = std::find(m, first + w, std::uint8_t{1})) != first + w; ++m) {
+        for (std::uint8_t* m = first; (m = FindMark(m, first + w)) != first + w; ++m) {
             cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + static_cast<std::size_t>(m - first)));
             __builtin_prefetch(&g_pUnitsMap[cells.back()]);
         }
@@ -1390,7 +1409,9 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
         if (cells.size() == before)
             for (std::size_t c = 0; c < w; ++c)
                 cells.push_back(static_cast<std::uint32_t>(std::size_t{row} * w + c));
-        __builtin_prefetch(cache.listed[row].data());
+        const std::vector<std::uint64_t>& kept = cache.listed[row];
+        for (std::size_t at = 0; at < kept.size(); at += 8)
+            __builtin_prefetch(kept.data() + at);
     }
     for (std::uint32_t cell : cells)
         if (g_pUnitsMap[cell] != nullptr)
@@ -1453,7 +1474,7 @@ void RefreshLayerCache()
         std::vector<std::uint8_t>& marks = g_LayerMarks.rows[g];
         const std::uint8_t* begin = marks.data();
         const std::uint8_t* end = begin + marks.size();
-        for (const std::uint8_t* m = begin; (m = std::find(m, end, std::uint8_t{1})) != end; ++m) {
+        for (const std::uint8_t* m = begin; (m = FindMark(m, end)) != end; ++m) {
             const auto row = static_cast<std::uint32_t>(m - begin);
             cache.rows[g][row] = RowDigest(shape, static_cast<TLayerGroup>(g), row);
         }
