@@ -361,6 +361,22 @@ KORVELA_WIDE_TARGET inline void ResultsWide(const __m256i (&v)[kRecordsSide], st
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(digests), h);
 }
 
+// Four records' digests, each record's lanes in one vector from the first word to the last: its
+// record words, then the four words of `last` where given, and the four folded side by side at the
+// end.
+KORVELA_WIDE_TARGET void RecordDigestsWide(const std::uint8_t* const (&records)[kRecordsSide], const TRecordWords& words,
+                                           const std::uint64_t (*last)[4], std::uint64_t* digests)
+{
+    __m256i v[kRecordsSide];
+    for (std::size_t r = 0; r < kRecordsSide; ++r)
+        v[r] = LanesWide(TFourLanes{});
+    StepRecordWordsWide<kRecordsSide>(v, records, words);
+    if (last != nullptr)
+        for (std::size_t r = 0; r < kRecordsSide; ++r)
+            v[r] = MixWide(v[r], WordsWide(last[r][0], last[r][1], last[r][2], last[r][3]));
+    ResultsWide(v, digests);
+}
+
 // Four units' digests as UnitDigestsSide makes them, each unit's lanes held in one vector from the
 // first word to the last, and the four lanes of the four units folded side by side at the end.
 KORVELA_WIDE_TARGET void UnitDigestsWide(const TUnit* const* units, std::uint64_t* digests)
@@ -455,14 +471,10 @@ void HeapItemDigestsSide(const THeapItem* const* items, std::uint64_t* digests)
 // Four records' digests as HeapItemDigestsSide makes them, each record's lanes in one vector.
 KORVELA_WIDE_TARGET void HeapItemDigestsWide(const THeapItem* const* items, std::uint64_t* digests)
 {
-    __m256i v[kRecordsSide];
     const std::uint8_t* records[kRecordsSide];
-    for (std::size_t r = 0; r < kRecordsSide; ++r) {
-        v[r] = LanesWide(TFourLanes{});
+    for (std::size_t r = 0; r < kRecordsSide; ++r)
         records[r] = reinterpret_cast<const std::uint8_t*>(items[r]);
-    }
-    StepRecordWordsWide<kRecordsSide>(v, records, HeapItemWords());
-    ResultsWide(v, digests);
+    RecordDigestsWide(records, HeapItemWords(), nullptr, digests);
 }
 #endif
 
@@ -648,18 +660,13 @@ void HouseDigestsSide(const THouse* houses, std::uint64_t* digests)
 // first word to the last, and folded side by side at the end.
 KORVELA_WIDE_TARGET void HouseDigestsWide(const THouse* houses, std::uint64_t* digests)
 {
-    __m256i v[kRecordsSide];
     const std::uint8_t* records[kRecordsSide];
+    std::uint64_t last[kRecordsSide][4] = {};
     for (std::size_t r = 0; r < kRecordsSide; ++r) {
-        v[r] = LanesWide(TFourLanes{});
         records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const THouseRecord*>(&houses[r]));
+        last[r][0] = Pair(HouseTypeIndex(houses[r]), houses[r].ShipUnderConstruction != nullptr ? 1u : 0u);
     }
-    StepRecordWordsWide<kRecordsSide>(v, records, HouseWords());
-    for (std::size_t r = 0; r < kRecordsSide; ++r) {
-        const THouse& house = houses[r];
-        v[r] = MixWide(v[r], WordsWide(Pair(HouseTypeIndex(house), house.ShipUnderConstruction != nullptr ? 1u : 0u), 0, 0, 0));
-    }
-    ResultsWide(v, digests);
+    RecordDigestsWide(records, HouseWords(), last, digests);
 }
 #endif
 
@@ -1098,18 +1105,21 @@ void HashGroups(TSimHash& h, TPass pass)
 {
     // A group is asked for from its first value's word on: the arrays before the values are read
     // only for a part marked since the last checksum, which few groups of a cycle are.
-    const TRecordWords& head = GroupHeadWords();
-    std::size_t firstValue = sizeof(TGroup) - 1;
-    for (std::size_t k = 0; k < head.index.size(); ++k)
-        if (head.mask[k] != 0)
-            firstValue = std::min(firstValue, 8 * std::size_t{head.index[k]});
+    static const std::size_t firstValue = [] {
+        const TRecordWords& head = GroupHeadWords();
+        std::size_t first = sizeof(TGroup) - 1;
+        for (std::size_t k = 0; k < head.index.size(); ++k)
+            if (head.mask[k] != 0)
+                first = std::min(first, 8 * std::size_t{head.index[k]});
+        return first;
+    }();
     for (std::uint8_t p = 0; p < 8; ++p) {
         const std::vector<TGroup*>& groups = PlayerGroups(p);
         h.Value(static_cast<std::uint32_t>(groups.size()));
         // While a group is hashed, a group some places ahead is asked for: a group's digest is
         // short beside the time its record takes to come from memory.
         constexpr std::size_t kGroupsAhead = 12;
-        const auto prefetchGroup = [&groups, firstValue](std::size_t k) {
+        const auto prefetchGroup = [&groups](std::size_t k) {
             if (k < groups.size()) {
                 const auto* bytes = reinterpret_cast<const char*>(groups[k]);
                 for (std::size_t at = firstValue; at < sizeof(TGroup); at += 64)
