@@ -271,23 +271,23 @@ bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const
     // The tile is read at the reference point of its south-east neighbour n, one row down, lifted
     // by the mean of n's height and that of the cell two rows above n. Every rebuild of the pass
     // maps asks this of each cell of its square, thousands of times a cycle, so the common case
-    // reads the two heights straight from their layer: n is (x + (y & 1), y + 1), its pixel column
-    // 96 * n.x - 48 on an even row (an odd y), which is grid column 2x + (y & 1) whatever the
-    // height, and the halved sum of two heights over 24 is the sum over 48 while it is not
-    // negative.
+    // reads the two heights straight from their layer and works the rest out directly: n is
+    // (x + (y & 1), y + 1), its pixel column 96 * n.x - 48 on an even row (an odd y), which is grid
+    // column 2x + (y & 1) whatever the height; the two lifted rows, (y + 1) * 24 - h1 and
+    // (y - 1) * 24 - h2, sum to 48y - h1 - h2, and while neither is negative their halved sum over
+    // 24 is that sum over 48, never below the tile's own row.
     const std::int32_t nx = x + (y & 1);
-    const std::int32_t ny = y + 1;
-    if (g_pHeightMap == nullptr || nx >= g_MapWidth || ny >= g_MapHeight)
-        return IsTileOnWaterOffMap(x, y);
+    const std::uint8_t* heights = g_pHeightMap;
     const std::size_t mapWidth = g_MapWidth;
-    const std::uint8_t* height = g_pHeightMap + static_cast<std::size_t>(ny) * mapWidth + static_cast<std::size_t>(nx);
-    const std::int32_t py1 = ny * WATER_CELL_HEIGHT - height[0];
-    const std::int32_t py2 = (ny - 2) * WATER_CELL_HEIGHT - height[-2 * static_cast<std::ptrdiff_t>(mapWidth)];
-    if (py1 < 0 || py2 < 0)
+    if (heights == nullptr || static_cast<std::size_t>(nx) >= mapWidth || y + 1 >= g_MapHeight)
+        return IsTileOnWaterOffMap(x, y);
+    const std::size_t at = static_cast<std::size_t>(y + 1) * mapWidth + static_cast<std::size_t>(nx);
+    const std::int32_t h1 = heights[at];
+    const std::int32_t h2 = heights[at - 2 * mapWidth];
+    if (h1 > (y + 1) * WATER_CELL_HEIGHT || h2 > (y - 1) * WATER_CELL_HEIGHT)
         return false;
-    const std::int32_t column = 2 * x + (y & 1);
-    const std::int32_t row = (py1 + py2) / (2 * WATER_CELL_HEIGHT);
-    return row < m_Height && m_Grid[static_cast<std::size_t>(row) * m_Width + static_cast<std::size_t>(column)] != 0;
+    const std::int32_t row = (2 * WATER_CELL_HEIGHT * y - h1 - h2) / (2 * WATER_CELL_HEIGHT);
+    return m_Grid[static_cast<std::size_t>(row) * m_Width + static_cast<std::size_t>(2 * x + (y & 1))] != 0;
 }
 
 bool TWaterMap::IsTileOnWaterOffMap(std::int32_t x, std::int32_t y) const
