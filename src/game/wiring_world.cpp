@@ -343,7 +343,8 @@ TMapViewServices WiredMapViewServices()
 THouseServices WiredHouseServices()
 {
     THouseServices s;
-    s.isWater = [](std::int32_t x, std::int32_t y) { return IsTileOnWater(x, y); };
+    // Straight to the water object: the site checks ask thousands of times a cycle.
+    s.isWater = [](std::int32_t x, std::int32_t y) { return g_pWater != nullptr && g_pWater->IsTileOnWater(x, y); };
     s.redrawMiniMap = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
         RedrawMiniMapCells(x0, y0, x1, y1);
     };
@@ -559,7 +560,8 @@ TUnitGraphicServices WiredUnitGraphicServices()
 TMovementMapServices WiredMovementMapServices()
 {
     TMovementMapServices s;
-    s.isWater = [](std::int32_t x, std::int32_t y) { return IsTileOnWater(x, y); };
+    // Straight to the water object: the pass maps' rebuilds ask thousands of times a cycle.
+    s.isWater = [](std::int32_t x, std::int32_t y) { return g_pWater != nullptr && g_pWater->IsTileOnWater(x, y); };
     return s;
 }
 

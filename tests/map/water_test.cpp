@@ -283,6 +283,88 @@ TEST_F(WaterTest, TileOnWaterAnswersAfreshAfterEveryGridAndHeightWrite)
     }
 }
 
+namespace {
+
+// The water test of a tile, worked out the long way with the map's own helpers: the grid cell
+// under the reference point of the tile's south-east neighbour, lifted by the mean of its height
+// and that of the cell two rows above it; a neighbour off the map stands at pixel row 0.
+bool TileOnWaterTheLongWay(const TWaterMap& w, std::int32_t x, std::int32_t y)
+{
+    if (x < 3 || x > w.m_Width / 2 - 4 || y < 3 || y > w.m_Height - 4)
+        return false;
+    const plat::Point n = GetNeighbourPoint({x, y}, 2);
+    const auto liftedY = [](const plat::Point& p) { return CellPointInMap(p) ? GetCoordsUseTile(p).y : 0; };
+    const std::int32_t py1 = liftedY(n);
+    const std::int32_t py2 = liftedY({n.x, n.y - 2});
+    const std::int32_t px = TileToPixel(n).x;
+    if (py1 < 0 || py2 < 0 || px < 0)
+        return false;
+    return w.Cell(px / WATER_CELL_WIDTH, (py1 + py2) / 2 / WATER_CELL_HEIGHT) != 0;
+}
+
+} // namespace
+
+// Every tile of a grid whose cells hold water in no regular pattern answers as the long way does,
+// under heights that lift the read point across cell rows, above the map's top (no water), and
+// by different amounts at the two heights read; also where the water grid reaches past the map
+// whose heights are read.
+TEST_F(WaterTest, TileOnWaterAnswersAsTheLiftedNeighbourReadTheLongWay)
+{
+    const auto scatter = [](TWaterMap& w) {
+        std::uint32_t seed = 12345;
+        for (std::int32_t r = 0; r < w.m_Height; ++r)
+            for (std::int32_t c = 0; c < w.m_Width; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                w.SetCell(c, r, (seed >> 16) % 3 == 0 ? 0 : static_cast<std::uint16_t>(1 + (seed >> 20) % 2 * WATER_COAST_BIT));
+            }
+    };
+    const struct {
+        const char* heights;
+        std::function<std::uint8_t(int x, int y)> height;
+    } layouts[] = {
+        {"flat", [](int, int) { return 0; }},
+        {"highest everywhere", [](int, int) { return 255; }},
+        // The two heights read of a tile (two rows apart) sum to a multiple of 48: the mean lands
+        // on a row border, one pixel short of it when each odd height is halved alone.
+        {"odd, on row borders", [](int x, int y) {
+             static constexpr std::uint8_t kHeights[4] = {23, 47, 25, 49};
+             return kHeights[(x + y) % 4];
+         }},
+        {"odd and even rows apart", [](int, int y) { return static_cast<std::uint8_t>(y % 2 == 0 ? 200 : 1); }},
+        {"scattered", [](int x, int y) { return static_cast<std::uint8_t>((x * 7919 + y * 104729) % 251); }},
+    };
+    const struct {
+        const char* water;
+        std::uint16_t width, height;
+    } grids[] = {
+        {"the map's own grid", 20, 40},
+        {"a grid reaching past the map", 24, 46},
+    };
+    for (const auto& grid : grids) {
+        TWaterMap& w = MakeWater(20, 40);
+        ASSERT_TRUE(w.CreateWaterGrid(grid.width, grid.height));
+        scatter(w);
+        for (const auto& layout : layouts) {
+            for (std::int32_t y = 0; y < 40; ++y)
+                for (std::int32_t x = 0; x < 20; ++x)
+                    map->SetHeight(x, y, layout.height(x, y));
+            int water = 0;
+            for (std::int32_t y = -1; y <= grid.height; ++y)
+                for (std::int32_t x = -1; x <= grid.width; ++x) {
+                    const bool expected = TileOnWaterTheLongWay(w, x, y);
+                    water += expected ? 1 : 0;
+                    EXPECT_EQ(w.IsTileOnWater(x, y), expected)
+                        << grid.water << ", heights " << layout.heights << ": tile " << x << "," << y;
+                }
+            if (std::string_view(layout.heights) != "highest everywhere")
+                EXPECT_GT(water, 50) << grid.water << ", heights " << layout.heights << ": too little water to tell";
+        }
+        map.reset();
+        delete g_pWater;
+        g_pWater = nullptr;
+    }
+}
+
 TEST_F(WaterTest, MinimapPointsMapOntoTheGrid)
 {
     TWaterMap& w = MakeWater(100, 200); // 200 x 200 cells: one per minimap pixel

@@ -146,7 +146,6 @@ bool TWaterMap::CreateWaterGrid(std::uint16_t mapWidth, std::uint16_t mapHeight)
     m_pShipGrid->m_pWater = this;
     SetWaterScreenParams();
     m_Grid.assign(m_CellCount, 0);
-    ForgetTileTests();
     if (g_bEditorMode)
         m_Zones.assign(MAX_COAST_NUM, TCoastZone{});
     CoastZoneCount = 0;
@@ -167,8 +166,6 @@ void TWaterMap::FreeWaterGrid()
     CoastZoneCount = 0;
     m_Grid.clear();
     m_Grid.shrink_to_fit();
-    m_TileTests.clear();
-    m_TileTests.shrink_to_fit();
 }
 
 void TWaterMap::ClearWaterGrid()
@@ -179,13 +176,11 @@ void TWaterMap::ClearWaterGrid()
 void TWaterMap::FillGrid(std::uint16_t value)
 {
     std::fill(m_Grid.begin(), m_Grid.end(), value);
-    ForgetTileTests();
 }
 
 void TWaterMap::ReplaceGrid(std::vector<std::uint16_t> grid)
 {
     m_Grid = std::move(grid);
-    ForgetTileTests();
 }
 
 void TWaterMap::SetWaterScreenParams()
@@ -216,10 +211,8 @@ std::uint16_t TWaterMap::Cell(std::int32_t column, std::int32_t row) const
 
 void TWaterMap::SetCell(std::int32_t column, std::int32_t row, std::uint16_t value)
 {
-    if (InGrid(column, row)) {
+    if (InGrid(column, row))
         m_Grid[static_cast<std::size_t>(row) * m_Width + column] = value;
-        ForgetTileTests();
-    }
 }
 
 std::uint16_t TWaterMap::CellWaterValue(std::uint16_t cell) const
@@ -273,36 +266,50 @@ std::uint8_t WaterGridKindAtCell(const std::uint16_t* grid, std::int32_t columns
 bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const
 {
     const std::int32_t w = m_Width / 2;
-    if (x < 3 || x > w - 4 || y < 3 || y > m_Height - 4)
+    if (x < 3 || x > w - 4 || y < 3 || y > m_Height - 4 || m_Grid.size() < m_CellCount)
         return false;
+    // The tile is read at the reference point of its south-east neighbour n, one row down, lifted
+    // by the mean of n's height and that of the cell two rows above n. Every rebuild of the pass
+    // maps asks this of each cell of its square, thousands of times a cycle, so the common case
+    // reads the two heights straight from their layer and works the rest out directly: n is
+    // (x + (y & 1), y + 1), its pixel column 96 * n.x - 48 on an even row (an odd y), which is grid
+    // column 2x + (y & 1) whatever the height; the two lifted rows, (y + 1) * 24 - h1 and
+    // (y - 1) * 24 - h2, sum to 48y - h1 - h2, and while neither is negative their halved sum over
+    // 24 is that sum over 48, never below the tile's own row.
+    const std::int32_t nx = x + (y & 1);
+    const std::uint8_t* heights = g_pHeightMap;
+    const std::size_t mapWidth = g_MapWidth;
+    if (heights == nullptr || static_cast<std::size_t>(nx) >= mapWidth || y + 1 >= g_MapHeight)
+        return IsTileOnWaterOffMap(x, y);
+    const std::size_t at = static_cast<std::size_t>(y + 1) * mapWidth + static_cast<std::size_t>(nx);
+    const std::int32_t h1 = heights[at];
+    const std::int32_t h2 = heights[at - 2 * mapWidth];
+    if (h1 > (y + 1) * WATER_CELL_HEIGHT || h2 > (y - 1) * WATER_CELL_HEIGHT)
+        return false;
+    const std::int32_t row = (2 * WATER_CELL_HEIGHT * y - h1 - h2) / (2 * WATER_CELL_HEIGHT);
+    return m_Grid[static_cast<std::size_t>(row) * m_Width + static_cast<std::size_t>(2 * x + (y & 1))] != 0;
+}
+
+bool TWaterMap::IsTileOnWaterOffMap(std::int32_t x, std::int32_t y) const
+{
+    // A water grid laid out for another map than the heights' (tools, tests of one layer): a
+    // neighbour off the map is reported and read at pixel row 0, one without heights at height 0.
+    const auto liftedY = [](const plat::Point& p) -> std::int32_t {
+        if (!CellPointInMap(p)) {
+            ReportMapOverrun("GetCoordsUseTile");
+            return 0;
+        }
+        return g_pHeightMap != nullptr ? GetCoordsUseTile(p).y : TileToPixel(p).y;
+    };
     const plat::Point n = GetNeighbourPoint({x, y}, 2);
-    const plat::Point m{n.x, n.y - 2};
-    const std::int32_t py1 = CellPointInMap(n) ? GetCoordsUseTile(n).y : (ReportMapOverrun("GetCoordsUseTile"), 0);
-    const std::int32_t py2 = CellPointInMap(m) ? GetCoordsUseTile(m).y : (ReportMapOverrun("GetCoordsUseTile"), 0);
+    const std::int32_t py1 = liftedY(n);
+    const std::int32_t py2 = liftedY({n.x, n.y - 2});
     if (py1 < 0 || py2 < 0)
         return false;
     const std::int32_t px = TileToPixel(n).x;
     if (px < 0)
         return false;
-    const std::int32_t column = px / WATER_CELL_WIDTH;
-    const std::int32_t row = ((py1 + py2) / 2) / WATER_CELL_HEIGHT;
-    // Every rebuild of the pass maps asks about each cell of its square, and a settling rebuilds
-    // hundreds of squares a cycle, mostly the same ones: what the grid said of the tile stays, one
-    // byte a tile, far denser than the grid. The heights pick the grid's row, so the byte keeps the
-    // row it was read from, as its distance from the tile's own row, beside the answer: a tile whose
-    // heights changed since reads its new row.
-    const std::size_t cells = static_cast<std::size_t>(w) * m_Height;
-    const std::int32_t mark = y - row + kTileRowBias;
-    if (mark <= 0 || mark > kTileRowMask || m_Grid.size() < m_CellCount)
-        return Cell(column, row) != 0;
-    if (m_TileTests.size() != cells)
-        m_TileTests.assign(cells, 0);
-    std::uint8_t& kept = m_TileTests[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
-    if ((kept & kTileRowMask) == mark)
-        return (kept & kTileWaterBit) != 0;
-    const bool water = Cell(column, row) != 0;
-    kept = static_cast<std::uint8_t>(mark | (water ? kTileWaterBit : 0));
-    return water;
+    return Cell(px / WATER_CELL_WIDTH, ((py1 + py2) / 2) / WATER_CELL_HEIGHT) != 0;
 }
 
 bool TWaterMap::IsTileInWaterGrid(std::int32_t x, std::int32_t y) const
@@ -740,7 +747,6 @@ void TWaterMap::DestroyCoastWater(std::uint16_t zone)
     for (std::uint16_t& cell : m_Grid)
         if ((cell & WATER_COAST_BIT) && (cell & WATER_ZONE_MASK) > zone)
             --cell;
-    ForgetTileTests();
 }
 
 void TWaterMap::EraseWaterBrush(std::int32_t x, std::int32_t y)

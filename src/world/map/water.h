@@ -200,8 +200,7 @@ public:
     // Counts the shore-line quads built by the last BuildWaterFromMap.
     int CoastLineCount() const;
 
-    // The cells, row by row; written through SetCell, FillGrid and ReplaceGrid only, which forget
-    // the water tests kept from them.
+    // The cells, row by row; written through SetCell, FillGrid and ReplaceGrid only.
     const std::vector<std::uint16_t>& Grid() const { return m_Grid; }
     void FillGrid(std::uint16_t value);
     void ReplaceGrid(std::vector<std::uint16_t> grid);
@@ -258,18 +257,8 @@ private:
     {
         return column >= 0 && row >= 0 && column < m_Width && row < m_Height;
     }
-    // Every writer of the grid forgets the kept water tests; the next test lays them out afresh.
-    void ForgetTileTests() { m_TileTests.clear(); }
-
-    // IsTileOnWater's reading of the grid by map tile, row by row over the grid's W x H tiles:
-    // 0 until a test reads it, then the grid row it read (its distance from the tile's row, plus
-    // kTileRowBias, in the low seven bits) and kTileWaterBit when that cell held water. A cache:
-    // a test whose heights pick another row reads the grid again, and every grid write clears it.
-    // Main thread only, as every water test of the simulation and the editor.
-    static constexpr std::int32_t kTileRowBias = 32;
-    static constexpr std::int32_t kTileRowMask = 0x7F;
-    static constexpr std::uint8_t kTileWaterBit = 0x80;
-    mutable std::vector<std::uint8_t> m_TileTests;
+    // IsTileOnWater where a neighbour it reads lies off the height map or there is none.
+    bool IsTileOnWaterOffMap(std::int32_t x, std::int32_t y) const;
     std::uint16_t FreshWaterValue() const;
     // Whether a screen point lies inside the brush ellipse around the mouse.
     bool InsideBrush(double screenX, double screenY) const;
