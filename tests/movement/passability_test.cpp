@@ -276,6 +276,83 @@ TEST(PassMaps, PartialRefreshMatchesFullBuildOnItsSquare)
     }
 }
 
+// A partial rebuild takes the penalties beside its square as they stand, where the full build
+// takes those below and beside its cells before their smoothing: the two agree on every value of
+// the map, penalties too, where the ground round the square lies flat, empty and open, so that no
+// smoothing changes a penalty there. Inside, from the fourth column and the rows above the square
+// on, every kind of cell stands (special points in the ring above among them); what the square
+// held before the rebuild is scribbled over, so each of its cells must pass through the rules.
+TEST(PassMaps, PartialRefreshGivesTheFullBuildsPenaltiesAndPassMaps)
+{
+    const std::int32_t W = 48, H = 96;
+    struct Case {
+        plat::Point where;
+        std::uint16_t radius;
+        std::uint32_t seed;
+    } cases[] = {{{20, 40}, 3, 1}, {{21, 41}, 3, 2}, {{18, 45}, 6, 3}, {{W - 10, 50}, 3, 4}, {{12, 22}, 4, 5}, {{30, 30}, 9, 6}};
+    for (const Case& c : cases) {
+        TestWorld w(W, H);
+        w.FillHeights(50);
+        w.SetObjectClass(9000, 0);
+        w.SetObjectClass(9001, 2);
+        w.SetObjectClass(9600, 1);
+        w.SetObjectClass(9601, 0);
+        const std::int32_t c0 = std::max(4, c.where.x - c.radius - 2), c1 = std::min(W - 3, c.where.x + c.radius + 2);
+        const std::int32_t r0 = std::max(10, c.where.y - c.radius - 2), r1 = std::min(H - 9, c.where.y + c.radius + 2);
+        // A finished and an unfinished trench, and a neutral house with its passage above it.
+        const std::uint16_t house = w.AddNeutralHouse(c0 + 4, r0 + 3, 0);
+        w.SetObject(c0 + 4, r0 + 1, TestWorld::NeutralHouseCode(house));
+        w.AddTrench(c0 + 3, r0 + 2, true);
+        w.AddTrench(c0 + 5, r0 + 2, false);
+        std::uint32_t r = c.seed * 7919u;
+        const auto next = [&r] {
+            r = r * 1664525u + 1013904223u;
+            return r >> 8;
+        };
+        for (std::int32_t y = r0 - 3; y < r1 - 6; ++y)
+            for (std::int32_t x = c0 + 3; x < c1 - 4; ++x) {
+                if (x <= c0 + 5 && y >= r0 + 1 && y <= r0 + 3)
+                    continue;
+                if (y < r1 - 7)
+                    w.SetHeight(x, y, static_cast<std::uint8_t>(30 + next() % 90));
+                switch (next() % 10) {
+                case 0: w.SetObject(x, y, static_cast<std::uint16_t>(9601 + next() % 3)); break;
+                case 1: w.SetObject(x, y, next() % 2 == 0 ? 9000 : 9001); break;
+                case 2: w.SetObject(x, y, 9600); break;
+                case 3: w.SetWater(x, y); break;
+                case 4: w.SetObject(x, y, PlayerHouseCode(1, 2)); break;
+                case 5: w.SetObject(x, y, 99), w.SetAdvancedPath(x, y, 1); break;
+                case 6: w.SetAdvancedPath(x, y, static_cast<std::uint8_t>(next() % 3)); break;
+                default: break;
+                }
+            }
+        w.BuildPassMaps();
+        const std::vector<std::uint16_t> land(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+        const std::vector<std::uint16_t> vehicle(g_pVehiclePassMap, g_pVehiclePassMap + g_MapCellCount);
+        const std::vector<std::uint8_t> penalty(g_pLandPenalty, g_pLandPenalty + g_MapCellCount);
+        for (std::int32_t y = r0; y < r1; ++y)
+            for (std::int32_t x = c0; x < c1; ++x) {
+                const std::size_t i = CellIndex(x, y);
+                g_pLandPassMap[i] = (x + y) % 2 == 0 ? 0 : PASS_BLOCKED;
+                g_pVehiclePassMap[i] = (x + y) % 3 == 0 ? 0 : PASS_BLOCKED;
+                g_pLandPenalty[i] = 77;
+            }
+        MakePartOfBasicMap(c.where, c.radius);
+        int blocked = 0, sloped = 0;
+        for (std::int32_t y = 0; y < H; ++y)
+            for (std::int32_t x = 0; x < W; ++x) {
+                const std::size_t i = CellIndex(x, y);
+                blocked += land[i] != 0 && vehicle[i] != 0;
+                sloped += penalty[i] % 5 != 0;
+                ASSERT_EQ(g_pLandPassMap[i], land[i]) << "land " << x << "," << y << " seed " << c.seed;
+                ASSERT_EQ(g_pVehiclePassMap[i], vehicle[i]) << "vehicle " << x << "," << y << " seed " << c.seed;
+                ASSERT_EQ(g_pLandPenalty[i], penalty[i]) << "penalty " << x << "," << y << " seed " << c.seed;
+            }
+        EXPECT_GT(blocked, 0) << c.seed;
+        EXPECT_GT(sloped, 0) << c.seed;
+    }
+}
+
 // A rebuild marks what it wrote for those who keep what they worked out from the pass maps: the
 // rows of its square for the checksum (once it has laid its marks out for the map), the blocks
 // under the square stamped past what a reader noted, and the group's count moved on. Nothing

@@ -86,25 +86,56 @@ const THouse* NeutralHouseOfCode(std::uint16_t code)
     return &g_pHouse[kNeutralHouseSlot][index];
 }
 
-// The cell rules over a cell whose maps already hold their start values. partial: the refresh of
-// a square, where an infantry block (99) on a reserved cell also stops vehicles. The cell is
-// marked written by the caller, with the rest of its square (a vehicle block it writes beside it
-// is marked where it is written).
-void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
+// The layers the cell rules read and write, taken once for a whole build or square: read from
+// memory again after every call out of the rules, their addresses cost more than a plain cell's
+// rules.
+struct TRuleLayers {
+    std::uint16_t* land = g_pLandPassMap;
+    std::uint16_t* vehicle = g_pVehiclePassMap;
+    std::uint8_t* penalty = g_pLandPenalty;
+    const std::uint16_t* object = g_pObjectMap;
+    const std::uint8_t* height = g_pHeightMap;
+    const std::uint8_t* flags = g_pCellFlags;
+    std::size_t width = g_MapWidth;
+};
+
+// Whether the cell's water test decides it: not when its object decides it first.
+bool AskWater(std::uint16_t code)
 {
-    const std::size_t poz = CellIndex(c, r);
-    std::uint16_t& land = g_pLandPassMap[poz];
-    std::uint16_t& vehicle = g_pVehiclePassMap[poz];
-    std::uint8_t& penalty = g_pLandPenalty[poz];
-    if (InBorderBand(c, r)) {
-        land = vehicle = PASS_BLOCKED;
-        penalty = PASS_BLOCKED_PENALTY;
-        return;
-    }
-    const std::uint16_t code = g_pObjectMap[poz];
+    return code != kObjectInfantryBlock && !(code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast)
+        && !(code >= kObjectNeutralHouseFirst && code <= kObjectNeutralHouseLast);
+}
+
+// The height across a cell's diamond, between its highest and lowest corner: the cell, the cell to
+// its right, its NE neighbour (one row up, a column right in an odd row) and the cell two rows
+// below that. Outside the border band all four lie in the map.
+inline int CellSlope(const TRuleLayers& m, std::int32_t r, std::size_t poz)
+{
+    const std::size_t ne = poz - m.width + static_cast<std::size_t>(r & 1);
+    const int h0 = m.height[poz];
+    const int h1 = m.height[poz + 1];
+    const int h2 = m.height[ne];
+    const int h3 = m.height[ne + 2 * m.width];
+    return std::max(std::max(h0, h1), std::max(h2, h3)) - std::min(std::min(h0, h1), std::min(h2, h3));
+}
+
+// The cell rules over a cell outside the border band, whose maps already hold their start values,
+// poz its index; wet() answers the water test, asked only where AskWater says, and slope() gives
+// CellSlope. Partial: the refresh of a square, where an infantry block (99) on a reserved cell
+// also stops vehicles. The cell is marked written by the caller, with the rest of its square (a
+// vehicle block it writes beside it is marked where it is written). Inline in both builds: a
+// settling rebuilds thousands of cells a cycle, and the rules are cheap beside a call.
+template <bool kPartial, class Wet, class Slope>
+inline __attribute__((always_inline)) void InnerCellRules(const TRuleLayers& m, std::int32_t c, std::int32_t r,
+                                                          std::size_t poz, const Wet& wet, const Slope& slope)
+{
+    std::uint16_t& land = m.land[poz];
+    std::uint16_t& vehicle = m.vehicle[poz];
+    std::uint8_t& penalty = m.penalty[poz];
+    const std::uint16_t code = m.object[poz];
     if (code == kObjectInfantryBlock) {
         land = PASS_BLOCKED;
-        vehicle = partial && AdvancedPathByte(poz) == ADVANCED_PATH_UNIT_BIT ? PASS_BLOCKED : 0;
+        vehicle = kPartial && m.flags != nullptr && m.flags[poz] == ADVANCED_PATH_UNIT_BIT ? PASS_BLOCKED : 0;
         penalty = PASS_BLOCKED_PENALTY;
         return;
     }
@@ -125,7 +156,7 @@ void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
         }
         return;
     }
-    if (MovementMapServices().isWater(c, r)) {
+    if (wet()) {
         land = vehicle = PASS_BLOCKED;
         penalty = PASS_BLOCKED_PENALTY;
         return;
@@ -136,12 +167,7 @@ void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
         ForEachSpecialPointBlock(c, r, BlockVehicleCell);
         return;
     }
-    // The four corners of the diamond: the cell, the cell to its right, its NE neighbour and the
-    // cell two rows below that.
-    const plat::Point ne = GetNeighbourPoint({c, r}, 1);
-    const int corners[4] = {g_pHeightMap[poz], g_pHeightMap[CellIndex(c + 1, r)], g_pHeightMap[CellIndex(ne.x, ne.y)],
-                            g_pHeightMap[CellIndex(ne.x, ne.y + 2)]};
-    const int d = *std::max_element(corners, corners + 4) - *std::min_element(corners, corners + 4);
+    const int d = slope();
     int pen = d / 3;
     if (d > PASS_VEHICLE_SLOPE)
         vehicle = PASS_BLOCKED;
@@ -166,32 +192,52 @@ void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
     penalty = static_cast<std::uint8_t>(pen);
 }
 
-// The start values; the caller marks the cell written.
-void ResetCell(std::size_t poz)
+// The cell rules over any cell of the map (the border band blocked).
+void ApplyCellRules(std::int32_t c, std::int32_t r, bool partial)
 {
-    const std::uint16_t start = AdvancedPathByte(poz) != 0 ? PASS_BLOCKED : 0;
-    g_pLandPassMap[poz] = start;
-    g_pVehiclePassMap[poz] = start;
-    g_pLandPenalty[poz] = 0;
+    const std::size_t poz = CellIndex(c, r);
+    if (InBorderBand(c, r)) {
+        g_pLandPassMap[poz] = g_pVehiclePassMap[poz] = PASS_BLOCKED;
+        g_pLandPenalty[poz] = PASS_BLOCKED_PENALTY;
+        return;
+    }
+    const TRuleLayers layers;
+    const auto wet = [c, r] { return MovementMapServices().isWater(c, r); };
+    const auto slope = [&layers, r, poz] { return CellSlope(layers, r, poz); };
+    if (partial)
+        InnerCellRules<true>(layers, c, r, poz, wet, slope);
+    else
+        InnerCellRules<false>(layers, c, r, poz, wet, slope);
+}
+
+// The start values; the caller marks the cell written.
+inline void ResetCell(const TRuleLayers& m, std::size_t poz)
+{
+    const std::uint16_t start = m.flags != nullptr && m.flags[poz] != 0 ? PASS_BLOCKED : 0;
+    m.land[poz] = start;
+    m.vehicle[poz] = start;
+    m.penalty[poz] = 0;
 }
 
 // Columns [c0, c1) and rows [r0, r1): each cell's penalty becomes the mean of its own and its eight
 // neighbours', in place and in row order, so later cells see the smoothed values before them.
 void SmoothPenalty(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
 {
-    // Every partial rebuild smooths its square: the neighbours are taken as steps through the
-    // layer, one table of steps for each row parity, rather than as points.
-    std::ptrdiff_t steps[2][kDirectionCount];
-    for (int parity = 0; parity < 2; ++parity)
-        for (int k = 0; k < kDirectionCount; ++k)
-            steps[parity][k] = static_cast<std::ptrdiff_t>(g_DirDx[parity][k].dy) * g_MapWidth + g_DirDx[parity][k].dx;
+    // Every partial rebuild smooths its square. The nine cells, by the lattice's table of
+    // directions: the cell, W and E, N and S two rows off, and NW, NE, SW, SE one row off, whose
+    // columns are the cell's and the one left of it in an even row, the cell's and the one right
+    // of it in an odd row. Each is read through its pointer as the loop writes, so a later cell
+    // still sees the smoothed values before it.
+    const auto width = static_cast<std::ptrdiff_t>(g_MapWidth);
+    std::uint8_t* const penalty = g_pLandPenalty;
     for (std::int32_t r = r0; r < r1; ++r) {
-        const std::ptrdiff_t* step = steps[r & 1];
-        for (std::int32_t c = c0; c < c1; ++c) {
-            std::uint8_t* cell = g_pLandPenalty + CellIndex(c, r);
-            unsigned sum = 0;
-            for (int k = 0; k < kDirectionCount; ++k)
-                sum += cell[step[k]];
+        const std::ptrdiff_t odd = r & 1;
+        const std::ptrdiff_t upLeft = odd - 1 - width;
+        const std::ptrdiff_t downLeft = odd - 1 + width;
+        std::uint8_t* cell = penalty + CellIndex(c0, r);
+        for (std::int32_t c = c0; c < c1; ++c, ++cell) {
+            const unsigned sum = unsigned{cell[0]} + cell[-1] + cell[1] + cell[-2 * width] + cell[2 * width] + cell[upLeft]
+                                 + cell[upLeft + 1] + cell[downLeft] + cell[downLeft + 1];
             *cell = static_cast<std::uint8_t>(sum / kDirectionCount);
         }
     }
@@ -225,8 +271,9 @@ void MakeBasicMap()
     // Marks every cell written, those the rules below write among them.
     MarkAllLayerRows();
     // Every start value first: a special point's vehicle block reaches into the row below it.
+    const TRuleLayers layers;
     for (std::size_t poz = 0; poz < g_MapCellCount; ++poz)
-        ResetCell(poz);
+        ResetCell(layers, poz);
     for (std::int32_t r = 0; r < g_MapHeight; ++r)
         for (std::int32_t c = 0; c < g_MapWidth; ++c)
             ApplyCellRules(c, r, false);
@@ -248,27 +295,57 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
         return;
     // The whole square is reset before any rule runs, so a special point's block written into the
     // next row survives as in the full build.
+    const TRuleLayers layers;
     for (std::int32_t r = r0; r < r1; ++r)
-        for (std::int32_t c = c0; c < c1; ++c)
-            ResetCell(CellIndex(c, r));
+        for (std::size_t poz = CellIndex(c0, r), end = CellIndex(c1, r); poz < end; ++poz)
+            ResetCell(layers, poz);
     // The rules run in the full build's order over the square and the ring around it: a special
     // point of the ring blocks vehicle cells inside the square (it reaches one column and one row
-    // each way), at the same moment of the order as in the full build.
+    // each way), at the same moment of the order as in the full build. The square lies inside the
+    // border band's edge (its ends are clamped to it), so its cells skip the band's test.
     const auto insideSquare = [&](const plat::Point& p) { return p.x >= c0 && p.x < c1 && p.y >= r0 && p.y < r1; };
-    for (std::int32_t r = r0 - 1; r <= r1; ++r)
-        for (std::int32_t c = c0 - 1; c <= c1; ++c) {
-            if (insideSquare({c, r})) {
-                ApplyCellRules(c, r, true);
-                continue;
-            }
-            if (InBorderBand(c, r) || !CellPointInMap({c, r}) || !IsSpecialPoint(g_pObjectMap[CellIndex(c, r)])
-                || MovementMapServices().isWater(c, r))
-                continue;
-            ForEachSpecialPointBlock(c, r, [&](const plat::Point& p) {
-                if (insideSquare(p))
-                    BlockVehicleCell(p);
-            });
+    // The ring lies in the map: the band is at least three cells wide on every side.
+    static_assert(PASS_BORDER_LEFT >= 1 && PASS_BORDER_TOP >= 1 && PASS_BORDER_RIGHT >= 2 && PASS_BORDER_BOTTOM >= 2);
+    // A special point of the ring is rare: its object is read in the loop, the rest asked aside.
+    const auto ringSpecialPoint = [&](std::int32_t c, std::int32_t r) {
+        if (InBorderBand(c, r) || MovementMapServices().isWater(c, r))
+            return;
+        ForEachSpecialPointBlock(c, r, [&](const plat::Point& p) {
+            if (insideSquare(p))
+                BlockVehicleCell(p);
+        });
+    };
+    // Columns [from, to] of row r of the ring.
+    const auto ringCells = [&](std::int32_t r, std::int32_t from, std::int32_t to) __attribute__((always_inline)) {
+        const std::uint16_t* row = layers.object + CellIndex(0, r);
+        for (std::int32_t c = from; c <= to; ++c)
+            if (IsSpecialPoint(row[c])) [[unlikely]]
+                ringSpecialPoint(c, r);
+    };
+    ringCells(r0 - 1, c0 - 1, c1);
+    // The water tests of a stretch of a row are asked before its rules run: they read neither the
+    // pass maps nor the penalties the rules write, and the rules' loop keeps the layers at hand
+    // with no call in it.
+    constexpr std::int32_t kStretch = 64;
+    bool wet[kStretch];
+    std::uint8_t slope[kStretch];
+    for (std::int32_t r = r0; r < r1; ++r) {
+        ringCells(r, c0 - 1, c0 - 1);
+        for (std::int32_t s0 = c0; s0 < c1; s0 += kStretch) {
+            const std::int32_t s1 = std::min(c1, s0 + kStretch);
+            const std::size_t first = CellIndex(s0, r);
+            for (std::int32_t c = s0; c < s1; ++c)
+                wet[c - s0] = AskWater(layers.object[first + static_cast<std::size_t>(c - s0)])
+                              && MovementMapServices().isWater(c, r);
+            for (std::int32_t c = s0; c < s1; ++c)
+                slope[c - s0] = static_cast<std::uint8_t>(CellSlope(layers, r, first + static_cast<std::size_t>(c - s0)));
+            for (std::int32_t c = s0; c < s1; ++c)
+                InnerCellRules<true>(layers, c, r, first + static_cast<std::size_t>(c - s0), [&wet, c, s0] { return wet[c - s0]; },
+                                     [&slope, c, s0] { return int{slope[c - s0]}; });
         }
+        ringCells(r, c1, c1);
+    }
+    ringCells(r1, c0 - 1, c1);
     SmoothPenalty(c0, c1, r0, r1);
     // The square is marked written once, not cell by cell thrice: a settling rebuilds hundreds of
     // squares a cycle, and nothing reads the marks before it ends.
