@@ -151,14 +151,23 @@ bool LumberRule(std::int32_t x, std::int32_t y)
     const std::int32_t x1 = std::min(x + 5, g_MapWidth - 4);
     const std::int32_t y0 = std::max(y - 10, 10);
     const std::int32_t y1 = std::min(y + 10, g_MapHeight - 10);
+    // The box lies inside the map. A mill anywhere in it refuses whatever the trees, so the trees
+    // are counted straight off the rows and only a box that holds a building is looked through
+    // for a mill.
     int trees = 0;
-    for (std::int32_t cy = y0; cy <= y1; ++cy)
+    bool houses = false;
+    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+        const std::uint16_t* row = g_pObjectMap + static_cast<std::size_t>(cy) * g_MapWidth;
         for (std::int32_t cx = x0; cx <= x1; ++cx) {
-            const plat::Point p{cx, cy};
-            if (HouseOfTypeAt(p, HOUSE_LUMBER_MILL))
-                return Refuse(u"IDS_ALREADY_HAVE_LUMER_NEAR");
-            trees += IsTree(CellCode(p)) ? 1 : 0;
+            trees += IsTree(row[cx]) ? 1 : 0;
+            houses |= IsPlayerHouse(row[cx]);
         }
+    }
+    if (houses)
+        for (std::int32_t cy = y0; cy <= y1; ++cy)
+            for (std::int32_t cx = x0; cx <= x1; ++cx)
+                if (HouseOfTypeAt({cx, cy}, HOUSE_LUMBER_MILL))
+                    return Refuse(u"IDS_ALREADY_HAVE_LUMER_NEAR");
     return trees < 15 ? Refuse(u"IDS_CANTBUILD_TREE_DEMAND") : true;
 }
 
