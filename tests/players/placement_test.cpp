@@ -305,19 +305,29 @@ TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
 
 // A walk heads for the site, and turns away from it where the way does: a water wall across the
 // map lies between the nearer worker and the site, open at its west end or closed. The farther
-// worker stands on the site's side.
+// worker stands on the site's side. The border band is no way: a wall that leaves only the band
+// dry is closed.
 TEST(Placement, AWalkGoesRoundAWallThatLiesBetweenItsWorkerAndTheSite)
 {
     FrameGuard guard;
     constexpr std::uint16_t kWidth = 40;
     const plat::Point site{30, 60};
-    for (const bool gap : {true, false}) {
-        SCOPED_TRACE(gap ? "open at the west end" : "closed");
+    const struct {
+        const char* label;
+        std::int32_t x0, x1; // the wall's columns
+        bool gap;
+    } cases[] = {{"open at the west end", 8, kWidth - 1, true},
+                 {"closed", 0, kWidth - 1, false},
+                 {"dry in the west border band only", PASS_BORDER_LEFT, kWidth - 1, false},
+                 {"dry in the east border band only", 0, kWidth - 1 - PASS_BORDER_RIGHT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool gap = c.gap;
         TestWorld w(kWidth, 160);
         Plan(w, site.x, site.y);
         // Four rows: a step crosses two.
         for (std::int32_t y = site.y + 20; y < site.y + 24; ++y)
-            for (std::int32_t x = gap ? 8 : 0; x < kWidth; ++x)
+            for (std::int32_t x = c.x0; x <= c.x1; ++x)
                 w.SetWater(x, y);
         w.BuildPassMaps();
         TUnit* near = w.AddUnit(0, testworld::kWorker, site.x, site.y + 30);

@@ -251,13 +251,14 @@ public:
             if (AtSite(c))
                 return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
+            const bool inner = InnerCell(c);
             for (std::uint8_t k = 1; k < 9; ++k) {
                 const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-                if (!CellPointInMap(n))
+                if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                     continue;
                 const std::size_t index = CellIndex(n.x, n.y);
                 const std::uint32_t mark = r.seen[index];
-                if (mark == walk || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
+                if (mark == walk || pass[index] != 0)
                     continue;
                 const std::uint8_t end = End(mark);
                 if (end == kGotNowhere)
@@ -338,6 +339,15 @@ private:
         return CellPointInMap(n) && m_SitePass[CellIndex(n.x, n.y)] == 0 && IsCellInPlayableArea(n.x, n.y);
     }
 
+    // Whether every cell a step from c lies in the playable area (and so in the map): a step goes
+    // at most one column and two rows. The walks and the flood test their steps from such a cell
+    // without the range tests, which over open ground cost as much as the rest of the step.
+    static bool InnerCell(const plat::Point& c)
+    {
+        return c.x - 1 >= PASS_BORDER_LEFT && c.x + 1 < g_MapWidth - PASS_BORDER_RIGHT && c.y - 2 >= PASS_BORDER_TOP &&
+               c.y + 2 < g_MapHeight - PASS_BORDER_BOTTOM;
+    }
+
     // The site's open cells, once for all its workers.
     void StartFlood()
     {
@@ -362,12 +372,13 @@ private:
             ReadAhead(r.flood[r.floodAt + kReadAhead], m_SitePass);
         const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
+        const bool inner = InnerCell(c);
         for (std::uint8_t k = 1; k < 9; ++k) {
             const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-            if (!Open(n))
+            if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                 continue;
             const std::size_t index = CellIndex(n.x, n.y);
-            if (r.flooded[index] == r.base)
+            if (m_SitePass[index] != 0 || r.flooded[index] == r.base)
                 continue;
             if (r.seen[index] == walk)
                 return true;
@@ -641,14 +652,15 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
+        // A worker at other work is never chosen: its cell is not worked out.
+        const bool free = u->Work == UNIT_NO_WORK;
+        if (!free && u->Work != kWorkFetchFood && u->Work != kWorkOwnWay && u->Work != kWorkAttack)
+            continue;
         const plat::Point c = UnitCell(u);
         const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
         if (d >= 15000)
             continue;
-        if (u->Work == UNIT_NO_WORK)
-            idle.push_back({d, u});
-        else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack)
-            busy.push_back({d, u});
+        (free ? idle : busy).push_back({d, u});
     }
     auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(idle.begin(), idle.end(), nearer);
