@@ -973,6 +973,56 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
     }
 }
 
+// Single cells refused for what stands on them (water, a building's cell, a gold point, a flag),
+// scattered over the rows of both parities round the base: each refuses the sites whose
+// footprints hold it and no other, search after search, as the base moves a little and as half
+// of them go. Every search finds what a fresh test of every cell finds.
+TEST(Placement, ACellRefusedForWhatStandsOnItRefusesTheSitesOverItAndNoOther)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = base.y - 30; y <= base.y + 30; ++y)
+        for (std::int32_t x = base.x - 15; x <= base.x + 15; ++x)
+            if ((x * 7 + y * 13) % 37 == 0)
+                refused.push_back({{x, y}, static_cast<int>(refused.size() % 4)});
+    const auto put = [&](const plat::Point& p, int kind, bool on) {
+        switch (kind) {
+        case 0: w.SetWater(p.x, p.y, on); break;
+        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
+        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
+        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
+        }
+    };
+    for (const auto& [p, kind] : refused)
+        put(p, kind, true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    const auto search = [&](const plat::Point& at, const char* when) {
+        SCOPED_TRACE(when);
+        ai.TargetX = at.x;
+        ai.TargetY = at.y;
+        const plat::Point want = NearestAccepted(at.x, at.y);
+        ASSERT_GE(want.x, 0);
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        EXPECT_EQ(site.x, want.x);
+        EXPECT_EQ(site.y, want.y);
+    };
+    const plat::Point bases[] = {base, {base.x + 1, base.y + 1}, {base.x - 2, base.y + 3}, {base.x, base.y - 5}};
+    for (const plat::Point& at : bases)
+        search(at, "all standing");
+    for (std::size_t i = 0; i < refused.size(); i += 2)
+        put(refused[i].first, refused[i].second, false);
+    for (const plat::Point& at : bases)
+        search(at, "half of them gone");
+}
+
 // A base moves back and forth between points a few dozen cells apart. What changed round the first
 // point while the base searched round the other (a building's cells cleared, water drained, a
 // slope or a ridge levelled, a building put up) is seen when it comes back, as a fresh game sees it.

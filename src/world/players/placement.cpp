@@ -498,6 +498,9 @@ public:
         if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
             return true;
         word = Word(note);
+        if (word != 0 && (note.kind == kSiteNoteObjectCell || note.kind == kSiteNoteFlagCell ||
+                          note.kind == kSiteNoteWaterCell))
+            Spread(note.cell, word);
         return false;
     }
 
@@ -518,6 +521,35 @@ private:
     // How many search squares' worth of cells the box of kept notes may grow to.
     static constexpr std::size_t kKeptSquares = 4;
     static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
+
+    // A footprint cell refused for what stands on it refuses every site whose footprint holds it:
+    // the sites round it not known yet take its note, and the first test of each is the cell's.
+    // A base searches a square the first time cell by cell, and water or a wood refuses the sites
+    // side by side over it.
+    void Spread(const plat::Point& cell, std::uint32_t word)
+    {
+        if (!m_BackMade) {
+            // The way back from a footprint cell to its site, by the cell's row parity: the
+            // footprint's shape depends on the site's row parity alone.
+            m_BackMade = true;
+            for (std::int32_t parity = 0; parity < 2; ++parity) {
+                const plat::Point site{kBackOrigin, kBackOrigin + parity};
+                for (const plat::Point& c : SiteFootprintCells(m_Type, m_Nation, site))
+                    m_Back[c.y & 1].push_back({site.x - c.x, site.y - c.y});
+            }
+        }
+        TKept& k = *m_Kept;
+        const std::int32_t width = k.square.x1 - k.square.x0 + 1;
+        for (const plat::Point& d : m_Back[cell.y & 1]) {
+            const plat::Point s{cell.x + d.x, cell.y + d.y};
+            if (s.x < k.square.x0 || s.x > k.square.x1 || s.y < k.square.y0 || s.y > k.square.y1)
+                continue;
+            std::uint32_t& known = k.notes[static_cast<std::size_t>(s.y - k.square.y0) * width +
+                                           static_cast<std::size_t>(s.x - k.square.x0)];
+            if (known == 0)
+                known = word;
+        }
+    }
 
     // The notes laid out for another box: what was found on the cells both boxes hold stays, the
     // notes telling of cells, not of the box.
@@ -607,7 +639,12 @@ private:
         return static_cast<std::uint32_t>(note.kind) << kShift | payload;
     }
 
+    // A site far from the map's edges for working out the way back (its row even).
+    static constexpr std::int32_t kBackOrigin = 1 << 20;
+
     TKept* m_Kept;
+    std::vector<plat::Point> m_Back[2];
+    bool m_BackMade = false;
     std::uint8_t m_Player;
     std::uint16_t m_Type;
     std::uint8_t m_Nation;
