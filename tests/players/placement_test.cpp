@@ -305,19 +305,29 @@ TEST(Placement, AWayToAWalledSiteStartsInsideItsWallOrOnIt)
 
 // A walk heads for the site, and turns away from it where the way does: a water wall across the
 // map lies between the nearer worker and the site, open at its west end or closed. The farther
-// worker stands on the site's side.
+// worker stands on the site's side. The border band is no way: a wall that leaves only the band
+// dry is closed.
 TEST(Placement, AWalkGoesRoundAWallThatLiesBetweenItsWorkerAndTheSite)
 {
     FrameGuard guard;
     constexpr std::uint16_t kWidth = 40;
     const plat::Point site{30, 60};
-    for (const bool gap : {true, false}) {
-        SCOPED_TRACE(gap ? "open at the west end" : "closed");
+    const struct {
+        const char* label;
+        std::int32_t x0, x1; // the wall's columns
+        bool gap;
+    } cases[] = {{"open at the west end", 8, kWidth - 1, true},
+                 {"closed", 0, kWidth - 1, false},
+                 {"dry in the west border band only", PASS_BORDER_LEFT, kWidth - 1, false},
+                 {"dry in the east border band only", 0, kWidth - 1 - PASS_BORDER_RIGHT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool gap = c.gap;
         TestWorld w(kWidth, 160);
         Plan(w, site.x, site.y);
         // Four rows: a step crosses two.
         for (std::int32_t y = site.y + 20; y < site.y + 24; ++y)
-            for (std::int32_t x = gap ? 8 : 0; x < kWidth; ++x)
+            for (std::int32_t x = c.x0; x <= c.x1; ++x)
                 w.SetWater(x, y);
         w.BuildPassMaps();
         TUnit* near = w.AddUnit(0, testworld::kWorker, site.x, site.y + 30);
@@ -961,6 +971,56 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
         EXPECT_EQ(site.x, after.x);
         EXPECT_EQ(site.y, after.y);
     }
+}
+
+// Single cells refused for what stands on them (water, a building's cell, a gold point, a flag),
+// scattered over the rows of both parities round the base: each refuses the sites whose
+// footprints hold it and no other, search after search, as the base moves a little and as half
+// of them go. Every search finds what a fresh test of every cell finds.
+TEST(Placement, ACellRefusedForWhatStandsOnItRefusesTheSitesOverItAndNoOther)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = base.y - 30; y <= base.y + 30; ++y)
+        for (std::int32_t x = base.x - 15; x <= base.x + 15; ++x)
+            if ((x * 7 + y * 13) % 37 == 0)
+                refused.push_back({{x, y}, static_cast<int>(refused.size() % 4)});
+    const auto put = [&](const plat::Point& p, int kind, bool on) {
+        switch (kind) {
+        case 0: w.SetWater(p.x, p.y, on); break;
+        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
+        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
+        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
+        }
+    };
+    for (const auto& [p, kind] : refused)
+        put(p, kind, true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    const auto search = [&](const plat::Point& at, const char* when) {
+        SCOPED_TRACE(when);
+        ai.TargetX = at.x;
+        ai.TargetY = at.y;
+        const plat::Point want = NearestAccepted(at.x, at.y);
+        ASSERT_GE(want.x, 0);
+        plat::Point site{};
+        ASSERT_TRUE(ChooseSite(site, 0, HOUSE_POWER_PLANT));
+        EXPECT_EQ(site.x, want.x);
+        EXPECT_EQ(site.y, want.y);
+    };
+    const plat::Point bases[] = {base, {base.x + 1, base.y + 1}, {base.x - 2, base.y + 3}, {base.x, base.y - 5}};
+    for (const plat::Point& at : bases)
+        search(at, "all standing");
+    for (std::size_t i = 0; i < refused.size(); i += 2)
+        put(refused[i].first, refused[i].second, false);
+    for (const plat::Point& at : bases)
+        search(at, "half of them gone");
 }
 
 // A base moves back and forth between points a few dozen cells apart. What changed round the first

@@ -158,6 +158,40 @@ TEST(BuildSite, BoundariesThatAreStillAllowed)
     EXPECT_TRUE(CanBuildHouse(0, kX, kY, HOUSE_LUMBER_MILL, 0)) << "fifteen trees";
 }
 
+// A lumber mill needs fifteen trees and no other mill in the box 5 cells either way and 10 rows up
+// and down; a building of another kind there, or a mill just outside, does not count.
+TEST(BuildSite, LumberMillLooksThroughItsWholeBox)
+{
+    struct Case {
+        const char* label;
+        plat::Point cell;
+        bool mill;
+        int trees;
+        const char16_t* id; // null: allowed
+    };
+    const std::vector<Case> cases = {
+        {"mill in the box's last cell", {kX + 5, kY + 10}, true, 15, u"IDS_ALREADY_HAVE_LUMER_NEAR"},
+        {"mill in the box's first column", {kX - 5, kY + 10}, true, 15, u"IDS_ALREADY_HAVE_LUMER_NEAR"},
+        {"mill near the top right", {kX + 5, kY - 9}, true, 15, u"IDS_ALREADY_HAVE_LUMER_NEAR"},
+        {"mill in the box with too few trees", {kX + 5, kY + 10}, true, 14, u"IDS_ALREADY_HAVE_LUMER_NEAR"},
+        {"mill a column beyond", {kX + 6, kY + 10}, true, 15, nullptr},
+        {"mill a row beyond", {kX, kY + 11}, true, 15, nullptr},
+        {"barracks in the box", {kX + 5, kY + 10}, false, 15, nullptr},
+        {"barracks in the box with too few trees", {kX + 5, kY + 10}, false, 14, u"IDS_CANTBUILD_TREE_DEMAND"},
+    };
+    for (const Case& c : cases) {
+        HouseWorld w;
+        // The buildings stand far below the box; one of their codes is written into the cell.
+        THouse& h = w.Place(0, kX, kY + 30, c.mill ? HOUSE_LUMBER_MILL : HOUSE_BARRACKS);
+        w.SetCode(c.cell.x, c.cell.y, PlayerHouseCode(0, static_cast<std::uint32_t>(&h - g_pHouse[0])));
+        // The trees fill the box's first row and the next from its first column.
+        for (int i = 0; i < c.trees; ++i)
+            w.SetCode(kX - 5 + i % 11, kY - 10 + i / 11, kObjectTreeFirst);
+        EXPECT_EQ(CanBuildHouse(0, kX, kY, HOUSE_LUMBER_MILL, 0), c.id == nullptr) << c.label;
+        EXPECT_EQ(Reason(), c.id == nullptr ? u"" : ReasonText(c.id)) << c.label;
+    }
+}
+
 // Many tests asked before the text is read (as a computer player asks of every cell it weighs):
 // the text read is the last test's, an allowed site reads empty, and a text set or forgotten since
 // an unread refusal is what reads.

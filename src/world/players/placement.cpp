@@ -251,13 +251,14 @@ public:
             if (AtSite(c))
                 return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
+            const bool inner = InnerCell(c);
             for (std::uint8_t k = 1; k < 9; ++k) {
                 const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-                if (!CellPointInMap(n))
+                if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                     continue;
                 const std::size_t index = CellIndex(n.x, n.y);
                 const std::uint32_t mark = r.seen[index];
-                if (mark == walk || pass[index] != 0 || !IsCellInPlayableArea(n.x, n.y))
+                if (mark == walk || pass[index] != 0)
                     continue;
                 const std::uint8_t end = End(mark);
                 if (end == kGotNowhere)
@@ -338,6 +339,15 @@ private:
         return CellPointInMap(n) && m_SitePass[CellIndex(n.x, n.y)] == 0 && IsCellInPlayableArea(n.x, n.y);
     }
 
+    // Whether every cell a step from c lies in the playable area (and so in the map): a step goes
+    // at most one column and two rows. The walks and the flood test their steps from such a cell
+    // without the range tests, which over open ground cost as much as the rest of the step.
+    static bool InnerCell(const plat::Point& c)
+    {
+        return c.x - 1 >= PASS_BORDER_LEFT && c.x + 1 < g_MapWidth - PASS_BORDER_RIGHT && c.y - 2 >= PASS_BORDER_TOP &&
+               c.y + 2 < g_MapHeight - PASS_BORDER_BOTTOM;
+    }
+
     // The site's open cells, once for all its workers.
     void StartFlood()
     {
@@ -362,12 +372,13 @@ private:
             ReadAhead(r.flood[r.floodAt + kReadAhead], m_SitePass);
         const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
+        const bool inner = InnerCell(c);
         for (std::uint8_t k = 1; k < 9; ++k) {
             const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-            if (!Open(n))
+            if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                 continue;
             const std::size_t index = CellIndex(n.x, n.y);
-            if (r.flooded[index] == r.base)
+            if (m_SitePass[index] != 0 || r.flooded[index] == r.base)
                 continue;
             if (r.seen[index] == walk)
                 return true;
@@ -487,6 +498,9 @@ public:
         if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
             return true;
         word = Word(note);
+        if (word != 0 && (note.kind == kSiteNoteObjectCell || note.kind == kSiteNoteFlagCell ||
+                          note.kind == kSiteNoteWaterCell))
+            Spread(note.cell, word);
         return false;
     }
 
@@ -507,6 +521,35 @@ private:
     // How many search squares' worth of cells the box of kept notes may grow to.
     static constexpr std::size_t kKeptSquares = 4;
     static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
+
+    // A footprint cell refused for what stands on it refuses every site whose footprint holds it:
+    // the sites round it not known yet take its note, and the first test of each is the cell's.
+    // A base searches a square the first time cell by cell, and water or a wood refuses the sites
+    // side by side over it.
+    void Spread(const plat::Point& cell, std::uint32_t word)
+    {
+        if (!m_BackMade) {
+            // The way back from a footprint cell to its site, by the cell's row parity: the
+            // footprint's shape depends on the site's row parity alone.
+            m_BackMade = true;
+            for (std::int32_t parity = 0; parity < 2; ++parity) {
+                const plat::Point site{kBackOrigin, kBackOrigin + parity};
+                for (const plat::Point& c : SiteFootprintCells(m_Type, m_Nation, site))
+                    m_Back[c.y & 1].push_back({site.x - c.x, site.y - c.y});
+            }
+        }
+        TKept& k = *m_Kept;
+        const std::int32_t width = k.square.x1 - k.square.x0 + 1;
+        for (const plat::Point& d : m_Back[cell.y & 1]) {
+            const plat::Point s{cell.x + d.x, cell.y + d.y};
+            if (s.x < k.square.x0 || s.x > k.square.x1 || s.y < k.square.y0 || s.y > k.square.y1)
+                continue;
+            std::uint32_t& known = k.notes[static_cast<std::size_t>(s.y - k.square.y0) * width +
+                                           static_cast<std::size_t>(s.x - k.square.x0)];
+            if (known == 0)
+                known = word;
+        }
+    }
 
     // The notes laid out for another box: what was found on the cells both boxes hold stays, the
     // notes telling of cells, not of the box.
@@ -596,7 +639,12 @@ private:
         return static_cast<std::uint32_t>(note.kind) << kShift | payload;
     }
 
+    // A site far from the map's edges for working out the way back (its row even).
+    static constexpr std::int32_t kBackOrigin = 1 << 20;
+
     TKept* m_Kept;
+    std::vector<plat::Point> m_Back[2];
+    bool m_BackMade = false;
     std::uint8_t m_Player;
     std::uint16_t m_Type;
     std::uint8_t m_Nation;
@@ -641,14 +689,15 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
+        // A worker at other work is never chosen: its cell is not worked out.
+        const bool free = u->Work == UNIT_NO_WORK;
+        if (!free && u->Work != kWorkFetchFood && u->Work != kWorkOwnWay && u->Work != kWorkAttack)
+            continue;
         const plat::Point c = UnitCell(u);
         const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
         if (d >= 15000)
             continue;
-        if (u->Work == UNIT_NO_WORK)
-            idle.push_back({d, u});
-        else if (u->Work == kWorkFetchFood || u->Work == kWorkOwnWay || u->Work == kWorkAttack)
-            busy.push_back({d, u});
+        (free ? idle : busy).push_back({d, u});
     }
     auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(idle.begin(), idle.end(), nearer);

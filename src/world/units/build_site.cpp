@@ -151,14 +151,23 @@ bool LumberRule(std::int32_t x, std::int32_t y)
     const std::int32_t x1 = std::min(x + 5, g_MapWidth - 4);
     const std::int32_t y0 = std::max(y - 10, 10);
     const std::int32_t y1 = std::min(y + 10, g_MapHeight - 10);
+    // The box lies inside the map. A mill anywhere in it refuses whatever the trees, so the trees
+    // are counted straight off the rows and only a box that holds a building is looked through
+    // for a mill.
     int trees = 0;
-    for (std::int32_t cy = y0; cy <= y1; ++cy)
+    bool houses = false;
+    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+        const std::uint16_t* row = g_pObjectMap + static_cast<std::size_t>(cy) * g_MapWidth;
         for (std::int32_t cx = x0; cx <= x1; ++cx) {
-            const plat::Point p{cx, cy};
-            if (HouseOfTypeAt(p, HOUSE_LUMBER_MILL))
-                return Refuse(u"IDS_ALREADY_HAVE_LUMER_NEAR");
-            trees += IsTree(CellCode(p)) ? 1 : 0;
+            trees += IsTree(row[cx]) ? 1 : 0;
+            houses |= IsPlayerHouse(row[cx]);
         }
+    }
+    if (houses)
+        for (std::int32_t cy = y0; cy <= y1; ++cy)
+            for (std::int32_t cx = x0; cx <= x1; ++cx)
+                if (HouseOfTypeAt({cx, cy}, HOUSE_LUMBER_MILL))
+                    return Refuse(u"IDS_ALREADY_HAVE_LUMER_NEAR");
     return trees < 15 ? Refuse(u"IDS_CANTBUILD_TREE_DEMAND") : true;
 }
 
@@ -269,6 +278,18 @@ bool FootprintCodeRefuses(std::uint16_t code, std::uint16_t type)
     return IsPlayerHouse(code) || ResourceRefused(code, type);
 }
 
+// Where the footprint loop of the site test starts, and its rows and cells a row.
+struct TFootprintArea {
+    plat::Point start;
+    int rows;
+    int perRow;
+};
+
+TFootprintArea FootprintArea(const THouseType& t, const plat::Point& site)
+{
+    return {Step(site, kS, 1), t.m_FootprintCells + 2, t.m_FootprintRows + 2};
+}
+
 bool NoteCell(TSiteNote& note, std::uint8_t kind, const plat::Point& p)
 {
     note.kind = kind;
@@ -307,7 +328,8 @@ bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std
 
     // Each refusal says what it rests on: a refusal for one cell's object, flag or water stands
     // while that cell still refuses, whatever else changed.
-    const bool footprintFree = ForEachAreaCell(Step(origin, kS, 1), cells + 2, rows + 2, [&](const plat::Point& p) {
+    const TFootprintArea area = FootprintArea(t, origin);
+    const bool footprintFree = ForEachAreaCell(area.start, area.rows, area.perRow, [&](const plat::Point& p) {
         if (!IsInPlayableBorder(p.x, p.y))
             return NoteCell(note, kSiteNoteFixed, p) || Refuse(u"IDS_CANTBUILD_CORNER_NEAR");
         const std::uint16_t code = CellCode(p);
@@ -379,6 +401,19 @@ bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std
         return true;
     }
     return false;
+}
+
+std::vector<plat::Point> SiteFootprintCells(std::uint16_t type, std::uint8_t nation, const plat::Point& site)
+{
+    std::vector<plat::Point> out;
+    if (type >= HOUSE_TYPES_PER_SIDE || nation >= HOUSE_SIDES)
+        return out;
+    const TFootprintArea area = FootprintArea(HouseType(nation, type), site);
+    ForEachAreaCell(area.start, area.rows, area.perRow, [&](const plat::Point& p) {
+        out.push_back(p);
+        return true;
+    });
+    return out;
 }
 
 bool SiteRuleReadsPassMaps(std::uint16_t type)

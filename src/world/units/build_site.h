@@ -4,6 +4,7 @@
 // only; it never changes it. Main thread only.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -49,6 +50,11 @@ struct TSiteReach {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 TSiteReach SiteAreaReach(std::uint16_t type, std::uint8_t nation);
+// The cells the test of a site looks at one by one for what stands on them (the footprint and the
+// ring round it): a refusal of one of them for its object, flag or water refuses every site whose
+// footprint holds that cell, and stands as long as the cell still refuses.
+// In the test's order; none for a type or nation out of range.
+std::vector<plat::Point> SiteFootprintCells(std::uint16_t type, std::uint8_t nation, const plat::Point& site);
 // For the notes of one cell: whether that cell still refuses the type, so that the site it was
 // noted for is refused again.
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type);
