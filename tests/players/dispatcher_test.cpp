@@ -418,7 +418,7 @@ TEST_F(DispatcherTest, UnlistedClassesAndIdsAreLoggedAndRunNothing)
         {1, 2, "Что это за фигня?"},  {1, 63, "Что это за фигня?"}, {2, 6, "Что это за фигня?"},
         {2, 77, "Что это за фигня?"}, {3, 1, "What is za fignya?"}, {3, 41, "What is za fignya?"},
         {4, 26, "What is za fignya?"}, {4, 53, "What is za fignya?"}, {5, 1, "What is za fignya?"},
-        {0, 2, "What is za fignya?"},
+        {0, 2, "What is za fignya?"},  {3, 45, "What is za fignya?"}, {3, 47, "What is za fignya?"},
     };
     for (const TUnknown& c : cases) {
         testsupport::WriteText(dir / "ReportError.log", "");
@@ -658,6 +658,8 @@ TEST_F(DispatcherTest, HostileRecordsAreRefusedAndChangeNothing)
         {"orientation 8", Record(4, 54, 8, 150)},
         {"orientation -1", Record(4, 54, -1, 150)},
         {"orientation NaN", Record(4, 54, std::numeric_limits<float>::quiet_NaN(), 150)},
+        {"forming at a point that is not a number", Record(1, 45, std::numeric_limits<float>::quiet_NaN(), 150)},
+        {"group order at an infinite point", Record(1, 47, 0, -std::numeric_limits<float>::infinity())},
         {"placement at an infinite point", Record(2, 7, std::numeric_limits<float>::infinity(), 0, {4})},
         {"research beyond the academy", WithHouse(Record(2, 21, 300, 300, {1, 1, 1, 1, 1}), 0, 0)},
         {"work of negative length", WithHouse(Record(2, 21, 7, -5, {1, 1, 1, 1, 1}), 0, 0)},

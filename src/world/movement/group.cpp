@@ -1043,41 +1043,52 @@ bool IsLiveGroup(const TGroup* group)
     return std::find(list.begin(), list.end(), group) != list.end();
 }
 
+namespace {
+
+bool IdBefore(const std::pair<std::uint32_t, TGroup*>& a, const std::pair<std::uint32_t, TGroup*>& b)
+{
+    return a.first < b.first;
+}
+
+// Kept out of the look-up, which runs for every waiting forming every cycle while the list seldom
+// changes: inlined, its registers made every look-up save and restore them.
+__attribute__((noinline)) void RebuildGroupIndex(TGroupIndex& index, const std::vector<TGroup*>& list)
+{
+    index.table.clear();
+    index.byId.clear();
+    index.lowest = 0;
+    std::uint32_t highest = 0;
+    for (const TGroup* g : list) {
+        index.lowest = g == list.front() ? g->Id : std::min(index.lowest, g->Id);
+        highest = std::max(highest, g->Id);
+    }
+    if (!list.empty() && highest - index.lowest < 4 * list.size() + 64) {
+        index.table.assign(static_cast<std::size_t>(highest - index.lowest) + 1, nullptr);
+        // Of an id two share, the first in the list is kept.
+        for (TGroup* g : list)
+            if (index.table[g->Id - index.lowest] == nullptr)
+                index.table[g->Id - index.lowest] = g;
+    } else {
+        for (TGroup* g : list)
+            index.byId.emplace_back(g->Id, g);
+        // Of an id two share, the first in the list comes first.
+        std::stable_sort(index.byId.begin(), index.byId.end(), IdBefore);
+    }
+    index.stale = false;
+}
+
+} // namespace
+
 TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
 {
     if (owner >= 8)
         return nullptr;
     TGroupIndex& index = g_GroupIndex[owner];
-    const auto byId = [](const std::pair<std::uint32_t, TGroup*>& a, const std::pair<std::uint32_t, TGroup*>& b) {
-        return a.first < b.first;
-    };
-    if (index.stale) {
-        const std::vector<TGroup*>& list = g_PlayerGroups[owner];
-        index.table.clear();
-        index.byId.clear();
-        index.lowest = 0;
-        std::uint32_t highest = 0;
-        for (const TGroup* g : list) {
-            index.lowest = g == list.front() ? g->Id : std::min(index.lowest, g->Id);
-            highest = std::max(highest, g->Id);
-        }
-        if (!list.empty() && highest - index.lowest < 4 * list.size() + 64) {
-            index.table.assign(static_cast<std::size_t>(highest - index.lowest) + 1, nullptr);
-            // Of an id two share, the first in the list is kept.
-            for (TGroup* g : list)
-                if (index.table[g->Id - index.lowest] == nullptr)
-                    index.table[g->Id - index.lowest] = g;
-        } else {
-            for (TGroup* g : list)
-                index.byId.emplace_back(g->Id, g);
-            // Of an id two share, the first in the list comes first.
-            std::stable_sort(index.byId.begin(), index.byId.end(), byId);
-        }
-        index.stale = false;
-    }
+    if (index.stale)
+        RebuildGroupIndex(index, g_PlayerGroups[owner]);
     if (!index.table.empty())
         return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
-    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, byId);
+    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, IdBefore);
     return found != index.byId.end() && found->first == id ? found->second : nullptr;
 }
 

@@ -304,6 +304,22 @@ void UnknownGameOrMouse()
     ReportError("What is za fignya?");
 }
 
+// A group's order or forming, which reads nothing of the record but its payload.
+bool GroupOrderCommand(THeapItem& item)
+{
+    if (item.groupOrder == nullptr)
+        return false;
+    if (item.id == COMMAND_ID_REPLAY_GROUP_ORDER) {
+        if (DispatcherServices().replayGroupForming(item))
+            return true;
+    } else {
+        DispatcherServices().giveGroupOrder(item.groupOrder);
+    }
+    FreeGroupOrder(item.groupOrder);
+    item.groupOrder = nullptr;
+    return false;
+}
+
 bool SelectionCommand(const TCommand& c)
 {
     TDispatcherServices& s = DispatcherServices();
@@ -340,17 +356,7 @@ bool SelectionCommand(const TCommand& c)
         break;
     case COMMAND_ID_REPLAY_GROUP_ORDER:
     case COMMAND_ID_GROUP_ORDER:
-        if (c.item.groupOrder != nullptr) {
-            if (c.item.id == COMMAND_ID_REPLAY_GROUP_ORDER) {
-                if (s.replayGroupForming(c.item))
-                    return true;
-            } else {
-                s.giveGroupOrder(c.item.groupOrder);
-            }
-            FreeGroupOrder(c.item.groupOrder);
-            c.item.groupOrder = nullptr;
-        }
-        break;
+        return GroupOrderCommand(c.item);
     case 51:
         s.selectedUnitsFormGroup(p);
         break;
@@ -634,6 +640,11 @@ bool ExecuteCommand(THeapItem* item)
         Refuse("ExecuteCommand: the point of the command is not a number, id ", item->id);
         return false;
     }
+    // Hundreds of formings wait for their turn in a war, each coming round every cycle; their
+    // handler reads no object of the record, so they go to it without the resolving.
+    if (item->commandClass == COMMAND_CLASS_SELECTION &&
+        (item->id == COMMAND_ID_REPLAY_GROUP_ORDER || item->id == COMMAND_ID_GROUP_ORDER))
+        return GroupOrderCommand(*item);
     ResolveHeapItemRefs(*item);
     const TCommand c{*item, p, *player, Trunc(item->x), Trunc(item->y)};
     switch (item->commandClass) {

@@ -285,7 +285,7 @@ void ExecuteHeap(TStrateg* player)
             ReportErrorInt("ExecuteHeap: a record of a past cycle is dropped, cycle ", item->cikl);
             FreeHeapItem(item);
         } else {
-            ResolveHeapItemRefs(*item);
+            // The command resolves the record's references itself, as it runs it.
             const bool requeued = s.executeCommand(item);
             if (!requeued)
                 FreeHeapItem(item);

@@ -82,7 +82,7 @@ struct TGameCycleServices {
     std::function<void()> resetNetSendCount;
     std::function<bool()> sendBlocked; // paused or a front menu window open
     // Players: the dispatcher, defeat, the computer player and its group manager.
-    std::function<bool(THeapItem*)> executeCommand;
+    std::function<bool(THeapItem*)> executeCommand; // resolves the record's objects itself
     std::function<void(TStrateg*)> strategDead;
     std::function<void(TStrateg*)> groupManagerUpdate;
     std::function<void(TStrateg*)> computerStep;
