@@ -280,49 +280,16 @@ bool AnyAnimation(const TUnit* u, std::uint8_t code)
 
 // ---- small questions ----------------------------------------------------------------------------
 
-std::uint8_t OwnerSlot(const TUnit* unit)
-{
-    return unit->Player < UNIT_PLAYERS ? unit->Player : 0;
-}
 float UnitRange(const TUnit* unit)
 {
     return static_cast<float>(unit->Basic->Range[OwnerSlot(unit)]);
-}
-bool IsLiveUnit(const TUnit* unit)
-{
-    return unit != nullptr && unit->Dead == 0;
 }
 bool IsLiveHouse(const THouse* house)
 {
     return house != nullptr && house->Destroyed == 0;
 }
-bool HasUnitPath(const TUnit* unit)
-{
-    return unit->Path != nullptr && unit->PathLength > 0;
-}
 
 // ---- animation clock ----------------------------------------------------------------------------
-
-std::uint8_t AnimationFrames(const TUnit* unit, std::uint8_t numWork)
-{
-    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSize[numWork] : 0;
-}
-
-float AnimationStep(const TUnit* unit, std::uint8_t numWork)
-{
-    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSpeed[numWork] : 0.0f;
-}
-
-void CutFidgetAtMiddle(TUnit* unit, float start)
-{
-    if (unit->NumWork != kAnimIdle)
-        return;
-    const float middle = static_cast<float>(AnimationFrames(unit, kAnimIdle)) * 0.5f;
-    if (FrameCrossed(start, AnimationStep(unit, kAnimIdle), middle)) {
-        unit->NumWork = ANIM_STAND_UPRIGHT;
-        unit->NumSprite = 0.001f;
-    }
-}
 
 void StandingLoopEnded(TUnit* unit)
 {
@@ -424,13 +391,6 @@ bool EndOfAnimationShared(TUnit* unit)
     default:
         return false;
     }
-}
-
-bool IsCellRefreshCycle(const TUnit* unit)
-{
-    // g_FrameCounter is the cycle counter in single and network play alike (the network cycle
-    // number is copied into it), so every machine refreshes the same units in the same cycle.
-    return g_FrameCounter % 1000u == unit->FramePhase;
 }
 
 // ---- stopping -----------------------------------------------------------------------------------
