@@ -23,7 +23,11 @@ inline bool HasUnitPath(const TUnit* unit);
 // ---- the wait step -------------------------------------------------------------------------------
 
 // true: the move handler does nothing more this cycle.
-bool UnitWaitStep(TUnit* unit);
+inline bool UnitWaitStep(TUnit* unit);
+// The unit's second handler (its type's, else its kind's), when it has one.
+void CallSecondHandler(TUnit* unit);
+// A tank whose wait ran out clears its way and, unless that halts it again, walks on.
+void RestartWaitingTank(TUnit* unit);
 
 // ---- the animation clock -------------------------------------------------------------------------
 
@@ -105,7 +109,7 @@ void FireTowers(TUnit* unit);
 
 // ---- inline bodies -------------------------------------------------------------------------------
 // Every walking unit asks these each cycle from the kinds' handlers in other files: as calls they
-// cost more than their work.
+// cost more than their work. The wait step calls the second handler only for a unit on its way.
 
 #include "core/app_state.h"
 #include "world/combat/work_states.h"
@@ -154,6 +158,26 @@ inline bool IsCellRefreshCycle(const TUnit* unit)
     // g_FrameCounter is the cycle counter in single and network play alike (the network cycle
     // number is copied into it), so every machine refreshes the same units in the same cycle.
     return g_FrameCounter % 1000u == unit->FramePhase;
+}
+
+inline bool UnitWaitStep(TUnit* unit)
+{
+    if (unit->Halted == 0) {
+        if (unit->NumWork == UNIT_WALK || unit->NumWork == ANIM_STAND)
+            CallSecondHandler(unit);
+        return false;
+    }
+    if (unit->NumWork == UNIT_WALK)
+        HaltUnit(unit);
+    if (unit->Work == WORK_ENTER_HOUSE && unit->KeepWork == 0)
+        unit->Work = UNIT_NO_WORK;
+    if (unit->WaitCount != 0) {
+        --unit->WaitCount;
+        if (unit->WaitCount == 0 && unit->Basic != nullptr && unit->Basic->m_Kind == UNIT_KIND_TANK)
+            RestartWaitingTank(unit);
+        return true;
+    }
+    return unit->NumWork == ANIM_STAND;
 }
 
 // ---- template body -------------------------------------------------------------------------------

@@ -73,13 +73,6 @@ std::uint16_t ReloadTimeOf(const TUnit* u)
 {
     return u->Basic->ReloadTime[OwnerSlot(u)];
 }
-void CallSecondHandler(TUnit* u)
-{
-    const TUnitHandler second =
-        u->Basic->m_SecondHandler != nullptr ? u->Basic->m_SecondHandler : UnitKindHandlers(u->Basic->m_Kind).second;
-    if (second != nullptr)
-        second(u);
-}
 // The cycle's animation length in frames; fractional frames count within the current frame.
 bool IsFacingWanted(const TUnit* u)
 {
@@ -414,30 +407,22 @@ void HaltAndAimAt(TUnit* unit, float x, float y)
 
 // ---- the wait step ------------------------------------------------------------------------------
 
-bool UnitWaitStep(TUnit* unit)
+void CallSecondHandler(TUnit* unit)
 {
+    const TUnitHandler second = unit->Basic->m_SecondHandler != nullptr ? unit->Basic->m_SecondHandler
+                                                                        : UnitKindHandlers(unit->Basic->m_Kind).second;
+    if (second != nullptr)
+        second(unit);
+}
+
+void RestartWaitingTank(TUnit* unit)
+{
+    unit->Halted = 0;
+    TankRedirectAllArround(unit);
     if (unit->Halted == 0) {
-        if (unit->NumWork == UNIT_WALK || unit->NumWork == ANIM_STAND)
-            CallSecondHandler(unit);
-        return false;
+        SetMoveWork(unit);
+        CallSecondHandler(unit);
     }
-    if (unit->NumWork == UNIT_WALK)
-        HaltUnit(unit);
-    if (unit->Work == WORK_ENTER_HOUSE && unit->KeepWork == 0)
-        unit->Work = UNIT_NO_WORK;
-    if (unit->WaitCount != 0) {
-        --unit->WaitCount;
-        if (unit->WaitCount == 0 && UnitKindOf(unit) == UNIT_KIND_TANK) {
-            unit->Halted = 0;
-            TankRedirectAllArround(unit);
-            if (unit->Halted == 0) {
-                SetMoveWork(unit);
-                CallSecondHandler(unit);
-            }
-        }
-        return true;
-    }
-    return unit->NumWork == ANIM_STAND;
 }
 
 // ---- the default handler ------------------------------------------------------------------------
