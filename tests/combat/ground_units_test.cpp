@@ -90,6 +90,54 @@ TEST(GroundFrame, AFrameIsCrossedFromTheStartUpToButNotIncludingTheNextStart)
     EXPECT_EQ(u->NumWork, ANIM_STAND_UPRIGHT);
 }
 
+// The wait step: a unit on its way takes its second handler's step while it walks or stands; a
+// halted one waits out its count, and a tank whose count runs out clears its way and walks on.
+std::vector<TUnit*> g_SecondSteps;
+void RecordSecondStep(TUnit* u)
+{
+    g_SecondSteps.push_back(u);
+}
+
+TEST(GroundFrame, TheWaitStepMovesUnitsOnTheirWayAndRestartsATankWhoseWaitRunsOut)
+{
+    struct Row {
+        const char* name;
+        std::uint16_t type;
+        std::uint8_t halted, numWork;
+        std::uint16_t waitCount;
+        bool waits, stepped;
+        std::uint16_t waitAfter;
+        std::uint8_t haltedAfter;
+    };
+    const Row rows[] = {
+        {"walking", kRifleman, 0, UNIT_WALK, 0, false, true, 0, 0},
+        {"standing on its way", kRifleman, 0, ANIM_STAND, 0, false, true, 0, 0},
+        {"upright on its way", kRifleman, 0, ANIM_STAND_UPRIGHT, 0, false, false, 0, 0},
+        {"halted standing", kRifleman, 1, ANIM_STAND, 0, true, false, 0, 1},
+        {"halted upright", kRifleman, 1, ANIM_STAND_UPRIGHT, 0, false, false, 0, 1},
+        {"halted counting", kRifleman, 1, ANIM_STAND_UPRIGHT, 3, true, false, 2, 1},
+        {"soldier's count runs out", kRifleman, 1, ANIM_STAND, 1, true, false, 0, 1},
+        {"tank's count runs out", testworld::kTank, 1, ANIM_STAND, 1, true, true, 0, 0},
+        {"tank counting", testworld::kTank, 1, ANIM_STAND, 2, true, false, 1, 1},
+    };
+    for (const Row& r : rows) {
+        OrdersWorld w;
+        TUnit* u = Soldier(w, 0, 10, 20, r.type);
+        TBasicUnit* type = u->Basic;
+        const TUnitHandler saved = type->m_SecondHandler;
+        type->m_SecondHandler = RecordSecondStep;
+        u->Halted = r.halted;
+        u->NumWork = r.numWork;
+        u->WaitCount = r.waitCount;
+        g_SecondSteps.clear();
+        EXPECT_EQ(UnitWaitStep(u), r.waits) << r.name;
+        EXPECT_EQ(g_SecondSteps.size(), r.stepped ? 1u : 0u) << r.name;
+        EXPECT_EQ(u->WaitCount, r.waitAfter) << r.name;
+        EXPECT_EQ(u->Halted, r.haltedAfter) << r.name;
+        type->m_SecondHandler = saved;
+    }
+}
+
 TEST(GroundFrame, EndOfAnimationTransitionsByStateNextWorkAndFacing)
 {
     struct Row {

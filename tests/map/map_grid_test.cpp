@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "map_fixture.h"
+#include "world/map/deep_cell.h"
 #include "world/players/strateg.h"
 
 namespace map_grid_test {
@@ -134,6 +136,67 @@ TEST(MapGrid, FlatPickingLeftOfAndAboveTheMap)
     const plat::Point nan = PixelToFlatCell(std::nanf(""), std::nanf(""));
     EXPECT_EQ(nan.x, 0);
     EXPECT_EQ(nan.y, 0);
+}
+
+// The short answer for a point deep inside a cell is the long way's answer, on even and odd rows,
+// on the columns where the long way's division rounds (multiples of 96 pixels), and up to the
+// farthest cells it answers for; beyond those, at the diamond's rim and for not-a-number it leaves
+// the question to the long way.
+TEST(MapGrid, DeepInCellAnswersWhatFlatPickingAnswers)
+{
+    const plat::Point cells[] = {{0, 0},    {0, 1},    {1, 2},     {7, 13},    {341, 682}, {342, 683},
+                                 {1364, 5460}, {1364, 5459}, {1000, 4001}, {682, 2730}};
+    for (const plat::Point& c : cells) {
+        const float cx = static_cast<float>(c.x * 96 + (c.y & 1) * 48);
+        const float cy = static_cast<float>(c.y * 24);
+        // Steps of a third of a pixel miss the grid the rim is drawn on; the row and column offsets
+        // reach past the rim into every neighbour.
+        for (float dy = -30.0f; dy <= 30.0f; dy += 1.0f / 3.0f)
+            for (float dx = -60.0f; dx <= 60.0f; dx += 1.0f / 3.0f) {
+                const float x = cx + dx;
+                const float y = cy + dy;
+                if (!PixelDeepInCell(x, y, c.x, c.y))
+                    continue;
+                const plat::Point p = PixelToFlatCell(x, y);
+                ASSERT_TRUE(p.x == c.x && p.y == c.y) << x << "," << y << " cell " << c.x << "," << c.y;
+            }
+    }
+    // Points close to the columns and rows where x / 96 and y / 48 round across a whole number,
+    // asked of the cell the long way finds and of its neighbours.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> column(0, 1364);
+    std::uniform_int_distribution<int> row(0, 2730);
+    std::uniform_int_distribution<int> ulps(-64, 64);
+    for (int i = 0; i < 200000; ++i) {
+        float x = static_cast<float>(column(random) * 96);
+        float y = static_cast<float>(row(random) * 48);
+        const int nx = ulps(random);
+        const int ny = ulps(random);
+        for (int k = 0; k < std::abs(nx); ++k)
+            x = std::nextafter(x, nx < 0 ? -1.0e9f : 1.0e9f);
+        for (int k = 0; k < std::abs(ny); ++k)
+            y = std::nextafter(y, ny < 0 ? -1.0e9f : 1.0e9f);
+        const plat::Point p = PixelToFlatCell(x, y);
+        for (int d = -1; d < kDirectionCount; ++d) {
+            const plat::Point n = d < 0 ? p : GetNeighbourPoint(p, static_cast<std::uint8_t>(d));
+            if (PixelDeepInCell(x, y, n.x, n.y))
+                ASSERT_TRUE(n.x == p.x && n.y == p.y) << x << "," << y;
+        }
+    }
+    struct Case {
+        float x, y;
+        plat::Point cell;
+        bool deep;
+    };
+    const Case cases[] = {
+        {48.0f, 24.0f, {0, 1}, true},          {94.0f, 24.0f, {0, 1}, true},
+        {48.0f, 2.6f, {0, 1}, true},           {48.0f, 0.4f, {0, 1}, false},
+        {96.0f * 7, 24.0f * 12, {7, 12}, true}, {96.0f * 7 + 47.5f, 24.0f * 12, {7, 12}, false},
+        {96.0f * 1365, 0.0f, {1365, 0}, false}, {0.0f, 24.0f * 5462, {0, 5462}, false},
+        {-48.0f, 24.0f, {-1, 1}, false},        {std::nanf(""), 24.0f, {0, 1}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelDeepInCell(c.x, c.y, c.cell.x, c.cell.y), c.deep) << c.x << "," << c.y;
 }
 
 TEST(MapGrid, GeometrySetsSizesAndZeroedLayers)

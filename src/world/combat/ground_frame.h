@@ -14,16 +14,20 @@ class THouse;
 // ---- small questions of the handlers ------------------------------------------------------------
 
 // The owner's slot of the per-player type values (0 for nobody's units).
-std::uint8_t OwnerSlot(const TUnit* unit);
+inline std::uint8_t OwnerSlot(const TUnit* unit);
 float UnitRange(const TUnit* unit);
-bool IsLiveUnit(const TUnit* unit);
+inline bool IsLiveUnit(const TUnit* unit);
 bool IsLiveHouse(const THouse* house);
-bool HasUnitPath(const TUnit* unit);
+inline bool HasUnitPath(const TUnit* unit);
 
 // ---- the wait step -------------------------------------------------------------------------------
 
 // true: the move handler does nothing more this cycle.
-bool UnitWaitStep(TUnit* unit);
+inline bool UnitWaitStep(TUnit* unit);
+// The unit's second handler (its type's, else its kind's), when it has one.
+void CallSecondHandler(TUnit* unit);
+// A tank whose wait ran out clears its way and, unless that halts it again, walks on.
+void RestartWaitingTank(TUnit* unit);
 
 // ---- the animation clock -------------------------------------------------------------------------
 
@@ -34,11 +38,11 @@ inline bool FrameCrossed(float start, float speed, float frame)
     return start <= frame && frame < start + speed;
 }
 // The frames of an animation state and its speed (0 for states beyond the type's table).
-std::uint8_t AnimationFrames(const TUnit* unit, std::uint8_t numWork);
-float AnimationStep(const TUnit* unit, std::uint8_t numWork);
+inline std::uint8_t AnimationFrames(const TUnit* unit, std::uint8_t numWork);
+inline float AnimationStep(const TUnit* unit, std::uint8_t numWork);
 // The idle fidget is cut at its middle: back to standing upright (start: the frame at the start of
 // the cycle).
-void CutFidgetAtMiddle(TUnit* unit, float start);
+inline void CutFidgetAtMiddle(TUnit* unit, float start);
 // The end of a standing loop: a fidget starts with probability 100 in the table's range, half of
 // them (second value below 16384) from the middle. Draws one value, two when a fidget starts.
 void StandingLoopEnded(TUnit* unit);
@@ -50,7 +54,7 @@ bool EndOfAnimationShared(TUnit* unit);
 void TakeNextWork(TUnit* unit, std::uint8_t whenNone);
 // Whether the unit's cell entry is refreshed this cycle (once per 1000 cycles, spread by
 // FramePhase).
-bool IsCellRefreshCycle(const TUnit* unit);
+inline bool IsCellRefreshCycle(const TUnit* unit);
 
 // ---- stopping ------------------------------------------------------------------------------------
 
@@ -103,9 +107,80 @@ void LocalPlayerUnitCheck();
 // Every barrel of every tower of the unit fires.
 void FireTowers(TUnit* unit);
 
-// ---- template body -------------------------------------------------------------------------------
+// ---- inline bodies -------------------------------------------------------------------------------
+// Every walking unit asks these each cycle from the kinds' handlers in other files: as calls they
+// cost more than their work. The wait step calls the second handler only for a unit on its way.
 
+#include "core/app_state.h"
+#include "world/combat/work_states.h"
 #include "world/map/map_grid.h"
+#include "world/units/unit.h"
+
+inline std::uint8_t OwnerSlot(const TUnit* unit)
+{
+    return unit->Player < UNIT_PLAYERS ? unit->Player : 0;
+}
+
+inline bool IsLiveUnit(const TUnit* unit)
+{
+    return unit != nullptr && unit->Dead == 0;
+}
+
+inline bool HasUnitPath(const TUnit* unit)
+{
+    return unit->Path != nullptr && unit->PathLength > 0;
+}
+
+inline std::uint8_t AnimationFrames(const TUnit* unit, std::uint8_t numWork)
+{
+    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSize[numWork] : 0;
+}
+
+inline float AnimationStep(const TUnit* unit, std::uint8_t numWork)
+{
+    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSpeed[numWork] : 0.0f;
+}
+
+inline void CutFidgetAtMiddle(TUnit* unit, float start)
+{
+    constexpr std::uint8_t kAnimIdle = 4;
+    if (unit->NumWork != kAnimIdle)
+        return;
+    const float middle = static_cast<float>(AnimationFrames(unit, kAnimIdle)) * 0.5f;
+    if (FrameCrossed(start, AnimationStep(unit, kAnimIdle), middle)) {
+        unit->NumWork = ANIM_STAND_UPRIGHT;
+        unit->NumSprite = 0.001f;
+    }
+}
+
+inline bool IsCellRefreshCycle(const TUnit* unit)
+{
+    // g_FrameCounter is the cycle counter in single and network play alike (the network cycle
+    // number is copied into it), so every machine refreshes the same units in the same cycle.
+    return g_FrameCounter % 1000u == unit->FramePhase;
+}
+
+inline bool UnitWaitStep(TUnit* unit)
+{
+    if (unit->Halted == 0) {
+        if (unit->NumWork == UNIT_WALK || unit->NumWork == ANIM_STAND)
+            CallSecondHandler(unit);
+        return false;
+    }
+    if (unit->NumWork == UNIT_WALK)
+        HaltUnit(unit);
+    if (unit->Work == WORK_ENTER_HOUSE && unit->KeepWork == 0)
+        unit->Work = UNIT_NO_WORK;
+    if (unit->WaitCount != 0) {
+        --unit->WaitCount;
+        if (unit->WaitCount == 0 && unit->Basic != nullptr && unit->Basic->m_Kind == UNIT_KIND_TANK)
+            RestartWaitingTank(unit);
+        return true;
+    }
+    return unit->NumWork == ANIM_STAND;
+}
+
+// ---- template body -------------------------------------------------------------------------------
 
 template <class F>
 void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit)

@@ -73,13 +73,6 @@ std::uint16_t ReloadTimeOf(const TUnit* u)
 {
     return u->Basic->ReloadTime[OwnerSlot(u)];
 }
-void CallSecondHandler(TUnit* u)
-{
-    const TUnitHandler second =
-        u->Basic->m_SecondHandler != nullptr ? u->Basic->m_SecondHandler : UnitKindHandlers(u->Basic->m_Kind).second;
-    if (second != nullptr)
-        second(u);
-}
 // The cycle's animation length in frames; fractional frames count within the current frame.
 bool IsFacingWanted(const TUnit* u)
 {
@@ -280,49 +273,16 @@ bool AnyAnimation(const TUnit* u, std::uint8_t code)
 
 // ---- small questions ----------------------------------------------------------------------------
 
-std::uint8_t OwnerSlot(const TUnit* unit)
-{
-    return unit->Player < UNIT_PLAYERS ? unit->Player : 0;
-}
 float UnitRange(const TUnit* unit)
 {
     return static_cast<float>(unit->Basic->Range[OwnerSlot(unit)]);
-}
-bool IsLiveUnit(const TUnit* unit)
-{
-    return unit != nullptr && unit->Dead == 0;
 }
 bool IsLiveHouse(const THouse* house)
 {
     return house != nullptr && house->Destroyed == 0;
 }
-bool HasUnitPath(const TUnit* unit)
-{
-    return unit->Path != nullptr && unit->PathLength > 0;
-}
 
 // ---- animation clock ----------------------------------------------------------------------------
-
-std::uint8_t AnimationFrames(const TUnit* unit, std::uint8_t numWork)
-{
-    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSize[numWork] : 0;
-}
-
-float AnimationStep(const TUnit* unit, std::uint8_t numWork)
-{
-    return numWork < UNIT_COUNT_WORK ? unit->Basic->AnimationSpeed[numWork] : 0.0f;
-}
-
-void CutFidgetAtMiddle(TUnit* unit, float start)
-{
-    if (unit->NumWork != kAnimIdle)
-        return;
-    const float middle = static_cast<float>(AnimationFrames(unit, kAnimIdle)) * 0.5f;
-    if (FrameCrossed(start, AnimationStep(unit, kAnimIdle), middle)) {
-        unit->NumWork = ANIM_STAND_UPRIGHT;
-        unit->NumSprite = 0.001f;
-    }
-}
 
 void StandingLoopEnded(TUnit* unit)
 {
@@ -426,13 +386,6 @@ bool EndOfAnimationShared(TUnit* unit)
     }
 }
 
-bool IsCellRefreshCycle(const TUnit* unit)
-{
-    // g_FrameCounter is the cycle counter in single and network play alike (the network cycle
-    // number is copied into it), so every machine refreshes the same units in the same cycle.
-    return g_FrameCounter % 1000u == unit->FramePhase;
-}
-
 // ---- stopping -----------------------------------------------------------------------------------
 
 void HaltInPlace(TUnit* unit)
@@ -454,30 +407,22 @@ void HaltAndAimAt(TUnit* unit, float x, float y)
 
 // ---- the wait step ------------------------------------------------------------------------------
 
-bool UnitWaitStep(TUnit* unit)
+void CallSecondHandler(TUnit* unit)
 {
+    const TUnitHandler second = unit->Basic->m_SecondHandler != nullptr ? unit->Basic->m_SecondHandler
+                                                                        : UnitKindHandlers(unit->Basic->m_Kind).second;
+    if (second != nullptr)
+        second(unit);
+}
+
+void RestartWaitingTank(TUnit* unit)
+{
+    unit->Halted = 0;
+    TankRedirectAllArround(unit);
     if (unit->Halted == 0) {
-        if (unit->NumWork == UNIT_WALK || unit->NumWork == ANIM_STAND)
-            CallSecondHandler(unit);
-        return false;
+        SetMoveWork(unit);
+        CallSecondHandler(unit);
     }
-    if (unit->NumWork == UNIT_WALK)
-        HaltUnit(unit);
-    if (unit->Work == WORK_ENTER_HOUSE && unit->KeepWork == 0)
-        unit->Work = UNIT_NO_WORK;
-    if (unit->WaitCount != 0) {
-        --unit->WaitCount;
-        if (unit->WaitCount == 0 && UnitKindOf(unit) == UNIT_KIND_TANK) {
-            unit->Halted = 0;
-            TankRedirectAllArround(unit);
-            if (unit->Halted == 0) {
-                SetMoveWork(unit);
-                CallSecondHandler(unit);
-            }
-        }
-        return true;
-    }
-    return unit->NumWork == ANIM_STAND;
 }
 
 // ---- the default handler ------------------------------------------------------------------------

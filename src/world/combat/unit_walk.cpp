@@ -159,9 +159,8 @@ void WalkLivingUnit(TStrateg& p, TUnit* u, bool t33, std::uint8_t stagger, TUnit
         s.addUnitToTargetGrid(u);
 }
 
-} // namespace
-
-void FileWalkedUnit(TUnit* u)
+// The walk files every unit it visits: inline there, where a call cost more than the filing.
+__attribute__((always_inline)) inline void FileWalked(TUnit* u)
 {
     TWalkedUnit walked{u, static_cast<std::int32_t>(u->X), static_cast<std::int32_t>(u->Y - u->GroundHeight)};
     if (u->m_bShown == 0) {
@@ -176,6 +175,13 @@ void FileWalkedUnit(TUnit* u)
         walked.draw = u->Height > kAirDrawHeight ? TWalkDraw::Aircraft : TWalkDraw::Ground;
     }
     g_WalkedUnits.push_back(walked);
+}
+
+} // namespace
+
+void FileWalkedUnit(TUnit* u)
+{
+    FileWalked(u);
 }
 
 namespace {
@@ -414,6 +420,11 @@ public:
     {
         if (m_Next != nullptr)
             m_Next->clear();
+        // Each visit fetches only the unit kReadAheadUnits after its own slot: the ones before
+        // that are fetched here.
+        if (m_Last != nullptr)
+            for (std::size_t k = 1; k < kReadAheadUnits && k < m_Last->size(); ++k)
+                Fetch((*m_Last)[k]);
     }
     ~TUnitReadAhead()
     {
@@ -429,14 +440,10 @@ public:
             return;
         const std::vector<TUnit*>& last = *m_Last;
         const std::uint32_t slot = u->m_WalkSlot;
-        if (slot < last.size() && last[slot] == u) {
-            // Units already fetched are skipped: from the slot after the last one fetched on.
-            const std::size_t from = std::max<std::size_t>(slot + 1, m_Fetched);
-            const std::size_t to = std::min<std::size_t>(slot + 1 + kReadAheadUnits, last.size());
-            for (std::size_t k = from; k < to; ++k)
-                Fetch(last[k]);
-            m_Fetched = std::max(m_Fetched, to);
-        }
+        // Walked in the last walk's order, the units before slot + kReadAheadUnits were fetched by
+        // the visits before this one.
+        if (slot < last.size() && last[slot] == u && slot + kReadAheadUnits < last.size())
+            Fetch(last[slot + kReadAheadUnits]);
         u->m_WalkSlot = static_cast<std::uint32_t>(m_Next->size());
         m_Next->push_back(u);
     }
@@ -451,7 +458,6 @@ private:
 
     std::vector<TUnit*>* m_Last;
     std::vector<TUnit*>* m_Next;
-    std::size_t m_Fetched = 0;
 };
 
 } // namespace
@@ -492,7 +498,7 @@ void WalkPlayerUnits(TStrateg* p)
         } else {
             WalkLivingUnit(*p, u, t33, stagger, s);
         }
-        FileWalkedUnit(u);
+        FileWalked(u);
         if (t30 && u->Basic->IsShipUnit())
             u->ReleaseShipParts(false);
         u = u->m_pNext;

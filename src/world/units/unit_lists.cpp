@@ -10,6 +10,7 @@
 #include "world/combat/unit_behaviour.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_walk.h"
+#include "world/map/deep_cell.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 #include "world/map/ship_grid.h"
@@ -491,7 +492,7 @@ bool CreateMapUnitFromRecord(int player, const TMapUnitRecord& record)
 
 void UpdateUnitCell(TUnit* u)
 {
-    if (u == nullptr)
+    if (u == nullptr || PixelDeepInCell(u->X, u->Y, u->MapX, u->MapY))
         return;
     const plat::Point cell = PixelToFlatCell(u->X, u->Y);
     if (cell.x != u->MapX || cell.y != u->MapY)
@@ -502,7 +503,8 @@ void UpdateUnitCellAlt(TUnit* u)
 {
     if (u == nullptr)
         return;
-    const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+    const plat::Point cell = PixelDeepInCell(u->X, u->Y, u->MapX, u->MapY) ? plat::Point{u->MapX, u->MapY}
+                                                                           : PixelToFlatCell(u->X, u->Y);
     MoveUnitToCell(cell.x, cell.y, u);
 }
 
