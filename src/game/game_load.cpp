@@ -36,6 +36,7 @@
 #include "game/mission.h"
 #include "game/save_game.h"
 #include "game/wiring_interface.h"
+#include "net/net_screens.h"
 #include "net/network.h"
 #include "platform/paths.h"
 #include "platform/texture.h"
@@ -711,6 +712,7 @@ TMenuServices WiredMenuServices()
         EditorFree();
     };
     s.startEditor = ::StartEditor;
+    s.startMultiplayer = StartMultiplayerScreen;
     return s;
 }
 

@@ -67,7 +67,7 @@ void Deliver(const TWorldEvent& event)
         UpdateInterfacePanel(0);
         break;
     case TWorldEventKind::GroupsChanged:
-        ToggleGroupWindow();
+        // Filled once after the rest: the window builds every button afresh.
         break;
     case TWorldEventKind::MessageLine:
         ShowMessageLine(event.text.c_str(), static_cast<std::uint32_t>(event.value));
@@ -90,6 +90,11 @@ void DeliverWorldEvents()
     // Filed before the events move the view (a mission's view): the units meet the view the
     // cycle ran under.
     UpdateUnitDrawLists();
-    for (const TWorldEvent& event : TakeWorldEvents())
+    bool groupsChanged = false;
+    for (const TWorldEvent& event : TakeWorldEvents()) {
+        groupsChanged = groupsChanged || event.kind == TWorldEventKind::GroupsChanged;
         Deliver(event);
+    }
+    if (groupsChanged)
+        ToggleGroupWindow();
 }

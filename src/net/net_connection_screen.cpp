@@ -91,11 +91,10 @@ std::u16string NetProfileName()
     return NetProfileText(g_NetProfile.name);
 }
 
-void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
+void StartMultiplayerScreen()
 {
     g_IsHost = 0;
-    g_MainMenuShown = 0;
-    DeferScreenChange([] { ShowConnectionScreen(); });
+    ShowConnectionScreen();
 }
 
 void ShowConnectionScreen()

@@ -40,6 +40,8 @@ void ShowNetMessageBox(const char16_t* textId);
 
 // Screen 1.
 void ShowConnectionScreen();
+// Screen 1 from the front menu: this machine joins until it chooses to host.
+void StartMultiplayerScreen();
 void OnConnectionTypeChanged(TSelector* selector, std::int32_t x, std::int32_t y);
 void ConnectionContinue(TButton* button, std::int32_t x, std::int32_t y);
 // The return path of screen 1: the fields stored, the profiles written, the main menu.

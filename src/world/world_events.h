@@ -36,7 +36,7 @@ enum class TWorldEventKind : std::uint8_t {
     PanelRefresh,    // what the local player's panel shows changed: it is rebuilt
     MessageLine,     // a line of the message area: text, value the colour (0x00BBGGRR)
     Alarm,           // the local player's alarm: a minimap signal at cell x, y of size value, and the text
-    GroupsChanged,   // the local player formed a group on the panel: the group window is filled again
+    GroupsChanged,   // the local player's groups changed: the group window is filled again, once a hand-over
     // What the network does.
     NetCloseAfterDefeat, // the local player lost a network game: the session closes unless enough players remain
 };

@@ -22,6 +22,7 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
+#include "world/world_events.h"
 
 namespace group_manager_test {
 
@@ -183,6 +184,46 @@ TEST(GroupManager, AGroupOfADeadOwnerGoesFromTheManagerAndEveryUnit)
         EXPECT_EQ(u->m_pGroup, nullptr);
     EXPECT_EQ(stray->m_pGroup, nullptr);
     w.Player(0)->Dead = 0;
+}
+
+// The group window is the interface's: the manager only tells it, through the cycle's events, that
+// the local player's groups changed -- never another player's, and never for a turn that kept them.
+TEST(GroupManager, OnlyTheLocalPlayersChangedGroupsTellTheGroupWindow)
+{
+    TestWorld w(40, 80);
+    ManagerGuard guard;
+    const std::uint8_t savedLocal = MyPlayer;
+    const struct {
+        std::uint8_t local;
+        bool ownerDies;
+        std::size_t events;
+    } cases[] = {
+        {0, true, 1},  // the local player's group goes: the window is filled again
+        {1, true, 0},  // another player's group goes
+        {0, false, 0}, // the groups stay
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "local player " << int(c.local) << (c.ownerDies ? ", owner dies" : ""));
+        MyPlayer = c.local;
+        TGroupManager& m = Manager(w, 0);
+        m.WarTemplate = 0;
+        TUnit* u = w.AddUnit(0, testworld::kRifleman, 10, 20);
+        u->Work = UNIT_NO_WORK;
+        TGroup* g = m.CreateGroup();
+        g->FormGroup(&u, 1, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
+        g->Busy = 0;
+        w.Player(0)->Dead = c.ownerDies ? 1 : 0;
+        TakeWorldEvents();
+        m.Update();
+        std::size_t told = 0;
+        for (const TWorldEvent& e : TakeWorldEvents())
+            told += e.kind == TWorldEventKind::GroupsChanged ? 1 : 0;
+        EXPECT_EQ(told, c.events);
+        w.Player(0)->Dead = 0;
+        u->m_pGroup = nullptr;
+        InitGroups();
+    }
+    MyPlayer = savedLocal;
 }
 
 TEST(GroupManager, HouseUnprotectedByTypeAndNeighbourhood)

@@ -222,6 +222,15 @@ void MenuEditorOrMuseum(TButton*, std::int32_t, std::int32_t)
     g_CtrlDown[MyPlayer] = 0;
 }
 
+void MenuMultiplayer(TButton*, std::int32_t, std::int32_t)
+{
+    g_MainMenuShown = 0;
+    DeferScreenChange([] {
+        if (KORVELA_BOUND(MenuServices(), startMultiplayer))
+            MenuServices().startMultiplayer();
+    });
+}
+
 void MenuLoadGame(TButton*, std::int32_t, std::int32_t)
 {
     DeferScreenChange([] { CreateLoadGameWindow(); });

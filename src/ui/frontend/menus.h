@@ -44,6 +44,9 @@ struct TMenuServices {
     std::function<void()> freeEditor;
     // Starts the map editor in place of the front menu (run as a deferred screen change).
     std::function<void()> startEditor;
+    // Opens the network's connection screen in place of the front menu, as a joining machine (run
+    // as a deferred screen change).
+    std::function<void()> startMultiplayer;
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
@@ -59,9 +62,10 @@ struct TMenuServices {
         visit("afterModeChange", afterModeChange);
         visit("freeEditor", freeEditor);
         visit("startEditor", startEditor);
+        visit("startMultiplayer", startMultiplayer);
     }
 };
-KORVELA_SLOT_COUNT(TMenuServices, 11);
+KORVELA_SLOT_COUNT(TMenuServices, 12);
 TMenuServices& MenuServices();
 
 // Builds menu n as a new modal window on top of the stack and stores it in *slot (a window the

@@ -220,7 +220,7 @@ void ToggleGroupWindow(bool forceOpen, bool forceClosed)
 
 void ToggleGroupWindow()
 {
-    if (Blocked() || MyStrateg->Dead != 0 || g_GroupWindow == nullptr)
+    if (Blocked() || MyStrateg == nullptr || MyStrateg->Dead != 0 || g_GroupWindow == nullptr)
         return;
     FillGroupWindow(MyStrateg->GroupManager.get(), g_GroupWindow);
 }

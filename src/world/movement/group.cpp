@@ -29,6 +29,7 @@
 #include "world/units/record_io.h"
 #include "world/units/unit.h"
 #include "world/units/unit_types.h"
+#include "world/world_events.h"
 
 namespace {
 
@@ -694,7 +695,7 @@ void TGroup::GoByOrder(bool keepMembers)
 {
     if (WindowFlag != 0) {
         WindowFlag = 0;
-        ToggleGroupWindow();
+        PostWorldEvent({.kind = TWorldEventKind::GroupsChanged});
     }
     if (LiveCount != 0) {
         const std::int32_t k = static_cast<std::int32_t>(std::sqrt(static_cast<double>(LiveCount))) + 1;

@@ -20,8 +20,7 @@ bool GetGroupCell(const TGroup* group, std::int32_t& column, std::int32_t& row);
 // Frees a group-order payload a record owns.
 void FreeGroupOrder(void* payload);
 
-// The interface's side: the group window is refreshed when a group gives up its formation; the
-// local player hears of a group under attack at the cell of its first member (alarm list and the
+// What the local player hears of its groups, as world events the interface takes after the
+// frame's cycles: a group under attack, at the cell of its first member (alarm list and the
 // message "IDS_GROUP_UNDER_ATTACK").
-void ToggleGroupWindow();
 void AnnounceGroupUnderAttack(std::int32_t column, std::int32_t row);

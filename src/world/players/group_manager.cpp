@@ -235,7 +235,7 @@ void TGroupManager::Update()
             g->Disbanded = 1;
     UpdateGroups(Player);
     if (Groups().size() != before && Player == MyPlayer)
-        ToggleGroupWindow();
+        PostWorldEvent({.kind = TWorldEventKind::GroupsChanged});
 }
 
 std::uint8_t TGroupManager::ChooseEnemy()
