@@ -118,6 +118,7 @@ TGameCycleServices WiredGameCycleServices()
     };
     s.sendBlocked = [] { return g_bPaused != 0 || g_MainMenuWindow != nullptr; };
     s.executeCommand = ::ExecuteCommand;
+    s.keepFormingsWaiting = ::KeepFormingsWaiting;
     s.strategDead = ::StrategDead;
     s.groupManagerUpdate = ::GroupManagerUpdate;
     s.computerStep = ::ComputerPlayerStep;

@@ -1,9 +1,13 @@
 #include "world/movement/group.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +261,153 @@ TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
     kadr_now = cycle;
     FreeHeapList(queued);
     FreeHeapList(w.Player(0)->TakeCommands());
+}
+
+// While the group budget is spent, the heap puts a run of waiting formings back at once instead of
+// running each one's command: the queues, every record's bytes and payload, the groups and the
+// counters come out of each cycle as the commands one by one leave them. The queue mixes the
+// records that end a run: a disbanded group's, an idle group's, a vanished group's, another
+// player's group's, a record without a payload, one whose point is not a number, another command,
+// and (in a network game) one due in a later cycle; one cycle of three finds the budget free.
+TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
+{
+    struct TPlay {
+        std::vector<std::string> lines;
+        std::uint32_t kept = 0;
+    };
+    const auto play = [](bool net, bool runs) {
+        TPlay played;
+        GroupWorld w(60, 160);
+        struct TRestore {
+            TGameCycleServices saved = GameCycleServices();
+            std::uint32_t cycle = kadr_now;
+            std::uint8_t acting = g_ActingPlayer;
+            ~TRestore()
+            {
+                GameCycleServices() = saved;
+                kadr_now = cycle;
+                g_ActingPlayer = acting;
+            }
+        } restore;
+        GameCycleServices().isNetGame = [net] { return net; };
+        GameCycleServices().keepFormingsWaiting = [&played, runs](THeapItem& first, std::uint8_t player, bool dueOnly,
+                                                                  std::uint32_t& count) -> THeapItem* {
+            count = 0;
+            if (!runs)
+                return nullptr;
+            THeapItem* last = KeepFormingsWaiting(first, player, dueOnly, count);
+            played.kept += count;
+            return last;
+        };
+        const testworld::TPixel goal = CellCentre(40, 130);
+        std::int32_t column = 4;
+        // A forming of a new group of the owner over its budget: its record, taken off the queue.
+        const auto waiting = [&](std::uint8_t owner, int count) {
+            std::vector<TUnit*> units;
+            for (int i = 0; i < count; ++i) {
+                TUnit* u = w.AddUnit(owner, testworld::kRifleman, column++, owner == 0 ? 20 : 60);
+                u->Work = UNIT_NO_WORK;
+                units.push_back(u);
+            }
+            TGroup* g = NewGroup(owner);
+            g_GroupOrdersUsed = g_GroupOrderBudget;
+            g->FormGroup(units.data(), static_cast<std::uint16_t>(count), 1, 0, 0, GROUP_ORDER_GO,
+                         static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535, 1);
+            THeapItem* item = w.Player(owner)->TakeCommands();
+            EXPECT_NE(item, nullptr);
+            EXPECT_EQ(g->Busy, 1);
+            return std::make_pair(item, g);
+        };
+        const auto record = [](THeapItem* item) { return static_cast<TGroupOrder*>(item->groupOrder); };
+        std::vector<THeapItem*> queue;
+        for (int i = 0; i < 2; ++i)
+            queue.push_back(waiting(0, 2 + i).first);
+        auto [disbanded, d] = waiting(0, 1);
+        d->Disbanded = 1;
+        queue.push_back(disbanded);
+        queue.push_back(waiting(0, 3).first);
+        queue.push_back(NewCommand(COMMAND_CLASS_SELECTION, 3, 0.0f, 0.0f));
+        queue.push_back(waiting(0, 1).first);
+        auto [idle, i] = waiting(0, 2);
+        i->Busy = 0;
+        queue.push_back(idle);
+        queue.push_back(waiting(0, 1).first);
+        THeapItem* notANumber = waiting(0, 1).first;
+        notANumber->x = std::numeric_limits<float>::quiet_NaN();
+        queue.push_back(notANumber);
+        THeapItem* later = waiting(0, 2).first;
+        later->cikl = kadr_now + 5;
+        queue.push_back(later);
+        THeapItem* vanished = waiting(0, 1).first;
+        record(vanished)->groupId = 9999;
+        queue.push_back(vanished);
+        queue.push_back(waiting(1, 2).first);
+        queue.push_back(waiting(0, 2).first);
+        queue.push_back(NewCommand(COMMAND_CLASS_SELECTION, COMMAND_ID_REPLAY_GROUP_ORDER, 0.0f, 0.0f));
+        for (int k = 0; k < 3; ++k)
+            queue.push_back(waiting(0, 1).first);
+        for (THeapItem* item : queue)
+            w.Player(0)->AddCommand(item);
+        w.Player(1)->AddCommand(waiting(1, 3).first);
+
+        for (int cycle = 0; cycle < 7; ++cycle) {
+            ++kadr_now;
+            g_GroupOrdersUsed = cycle % 3 == 1 ? 0 : g_GroupOrderBudget;
+            g_ExecutedCount = 0;
+            for (std::uint8_t p = 0; p < 2; ++p) {
+                g_ActingPlayer = p;
+                ExecuteHeap(w.Player(p));
+            }
+            std::ostringstream line;
+            line << "cycle " << cycle << " executed " << g_ExecutedCount << " used " << int{g_GroupOrdersUsed}
+                 << " draws " << g_RandIndex;
+            played.lines.push_back(line.str());
+            for (std::uint8_t p = 0; p < 2; ++p) {
+                TStrateg* player = w.Player(p);
+                std::ostringstream head;
+                head << " player " << int{p} << " holds " << player->HeapCount << " turn " << player->TurnCount;
+                played.lines.push_back(head.str());
+                std::vector<THeapItem*> held;
+                for (THeapItem* item = player->TakeCommands(); item != nullptr; item = item->next)
+                    held.push_back(item);
+                for (THeapItem* item : held) {
+                    std::array<std::uint8_t, HEAP_ITEM_SIZE> bytes{};
+                    WriteHeapItem(*item, bytes);
+                    std::ostringstream out;
+                    out << "  record";
+                    for (std::uint8_t b : bytes)
+                        out << ' ' << int{b};
+                    if (const TGroupOrder* r = record(item))
+                        out << " | group " << r->groupId << ' ' << int{r->owner} << ' ' << r->forming << ' '
+                            << int{r->kind} << ' ' << r->x << ' ' << r->y << ' ' << int{r->a} << ' ' << r->b << ' '
+                            << int{r->modeA} << ' ' << int{r->formKind} << ' ' << int{r->columns} << ' '
+                            << r->units.size();
+                    played.lines.push_back(out.str());
+                }
+                for (THeapItem* item : held)
+                    player->AddCommand(item);
+                for (const TGroup* g : PlayerGroups(p)) {
+                    std::ostringstream out;
+                    out << "  group " << g->Id << " busy " << int{g->Busy} << " disbanded " << int{g->Disbanded}
+                        << " members " << g->LiveCount << " of " << g->SlotCount;
+                    played.lines.push_back(out.str());
+                }
+            }
+        }
+        FreeHeapList(w.Player(1)->TakeCommands());
+        return played;
+    };
+    for (const bool net : {false, true}) {
+        SCOPED_TRACE(net ? "network game" : "single game");
+        const TPlay oneByOne = play(net, false);
+        const TPlay inRuns = play(net, true);
+        EXPECT_EQ(oneByOne.kept, 0u);
+        // Seven cycles of a dozen waiting records, about a third of them ending a run.
+        EXPECT_GT(inRuns.kept, 40u);
+        ASSERT_EQ(inRuns.lines.size(), oneByOne.lines.size());
+        for (std::size_t k = 0; k < inRuns.lines.size(); ++k)
+            ASSERT_EQ(inRuns.lines[k], oneByOne.lines[k]) << "line " << k;
+    }
 }
 
 // A player's group is found by its id whatever happened to the lists since the last search: new

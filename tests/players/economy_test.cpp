@@ -1,9 +1,13 @@
 // Prices against a player's resource pairs: the affordability tests, payments, refunds, upkeep,
 // and the two orders a price run and the resource indexes keep.
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +275,60 @@ TEST_F(EconomyTest, UpkeepTakesEveryResourceOfTheRunAndIgnoresDamagedValues)
     EXPECT_EQ(P().Res[RESOURCE_GOLD].spendable, 2.0);
     EXPECT_EQ(P().Res[RESOURCE_OIL].spendable, 10.0) << "a value that is not a number charges nothing";
     EXPECT_EQ(P(1).Res[RESOURCE_FOOD].spendable, 0.0) << "only the owner pays";
+}
+
+// A type that costs nothing to keep skips the charge where it would change nothing: every pair
+// comes out of each charge bit for bit as the five subtractions and the stop at 0 leave it, for
+// zero, damaged and dear runs alike, over stock below zero, at minus zero, not a number (quiet or
+// signalling, which a subtraction quiets), infinite or tiny.
+TEST_F(EconomyTest, UpkeepLeavesEveryPairAsTheFiveSubtractionsLeaveIt)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const float runs[][5] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                             {0.0f, -0.0f, 0.0f, 0.0f, 0.0f},
+                             {0.0f, 0.0f, kNaN, 0.0f, 0.0f},
+                             {1.5f, 0.0f, 0.0f, 0.0f, 0.25f}};
+    const double stocks[][2] = {{10.0, 10.0},   {0.0, -3.0},   {-0.0, -0.0},     {-50.0, -50.0},
+                                {kInf, -kInf},  {4.9e-324, 1e300}, {std::nan(""), 5.0}, {5.0, std::nan("")},
+                                {-0.0, 2.0},    {3.0, std::numeric_limits<double>::signaling_NaN()}};
+    THouse& h = AddHouseRecord(0);
+    for (const auto& run : runs) {
+        for (int i = 0; i < 5; ++i)
+            House().m_Params376[i] = std::bit_cast<std::uint32_t>(run[i]);
+        // The stock in every pair, or in the fourth alone among pairs of plain stock.
+        for (const auto& [stock, alone] : [&] {
+                 std::vector<std::pair<const double*, bool>> cases;
+                 for (const auto& stock : stocks)
+                     for (const bool alone : {false, true})
+                         cases.emplace_back(stock, alone);
+                 return cases;
+             }()) {
+            for (int i = 0; i < 5; ++i) {
+                const bool plain = alone && i != 3;
+                P().Res[PRICE_RESOURCE[i]].spendable = plain ? 10.0 : stock[0];
+                P().Res[PRICE_RESOURCE[i]].recorded = plain ? 10.0 : stock[1];
+            }
+            TResourcePair want[5];
+            for (int i = 0; i < 5; ++i) {
+                want[i] = P().Res[PRICE_RESOURCE[i]];
+                const double amount = std::isfinite(run[i]) ? run[i] : 0.0f;
+                want[i].spendable -= amount;
+                want[i].recorded -= amount;
+                if (want[i].spendable < 0.0)
+                    want[i].spendable = 0.0;
+            }
+            EXPECT_TRUE(ChargeHouseUpkeep(&h));
+            for (int i = 0; i < 5; ++i) {
+                const TResourcePair& got = P().Res[PRICE_RESOURCE[i]];
+                SCOPED_TRACE(testing::Message() << "upkeep " << run[0] << " " << run[1] << " " << run[2] << ", stock "
+                                                << stock[0] << " " << stock[1] << (alone ? " alone" : "") << ", pair "
+                                                << i);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got.spendable), std::bit_cast<std::uint64_t>(want[i].spendable));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got.recorded), std::bit_cast<std::uint64_t>(want[i].recorded));
+            }
+        }
+    }
 }
 
 TEST_F(EconomyTest, PairsPopulationAndRelationsAsBuildingsReachThem)

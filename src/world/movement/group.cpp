@@ -197,6 +197,13 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* 
 void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming,
                          const TGroupOrderNode& order)
 {
+    MakeOverForTurn(item, record, forming, order);
+    owner.AddCommand(&item);
+    Busy = 1;
+}
+
+void TGroup::MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const
+{
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -205,12 +212,10 @@ void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, 
     record->y = order.y;
     record->a = order.a;
     record->b = order.b;
-    RenewCommand(item, COMMAND_CLASS_SELECTION, forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER,
-                 static_cast<float>(order.x), static_cast<float>(order.y));
-    ++item.cikl;
+    RenewCommandAt(item, kadr_now + 1, COMMAND_CLASS_SELECTION,
+                   forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER, static_cast<float>(order.x),
+                   static_cast<float>(order.y));
     item.groupOrder = record;
-    owner.AddCommand(&item);
-    Busy = 1;
 }
 
 void TGroup::StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b)
@@ -1078,19 +1083,30 @@ __attribute__((noinline)) void RebuildGroupIndex(TGroupIndex& index, const std::
     index.stale = false;
 }
 
+// The index of an owner below 8, made again first if the list changed since.
+const TGroupIndex& FreshGroupIndex(std::uint8_t owner)
+{
+    TGroupIndex& index = g_GroupIndex[owner];
+    if (index.stale)
+        RebuildGroupIndex(index, g_PlayerGroups[owner]);
+    return index;
+}
+
+TGroup* FindInIndex(const TGroupIndex& index, std::uint32_t id)
+{
+    if (!index.table.empty())
+        return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
+    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, IdBefore);
+    return found != index.byId.end() && found->first == id ? found->second : nullptr;
+}
+
 } // namespace
 
 TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
 {
     if (owner >= 8)
         return nullptr;
-    TGroupIndex& index = g_GroupIndex[owner];
-    if (index.stale)
-        RebuildGroupIndex(index, g_PlayerGroups[owner]);
-    if (!index.table.empty())
-        return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
-    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, IdBefore);
-    return found != index.byId.end() && found->first == id ? found->second : nullptr;
+    return FindInIndex(FreshGroupIndex(owner), id);
 }
 
 void FreePlayerGroups(std::uint8_t owner)
@@ -1208,6 +1224,37 @@ bool ReplayGroupForming(THeapItem& record)
     const auto* r = static_cast<const TGroupOrder*>(record.groupOrder);
     TGroup* g = r != nullptr ? FindPlayerGroup(r->owner, r->groupId) : nullptr;
     return g != nullptr && g->ReplayForming(record);
+}
+
+THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count)
+{
+    count = 0;
+    if (g_GroupOrdersUsed < g_GroupOrderBudget || player >= 8 || g_Strateg[player] == nullptr)
+        return nullptr;
+    THeapItem* last = nullptr;
+    // Making records over changes no list of groups: the index stays fresh through the run.
+    const TGroupIndex& index = FreshGroupIndex(player);
+    for (THeapItem* item = &first; item != nullptr; item = item->next) {
+        // What the command, then the replay, test of the record before the replay puts it back.
+        if (item->commandClass != COMMAND_CLASS_SELECTION || item->id != COMMAND_ID_REPLAY_GROUP_ORDER ||
+            item->groupOrder == nullptr || !std::isfinite(item->x) || !std::isfinite(item->y))
+            break;
+        if (dueOnly && (item->kind == HEAP_KIND_OUTGOING || item->cikl != kadr_now))
+            break;
+        auto* const r = static_cast<TGroupOrder*>(item->groupOrder);
+        if (r->owner != player)
+            break;
+        TGroup* const g = FindInIndex(index, r->groupId);
+        if (g == nullptr || g->Disbanded != 0 || g->Busy == 0 || g->Owner != player)
+            break;
+        THeapItem* const next = item->next;
+        g->MakeOverForTurn(*item, r, true, {r->kind, r->x, r->y, r->a, r->b});
+        g->Busy = 1;
+        item->next = next;
+        last = item;
+        ++count;
+    }
+    return last;
 }
 
 TGroupOrderUnit TGroupOrderUnit::Of(const TUnit* unit)

@@ -205,6 +205,9 @@ private:
     // The action waits for the next cycle's budget: the item, made over, carries the record to
     // the end of the owner's queue.
     void WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order);
+    // The item and the record made over as WaitForTurn makes them over, the item queued nowhere.
+    void MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const;
+    friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
     void ReleaseMembers();
     void StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b);
     void OrderStep();

@@ -14,6 +14,13 @@ void GiveGroupOrderFromRecord(void* payload);
 // Runs a deferred forming of a group (command 45) the same way. True when the group's turn has
 // not come: the record went back to the end of its owner's queue, payload and all.
 bool ReplayGroupForming(THeapItem& record);
+// While the cycle's group budget is spent: the run of formings from first on whose replay would
+// only put them back at the end of the queue of player, their groups' owner (each group found,
+// not disbanded, busy). Each is made over as the replay makes it over and left where it is in
+// the run, linked to the next as it was; the last of them (count says how many), null when the
+// first is not one. dueOnly (a network game's heap) ends the run at a record that is outgoing or
+// not due this cycle.
+THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
 // The map cell of the group's first member; false for a group without members.
 bool GetGroupCell(const TGroup* group, std::int32_t& column, std::int32_t& row);
 

@@ -118,12 +118,7 @@ THeapItem* NewCommand(std::uint16_t commandClass, std::uint8_t id, float x, floa
 
 void RenewCommand(THeapItem& item, std::uint16_t commandClass, std::uint8_t id, float x, float y)
 {
-    item = THeapItem{};
-    item.cikl = kadr_now;
-    item.commandClass = commandClass;
-    item.id = id;
-    item.x = x;
-    item.y = y;
+    RenewCommandAt(item, kadr_now, commandClass, id, x, y);
 }
 
 THeapItem* NewCommandForObjects(std::uint16_t commandClass, std::uint8_t id, float x, float y, TUnit* secondUnit,

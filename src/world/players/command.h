@@ -95,6 +95,18 @@ THeapItem* NewCommand(std::uint16_t commandClass, std::uint8_t id, float x, floa
 // Makes a record over as NewCommand makes one, keeping neither its values nor what it owned: the
 // caller has taken or freed its payloads first.
 void RenewCommand(THeapItem& item, std::uint16_t commandClass, std::uint8_t id, float x, float y);
+// The same for the given cycle (RenewCommand's is the current one), inline for the callers that make
+// records over by the hundred every cycle.
+inline void RenewCommandAt(THeapItem& item, std::uint32_t cycle, std::uint16_t commandClass, std::uint8_t id, float x,
+                           float y)
+{
+    item = THeapItem{};
+    item.cikl = cycle;
+    item.commandClass = commandClass;
+    item.id = id;
+    item.x = x;
+    item.y = y;
+}
 // The same naming the given objects (each may be null) by owner and index.
 THeapItem* NewCommandForObjects(std::uint16_t commandClass, std::uint8_t id, float x, float y, TUnit* secondUnit,
                                 TUnit* unit, THouse* house);

@@ -89,6 +89,19 @@ float UpkeepOf(const THouseType& t, int i)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// Whether taking +0 from each pair of the price run leaves both its values as they are, bit for
+// bit: not when a spendable value lies below zero (the charge stops it at 0) or a value is not a
+// number (the subtraction may change its bits).
+bool ZeroChargeKeepsStock(const TStrateg& p)
+{
+    for (int i = 0; i < 5; ++i) {
+        const TResourcePair& pair = p.Res[PRICE_RESOURCE[i]];
+        if (!(pair.spendable >= 0.0) || std::isnan(pair.recorded))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- the pairs, the population and the relations ------------------------------------------------
@@ -273,6 +286,11 @@ bool ChargeHouseUpkeep(THouse* house)
         return true;
     TStrateg* p = PlayerRecord(house->Owner);
     if (p == nullptr)
+        return true;
+    // Most types cost nothing to keep, and every building is charged every cycle: a run of five
+    // +0 words changes no stock that is not below zero.
+    const std::uint32_t* const words = house->TypeRecord->m_Params376;
+    if ((words[0] | words[1] | words[2] | words[3] | words[4]) == 0 && ZeroChargeKeepsStock(*p))
         return true;
     float upkeep[5];
     for (int i = 0; i < 5; ++i)

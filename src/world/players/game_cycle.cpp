@@ -262,6 +262,27 @@ void GlobalHeapExecute()
     }
 }
 
+namespace {
+
+// A group's forming queued while the cycle's group budget is spent, which its command would only
+// put back (unless its group is gone or done).
+bool WaitsForGroupTurn(const THeapItem& item)
+{
+    return item.commandClass == COMMAND_CLASS_SELECTION && item.id == COMMAND_ID_REPLAY_GROUP_ORDER &&
+           item.groupOrder != nullptr && g_GroupOrdersUsed >= g_GroupOrderBudget;
+}
+
+// Whether the player's formings may go back as a run: its commands run as the acting player's,
+// and a waiting forming goes back to its group owner's queue, which must be this one; a dead
+// player's queue runs its first record only.
+bool KeepsFormings(const TStrateg& player)
+{
+    const std::uint8_t me = player.Number;
+    return player.Dead == 0 && g_ActingPlayer == me && me < g_wNumPlayer && me < 8 && g_Strateg[me] == &player;
+}
+
+} // namespace
+
 void ExecuteHeap(TStrateg* player)
 {
     if (player == nullptr)
@@ -272,9 +293,11 @@ void ExecuteHeap(TStrateg* player)
     const bool net = s.isNetGame();
     if (net)
         SortReceivedCommands(item);
+    std::uint32_t kept = 0;
     while (item != nullptr) {
         THeapItem* next = item->next;
         ++g_ExecutedCount;
+        THeapItem* lastKept = nullptr;
         if (net && item->kind == HEAP_KIND_OUTGOING) {
             s.netSendCommand(item->message);
             FreeHeapItem(item);
@@ -284,6 +307,14 @@ void ExecuteHeap(TStrateg* player)
             // Its cycle will never come again: kept, it would be put back every turn for good.
             ReportErrorInt("ExecuteHeap: a record of a past cycle is dropped, cycle ", item->cikl);
             FreeHeapItem(item);
+        } else if (WaitsForGroupTurn(*item) && KeepsFormings(*player) &&
+                   (lastKept = s.keepFormingsWaiting(*item, player->Number, net, kept)) != nullptr) {
+            // A war keeps hundreds of formings waiting for the group budget, one after another in
+            // the queue, each put back every cycle: a run of them goes back at once, each made
+            // over as its command would make it over.
+            next = lastKept->next;
+            g_ExecutedCount += kept - 1;
+            player->AddCommands(item, lastKept, kept);
         } else {
             // The command resolves the record's references itself, as it runs it.
             const bool requeued = s.executeCommand(item);

@@ -83,6 +83,13 @@ struct TGameCycleServices {
     std::function<bool()> sendBlocked; // paused or a front menu window open
     // Players: the dispatcher, defeat, the computer player and its group manager.
     std::function<bool(THeapItem*)> executeCommand; // resolves the record's objects itself
+    // While the cycle's group budget is spent, the run of group formings (command 45) from first on
+    // whose replay would only put them back at the end of the player's queue: each is made over
+    // as that replay makes it over, none is queued; the last of them (count says how many), null
+    // when the first is not one. dueOnly (a network game) ends the run at a record the heap would
+    // not run this cycle.
+    std::function<THeapItem*(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count)>
+        keepFormingsWaiting;
     std::function<void(TStrateg*)> strategDead;
     std::function<void(TStrateg*)> groupManagerUpdate;
     std::function<void(TStrateg*)> computerStep;
@@ -108,6 +115,7 @@ struct TGameCycleServices {
         visit("resetNetSendCount", resetNetSendCount);
         visit("sendBlocked", sendBlocked);
         visit("executeCommand", executeCommand);
+        visit("keepFormingsWaiting", keepFormingsWaiting);
         visit("strategDead", strategDead);
         visit("groupManagerUpdate", groupManagerUpdate);
         visit("computerStep", computerStep);
@@ -119,5 +127,5 @@ struct TGameCycleServices {
         visit("unitWalk", unitWalk);
     }
 };
-KORVELA_SLOT_COUNT(TGameCycleServices, 18);
+KORVELA_SLOT_COUNT(TGameCycleServices, 19);
 TGameCycleServices& GameCycleServices();

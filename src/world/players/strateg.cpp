@@ -103,6 +103,31 @@ void TStrateg::AddCommand(THeapItem* item)
     ++HeapCount;
 }
 
+void TStrateg::AddCommands(THeapItem* first, THeapItem* last, std::uint32_t count)
+{
+    if (first == nullptr || last == nullptr)
+        return;
+    last->next = nullptr;
+    if (t_TurnAdds) {
+        if (TurnHead == nullptr) {
+            TurnHead = first;
+            g_TurnAddsWaiting.push_back(this);
+        } else {
+            TurnTail->next = first;
+        }
+        TurnTail = last;
+        TurnCount += count;
+        return;
+    }
+    std::lock_guard lock(g_HeapLock);
+    if (HeapHead == nullptr)
+        HeapHead = first;
+    else
+        HeapTail->next = first;
+    HeapTail = last;
+    HeapCount += count;
+}
+
 THeapItem* TStrateg::TakeCommands()
 {
     THeapItem* head = nullptr;

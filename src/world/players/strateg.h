@@ -87,6 +87,9 @@ public:
     // TTurnAdds lives, to the turn chain, which goes to the queue's end when it ends); the queue
     // owns it.
     void AddCommand(THeapItem* item);
+    // Appends the records from first to last, already linked through next in their order, as
+    // AddCommand appends them one by one; count is how many they are.
+    void AddCommands(THeapItem* first, THeapItem* last, std::uint32_t count);
     // Detaches the whole queue under g_HeapLock, the turn chain after it, and returns its head; both
     // are left empty.
     THeapItem* TakeCommands();
