@@ -1,6 +1,8 @@
 // The world's and the devices' service tables, bound to their modules.
 #include "game/wiring_world.h"
 
+#include <algorithm>
+
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/commented_reader.h"
@@ -562,6 +564,12 @@ TMovementMapServices WiredMovementMapServices()
     TMovementMapServices s;
     // Straight to the water object: the pass maps' rebuilds ask thousands of times a cycle.
     s.isWater = [](std::int32_t x, std::int32_t y) { return g_pWater != nullptr && g_pWater->IsTileOnWater(x, y); };
+    s.isWaterRow = [](std::int32_t y, std::int32_t x0, std::int32_t count, bool* asked) {
+        if (g_pWater != nullptr)
+            g_pWater->TilesOnWater(y, x0, count, asked);
+        else
+            std::fill(asked, asked + count, false);
+    };
     return s;
 }
 

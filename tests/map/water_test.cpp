@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -358,6 +360,31 @@ TEST_F(WaterTest, TileOnWaterAnswersAsTheLiftedNeighbourReadTheLongWay)
                 }
             if (std::string_view(layout.heights) != "highest everywhere")
                 EXPECT_GT(water, 50) << grid.water << ", heights " << layout.heights << ": too little water to tell";
+            // A row asked at once answers each asked tile as the tile alone, and leaves the others
+            // false: the whole row from beyond its left end to beyond its right, and stretches of
+            // it with every third tile not asked.
+            for (std::int32_t y = -1; y <= grid.height; ++y) {
+                const std::int32_t count = grid.width + 2;
+                bool whole[32];
+                ASSERT_LE(count, 32);
+                std::fill(whole, whole + count, true);
+                w.TilesOnWater(y, -1, count, whole);
+                for (std::int32_t i = 0; i < count; ++i)
+                    EXPECT_EQ(whole[i], w.IsTileOnWater(i - 1, y))
+                        << grid.water << ", heights " << layout.heights << ": row tile " << i - 1 << "," << y;
+                for (std::int32_t x0 = 1; x0 < 8; x0 += 3) {
+                    bool part[13];
+                    for (std::size_t i = 0; i < std::size(part); ++i)
+                        part[i] = (i + static_cast<std::size_t>(x0)) % 3 != 0;
+                    w.TilesOnWater(y, x0, static_cast<std::int32_t>(std::size(part)), part);
+                    for (std::size_t i = 0; i < std::size(part); ++i) {
+                        const std::int32_t x = x0 + static_cast<std::int32_t>(i);
+                        const bool asked = (i + static_cast<std::size_t>(x0)) % 3 != 0;
+                        EXPECT_EQ(part[i], asked && w.IsTileOnWater(x, y))
+                            << grid.water << ", heights " << layout.heights << ": stretch tile " << x << "," << y;
+                    }
+                }
+            }
         }
         map.reset();
         delete g_pWater;

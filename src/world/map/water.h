@@ -163,6 +163,9 @@ public:
     // 0 land, 1 open water, 2 coast; 0 in the map's outer band.
     std::uint8_t GetWaterKind(std::int32_t x, std::int32_t y) const;
     bool IsTileOnWater(std::int32_t x, std::int32_t y) const;
+    // IsTileOnWater over the tiles x0 .. x0 + count - 1 of row y: each entry of `asked` that is
+    // true becomes that tile's answer, a false one stays false and its tile is not read.
+    void TilesOnWater(std::int32_t y, std::int32_t x0, std::int32_t count, bool* asked) const;
     // Minimap pixel (200 x 200 over the whole map).
     bool IsTileInWaterGrid(std::int32_t x, std::int32_t y) const;
 

@@ -323,9 +323,10 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
                 ringSpecialPoint(c, r);
     };
     ringCells(r0 - 1, c0 - 1, c1);
-    // The water tests of a stretch of a row are asked before its rules run: they read neither the
-    // pass maps nor the penalties the rules write, and the rules' loop keeps the layers at hand
-    // with no call in it.
+    // The water tests of a stretch of a row are asked before its rules run, in one call for the
+    // stretch: they read neither the pass maps nor the penalties the rules write, a call a cell
+    // cost several times the test, and the rules' loop keeps the layers at hand with no call in it.
+    const TMovementMapServices& water = MovementMapServices();
     constexpr std::int32_t kStretch = 64;
     bool wet[kStretch];
     std::uint8_t slope[kStretch];
@@ -335,8 +336,8 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
             const std::int32_t s1 = std::min(c1, s0 + kStretch);
             const std::size_t first = CellIndex(s0, r);
             for (std::int32_t c = s0; c < s1; ++c)
-                wet[c - s0] = AskWater(layers.object[first + static_cast<std::size_t>(c - s0)])
-                              && MovementMapServices().isWater(c, r);
+                wet[c - s0] = AskWater(layers.object[first + static_cast<std::size_t>(c - s0)]);
+            water.isWaterRow(r, s0, s1 - s0, wet);
             for (std::int32_t c = s0; c < s1; ++c)
                 slope[c - s0] = static_cast<std::uint8_t>(CellSlope(layers, r, first + static_cast<std::size_t>(c - s0)));
             for (std::int32_t c = s0; c < s1; ++c)
