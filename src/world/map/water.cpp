@@ -323,14 +323,14 @@ void TWaterMap::TilesOnWater(std::int32_t x0, std::int32_t y0, std::int32_t colu
             const std::int32_t aboveLimit = (y - 1) * WATER_CELL_HEIGHT;
             const std::int32_t lifted = 2 * WATER_CELL_HEIGHT * y;
             const std::uint16_t* grid = m_Grid.data() + odd;
-            std::uint8_t* out = asked - x0;
             for (std::int32_t x = from; x < to; ++x) {
                 const std::int32_t h1 = below[x];
                 const std::int32_t h2 = above[x];
                 // Within both limits the lifted sum is not negative, and its quotient a row of the grid.
                 const bool inGrid = h1 <= belowLimit && h2 <= aboveLimit;
                 const auto row = static_cast<std::uint32_t>(lifted - h1 - h2) / (2 * WATER_CELL_HEIGHT);
-                out[x] = out[x] != 0 && inGrid && grid[row * gridWidth + 2 * static_cast<std::size_t>(x)] != 0 ? 1 : 0;
+                std::uint8_t& tile = asked[x - x0];
+                tile = tile != 0 && inGrid && grid[row * gridWidth + 2 * static_cast<std::size_t>(x)] != 0 ? 1 : 0;
             }
         }
         for (std::int32_t x = to; x < end; ++x)

@@ -341,14 +341,14 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
     std::uint8_t slope[kStretch];
     for (std::int32_t r = r0; r < r1; ++r) {
         ringCells(r, c0 - 1, c0 - 1);
-        const std::uint8_t* wetRow = wet.data() + static_cast<std::size_t>(r - r0) * columns - c0;
+        const std::uint8_t* wetRow = wet.data() + static_cast<std::size_t>(r - r0) * columns;
         for (std::int32_t s0 = c0; s0 < c1; s0 += kStretch) {
             const std::int32_t s1 = std::min(c1, s0 + kStretch);
             const std::size_t first = CellIndex(s0, r);
             for (std::int32_t c = s0; c < s1; ++c)
                 slope[c - s0] = static_cast<std::uint8_t>(CellSlope(layers, r, first + static_cast<std::size_t>(c - s0)));
             for (std::int32_t c = s0; c < s1; ++c)
-                InnerCellRules<true>(layers, c, r, first + static_cast<std::size_t>(c - s0), [wetRow, c] { return wetRow[c] != 0; },
+                InnerCellRules<true>(layers, c, r, first + static_cast<std::size_t>(c - s0), [wetRow, c, c0] { return wetRow[c - c0] != 0; },
                                      [&slope, c, s0] { return int{slope[c - s0]}; });
         }
         ringCells(r, c1, c1);
