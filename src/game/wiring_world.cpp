@@ -1,6 +1,8 @@
 // The world's and the devices' service tables, bound to their modules.
 #include "game/wiring_world.h"
 
+#include <algorithm>
+
 #include "core/app_state.h"
 #include "core/archive.h"
 #include "core/commented_reader.h"
@@ -562,6 +564,12 @@ TMovementMapServices WiredMovementMapServices()
     TMovementMapServices s;
     // Straight to the water object: the pass maps' rebuilds ask thousands of times a cycle.
     s.isWater = [](std::int32_t x, std::int32_t y) { return g_pWater != nullptr && g_pWater->IsTileOnWater(x, y); };
+    s.isWaterSquare = [](std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows, std::uint8_t* asked) {
+        if (g_pWater != nullptr)
+            g_pWater->TilesOnWater(x0, y0, columns, rows, asked);
+        else if (columns > 0 && rows > 0)
+            std::fill(asked, asked + static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    };
     return s;
 }
 

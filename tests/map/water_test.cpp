@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -358,6 +360,26 @@ TEST_F(WaterTest, TileOnWaterAnswersAsTheLiftedNeighbourReadTheLongWay)
                 }
             if (std::string_view(layout.heights) != "highest everywhere")
                 EXPECT_GT(water, 50) << grid.water << ", heights " << layout.heights << ": too little water to tell";
+            // A square asked at once answers each asked tile as the tile alone, and leaves the
+            // others 0: the whole grid from beyond its edges, and squares of it with every third
+            // tile not asked.
+            const auto asked = [&](std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows, int skip) {
+                std::vector<std::uint8_t> tiles(static_cast<std::size_t>(columns * rows));
+                for (std::size_t i = 0; i < tiles.size(); ++i)
+                    tiles[i] = skip != 0 && i % static_cast<std::size_t>(skip) == 0 ? 0 : 1;
+                std::vector<std::uint8_t> answers = tiles;
+                w.TilesOnWater(x0, y0, columns, rows, answers.data());
+                for (std::int32_t r = 0; r < rows; ++r)
+                    for (std::int32_t c = 0; c < columns; ++c) {
+                        const std::size_t i = static_cast<std::size_t>(r * columns + c);
+                        EXPECT_EQ(answers[i], tiles[i] != 0 && w.IsTileOnWater(x0 + c, y0 + r) ? 1 : 0)
+                            << grid.water << ", heights " << layout.heights << ": square from " << x0 << "," << y0
+                            << ", tile " << x0 + c << "," << y0 + r;
+                    }
+            };
+            asked(-1, -1, grid.width + 2, grid.height + 2, 0);
+            for (std::int32_t x0 = 1; x0 < 8; x0 += 3)
+                asked(x0, x0 - 2, 13, 9, 3);
         }
         map.reset();
         delete g_pWater;

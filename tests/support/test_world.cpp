@@ -111,6 +111,12 @@ TestWorld::TestWorld(std::uint16_t width, std::uint16_t height, const std::vecto
     MyPlayer = 0;
 
     MovementMapServices().isWater = [this](std::int32_t x, std::int32_t y) { return m_Water.count({x, y}) != 0; };
+    MovementMapServices().isWaterSquare = [this](std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows,
+                                                 std::uint8_t* asked) {
+        for (std::int32_t y = y0; y < y0 + rows; ++y)
+            for (std::int32_t x = x0; x < x0 + columns; ++x, ++asked)
+                *asked = *asked != 0 && m_Water.count({x, y}) != 0 ? 1 : 0;
+    };
     TBattleServices& b = BattleServices();
     b.playSound = [this](std::uint8_t category, const void* object, std::uint8_t subKind, std::uint8_t priority) {
         sounds.push_back({category, object, subKind, priority});

@@ -673,9 +673,10 @@ bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& ou
     return !trench;
 }
 
-// Whether two spans of bytes hold the same, eight bytes at a time: a reach's pieces are a row's
-// run of one layer, a few dozen bytes each, hundreds of them a cluster, and a library call for
-// each costs more than the comparing.
+// Whether two spans of bytes hold the same: a reach's pieces are a row's run of one layer, a few
+// dozen bytes each, hundreds of them a cluster, and a library call for each costs more than the
+// comparing. The differences are gathered sixteen bytes at a time and tested once at the span's
+// end: the pieces are short, and a cluster whose reach differs is the rare one.
 bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
 {
     const auto word = [](const std::uint8_t* p) {
@@ -685,12 +686,22 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
     };
     if (count < sizeof(std::uint64_t))
         return std::equal(a, a + count, b);
-    for (std::size_t i = 0; i + sizeof(std::uint64_t) < count; i += sizeof(std::uint64_t))
-        if (word(a + i) != word(b + i))
-            return false;
-    // The last word ends at the span's end, overlapping the one before it.
+    // The last word or block ends at the span's end, overlapping the one before it.
     const std::size_t last = count - sizeof(std::uint64_t);
-    return word(a + last) == word(b + last);
+    if (count <= 2 * sizeof(std::uint64_t))
+        return ((word(a) ^ word(b)) | (word(a + last) ^ word(b + last))) == 0;
+    using TBlock = std::uint8_t __attribute__((vector_size(16)));
+    const auto block = [](const std::uint8_t* p) {
+        TBlock v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    TBlock diff = block(a + count - sizeof(TBlock)) ^ block(b + count - sizeof(TBlock));
+    for (std::size_t i = 0; i + sizeof(TBlock) < count; i += sizeof(TBlock))
+        diff |= block(a + i) ^ block(b + i);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &diff, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // Whether a cluster's reach holds what TakeReach took before, compared in place: the settling asks

@@ -290,6 +290,54 @@ bool TWaterMap::IsTileOnWater(std::int32_t x, std::int32_t y) const
     return m_Grid[static_cast<std::size_t>(row) * m_Width + static_cast<std::size_t>(2 * x + (y & 1))] != 0;
 }
 
+void TWaterMap::TilesOnWater(std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows,
+                             std::uint8_t* asked) const
+{
+    // A pass-map rebuild asks its whole square at once: what IsTileOnWater works out per tile from
+    // the square or its row alone (the bounds, the two height rows, the lifted rows' limits) is
+    // taken once here, and the tiles whose reads all lie in the grid and the height map are
+    // answered without a test of their own; the tiles beyond them are asked the long way.
+    if (columns <= 0 || rows <= 0)
+        return;
+    const std::int32_t end = x0 + columns;
+    const std::uint8_t* heights = g_pHeightMap;
+    const std::int32_t mapWidth = g_MapWidth;
+    const std::int32_t mapHeight = g_MapHeight;
+    const bool gridFits = m_Grid.size() >= m_CellCount && heights != nullptr;
+    const std::size_t gridWidth = m_Width;
+    for (std::int32_t y = y0; y < y0 + rows; ++y, asked += columns) {
+        const std::int32_t odd = y & 1;
+        std::int32_t from = end;
+        std::int32_t to = end;
+        if (gridFits && y >= 3 && y <= m_Height - 4 && y + 1 < mapHeight) {
+            // Tiles 3 .. W - 4 of the grid, whose south-east neighbour (x + odd) lies in the height map.
+            from = std::clamp<std::int32_t>(3, x0, end);
+            to = std::clamp<std::int32_t>(std::min(m_Width / 2 - 3, mapWidth - odd), from, end);
+        }
+        for (std::int32_t x = x0; x < from; ++x)
+            asked[x - x0] = asked[x - x0] != 0 && IsTileOnWater(x, y) ? 1 : 0;
+        if (from < to) {
+            const std::uint8_t* below = heights + static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(mapWidth) + odd;
+            const std::uint8_t* above = below - 2 * static_cast<std::size_t>(mapWidth);
+            const std::int32_t belowLimit = (y + 1) * WATER_CELL_HEIGHT;
+            const std::int32_t aboveLimit = (y - 1) * WATER_CELL_HEIGHT;
+            const std::int32_t lifted = 2 * WATER_CELL_HEIGHT * y;
+            const std::uint16_t* grid = m_Grid.data() + odd;
+            for (std::int32_t x = from; x < to; ++x) {
+                const std::int32_t h1 = below[x];
+                const std::int32_t h2 = above[x];
+                // Within both limits the lifted sum is not negative, and its quotient a row of the grid.
+                const bool inGrid = h1 <= belowLimit && h2 <= aboveLimit;
+                const auto row = static_cast<std::uint32_t>(lifted - h1 - h2) / (2 * WATER_CELL_HEIGHT);
+                std::uint8_t& tile = asked[x - x0];
+                tile = tile != 0 && inGrid && grid[row * gridWidth + 2 * static_cast<std::size_t>(x)] != 0 ? 1 : 0;
+            }
+        }
+        for (std::int32_t x = to; x < end; ++x)
+            asked[x - x0] = asked[x - x0] != 0 && IsTileOnWater(x, y) ? 1 : 0;
+    }
+}
+
 bool TWaterMap::IsTileOnWaterOffMap(std::int32_t x, std::int32_t y) const
 {
     // A water grid laid out for another map than the heights' (tools, tests of one layer): a

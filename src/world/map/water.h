@@ -163,6 +163,10 @@ public:
     // 0 land, 1 open water, 2 coast; 0 in the map's outer band.
     std::uint8_t GetWaterKind(std::int32_t x, std::int32_t y) const;
     bool IsTileOnWater(std::int32_t x, std::int32_t y) const;
+    // IsTileOnWater over the tiles of columns x0 .. x0 + columns - 1 and rows y0 .. y0 + rows - 1:
+    // `asked` holds a byte a tile, row after row; each that is not 0 becomes the tile's answer (1
+    // or 0), a 0 stays 0 and its tile is not read.
+    void TilesOnWater(std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows, std::uint8_t* asked) const;
     // Minimap pixel (200 x 200 over the whole map).
     bool IsTileInWaterGrid(std::int32_t x, std::int32_t y) const;
 

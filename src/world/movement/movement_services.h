@@ -7,12 +7,18 @@
 struct TMovementMapServices {
     // A water cell of the water object (false on dry maps and near the edge).
     std::function<bool(std::int32_t x, std::int32_t y)> isWater;
+    // isWater over the tiles of columns x0 .. x0 + columns - 1 and rows y0 .. y0 + rows - 1, for a
+    // pass-map rebuild's square: `asked` holds a byte a tile, row after row, and each that is not
+    // 0 becomes 1 for a water tile and 0 for another; a 0 stays 0.
+    std::function<void(std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows, std::uint8_t* asked)>
+        isWaterSquare;
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
     {
         visit("isWater", isWater);
+        visit("isWaterSquare", isWaterSquare);
     }
 };
-KORVELA_SLOT_COUNT(TMovementMapServices, 1);
+KORVELA_SLOT_COUNT(TMovementMapServices, 2);
 TMovementMapServices& MovementMapServices();

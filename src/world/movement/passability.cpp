@@ -323,24 +323,32 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
                 ringSpecialPoint(c, r);
     };
     ringCells(r0 - 1, c0 - 1, c1);
-    // The water tests of a stretch of a row are asked before its rules run: they read neither the
-    // pass maps nor the penalties the rules write, and the rules' loop keeps the layers at hand
-    // with no call in it.
+    // The water tests of the whole square are asked before any rule runs, in one call: they read
+    // neither the pass maps nor the penalties the rules write, a call a cell (or a row) cost several
+    // times the test, and the rules' loop keeps the layers at hand with no call in it.
+    const auto columns = static_cast<std::size_t>(c1 - c0);
+    TPathBuffers& buffers = PathBuffers();
+    std::vector<std::uint8_t>& wet = buffers.squareWater;
+    wet.resize(columns * static_cast<std::size_t>(r1 - r0));
+    for (std::int32_t r = r0; r < r1; ++r) {
+        std::uint8_t* wetRow = wet.data() + static_cast<std::size_t>(r - r0) * columns;
+        const std::uint16_t* objects = layers.object + CellIndex(c0, r);
+        for (std::size_t i = 0; i < columns; ++i)
+            wetRow[i] = AskWater(objects[i]) ? 1 : 0;
+    }
+    MovementMapServices().isWaterSquare(c0, r0, c1 - c0, r1 - r0, wet.data());
     constexpr std::int32_t kStretch = 64;
-    bool wet[kStretch];
     std::uint8_t slope[kStretch];
     for (std::int32_t r = r0; r < r1; ++r) {
         ringCells(r, c0 - 1, c0 - 1);
+        const std::uint8_t* wetRow = wet.data() + static_cast<std::size_t>(r - r0) * columns;
         for (std::int32_t s0 = c0; s0 < c1; s0 += kStretch) {
             const std::int32_t s1 = std::min(c1, s0 + kStretch);
             const std::size_t first = CellIndex(s0, r);
             for (std::int32_t c = s0; c < s1; ++c)
-                wet[c - s0] = AskWater(layers.object[first + static_cast<std::size_t>(c - s0)])
-                              && MovementMapServices().isWater(c, r);
-            for (std::int32_t c = s0; c < s1; ++c)
                 slope[c - s0] = static_cast<std::uint8_t>(CellSlope(layers, r, first + static_cast<std::size_t>(c - s0)));
             for (std::int32_t c = s0; c < s1; ++c)
-                InnerCellRules<true>(layers, c, r, first + static_cast<std::size_t>(c - s0), [&wet, c, s0] { return wet[c - s0]; },
+                InnerCellRules<true>(layers, c, r, first + static_cast<std::size_t>(c - s0), [wetRow, c, c0] { return wetRow[c - c0] != 0; },
                                      [&slope, c, s0] { return int{slope[c - s0]}; });
         }
         ringCells(r, c1, c1);

@@ -199,6 +199,7 @@ struct TPathBuffers {
     std::vector<std::uint64_t> regions; // the regions a formation search stepped from
     std::vector<std::uint64_t> changed; // the regions a change of the maps reaches
     std::vector<std::uint8_t> look;     // per region: whether a kept wave taken up again looks through it
+    std::vector<std::uint8_t> squareWater; // a square rebuild of the pass maps: its cells' water tests
 };
 TPathBuffers& PathBuffers();
 
