@@ -9,6 +9,7 @@
 #include "map/map_fixture.h"
 #include "path_world.h"
 #include "world/map/trench_pieces.h"
+#include "world/movement/directions.h"
 #include "world/movement/movement_state.h"
 #include "world/players/game_cycle.h"
 #include "world/units/unit_lists.h"
@@ -726,6 +727,56 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
     EXPECT_EQ(ask({20, 140}, path), 0);
     EXPECT_EQ(ask({10, 150}, path), 0);
     EXPECT_EQ(PathBuffers().frontPeak, 0u) << "a walled-off goal searched for again";
+}
+
+// A kept wave runs an eighth past the least label beside its goal as it stood at the first value
+// step that labelled a neighbour of the goal; the neighbours are read only after the steps that
+// expanded a cell near them. However late that step came, the wave stops between an eighth past
+// the least and an eighth past the greatest label beside the goal (and a step's dearest further),
+// not at the label limit or when it runs out.
+TEST(PathSearch, AKeptFormationWaveStopsAnEighthPastItsGoal)
+{
+    PathWorld w(64, 160);
+    for (std::int32_t y = 4; y < 156; ++y)
+        for (std::int32_t x = 3; x < 61; ++x)
+            if ((x * 5 + y * 7) % 13 < 4)
+                PathWorld::SetPenalty(x, y, static_cast<std::uint8_t>(30 + (x * y) % 220));
+    PathWorld::Paint(10, 100, {"###################################", "###################################"});
+    const auto pixel = [](plat::Point c) {
+        const testworld::TPixel p = testworld::CellCentre(c.x, c.y);
+        return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+    };
+    const std::uint32_t dearest = *std::max_element(g_DirWaveCost + 1, g_DirWaveCost + kDirectionCount) + 255u;
+    const plat::Point start{30, 60};
+    const plat::Point goals[] = {{40, 90}, {30, 20}, {12, 140}, {31, 63}, {55, 10}};
+    for (const plat::Point goal : goals) {
+        SCOPED_TRACE(testing::Message() << "goal " << goal.x << ", " << goal.y);
+        PathBuffers().pointPaths[0] = TPointPathMemo{};
+        std::vector<std::uint8_t> path;
+        const auto [x0, y0] = pixel(start);
+        // The start asked from once, then the goal: its wave is kept.
+        const auto [fx, fy] = pixel({start.x, start.y + 2});
+        ASSERT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, fx, fy, path), 1);
+        const auto [x1, y1] = pixel(goal);
+        ASSERT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x1, y1, path), 1);
+        const TPointPathMemo& memo = PathBuffers().pointPaths[0];
+        ASSERT_EQ(memo.waves.size(), 1u);
+        const TKeptWave& kept = memo.waves.front();
+        ASSERT_FALSE(kept.ranOut);
+        std::uint32_t least = ~0u;
+        std::uint32_t most = 0;
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(goal, k);
+            const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
+            if (v > kept.store.base && v - kept.store.base < kept.blockedSpan) {
+                least = std::min(least, v - kept.store.base);
+                most = std::max(most, v - kept.store.base);
+            }
+        }
+        ASSERT_NE(least, ~0u);
+        EXPECT_GE(kept.ranThrough, least + least / 8);
+        EXPECT_LE(kept.ranThrough, most + most / 8 + dearest);
+    }
 }
 
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)

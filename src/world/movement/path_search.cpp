@@ -471,6 +471,11 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
     const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
     const TRowOfCell rows(width);
+    // Read once: the stores of every step could otherwise alias them.
+    std::uint64_t* const regionsOut = w.regions;
+    std::uint32_t* const touchOut = w.touch;
+    std::uint32_t* const lastOut = w.last;
+    const std::uint32_t regionColumns = w.regionColumns;
 
     std::uint32_t value = 1;
     std::size_t pending = 1;
@@ -478,10 +483,6 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     bool found = false;
     bool left = false;
     std::uint32_t openMask = w.openAroundStart;
-    // The cells whose neighbours may hold the goal: index - goalNear at most goalSpan.
-    const std::size_t goalSpan = 4 * static_cast<std::size_t>(width) + 2;
-    const std::size_t goalNear = goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
-                                                                       : goal - (2 * static_cast<std::size_t>(width) + 1);
     // The goal was reached by this value step: what the step still labels lies above every bound
     // the trace reads with, so the step ends there.
     bool touched = false;
@@ -509,6 +510,19 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         if (!w.keep)
             scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
     }
+    // The cells the slow way takes: index - goalNear at most goalSpan. A neighbour of the goal lies
+    // within 2 * width + 1 of it; the cells that step onto one, twice that. Only their steps can
+    // label a neighbour of the goal, so the neighbours are read again only after a value step that
+    // expanded one of them (or at the first, when a resumed wave's labels stand there already).
+    const auto reach = 2 * static_cast<std::size_t>(width) + 1;
+    const std::size_t nearGoal = goalFromCount != 0 ? 2 * reach : reach;
+    const std::size_t goalSpan = 2 * nearGoal;
+    const std::size_t goalNear = goalFromCount != 0 ? CellIndex(w.goal.x, w.goal.y) - nearGoal
+                                 : goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
+                                                                        : goal - nearGoal;
+    bool goalSide = true;
+    // The least label of the goal's neighbours so far: each is written once.
+    std::uint32_t goalLeast = ~0u;
     // A wave to keep stops after this step.
     std::uint32_t keepTo = ~0u;
     w.ranThrough = 0;
@@ -624,6 +638,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 kids |= 1u << k;
             }
             openMask = 0; // only the start's own neighbours
+            goalSide = true;
             if (goal != static_cast<std::size_t>(-1))
                 for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
                     if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
@@ -648,15 +663,15 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
             if constexpr (kPenalty) {
-                if (w.regions != nullptr) {
+                if (regionsOut != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
-                    MarkRegion(w.regions, w.regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
-                } else if (w.touch != nullptr) {
+                    MarkRegion(regionsOut, regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
+                } else if (touchOut != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     const std::uint32_t column = static_cast<std::uint32_t>(poz) - row * width;
-                    const std::uint32_t region = RegionOf(w.regionColumns, column, row);
-                    w.touch[region] = std::min(w.touch[region], value);
-                    w.last[region] = value;
+                    const std::uint32_t region = RegionOf(regionColumns, column, row);
+                    touchOut[region] = std::min(touchOut[region], value);
+                    lastOut[region] = value;
                 }
             }
             std::uint32_t kids;
@@ -797,13 +812,16 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             end = TWaveEnd::LeftWindow;
             break;
         }
-        if (static_cast<std::int64_t>(value) >= scanFrom) {
-            std::uint32_t least = ~0u;
+        if (goalSide) {
+            goalSide = false;
             for (std::uint32_t i = 0; i < goalFromCount; ++i) {
                 const std::uint32_t v = cellv[goalFrom[i]];
                 if (v > base && v < blockedMark)
-                    least = std::min(least, v - base);
+                    goalLeast = std::min(goalLeast, v - base);
             }
+        }
+        if (static_cast<std::int64_t>(value) >= scanFrom) {
+            const std::uint32_t least = goalLeast;
             if (least <= value + cheapest) {
                 if (least + 1 > limit) {
                     if (w.reportLimit)
@@ -816,16 +834,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
         }
         if (w.keep) {
-            if (keepTo == ~0u) {
-                std::uint32_t least = ~0u;
-                for (std::uint32_t i = 0; i < goalFromCount; ++i) {
-                    const std::uint32_t v = cellv[goalFrom[i]];
-                    if (v > base && v < blockedMark)
-                        least = std::min(least, v - base);
-                }
-                if (least != ~0u)
-                    keepTo = std::min(limit, least + least / 8);
-            }
+            if (keepTo == ~0u && goalLeast != ~0u)
+                keepTo = std::min(limit, goalLeast + goalLeast / 8);
             if (value >= keepTo) {
                 w.ranThrough = value;
                 // The front for a later goal further off.
