@@ -297,6 +297,68 @@ TEST(PathSearch, UnreachableGoalsAnsweredAsAFreshSearchWould)
     }
 }
 
+// A land wave from a blocked start notes its component only when the component is small enough
+// that no search from it could reach the label limit. The wave counts the cells it labelled as it
+// goes; the count here is the long way's, the cells a fill from the start reaches. Around the
+// bound the component shrinks a cell at a time: noted, a second search for a goal beyond the wall
+// is answered without a wave.
+TEST(PathSearch, AComponentIsNotedForUnreachableGoalsExactlyUpToItsSizeBound)
+{
+    PathWorld w(64, 160);
+    for (const std::int32_t y : {100, 101})
+        for (std::int32_t x = 0; x < g_MapWidth; ++x)
+            PathWorld::Block(x, y);
+    const plat::Point start{30, 50};
+    const plat::Point goal{30, 130};
+    PathWorld::Block(start.x, start.y);
+    const std::uint32_t dearest = *std::max_element(g_DirWaveCost + 1, g_DirWaveCost + kDirectionCount);
+    const std::uint64_t limit = std::max<std::uint64_t>(8000, std::uint64_t{kMaxPathSteps + 1} * dearest);
+    std::vector<std::uint8_t> reached;
+    const auto reach = [&] {
+        MarkReachableCells(g_pLandPassMap, start.x, start.y, reached);
+        return static_cast<std::uint64_t>(std::count(reached.begin(), reached.end(), std::uint8_t{1}));
+    };
+    // Single blocked cells apart from each other, away from the start: each takes one cell off.
+    std::vector<plat::Point> spots;
+    for (std::int32_t y = 8; y < 96; y += 4)
+        for (std::int32_t x = 6; x < 58; x += 2)
+            if (std::abs(y - start.y) > 4)
+                spots.push_back({x, y});
+    // The component's size at the bound: below it the component is noted.
+    std::uint64_t bound = 0;
+    while ((bound + 2) * dearest < limit)
+        ++bound;
+    std::uint64_t size = reach();
+    std::size_t next = 0;
+    // Blocks the next spot the component holds.
+    const auto shrink = [&] {
+        while (next < spots.size() && reached[CellIndex(spots[next].x, spots[next].y)] == 0)
+            ++next;
+        ASSERT_LT(next, spots.size());
+        PathWorld::Block(spots[next].x, spots[next].y);
+        ++next;
+        --size;
+        ASSERT_EQ(reach(), size) << "a blocked spot split the component";
+    };
+    ASSERT_GT(size, bound + 2);
+    while (size > bound + 2)
+        ASSERT_NO_FATAL_FAILURE(shrink());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "component of " << size << " cells");
+        const bool noted = (size + 2) * dearest < limit;
+        g_PathHelper.Clear();
+        TUnit* u = w.Place(Kind::Land, start.x, start.y);
+        ASSERT_NE(u, nullptr);
+        PathBuffers().frontPeak = 0;
+        EXPECT_EQ(PathWorld::Send(u, goal.x, goal.y), 0);
+        EXPECT_NE(PathBuffers().frontPeak, 0u) << "the first search runs a wave";
+        PathBuffers().frontPeak = 0;
+        EXPECT_EQ(PathWorld::Send(u, goal.x, goal.y), 0);
+        EXPECT_EQ(PathBuffers().frontPeak == 0, noted) << "answered without a wave";
+        ASSERT_NO_FATAL_FAILURE(shrink());
+    }
+}
+
 TEST(PathSearch, AVehicleLeavesItsReservedCellsUnlessAnotherVehicleStandsBesideThem)
 {
     for (bool crowded : {false, true}) {

@@ -110,6 +110,10 @@ struct TWave {
     mutable std::uint32_t ranThrough = 0;
     // Out: the front ran out within the limit, every cell the start reaches labelled.
     mutable bool ranOut = false;
+    // Out, with ranOut on a wave grown from its start: the cells it labelled (each waited in the
+    // front once and every one was taken), and the highest label (that of the last value step).
+    mutable std::uint64_t labelled = 0;
+    mutable std::uint32_t highestLabel = 0;
 };
 
 std::uint32_t RegionOf(std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
@@ -527,6 +531,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     std::uint32_t keepTo = ~0u;
     w.ranThrough = 0;
     w.ranOut = false;
+    std::uint64_t taken = 0;
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -792,6 +797,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             } while (a != aEnd && a->tag < stop);
         }
         flush();
+        taken += bucket.size;
         bucket.size = 0;
         peak = std::max(peak, pending);
         if (goal != static_cast<std::size_t>(-1) && cellv[goal] > base) {
@@ -852,6 +858,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         if (pending == 0) {
             w.ranThrough = limit;
             w.ranOut = true;
+            w.labelled = taken;
+            w.highestLabel = value;
             break;
         }
         // Value steps with nothing due change nothing.
@@ -1084,18 +1092,11 @@ void NoteUnreachable(const TSearchCells& cells, const TWave& w)
     const std::uint64_t cheapest = std::max<std::uint64_t>(1, *std::min_element(w.cost + 1, w.cost + kDirectionCount));
     const std::uint32_t* const v = cells.Raw();
     // A cell holds a label of this wave when its value less the base, less one, lies below the
-    // limit (the labels from 1 up to the limit); the scans run over the whole map without a branch.
+    // limit (the labels from 1 up to the limit); the scan runs over the whole map without a branch.
     const std::uint32_t first = cells.Base() + 1;
-    std::uint32_t highest = 0;
-    std::uint64_t count = 0;
-    for (std::size_t n = 0; n < g_MapCellCount; ++n) {
-        const std::uint32_t label = v[n] - first;
-        const bool in = label < limit;
-        highest = std::max(highest, in ? label : 0u);
-        count += in ? 1u : 0u;
-    }
-    // The start is not counted: the labels above are one less than the wave's.
-    const std::uint64_t top = std::uint64_t{highest} + 1;
+    // The cells the wave labelled and its highest label, as it counted them.
+    const std::uint64_t count = w.labelled;
+    const std::uint64_t top = w.highestLabel;
     const bool throughStart = openStart && (2 * (top / cheapest + 1) + 2) * dearest < limit;
     const bool bySize = (count + 2) * dearest < limit;
     if (!throughStart && !bySize)
