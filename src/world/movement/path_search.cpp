@@ -1299,7 +1299,7 @@ std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const cha
 }
 
 // The kept waves of a memo, and the starts remembered as asked from.
-constexpr std::size_t kKeptWaveLimit = 4;
+constexpr std::size_t kKeptWaveLimit = 8;
 constexpr std::size_t kSeenStartLimit = 16;
 
 // The kept wave of the start, else a slot to grow one in (the least recently used) when the start
