@@ -9,6 +9,7 @@
 #include "map/map_fixture.h"
 #include "path_world.h"
 #include "world/map/trench_pieces.h"
+#include "world/movement/directions.h"
 #include "world/movement/movement_state.h"
 #include "world/players/game_cycle.h"
 #include "world/units/unit_lists.h"
@@ -293,6 +294,68 @@ TEST(PathSearch, UnreachableGoalsAnsweredAsAFreshSearchWould)
         EXPECT_EQ(kept.work, fresh.work);
         EXPECT_TRUE(kept.pass == fresh.pass) << "the pass map after the search";
         EXPECT_EQ(PathBuffers().frontPeak == 0, q.withoutWave) << "answered without a wave";
+    }
+}
+
+// A land wave from a blocked start notes its component only when the component is small enough
+// that no search from it could reach the label limit. The wave counts the cells it labelled as it
+// goes; the count here is the long way's, the cells a fill from the start reaches. Around the
+// bound the component shrinks a cell at a time: noted, a second search for a goal beyond the wall
+// is answered without a wave.
+TEST(PathSearch, AComponentIsNotedForUnreachableGoalsExactlyUpToItsSizeBound)
+{
+    PathWorld w(64, 160);
+    for (const std::int32_t y : {100, 101})
+        for (std::int32_t x = 0; x < g_MapWidth; ++x)
+            PathWorld::Block(x, y);
+    const plat::Point start{30, 50};
+    const plat::Point goal{30, 130};
+    PathWorld::Block(start.x, start.y);
+    const std::uint32_t dearest = *std::max_element(g_DirWaveCost + 1, g_DirWaveCost + kDirectionCount);
+    const std::uint64_t limit = std::max<std::uint64_t>(8000, std::uint64_t{kMaxPathSteps + 1} * dearest);
+    std::vector<std::uint8_t> reached;
+    const auto reach = [&] {
+        MarkReachableCells(g_pLandPassMap, start.x, start.y, reached);
+        return static_cast<std::uint64_t>(std::count(reached.begin(), reached.end(), std::uint8_t{1}));
+    };
+    // Single blocked cells apart from each other, away from the start: each takes one cell off.
+    std::vector<plat::Point> spots;
+    for (std::int32_t y = 8; y < 96; y += 4)
+        for (std::int32_t x = 6; x < 58; x += 2)
+            if (std::abs(y - start.y) > 4)
+                spots.push_back({x, y});
+    // The component's size at the bound: below it the component is noted.
+    std::uint64_t bound = 0;
+    while ((bound + 2) * dearest < limit)
+        ++bound;
+    std::uint64_t size = reach();
+    std::size_t next = 0;
+    // Blocks the next spot the component holds.
+    const auto shrink = [&] {
+        while (next < spots.size() && reached[CellIndex(spots[next].x, spots[next].y)] == 0)
+            ++next;
+        ASSERT_LT(next, spots.size());
+        PathWorld::Block(spots[next].x, spots[next].y);
+        ++next;
+        --size;
+        ASSERT_EQ(reach(), size) << "a blocked spot split the component";
+    };
+    ASSERT_GT(size, bound + 2);
+    while (size > bound + 2)
+        ASSERT_NO_FATAL_FAILURE(shrink());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "component of " << size << " cells");
+        const bool noted = (size + 2) * dearest < limit;
+        g_PathHelper.Clear();
+        TUnit* u = w.Place(Kind::Land, start.x, start.y);
+        ASSERT_NE(u, nullptr);
+        PathBuffers().frontPeak = 0;
+        EXPECT_EQ(PathWorld::Send(u, goal.x, goal.y), 0);
+        EXPECT_NE(PathBuffers().frontPeak, 0u) << "the first search runs a wave";
+        PathBuffers().frontPeak = 0;
+        EXPECT_EQ(PathWorld::Send(u, goal.x, goal.y), 0);
+        EXPECT_EQ(PathBuffers().frontPeak == 0, noted) << "answered without a wave";
+        ASSERT_NO_FATAL_FAILURE(shrink());
     }
 }
 
@@ -726,6 +789,56 @@ TEST(PathSearch, FormationSearchesFromOneStartGiveTheFreshSearchesPaths)
     EXPECT_EQ(ask({20, 140}, path), 0);
     EXPECT_EQ(ask({10, 150}, path), 0);
     EXPECT_EQ(PathBuffers().frontPeak, 0u) << "a walled-off goal searched for again";
+}
+
+// A kept wave runs an eighth past the least label beside its goal as it stood at the first value
+// step that labelled a neighbour of the goal; the neighbours are read only after the steps that
+// expanded a cell near them. However late that step came, the wave stops between an eighth past
+// the least and an eighth past the greatest label beside the goal (and a step's dearest further),
+// not at the label limit or when it runs out.
+TEST(PathSearch, AKeptFormationWaveStopsAnEighthPastItsGoal)
+{
+    PathWorld w(64, 160);
+    for (std::int32_t y = 4; y < 156; ++y)
+        for (std::int32_t x = 3; x < 61; ++x)
+            if ((x * 5 + y * 7) % 13 < 4)
+                PathWorld::SetPenalty(x, y, static_cast<std::uint8_t>(30 + (x * y) % 220));
+    PathWorld::Paint(10, 100, {"###################################", "###################################"});
+    const auto pixel = [](plat::Point c) {
+        const testworld::TPixel p = testworld::CellCentre(c.x, c.y);
+        return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+    };
+    const std::uint32_t dearest = *std::max_element(g_DirWaveCost + 1, g_DirWaveCost + kDirectionCount) + 255u;
+    const plat::Point start{30, 60};
+    const plat::Point goals[] = {{40, 90}, {30, 20}, {12, 140}, {31, 63}, {55, 10}};
+    for (const plat::Point goal : goals) {
+        SCOPED_TRACE(testing::Message() << "goal " << goal.x << ", " << goal.y);
+        PathBuffers().pointPaths[0] = TPointPathMemo{};
+        std::vector<std::uint8_t> path;
+        const auto [x0, y0] = pixel(start);
+        // The start asked from once, then the goal: its wave is kept.
+        const auto [fx, fy] = pixel({start.x, start.y + 2});
+        ASSERT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, fx, fy, path), 1);
+        const auto [x1, y1] = pixel(goal);
+        ASSERT_EQ(FindPathFromPointToPoint(g_pLandPassMap, x0, y0, x1, y1, path), 1);
+        const TPointPathMemo& memo = PathBuffers().pointPaths[0];
+        ASSERT_EQ(memo.waves.size(), 1u);
+        const TKeptWave& kept = memo.waves.front();
+        ASSERT_FALSE(kept.ranOut);
+        std::uint32_t least = ~0u;
+        std::uint32_t most = 0;
+        for (std::uint8_t k = 1; k < kDirectionCount; ++k) {
+            const plat::Point n = GetNeighbourPoint(goal, k);
+            const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
+            if (v > kept.store.base && v - kept.store.base < kept.blockedSpan) {
+                least = std::min(least, v - kept.store.base);
+                most = std::max(most, v - kept.store.base);
+            }
+        }
+        ASSERT_NE(least, ~0u);
+        EXPECT_GE(kept.ranThrough, least + least / 8);
+        EXPECT_LE(kept.ranThrough, most + most / 8 + dearest);
+    }
 }
 
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)

@@ -110,6 +110,10 @@ struct TWave {
     mutable std::uint32_t ranThrough = 0;
     // Out: the front ran out within the limit, every cell the start reaches labelled.
     mutable bool ranOut = false;
+    // Out, with ranOut on a wave grown from its start: the cells it labelled (each waited in the
+    // front once and every one was taken), and the highest label (that of the last value step).
+    mutable std::uint64_t labelled = 0;
+    mutable std::uint32_t highestLabel = 0;
 };
 
 std::uint32_t RegionOf(std::uint32_t regionColumns, std::uint32_t column, std::uint32_t row)
@@ -471,6 +475,11 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
     const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
     const TRowOfCell rows(width);
+    // Read once: the stores of every step could otherwise alias them.
+    std::uint64_t* const regionsOut = w.regions;
+    std::uint32_t* const touchOut = w.touch;
+    std::uint32_t* const lastOut = w.last;
+    const std::uint32_t regionColumns = w.regionColumns;
 
     std::uint32_t value = 1;
     std::size_t pending = 1;
@@ -478,10 +487,6 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     bool found = false;
     bool left = false;
     std::uint32_t openMask = w.openAroundStart;
-    // The cells whose neighbours may hold the goal: index - goalNear at most goalSpan.
-    const std::size_t goalSpan = 4 * static_cast<std::size_t>(width) + 2;
-    const std::size_t goalNear = goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
-                                                                       : goal - (2 * static_cast<std::size_t>(width) + 1);
     // The goal was reached by this value step: what the step still labels lies above every bound
     // the trace reads with, so the step ends there.
     bool touched = false;
@@ -509,10 +514,24 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         if (!w.keep)
             scanFrom = std::int64_t{1} + OpenGroundCost(w, cheapest) - dearestWay - dearest;
     }
+    // The cells the slow way takes: index - goalNear at most goalSpan. A neighbour of the goal lies
+    // within 2 * width + 1 of it; the cells that step onto one, twice that. Only their steps can
+    // label a neighbour of the goal, so the neighbours are read again only after a value step that
+    // expanded one of them (or at the first, when a resumed wave's labels stand there already).
+    const auto reach = 2 * static_cast<std::size_t>(width) + 1;
+    const std::size_t nearGoal = goalFromCount != 0 ? 2 * reach : reach;
+    const std::size_t goalSpan = 2 * nearGoal;
+    const std::size_t goalNear = goalFromCount != 0 ? CellIndex(w.goal.x, w.goal.y) - nearGoal
+                                 : goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
+                                                                        : goal - nearGoal;
+    bool goalSide = true;
+    // The least label of the goal's neighbours so far: each is written once.
+    std::uint32_t goalLeast = ~0u;
     // A wave to keep stops after this step.
     std::uint32_t keepTo = ~0u;
     w.ranThrough = 0;
     w.ranOut = false;
+    std::uint64_t taken = 0;
 
     // A value step begins a run of entries in a bucket it adds to.
     auto openRun = [&](TWaveBucket& bk) {
@@ -624,6 +643,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 kids |= 1u << k;
             }
             openMask = 0; // only the start's own neighbours
+            goalSide = true;
             if (goal != static_cast<std::size_t>(-1))
                 for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
                     if (poz + static_cast<std::size_t>(off[__builtin_ctz(m)]) == goal)
@@ -648,15 +668,15 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
             if constexpr (kPenalty) {
-                if (w.regions != nullptr) {
+                if (regionsOut != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
-                    MarkRegion(w.regions, w.regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
-                } else if (w.touch != nullptr) {
+                    MarkRegion(regionsOut, regionColumns, static_cast<std::uint32_t>(poz) - row * width, row);
+                } else if (touchOut != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
                     const std::uint32_t column = static_cast<std::uint32_t>(poz) - row * width;
-                    const std::uint32_t region = RegionOf(w.regionColumns, column, row);
-                    w.touch[region] = std::min(w.touch[region], value);
-                    w.last[region] = value;
+                    const std::uint32_t region = RegionOf(regionColumns, column, row);
+                    touchOut[region] = std::min(touchOut[region], value);
+                    lastOut[region] = value;
                 }
             }
             std::uint32_t kids;
@@ -777,6 +797,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             } while (a != aEnd && a->tag < stop);
         }
         flush();
+        taken += bucket.size;
         bucket.size = 0;
         peak = std::max(peak, pending);
         if (goal != static_cast<std::size_t>(-1) && cellv[goal] > base) {
@@ -797,13 +818,16 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             end = TWaveEnd::LeftWindow;
             break;
         }
-        if (static_cast<std::int64_t>(value) >= scanFrom) {
-            std::uint32_t least = ~0u;
+        if (goalSide) {
+            goalSide = false;
             for (std::uint32_t i = 0; i < goalFromCount; ++i) {
                 const std::uint32_t v = cellv[goalFrom[i]];
                 if (v > base && v < blockedMark)
-                    least = std::min(least, v - base);
+                    goalLeast = std::min(goalLeast, v - base);
             }
+        }
+        if (static_cast<std::int64_t>(value) >= scanFrom) {
+            const std::uint32_t least = goalLeast;
             if (least <= value + cheapest) {
                 if (least + 1 > limit) {
                     if (w.reportLimit)
@@ -816,16 +840,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
         }
         if (w.keep) {
-            if (keepTo == ~0u) {
-                std::uint32_t least = ~0u;
-                for (std::uint32_t i = 0; i < goalFromCount; ++i) {
-                    const std::uint32_t v = cellv[goalFrom[i]];
-                    if (v > base && v < blockedMark)
-                        least = std::min(least, v - base);
-                }
-                if (least != ~0u)
-                    keepTo = std::min(limit, least + least / 8);
-            }
+            if (keepTo == ~0u && goalLeast != ~0u)
+                keepTo = std::min(limit, goalLeast + goalLeast / 8);
             if (value >= keepTo) {
                 w.ranThrough = value;
                 // The front for a later goal further off.
@@ -842,6 +858,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         if (pending == 0) {
             w.ranThrough = limit;
             w.ranOut = true;
+            w.labelled = taken;
+            w.highestLabel = value;
             break;
         }
         // Value steps with nothing due change nothing.
@@ -1074,18 +1092,11 @@ void NoteUnreachable(const TSearchCells& cells, const TWave& w)
     const std::uint64_t cheapest = std::max<std::uint64_t>(1, *std::min_element(w.cost + 1, w.cost + kDirectionCount));
     const std::uint32_t* const v = cells.Raw();
     // A cell holds a label of this wave when its value less the base, less one, lies below the
-    // limit (the labels from 1 up to the limit); the scans run over the whole map without a branch.
+    // limit (the labels from 1 up to the limit); the scan runs over the whole map without a branch.
     const std::uint32_t first = cells.Base() + 1;
-    std::uint32_t highest = 0;
-    std::uint64_t count = 0;
-    for (std::size_t n = 0; n < g_MapCellCount; ++n) {
-        const std::uint32_t label = v[n] - first;
-        const bool in = label < limit;
-        highest = std::max(highest, in ? label : 0u);
-        count += in ? 1u : 0u;
-    }
-    // The start is not counted: the labels above are one less than the wave's.
-    const std::uint64_t top = std::uint64_t{highest} + 1;
+    // The cells the wave labelled and its highest label, as it counted them.
+    const std::uint64_t count = w.labelled;
+    const std::uint64_t top = w.highestLabel;
     const bool throughStart = openStart && (2 * (top / cheapest + 1) + 2) * dearest < limit;
     const bool bySize = (count + 2) * dearest < limit;
     if (!throughStart && !bySize)
@@ -1288,7 +1299,7 @@ std::int8_t SearchBetweenCells(const std::uint16_t* passMap, TWave& w, const cha
 }
 
 // The kept waves of a memo, and the starts remembered as asked from.
-constexpr std::size_t kKeptWaveLimit = 4;
+constexpr std::size_t kKeptWaveLimit = 8;
 constexpr std::size_t kSeenStartLimit = 16;
 
 // The kept wave of the start, else a slot to grow one in (the least recently used) when the start
