@@ -1023,6 +1023,60 @@ TEST(Placement, ACellRefusedForWhatStandsOnItRefusesTheSitesOverItAndNoOther)
         search(at, "half of them gone");
 }
 
+// Cells refused for what stands on them lie thick round the base, thousands of them, of every kind
+// and on rows of both parities, so that nearly every site of the square is refused for a cell of its
+// own: a search asks whether each still refuses more often than it can keep the answers. Every
+// search, as cells come and go between them, finds what a fresh test of every cell finds.
+TEST(Placement, ASearchOverThousandsOfRefusedCellsFindsWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 5 + y * 3) % 7 < 3)
+                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    ASSERT_GT(refused.size(), 4000u);
+    const auto put = [&](const plat::Point& p, int kind, bool on) {
+        switch (kind) {
+        case 0: w.SetWater(p.x, p.y, on); break;
+        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
+        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
+        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
+        }
+    };
+    for (const auto& [p, kind] : refused)
+        put(p, kind, true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    ai.TargetX = base.x;
+    ai.TargetY = base.y;
+    const auto search = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const plat::Point want = NearestAccepted(base.x, base.y);
+        plat::Point site{-1, -1};
+        EXPECT_EQ(ChooseSite(site, 0, HOUSE_POWER_PLANT), want.x >= 0);
+        if (want.x >= 0) {
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
+    };
+    search("all standing");
+    search("all standing, asked again");
+    // Cells cleared far from the base first, then nearer: each clearing lets a nearer site in.
+    for (const std::int32_t reach : {40, 20, 8, 2}) {
+        for (const auto& [p, kind] : refused)
+            if (std::abs(p.x - base.x) + std::abs(p.y - base.y) >= reach && (p.x + p.y) % 3 == 0)
+                put(p, kind, false);
+        search("a share of them gone");
+    }
+}
+
 // A base moves back and forth between points a few dozen cells apart. What changed round the first
 // point while the base searched round the other (a building's cells cleared, water drained, a
 // slope or a ridge levelled, a building put up) is seen when it comes back, as a fresh game sees it.
