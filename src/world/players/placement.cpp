@@ -18,6 +18,7 @@
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_orders.h"
 #include "world/combat/work_states.h"
+#include "world/map/deep_cell.h"
 #include "world/map/map_file.h"
 #include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
@@ -64,7 +65,8 @@ std::int32_t Manhattan(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::i
 
 plat::Point UnitCell(const TUnit* unit)
 {
-    return PixelToFlatCell(unit->X, unit->Y);
+    return PixelDeepInCell(unit->X, unit->Y, unit->MapX, unit->MapY) ? plat::Point{unit->MapX, unit->MapY}
+                                                                     : PixelToFlatCell(unit->X, unit->Y);
 }
 
 // The range [lo, lo + size] placed inside [min, max], slid where it sticks out.
@@ -405,6 +407,69 @@ private:
     plat::Point m_Goal[9];
     const std::uint16_t* m_SitePass = nullptr;
 };
+
+// A player's workers of one kind in the order the nearest-worker search asks about them: by
+// distance, the earlier in the unit list on a tie. Hundreds of workers are listed for each search
+// and a few are asked about before one gets there: a heap hands them out one by one in that order
+// instead of sorting them all. Main thread only, as every placement; nothing in it outlives a
+// search.
+class TNearestWorkers {
+public:
+    void Clear()
+    {
+        m_All.clear();
+        m_Heap.clear();
+    }
+    void Add(std::int32_t distance, TUnit* unit)
+    {
+        m_All.push_back({distance, static_cast<std::uint32_t>(m_All.size()), unit});
+    }
+    bool Empty() const { return m_All.empty(); }
+    // The first in the order.
+    TUnit* Nearest() const
+    {
+        const TEntry* best = nullptr;
+        for (const TEntry& e : m_All)
+            if (best == nullptr || Before(e, *best))
+                best = &e;
+        return best != nullptr ? best->unit : nullptr;
+    }
+    // Hands them out from the first again.
+    void Restart()
+    {
+        m_Heap = m_All;
+        std::make_heap(m_Heap.begin(), m_Heap.end(), After);
+    }
+    // The next in the order; null after the last.
+    TUnit* Next()
+    {
+        if (m_Heap.empty())
+            return nullptr;
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), After);
+        TUnit* unit = m_Heap.back().unit;
+        m_Heap.pop_back();
+        return unit;
+    }
+
+private:
+    struct TEntry {
+        std::int32_t distance;
+        std::uint32_t listed;
+        TUnit* unit;
+    };
+    static bool Before(const TEntry& a, const TEntry& b)
+    {
+        return a.distance != b.distance ? a.distance < b.distance : a.listed < b.listed;
+    }
+    // The heap's order: its top is the first of them.
+    static bool After(const TEntry& a, const TEntry& b) { return Before(b, a); }
+
+    std::vector<TEntry> m_All;
+    std::vector<TEntry> m_Heap;
+};
+
+// The idle workers and the busy ones of the search under way.
+TNearestWorkers g_NearestWorkers[2];
 
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
@@ -750,8 +815,14 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // way leads from to the site is chosen: one that none leads from (shut in by water, slopes or
     // buildings) would never come, and a site placed for it would wait for good. When none can get
     // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
-    std::vector<std::pair<std::int32_t, TUnit*>> idle;
-    std::vector<std::pair<std::int32_t, TUnit*>> busy;
+    TNearestWorkers& idle = g_NearestWorkers[0];
+    TNearestWorkers& busy = g_NearestWorkers[1];
+    idle.Clear();
+    busy.Clear();
+    // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
+    // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
+    const std::uint16_t* sitePass = nullptr;
+    bool onePass = true;
     for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
@@ -763,28 +834,20 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
         const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
         if (d >= 15000)
             continue;
-        (free ? idle : busy).push_back({d, u});
+        (free ? idle : busy).Add(d, u);
+        const std::uint16_t* pass = PassMapForUnit(u);
+        onePass = onePass && (sitePass == nullptr || pass == sitePass);
+        sitePass = pass;
     }
-    auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(idle.begin(), idle.end(), nearer);
-    std::stable_sort(busy.begin(), busy.end(), nearer);
-    // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
-    // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
-    const std::uint16_t* sitePass = nullptr;
-    bool onePass = true;
-    for (const auto* list : {&idle, &busy})
-        for (const auto& [d, u] : *list) {
-            const std::uint16_t* pass = PassMapForUnit(u);
-            onePass = onePass && (sitePass == nullptr || pass == sitePass);
-            sitePass = pass;
-        }
     const auto choose = [&](TSiteWalks::TRoom& room, bool keep) -> TUnit* {
         TSiteWalks walks(room, {x, y}, onePass ? sitePass : nullptr, keep);
-        for (const auto* list : {&idle, &busy})
-            for (const auto& [d, u] : *list)
+        for (TNearestWorkers* list : {&idle, &busy}) {
+            list->Restart();
+            while (TUnit* u = list->Next())
                 if (walks.Reaches(u))
                     return u;
-        return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+        }
+        return !idle.Empty() ? idle.Nearest() : !busy.Empty() ? busy.Nearest() : nullptr;
     };
     TUnit* chosen = choose(g_SiteWalkRoom, true);
 #ifdef KORVELA_CHECK_SITE_WALKS
