@@ -165,6 +165,82 @@ TEST(Placement, TheNearestWorkerAWayLeadsFromIsChosen)
     }
 }
 
+// Dozens of the player's workers round a site, idle, busy and at other work, at distances many of
+// them share, some shut in by water, listed in no order of their distance: the search chooses
+// what ranking them all does (by distance, the earlier listed on a tie, idle before busy, the
+// first a way leads from, else the nearest), again and again as the chosen one is taken away.
+TEST(Placement, TheWorkerChosenIsTheFirstOfAllRankedThatAWayLeadsFrom)
+{
+    FrameGuard guard;
+    const plat::Point site{40, 80};
+    TestWorld w(80, 160);
+    Plan(w, site.x, site.y);
+    struct TPlaced {
+        plat::Point cell;
+        std::uint8_t work;
+        bool shutIn;
+        TUnit* unit = nullptr;
+    };
+    std::vector<TPlaced> placed;
+    // Three columns and four rows apart, so that the rings of water never touch another worker's
+    // cell; mirrored round the site, so that most distances are shared by two to four workers.
+    const std::uint8_t works[] = {UNIT_NO_WORK, WORK_WORKER_BUSY, UNIT_NO_WORK, 2, UNIT_NO_WORK, 10, 7};
+    int n = 0;
+    for (const std::int32_t dy : {8, -12, 0, 16, -4, 24, -20})
+        for (const std::int32_t dx : {6, -9, -6, 12, 3, -3, 9}) {
+            const plat::Point cell{site.x + dx, site.y + dy};
+            placed.push_back({cell, works[n % 7], n % 5 == 1 || n % 11 == 3});
+            ++n;
+        }
+    for (const TPlaced& p : placed)
+        if (p.shutIn)
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point c = GetNeighbourPoint(p.cell, k);
+                w.SetWater(c.x, c.y);
+            }
+    w.BuildPassMaps();
+    for (TPlaced& p : placed) {
+        p.unit = w.AddUnit(0, testworld::kWorker, p.cell.x, p.cell.y);
+        ASSERT_NE(p.unit, nullptr);
+        p.unit->Work = p.work;
+    }
+    const auto shutIn = [&](const TUnit* u) {
+        for (const TPlaced& p : placed)
+            if (p.unit == u)
+                return p.shutIn;
+        return false;
+    };
+    // The long way: every worker ranked in the unit list's order, by the cell of its point.
+    const auto ranked = [&]() -> TUnit* {
+        std::vector<std::pair<std::int32_t, TUnit*>> idle, busy;
+        for (TUnit* u = w.Player(0)->FirstUnit; u; u = u->m_pNext) {
+            if (u->Dead || (u->Work != UNIT_NO_WORK && u->Work != WORK_WORKER_BUSY && u->Work != 10 && u->Work != 7))
+                continue;
+            const plat::Point c = PixelToFlatCell(u->X, u->Y);
+            (u->Work == UNIT_NO_WORK ? idle : busy).push_back({std::abs(c.y - site.y) + 2 * std::abs(c.x - site.x), u});
+        }
+        const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(idle.begin(), idle.end(), nearer);
+        std::stable_sort(busy.begin(), busy.end(), nearer);
+        for (const auto* list : {&idle, &busy})
+            for (const auto& [d, u] : *list)
+                if (!shutIn(u))
+                    return u;
+        return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+    };
+    int rounds = 0;
+    for (;;) {
+        TUnit* want = ranked();
+        SCOPED_TRACE(rounds);
+        ASSERT_EQ(FindNearestWorker(site.x, site.y, 0), want);
+        if (want == nullptr)
+            break;
+        want->Dead = 1;
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 30);
+}
+
 // What the walks to a site found is kept for the next search on it, and a pass map written in
 // between (by the pass rules of a square or a cleared cell) is walked afresh: a worker whose way
 // was cut is passed over, one whose way was opened is chosen again.
@@ -1021,6 +1097,60 @@ TEST(Placement, ACellRefusedForWhatStandsOnItRefusesTheSitesOverItAndNoOther)
         put(refused[i].first, refused[i].second, false);
     for (const plat::Point& at : bases)
         search(at, "half of them gone");
+}
+
+// Cells refused for what stands on them lie thick round the base, thousands of them, of every kind
+// and on rows of both parities, so that nearly every site of the square is refused for a cell of its
+// own: a search asks whether each still refuses more often than it can keep the answers. Every
+// search, as cells come and go between them, finds what a fresh test of every cell finds.
+TEST(Placement, ASearchOverThousandsOfRefusedCellsFindsWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 5 + y * 3) % 7 < 3)
+                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    ASSERT_GT(refused.size(), 4000u);
+    const auto put = [&](const plat::Point& p, int kind, bool on) {
+        switch (kind) {
+        case 0: w.SetWater(p.x, p.y, on); break;
+        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
+        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
+        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
+        }
+    };
+    for (const auto& [p, kind] : refused)
+        put(p, kind, true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    ai.TargetX = base.x;
+    ai.TargetY = base.y;
+    const auto search = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const plat::Point want = NearestAccepted(base.x, base.y);
+        plat::Point site{-1, -1};
+        EXPECT_EQ(ChooseSite(site, 0, HOUSE_POWER_PLANT), want.x >= 0);
+        if (want.x >= 0) {
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
+    };
+    search("all standing");
+    search("all standing, asked again");
+    // Cells cleared far from the base first, then nearer: each clearing lets a nearer site in.
+    for (const std::int32_t reach : {40, 20, 8, 2}) {
+        for (const auto& [p, kind] : refused)
+            if (std::abs(p.x - base.x) + std::abs(p.y - base.y) >= reach && (p.x + p.y) % 3 == 0)
+                put(p, kind, false);
+        search("a share of them gone");
+    }
 }
 
 // A base moves back and forth between points a few dozen cells apart. What changed round the first

@@ -18,6 +18,7 @@
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_orders.h"
 #include "world/combat/work_states.h"
+#include "world/map/deep_cell.h"
 #include "world/map/map_file.h"
 #include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
@@ -64,7 +65,8 @@ std::int32_t Manhattan(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::i
 
 plat::Point UnitCell(const TUnit* unit)
 {
-    return PixelToFlatCell(unit->X, unit->Y);
+    return PixelDeepInCell(unit->X, unit->Y, unit->MapX, unit->MapY) ? plat::Point{unit->MapX, unit->MapY}
+                                                                     : PixelToFlatCell(unit->X, unit->Y);
 }
 
 // The range [lo, lo + size] placed inside [min, max], slid where it sticks out.
@@ -406,9 +408,126 @@ private:
     const std::uint16_t* m_SitePass = nullptr;
 };
 
+// A player's workers of one kind in the order the nearest-worker search asks about them: by
+// distance, the earlier in the unit list on a tie. Hundreds of workers are listed for each search
+// and a few are asked about before one gets there: a heap hands them out one by one in that order
+// instead of sorting them all. Main thread only, as every placement; nothing in it outlives a
+// search.
+class TNearestWorkers {
+public:
+    void Clear()
+    {
+        m_All.clear();
+        m_Heap.clear();
+    }
+    void Add(std::int32_t distance, TUnit* unit)
+    {
+        m_All.push_back({distance, static_cast<std::uint32_t>(m_All.size()), unit});
+    }
+    bool Empty() const { return m_All.empty(); }
+    // The first in the order.
+    TUnit* Nearest() const
+    {
+        const TEntry* best = nullptr;
+        for (const TEntry& e : m_All)
+            if (best == nullptr || Before(e, *best))
+                best = &e;
+        return best != nullptr ? best->unit : nullptr;
+    }
+    // Hands them out from the first again.
+    void Restart()
+    {
+        m_Heap = m_All;
+        std::make_heap(m_Heap.begin(), m_Heap.end(), After);
+    }
+    // The next in the order; null after the last.
+    TUnit* Next()
+    {
+        if (m_Heap.empty())
+            return nullptr;
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), After);
+        TUnit* unit = m_Heap.back().unit;
+        m_Heap.pop_back();
+        return unit;
+    }
+
+private:
+    struct TEntry {
+        std::int32_t distance;
+        std::uint32_t listed;
+        TUnit* unit;
+    };
+    static bool Before(const TEntry& a, const TEntry& b)
+    {
+        return a.distance != b.distance ? a.distance < b.distance : a.listed < b.listed;
+    }
+    // The heap's order: its top is the first of them.
+    static bool After(const TEntry& a, const TEntry& b) { return Before(b, a); }
+
+    std::vector<TEntry> m_All;
+    std::vector<TEntry> m_Heap;
+};
+
+// The idle workers and the busy ones of the search under way.
+TNearestWorkers g_NearestWorkers[2];
+
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
 TSiteWalks::TRoom g_SiteWalkRoom;
+
+// The answers of SiteCellStillRefuses within one site search. The sites round a cell refused for
+// what stands on it all carry that cell's note, and a search over water or a wood asks about the
+// same few hundred cells thousands of times. A search only reads the map, so an answer holds until
+// the search ends; each search starts with none (Clear). Main thread only, as every placement.
+class TCellVerdicts {
+public:
+    void Clear()
+    {
+        m_Used = 0;
+        if (++m_Generation == 0) {
+            m_Slots.fill(0);
+            m_Generation = 1;
+        }
+    }
+
+    // Whether the cell note `word` still refuses: the answer already given in this search, else
+    // ask()'s, kept while there is room.
+    template <class Ask>
+    bool Refuses(std::uint32_t word, Ask&& ask)
+    {
+        std::uint32_t at = (word * 0x9E3779B1u) >> (32 - kBits);
+        for (;; at = (at + 1) & (kSlots - 1)) {
+            const std::uint64_t slot = m_Slots[at];
+            if (slot >> 32 != m_Generation)
+                break;
+            if ((slot & kWordMask) == word)
+                return (slot & kRefusedBit) != 0;
+        }
+        const bool refuses = ask();
+        // Half full at most, so that a look-up always comes upon a free slot.
+        if (m_Used < kSlots / 2) {
+            m_Slots[at] = std::uint64_t{m_Generation} << 32 | (refuses ? kRefusedBit : 0) | word;
+            ++m_Used;
+        }
+        return refuses;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::uint32_t kSlots = 1u << kBits;
+    // A cell note's word leaves its top bit clear (kinds below 8): the answer goes there.
+    static constexpr std::uint32_t kRefusedBit = 1u << 31;
+    static constexpr std::uint32_t kWordMask = kRefusedBit - 1;
+    static_assert(kSiteNoteWaterCell < 8 && kSiteNoteObjectCell < 8 && kSiteNoteFlagCell < 8 &&
+                  kSiteNoteResourceCell < 8);
+
+    // A slot: the search's generation, the answer's bit and the word; another generation's is free.
+    std::array<std::uint64_t, kSlots> m_Slots{};
+    std::uint32_t m_Generation = 0;
+    std::uint32_t m_Used = 0;
+};
+
+TCellVerdicts g_CellVerdicts;
 
 // The cells of a player's search square the build-site rules refused a building type on, each
 // with what the refusal rests on. A computer player searches the same square for the same types
@@ -447,6 +566,7 @@ public:
             m_Kept = nullptr;
             return;
         }
+        g_CellVerdicts.Clear();
         TKept& k = *m_Kept;
         const std::size_t cells = static_cast<std::size_t>(s.x1 - s.x0 + 1) * static_cast<std::size_t>(s.y1 - s.y0 + 1);
         const bool sameMap = !k.notes.empty() && k.nation == nation && k.width == g_MapWidth &&
@@ -493,15 +613,7 @@ public:
         m_LastSkipped = true;
         if (Stands(word))
             return false;
-        m_LastSkipped = false;
-        TSiteNote note;
-        if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
-            return true;
-        word = Word(note);
-        if (word != 0 && (note.kind == kSiteNoteObjectCell || note.kind == kSiteNoteFlagCell ||
-                          note.kind == kSiteNoteWaterCell))
-            Spread(note.cell, word);
-        return false;
+        return TestInFull(x, y, word);
     }
 
     // After the search. The refusal text is what the last cell tested left: a search whose last
@@ -521,6 +633,21 @@ private:
     // How many search squares' worth of cells the box of kept notes may grow to.
     static constexpr std::size_t kKeptSquares = 4;
     static constexpr std::uint32_t kPayload = (1u << kShift) - 1;
+
+    // The full test of a site whose note does not stand, and its new note. Out of line: most sites of
+    // a search are answered by their notes, and their test saves no registers for this one.
+    __attribute__((noinline)) bool TestInFull(std::int32_t x, std::int32_t y, std::uint32_t& word)
+    {
+        m_LastSkipped = false;
+        TSiteNote note;
+        if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
+            return true;
+        word = Word(note);
+        if (word != 0 && (note.kind == kSiteNoteObjectCell || note.kind == kSiteNoteFlagCell ||
+                          note.kind == kSiteNoteWaterCell))
+            Spread(note.cell, word);
+        return false;
+    }
 
     // A footprint cell refused for what stands on it refuses every site whose footprint holds it:
     // the sites round it not known yet take its note, and the first test of each is the cell's.
@@ -610,14 +737,18 @@ private:
             return true;
         case kSiteNoteArea:
             return payload == m_Kept->epoch;
-        default: {
-            TSiteNote note;
-            note.kind = kind;
-            note.cell = {static_cast<std::int32_t>(payload % static_cast<std::uint32_t>(g_MapWidth)),
-                         static_cast<std::int32_t>(payload / static_cast<std::uint32_t>(g_MapWidth))};
-            return SiteCellStillRefuses(note, m_Type);
+        default:
+            return g_CellVerdicts.Refuses(word, [&] { return CellStillRefuses(kind, payload); });
         }
-        }
+    }
+
+    __attribute__((noinline)) bool CellStillRefuses(std::uint8_t kind, std::uint32_t payload) const
+    {
+        TSiteNote note;
+        note.kind = kind;
+        note.cell = {static_cast<std::int32_t>(payload % static_cast<std::uint32_t>(g_MapWidth)),
+                     static_cast<std::int32_t>(payload / static_cast<std::uint32_t>(g_MapWidth))};
+        return SiteCellStillRefuses(note, m_Type);
     }
 
     std::uint32_t Word(const TSiteNote& note) const
@@ -684,8 +815,14 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // way leads from to the site is chosen: one that none leads from (shut in by water, slopes or
     // buildings) would never come, and a site placed for it would wait for good. When none can get
     // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
-    std::vector<std::pair<std::int32_t, TUnit*>> idle;
-    std::vector<std::pair<std::int32_t, TUnit*>> busy;
+    TNearestWorkers& idle = g_NearestWorkers[0];
+    TNearestWorkers& busy = g_NearestWorkers[1];
+    idle.Clear();
+    busy.Clear();
+    // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
+    // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
+    const std::uint16_t* sitePass = nullptr;
+    bool onePass = true;
     for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
         if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
             continue;
@@ -697,28 +834,20 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
         const std::int32_t d = std::abs(c.y - y) + 2 * std::abs(c.x - x);
         if (d >= 15000)
             continue;
-        (free ? idle : busy).push_back({d, u});
+        (free ? idle : busy).Add(d, u);
+        const std::uint16_t* pass = PassMapForUnit(u);
+        onePass = onePass && (sitePass == nullptr || pass == sitePass);
+        sitePass = pass;
     }
-    auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(idle.begin(), idle.end(), nearer);
-    std::stable_sort(busy.begin(), busy.end(), nearer);
-    // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
-    // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
-    const std::uint16_t* sitePass = nullptr;
-    bool onePass = true;
-    for (const auto* list : {&idle, &busy})
-        for (const auto& [d, u] : *list) {
-            const std::uint16_t* pass = PassMapForUnit(u);
-            onePass = onePass && (sitePass == nullptr || pass == sitePass);
-            sitePass = pass;
-        }
     const auto choose = [&](TSiteWalks::TRoom& room, bool keep) -> TUnit* {
         TSiteWalks walks(room, {x, y}, onePass ? sitePass : nullptr, keep);
-        for (const auto* list : {&idle, &busy})
-            for (const auto& [d, u] : *list)
+        for (TNearestWorkers* list : {&idle, &busy}) {
+            list->Restart();
+            while (TUnit* u = list->Next())
                 if (walks.Reaches(u))
                     return u;
-        return !idle.empty() ? idle.front().second : !busy.empty() ? busy.front().second : nullptr;
+        }
+        return !idle.Empty() ? idle.Nearest() : !busy.Empty() ? busy.Nearest() : nullptr;
     };
     TUnit* chosen = choose(g_SiteWalkRoom, true);
 #ifdef KORVELA_CHECK_SITE_WALKS
@@ -822,10 +951,8 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
         const std::int32_t far = std::max(std::abs(s.x0 - bx), std::abs(s.x1 - bx)) +
                                  std::max(std::abs(s.y0 - by), std::abs(s.y1 - by));
         for (std::int32_t d = 0; d <= far && best < 0; ++d)
-            for (std::int32_t x = s.x0; x <= s.x1 && best < 0; ++x) {
+            for (std::int32_t x = std::max(s.x0, bx - d); x <= std::min(s.x1, bx + d) && best < 0; ++x) {
                 const std::int32_t r = d - std::abs(x - bx);
-                if (r < 0)
-                    continue;
                 for (int side = 0; side < (r > 0 ? 2 : 1); ++side) {
                     const std::int32_t y = side == 0 ? by - r : by + r;
                     if (y < s.y0 || y > s.y1 || !refusals.CanBuild(x, y))
