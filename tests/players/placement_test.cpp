@@ -1049,6 +1049,18 @@ TEST(Placement, WhatRefusedASiteAndIsGoneByTheNextSearchIsSeen)
     }
 }
 
+// Puts on a cell, or takes away, what refuses a footprint over it for what stands there: kind 0
+// water, 1 a building's cell, 2 a gold point, 3 a flag.
+void PutRefusingCell(TestWorld& w, const plat::Point& p, int kind, bool on)
+{
+    switch (kind) {
+    case 0: w.SetWater(p.x, p.y, on); break;
+    case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
+    case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
+    default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
+    }
+}
+
 // Single cells refused for what stands on them (water, a building's cell, a gold point, a flag),
 // scattered over the rows of both parities round the base: each refuses the sites whose
 // footprints hold it and no other, search after search, as the base moves a little and as half
@@ -1067,14 +1079,7 @@ TEST(Placement, ACellRefusedForWhatStandsOnItRefusesTheSitesOverItAndNoOther)
         for (std::int32_t x = base.x - 15; x <= base.x + 15; ++x)
             if ((x * 7 + y * 13) % 37 == 0)
                 refused.push_back({{x, y}, static_cast<int>(refused.size() % 4)});
-    const auto put = [&](const plat::Point& p, int kind, bool on) {
-        switch (kind) {
-        case 0: w.SetWater(p.x, p.y, on); break;
-        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
-        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
-        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
-        }
-    };
+    const auto put = [&](const plat::Point& p, int kind, bool on) { PutRefusingCell(w, p, kind, on); };
     for (const auto& [p, kind] : refused)
         put(p, kind, true);
     w.BuildPassMaps();
@@ -1118,14 +1123,7 @@ TEST(Placement, ASearchOverThousandsOfRefusedCellsFindsWhatAFreshTestFinds)
             if ((x * 5 + y * 3) % 7 < 3)
                 refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
     ASSERT_GT(refused.size(), 4000u);
-    const auto put = [&](const plat::Point& p, int kind, bool on) {
-        switch (kind) {
-        case 0: w.SetWater(p.x, p.y, on); break;
-        case 1: w.SetObject(p.x, p.y, on ? kObjectPlayerHouseFirst + 5 : kObjectFree); break;
-        case 2: w.SetObject(p.x, p.y, on ? OBJECT_GOLD_POINT : kObjectFree); break;
-        default: w.SetAdvancedPath(p.x, p.y, on ? 1 : 0); break;
-        }
-    };
+    const auto put = [&](const plat::Point& p, int kind, bool on) { PutRefusingCell(w, p, kind, on); };
     for (const auto& [p, kind] : refused)
         put(p, kind, true);
     w.BuildPassMaps();

@@ -80,27 +80,7 @@ std::vector<TStrateg*> g_TurnAddsWaiting;
 
 void TStrateg::AddCommand(THeapItem* item)
 {
-    if (item == nullptr)
-        return;
-    item->next = nullptr;
-    if (t_TurnAdds) {
-        if (TurnHead == nullptr) {
-            TurnHead = item;
-            g_TurnAddsWaiting.push_back(this);
-        } else {
-            TurnTail->next = item;
-        }
-        TurnTail = item;
-        ++TurnCount;
-        return;
-    }
-    std::lock_guard lock(g_HeapLock);
-    if (HeapHead == nullptr)
-        HeapHead = item;
-    else
-        HeapTail->next = item;
-    HeapTail = item;
-    ++HeapCount;
+    AddCommands(item, item, 1);
 }
 
 void TStrateg::AddCommands(THeapItem* first, THeapItem* last, std::uint32_t count)
