@@ -468,7 +468,7 @@ private:
     std::vector<TEntry> m_Heap;
 };
 
-// The idle workers and the busy ones of the search under way.
+// The idle workers and the busy ones of the search under way; empty between searches.
 TNearestWorkers g_NearestWorkers[2];
 
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
@@ -817,8 +817,16 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // there the nearest is chosen all the same, and the site waits as the far-worker rule has it.
     TNearestWorkers& idle = g_NearestWorkers[0];
     TNearestWorkers& busy = g_NearestWorkers[1];
-    idle.Clear();
-    busy.Clear();
+    // The lists keep their room between searches, never the units: a unit may be gone by the next.
+    struct TForgetWorkers {
+        TNearestWorkers& idle;
+        TNearestWorkers& busy;
+        ~TForgetWorkers()
+        {
+            idle.Clear();
+            busy.Clear();
+        }
+    } forget{idle, busy};
     // The site's flood serves workers on one pass map; a walk that ends early on the flood's word
     // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
     const std::uint16_t* sitePass = nullptr;
