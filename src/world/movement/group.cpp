@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -57,6 +59,28 @@ void ListChanged(std::uint8_t owner)
         g_GroupIndex[owner].stale = true;
 }
 std::uint32_t g_NextGroupId = 0;
+
+// Where the waiting formings of each player lay when the runs last went back, in the order the
+// runs met them. A war keeps about two thousand of them, each record, its payload and its group
+// apart in memory and reached only through the record before it: the run would wait on memory
+// once a record. They seldom change from one cycle to the next, so the record some places ahead
+// now is most likely the one that stood there then and can be asked for early. Only ever
+// prefetched, never read through (a record may be gone): the queue alone says what is made over.
+// Main thread only, as the groups; emptied with them.
+// Addresses as numbers: what they pointed at may be gone, they are only asked for.
+struct TFormingSight {
+    std::uintptr_t item = 0;
+    std::uintptr_t payload = 0;
+    std::uintptr_t group = 0;
+};
+struct TFormingSights {
+    std::vector<TFormingSight> last; // the previous cycle's, read
+    std::vector<TFormingSight> now;  // this cycle's, written
+    std::uint32_t cycle = 0;
+    bool started = false;
+};
+std::array<TFormingSights, 8> g_FormingSights;
+constexpr std::size_t kFormingsAhead = 8;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
 
@@ -1196,6 +1220,8 @@ void FreeGroups()
     }
     for (TGroupIndex& index : g_GroupIndex)
         index = TGroupIndex{};
+    for (TFormingSights& sights : g_FormingSights)
+        sights = TFormingSights{};
     g_NextGroupId = 0;
     g_GroupAlarmCountdown = 0;
 }
@@ -1234,7 +1260,24 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
     THeapItem* last = nullptr;
     // Making records over changes no list of groups: the index stays fresh through the run.
     const TGroupIndex& index = FreshGroupIndex(player);
+    TFormingSights& sights = g_FormingSights[player];
+    if (!sights.started || sights.cycle != g_FrameCounter) {
+        sights.last.swap(sights.now);
+        sights.now.clear();
+        sights.cycle = g_FrameCounter;
+        sights.started = true;
+    }
+    const std::size_t seen = sights.now.size();
     for (THeapItem* item = &first; item != nullptr; item = item->next) {
+        const std::size_t ahead = seen + count + kFormingsAhead;
+        if (ahead < sights.last.size()) {
+            const TFormingSight& sight = sights.last[ahead];
+            // A record spans two lines: its tests read the first, the link the second.
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.item));
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.item + offsetof(THeapItem, next)));
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.payload));
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.group));
+        }
         // What the command, then the replay, test of the record before the replay puts it back.
         if (item->commandClass != COMMAND_CLASS_SELECTION || item->id != COMMAND_ID_REPLAY_GROUP_ORDER ||
             item->groupOrder == nullptr || !std::isfinite(item->x) || !std::isfinite(item->y))
@@ -1253,6 +1296,8 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         item->next = next;
         last = item;
         ++count;
+        sights.now.push_back({reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r),
+                              reinterpret_cast<std::uintptr_t>(g)});
     }
     return last;
 }
