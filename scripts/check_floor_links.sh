@@ -19,12 +19,9 @@ for lib in "$@"; do
   fi
 done
 # The world's unit types still carry their drawing (TBasicUnit's graphic and animation virtuals,
-# the ship type made by the scene), and the water map the scene's particle list and coast lines.
+# the ship type made by the scene).
 known=$(cat <<'KNOWN'
-world scene CreateParticleSystemList()
 world scene CreateShipUnitType()
-world scene DeleteParticleSystemList(TParticleSystemList*)
-world scene ParticlesClear(TParticleSystemList*)
 world scene TBasicUnit::AddRef(unsigned char)
 world scene TBasicUnit::CreateAnimationArray(TAnimationStruct**&)
 world scene TBasicUnit::CreateAnimations(TAnimationStruct**)
@@ -34,8 +31,6 @@ world scene TBasicUnit::DrawDead(TUnit*)
 world scene TBasicUnit::FreeGraphic()
 world scene TBasicUnit::LoadUnitGraphic(unsigned char, unsigned char, char const*)
 world scene TBasicUnit::Release(unsigned char)
-world scene TWaterMap::FreeCoastLines()
-world scene g_pParticleSystems
 KNOWN
 )
 work=$(mktemp -d)

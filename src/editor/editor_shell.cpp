@@ -30,6 +30,7 @@
 #include "scene/map_scene.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
+#include "scene/particles.h"
 #include "scene/ship_graphics.h"
 #include "scene/static_layer.h"
 #include "ui/frontend/menus.h"
@@ -570,6 +571,7 @@ bool EditorInit()
     // 7
     delete g_pWater;
     g_pWater = new TWaterMap;
+    StartSessionParticles();
     if (g_pWater == nullptr)
         return Fail("Water initialization FAILED");
     // 8
@@ -628,6 +630,7 @@ void EditorFree()
     FreeObjects();
     delete g_pWater;
     g_pWater = nullptr;
+    EndSessionParticles();
     FreeMapGraphics();
     FreeMapResources();
     if (!FreeAnimations())

@@ -46,6 +46,7 @@
 #include "scene/landscape.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
+#include "scene/particles.h"
 #include "scene/ship_waves.h"
 #include "scene/static_layer.h"
 #include "ui/frontend/menus.h"
@@ -545,6 +546,7 @@ TGameLoadServices WiredGameLoadServices()
     s.CreateWater = [] {
         delete g_pWater;
         g_pWater = new TWaterMap;
+        StartSessionParticles();
         return g_pWater != nullptr;
     };
     s.ShotsInit = ::ShotsInit;
@@ -625,6 +627,7 @@ TGameLoadServices WiredGameLoadServices()
     s.DeleteWater = [] {
         delete g_pWater;
         g_pWater = nullptr;
+        EndSessionParticles();
     };
     s.FreeAnimations = ::FreeAnimations;
     s.ReleaseGameTextures = [] {

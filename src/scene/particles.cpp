@@ -182,6 +182,21 @@ void DeleteParticleSystemList(TParticleSystemList* list)
     delete list;
 }
 
+void StartSessionParticles()
+{
+    EndSessionParticles();
+    g_pParticleSystems = CreateParticleSystemList();
+}
+
+void EndSessionParticles()
+{
+    if (g_pParticleSystems == nullptr)
+        return;
+    ParticlesClear(g_pParticleSystems);
+    DeleteParticleSystemList(g_pParticleSystems);
+    g_pParticleSystems = nullptr;
+}
+
 bool ParticlesInit()
 {
     ParticlesFree();

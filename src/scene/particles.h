@@ -92,6 +92,17 @@ public:
     std::vector<std::unique_ptr<TParticleSystem>> systems;
 };
 
+// The particle systems that live for one game or editor session.
+extern TParticleSystemList* g_pParticleSystems;
+TParticleSystemList* CreateParticleSystemList();
+// Deletes every particle system of the list and empties it.
+void ParticlesClear(TParticleSystemList* list);
+void DeleteParticleSystemList(TParticleSystemList* list);
+// The session's list lives as long as its water map: whoever makes a water map makes the list
+// afresh (the last session's systems deleted), and whoever frees the water frees the list.
+void StartSessionParticles();
+void EndSessionParticles();
+
 // false for a null system or list (the caller keeps the system); else the list owns it.
 bool AddParticleSystem(TParticleSystemList* list, TParticleSystem* system);
 // Every system of the list in order: its frame; systems whose lifetime ran out are deleted.

@@ -106,15 +106,6 @@ bool WaterKeptRect(std::uint8_t direction, int cols, int rows, plat::Rect& kept)
     }
 }
 
-void TWaterMap::FreeCoastLines()
-{
-    // Unlinked one block at a time, so a long chain never recurses through destructors.
-    std::unique_ptr<TCoastLineBlock> next = std::move(m_CoastLines.next);
-    while (next)
-        next = std::move(next->next);
-    m_CoastLines.used = 0;
-}
-
 int TWaterMap::CoastLineCount() const
 {
     int n = 0;

@@ -13,6 +13,7 @@
 #include "map/map_fixture.h"
 #include "scene/map_view.h"
 #include "scene/minimap.h"
+#include "scene/particles.h"
 #include "ui/frontend/menus.h"
 #include "ui/frontend/save_load_windows.h"
 #include "ui/widgets/button.h"
@@ -227,6 +228,7 @@ TEST_F(EditorStart, StartsOnTheNewMapWithTheToolbarAndEndsClean)
     StartEditor();
     ASSERT_EQ(g_bEditorMode, 1);
     EXPECT_EQ(exits, 0);
+    EXPECT_NE(g_pParticleSystems, nullptr) << "the session's particle systems come with its water";
     EXPECT_EQ(g_MapWidth, 64);
     EXPECT_EQ(g_MapHeight, 192);
     EXPECT_EQ(g_EditMode, EDIT_MODE_DEFAULT);
@@ -258,6 +260,7 @@ TEST_F(EditorStart, StartsOnTheNewMapWithTheToolbarAndEndsClean)
     EXPECT_EQ(g_bEditorMode, 0);
     EXPECT_EQ(g_EditorToolbar, nullptr);
     EXPECT_EQ(g_pWater, nullptr);
+    EXPECT_EQ(g_pParticleSystems, nullptr);
     EXPECT_EQ(g_WindowCount, 0);
 }
 

@@ -31,6 +31,7 @@
 #include "scene/fog.h"
 #include "scene/landscape.h"
 #include "scene/map_view.h"
+#include "scene/particles.h"
 #include "ui/setup_screen.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
@@ -69,6 +70,7 @@ protected:
     void ExpectNoWorld()
     {
         EXPECT_EQ(g_pWater, nullptr);
+        EXPECT_EQ(g_pParticleSystems, nullptr) << "the session's particle systems go with its water";
         EXPECT_EQ(g_pHeightMap, nullptr);
         EXPECT_EQ(g_wNumPlayer, 0);
         for (int p = 0; p < kHouseSlots; ++p)
@@ -106,6 +108,7 @@ TEST_F(GameWorldTest, SampleMissionBuildsTheWorldAndTeardownFreesIt)
     EXPECT_EQ(g_MissionTitle, u"Eight flags on the coast");
     ASSERT_NE(g_pWater, nullptr);
     EXPECT_GT(g_pWater->Grid().size(), 0u);
+    ASSERT_NE(g_pParticleSystems, nullptr) << "a sinking ship's foam has a list to go to";
     EXPECT_NE(g_FogMiniSurface, nullptr) << "the fog is ready";
     EXPECT_NE(g_UnitProducer[0][0], 0) << "built from the parameter files";
     EXPECT_EQ(Log().find("FAILED"), std::string::npos) << Log();

@@ -15,14 +15,6 @@ class TExplosion;
 TExplosion* AddExplosion(std::uint32_t kind, void* object, std::int32_t x, std::int32_t y, std::int32_t z,
                          std::uint32_t type, std::int32_t damage, std::int32_t radius, std::uint8_t flag);
 
-// The particle systems that live for one game or editor session.
-class TParticleSystemList;
-extern TParticleSystemList* g_pParticleSystems;
-TParticleSystemList* CreateParticleSystemList();
-// Deletes every particle system of the list and empties it.
-void ParticlesClear(TParticleSystemList* list);
-void DeleteParticleSystemList(TParticleSystemList* list);
-
 // The frame's effects: the particle systems' step and drawing, the explosions' step, the shots.
 void ParticlesUpdateAll();
 void UpdateExplosions();

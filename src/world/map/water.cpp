@@ -16,7 +16,6 @@
 #include "devices/quads.h"
 #include "platform/draw.h"
 #include "platform/texture.h"
-#include "world/combat/effects.h"
 #include "world/combat/ships.h"
 #include "world/map/map_grid.h"
 #include "world/map/ship_grid.h"
@@ -75,8 +74,15 @@ void TWaterMap::InitWater()
     if (g_bEditorMode && !m_pCoverSurface)
         m_pCoverSurface = CreateOffscreenSurface(WATER_CELL_WIDTH, WATER_CELL_HEIGHT, 0, true);
     m_WaterColor = MakeColor16(WATER_MINIMAP_RGB[0], WATER_MINIMAP_RGB[1], WATER_MINIMAP_RGB[2]);
-    if (!g_pParticleSystems)
-        g_pParticleSystems = CreateParticleSystemList();
+}
+
+void TWaterMap::FreeCoastLines()
+{
+    // Unlinked one block at a time, so a long chain never recurses through destructors.
+    std::unique_ptr<TCoastLineBlock> next = std::move(m_CoastLines.next);
+    while (next)
+        next = std::move(next->next);
+    m_CoastLines.used = 0;
 }
 
 bool TWaterMap::LoadWaterAnimation(TWaterAnimation& animation, const char* basePath, int count)
@@ -97,11 +103,6 @@ bool TWaterMap::LoadWaterAnimation(TWaterAnimation& animation, const char* baseP
 
 void TWaterMap::FreeWater()
 {
-    if (g_pParticleSystems) {
-        ParticlesClear(g_pParticleSystems);
-        DeleteParticleSystemList(g_pParticleSystems);
-        g_pParticleSystems = nullptr;
-    }
     if (m_pBrushTexture) {
         m_pBrushTexture->Release();
         m_pBrushTexture = nullptr;
