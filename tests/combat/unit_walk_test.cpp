@@ -1,7 +1,10 @@
 #include "world/combat/unit_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -274,6 +277,58 @@ TEST(UnitWalk, UpkeepTakesFromBothValuesAndKeepsTheSpendableValueAtZero)
     EXPECT_DOUBLE_EQ(p->Res[RESOURCE_GOLD].spendable, 2.0);
     EXPECT_DOUBLE_EQ(p->Res[RESOURCE_OIL].recorded, -0.125);
     EXPECT_DOUBLE_EQ(p->Res[RESOURCE_OIL].spendable, 0.0);
+}
+
+// Types whose upkeep past food is nothing are passed over by one test of those words: every run of
+// words, zeros of either sign with a single tiny, infinite, not-a-number or plain word in any place,
+// food among them or not, is charged exactly as the five comparisons with zero and the subtractions
+// charge it. A stock of recorded zero and spendable below zero shows any charge, however small:
+// the spendable value stops at zero and the recorded one takes the word's sign.
+TEST(UnitWalk, EveryRunOfUpkeepWordsIsChargedAsEachWordComparedWithZeroCharges)
+{
+    constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 5>> runs = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f},
+        {0.5f, -0.0f, 0.0f, -0.0f, 0.0f},
+        {0.5f, 0.25f, 0.0f, 2.0f, 0.125f},
+    };
+    for (const float food : {0.0f, 0.5f})
+        for (const float word : {kTiny, -kTiny, kInf, kNaN, 2.0f})
+            for (std::size_t k = 0; k < 5; ++k) {
+                std::array<float, 5> run = {food, 0.0f, -0.0f, 0.0f, -0.0f};
+                run[k] = word;
+                runs.push_back(run);
+            }
+    static constexpr std::uint8_t kPairOf[5] = {RESOURCE_FOOD, RESOURCE_WOOD, RESOURCE_IRON, RESOURCE_GOLD,
+                                                RESOURCE_OIL};
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        WalkWorld w;
+        TUnit* u = w.Walker(0, 10, 20);
+        std::copy(runs[r].begin(), runs[r].end(), u->Basic->m_Upkeep);
+        TStrateg* p = w.Player(0);
+        TResourcePair expected[5];
+        for (std::size_t k = 0; k < 5; ++k) {
+            p->Res[kPairOf[k]] = {0.0, -1.0};
+            expected[k] = p->Res[kPairOf[k]];
+            const double upkeep = runs[r][k];
+            if (upkeep == 0.0)
+                continue;
+            expected[k].recorded -= upkeep;
+            expected[k].spendable -= upkeep;
+            if (expected[k].spendable < 0.0) // not a number stays
+                expected[k].spendable = 0.0;
+        }
+        g_FrameCounter = 1;
+        WalkPlayerUnits(p);
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_TRUE(sameBits(p->Res[kPairOf[k]].recorded, expected[k].recorded)) << "run " << r << " pair " << k;
+            EXPECT_TRUE(sameBits(p->Res[kPairOf[k]].spendable, expected[k].spendable)) << "run " << r << " pair " << k;
+        }
+    }
 }
 
 TEST(UnitWalk, TheTargetGridTakesUnitsInsideTheMapOnItsCyclesOnly)

@@ -250,6 +250,50 @@ TEST(Workers, ALoadGoesToTheNearestFinishedStorehouseOrTheWorkerStops)
     EXPECT_TRUE(closer(far, near));
 }
 
+// The search sees every building the player's array holds up to the player's count, and none past
+// the array's end: the nearest storehouse first, last, at the array's last record, and with a count
+// that claims more buildings than the array has room for.
+TEST(Workers, TheStorehouseSearchSeesEveryHeldBuildingUpToTheCountAndNoneBeyond)
+{
+    constexpr std::uint16_t kLastRecord = HOUSE_PLAYER_CAPACITY - 1;
+    struct Row {
+        const char* name;
+        std::uint16_t nearIndex; // where the nearest storehouse is put (the others fill from 0)
+        std::uint32_t count;     // the player's count when the load is taken
+    };
+    const Row rows[] = {
+        {"first", 0, 4},
+        {"last", 3, 4},
+        {"last record of the array", kLastRecord, HOUSE_PLAYER_CAPACITY},
+        {"count past the array", kLastRecord, HOUSE_PLAYER_CAPACITY + 7},
+    };
+    for (const Row& r : rows) {
+        OrdersWorld w;
+        TUnit* u = Standing(w, 0, testworld::kWorker, 20, 20);
+        const plat::Point farCells[] = {{12, 50}, {24, 60}, {16, 70}};
+        THouse* near = nullptr;
+        std::vector<THouse*> far;
+        for (const plat::Point c : farCells) {
+            if (NumHouse[0] == r.nearIndex)
+                near = w.AddHouse(0, 20, 30, 15);
+            far.push_back(w.AddHouse(0, c.x, c.y, 15));
+        }
+        if (near == nullptr) {
+            NumHouse[0] = r.nearIndex;
+            near = w.AddHouse(0, 20, 30, 15);
+        }
+        const std::uint16_t held = NumHouse[0];
+        NumHouse[0] = static_cast<std::uint16_t>(r.count);
+        GoToNearestStorehouse(u);
+        NumHouse[0] = held;
+        EXPECT_EQ(u->Work, 11) << r.name;
+        for (const THouse* h : far)
+            EXPECT_LT(PixelDistance(u->GoalX, u->GoalY, near->ExitX, near->ExitY),
+                      PixelDistance(u->GoalX, u->GoalY, h->ExitX, h->ExitY))
+                << r.name;
+    }
+}
+
 TEST(Workers, ConstructionPhaseByVariantsBuildWorkAndStepsLeft)
 {
     struct Row {

@@ -102,16 +102,26 @@ void ChargeUnitUpkeep(TStrateg& p, const TBasicUnit& type)
 {
     static constexpr std::uint8_t kPairOf[5] = {RESOURCE_FOOD, RESOURCE_WOOD, RESOURCE_IRON, RESOURCE_GOLD,
                                                 RESOURCE_OIL};
-    for (int k = 0; k < 5; ++k) {
+    const auto charge = [&p, &type](int k) {
         const double upkeep = type.m_Upkeep[k];
         if (upkeep == 0.0)
-            continue;
+            return;
         TResourcePair& pair = p.Res[kPairOf[k]];
         pair.recorded -= upkeep;
         pair.spendable -= upkeep;
         if (pair.spendable < 0.0)
             pair.spendable = 0.0;
-    }
+    };
+    charge(0);
+    // Every unit is charged every cycle, most types in food alone: one test of the other four
+    // words, their signs aside, answers for their four comparisons with zero.
+    std::uint32_t words[4];
+    static_assert(sizeof words == sizeof type.m_Upkeep - sizeof type.m_Upkeep[0]);
+    std::memcpy(words, &type.m_Upkeep[1], sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x7FFFFFFFu) == 0)
+        return;
+    for (int k = 1; k < 5; ++k)
+        charge(k);
 }
 
 // Whether the unit searches for a target this cycle, by its cell of the alert grid.

@@ -361,10 +361,15 @@ void GoToNearestStorehouse(TUnit* u)
     const THouse* best = nullptr;
     float bestDistance = kNoStorehouseBound;
     if (u->Player < 8 && g_pHouse[u->Player] != nullptr) {
-        for (std::uint16_t i = 0; i < NumHouse[u->Player]; ++i) {
-            const THouse* h = HouseAt(g_pHouse[u->Player], i);
-            if (h == nullptr || h->Destroyed != 0 || !h->IsFinished() ||
-                (h->HouseType != kStorehouseA && h->HouseType != kStorehouseB))
+        THouse* const houses = g_pHouse[u->Player];
+        // The array holds every index below one it holds: one look-up of the last index bounds the
+        // run, instead of one for each of the player's buildings.
+        std::uint32_t count = NumHouse[u->Player];
+        while (count > 0 && HouseAt(houses, count - 1) == nullptr)
+            --count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const THouse* h = &houses[i];
+            if (h->Destroyed != 0 || !h->IsFinished() || (h->HouseType != kStorehouseA && h->HouseType != kStorehouseB))
                 continue;
             const float d = PixelDistance(u->X, u->Y, h->ExitX, h->ExitY);
             if (d < bestDistance) {
