@@ -474,6 +474,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     // that reaches it gives it its label.
     const std::size_t goal = w.goalMarked ? CellIndex(w.goal.x, w.goal.y) : static_cast<std::size_t>(-1);
     const std::uint32_t width = static_cast<std::uint32_t>(g_MapWidth);
+    const auto wide = static_cast<std::ptrdiff_t>(width);
     const TRowOfCell rows(width);
     // Read once: the stores of every step could otherwise alias them.
     std::uint64_t* const regionsOut = w.regions;
@@ -524,6 +525,10 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
     const std::size_t goalNear = goalFromCount != 0 ? CellIndex(w.goal.x, w.goal.y) - nearGoal
                                  : goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
                                                                         : goal - nearGoal;
+    // The cells that take the slow way: all of them while the start's neighbours are still to be
+    // opened (the start is the first cell expanded), then those near the goal.
+    std::size_t slowFrom = openMask != 0 ? 0 : goalNear;
+    std::size_t slowSpan = openMask != 0 ? ~std::size_t{0} : goalSpan;
     bool goalSide = true;
     // The least label of the goal's neighbours so far: each is written once.
     std::uint32_t goalLeast = ~0u;
@@ -643,6 +648,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 kids |= 1u << k;
             }
             openMask = 0; // only the start's own neighbours
+            slowFrom = goalNear;
+            slowSpan = goalSpan;
             goalSide = true;
             if (goal != static_cast<std::size_t>(-1))
                 for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
@@ -661,7 +668,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             bk.entries[bk.size++] = e;
         };
         // Expands one entry, the head of its run; true when the places of the whole front were
-        // shared out afresh, which moves every place still to come.
+        // shared out afresh, which moves every place still to come, or when the goal was reached.
         auto expand = [&](TWaveEntry* const at) __attribute__((always_inline)) -> bool {
             const std::uint32_t cp = at->cell;
             const std::size_t poz = cp >> 1;
@@ -680,28 +687,46 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 }
             }
             std::uint32_t kids;
-            if (openMask != 0 || poz - goalNear <= goalSpan) [[unlikely]] {
+            // Whether the value step ends after this entry: the goal was reached.
+            bool stop = false;
+            if (poz - slowFrom <= slowSpan) [[unlikely]] {
                 kids = nearStartOrGoal(poz, off);
+                stop = touched;
             } else {
+                // Most neighbours are written already: each is one comparison against the cell's
+                // own row pointers, and only a free one reads the pass map. The directions lie as
+                // g_DirDx places them: the slanting ones a column further east on an odd row.
                 kids = 0;
-                for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
-                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                    if (cellv[n] > base)
-                        continue;
-                    if (pass[n] != 0) {
+                std::uint32_t* const row = cellv + poz;
+                std::uint32_t* const slant = row + par;
+                const std::uint16_t* const passRow = pass + poz;
+                const std::uint16_t* const passSlant = passRow + par;
+                auto free = [&](std::uint32_t* at, const std::uint16_t* passAt, std::uint32_t k)
+                                __attribute__((always_inline)) {
+                    if (*at > base)
+                        return;
+                    if (*passAt != 0) {
                         // The cell's other neighbours then find it written and leave the pass
                         // map unread.
-                        cellv[n] = blockedMark;
-                        continue;
+                        *at = blockedMark;
+                        return;
                     }
                     kids |= 1u << k;
-                }
+                };
+                free(slant - wide, passSlant - wide, 1);
+                free(slant + wide, passSlant + wide, 2);
+                free(slant + wide - 1, passSlant + wide - 1, 3);
+                free(slant - wide - 1, passSlant - wide - 1, 4);
+                free(row - 2 * wide, passRow - 2 * wide, 5);
+                free(row + 2 * wide, passRow + 2 * wide, 6);
+                free(row + 1, passRow + 1, 7);
+                free(row - 1, passRow - 1, 8);
             }
             if constexpr (kEx)
                 kids &= allowed;
             if (kids == 0) {
                 --pending;
-                return false;
+                return stop;
             }
             if constexpr (kSplit) {
                 // Most entries reach one cell: it takes the entry's place as it is.
@@ -714,7 +739,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     *out = {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]};
                     put[0] += second ? 0 : 1;
                     put[1] += second ? 1 : 0;
-                    return false;
+                    return stop;
                 }
             }
             if constexpr (kPenalty) {
@@ -723,7 +748,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
                     const std::size_t n = poz + static_cast<std::size_t>(off[k]);
                     waitPenalty(n, k, {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]});
-                    return false;
+                    return stop;
                 }
             }
             // The reached cells share the entry's range, in direction order.
@@ -778,7 +803,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     }
                 }
             }
-            return reshared;
+            return reshared || stop;
         };
         // The run whose head comes first goes on for as long as its entries come before the other
         // run's head: the places are compared once per entry, in a loop that mostly goes on. The
@@ -792,7 +817,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             do {
                 const bool moved = expand(a);
                 ++a;
-                if (moved || touched)
+                if (moved)
                     break;
             } while (a != aEnd && a->tag < stop);
         }
