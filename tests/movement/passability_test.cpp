@@ -11,6 +11,7 @@
 #include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
+#include "world/map/trenches.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
@@ -368,6 +369,7 @@ TEST(PassMaps, ARebuiltSquareIsTakenAsKeptOnlyWhileAllItReadsIsTheSame)
     struct Case {
         const char* label;
         std::function<void(TestWorld&, bool)> change;
+        std::function<void(TestWorld&)> arrange = nullptr; // before the maps are built, when set
     };
     const auto penalty = [](std::int32_t x, std::int32_t y) {
         return [x, y](TestWorld&, bool on) {
@@ -386,6 +388,10 @@ TEST(PassMaps, ARebuiltSquareIsTakenAsKeptOnlyWhileAllItReadsIsTheSame)
         {"a tree in the square", [](TestWorld& w, bool on) { w.SetObject(c0 + 2, r0 + 2, on ? 9000 : 0); }},
         {"a special point left of the square", [](TestWorld& w, bool on) { w.SetObject(c0 - 1, r0 + 3, on ? 9601 : 0); }},
         {"a trench piece in the square", [](TestWorld& w, bool on) { w.SetObject(c0 + 6, r0 + 3, on ? kObjectTrenchListFirst : 0); }},
+        // Its code stays in the cell: only the trench list tells the piece is not finished.
+        {"a trench piece of the square unfinished again",
+         [](TestWorld&, bool on) { g_TrenchList.EntryForCode(kObjectTrenchListFirst)->countdown = on ? 5.0f : -1.0f; },
+         [](TestWorld& w) { w.AddTrench(c0 + 6, r0 + 3, true); }},
         {"a height in the row above", height(c0 + 3, r0 - 1)},
         {"a height in the column right of the square", height(c1, r0 + 3)},
         {"a height in the row below", height(c0 + 3, r1)},
@@ -412,6 +418,8 @@ TEST(PassMaps, ARebuiltSquareIsTakenAsKeptOnlyWhileAllItReadsIsTheSame)
         w.SetHeight(c0 + 7, r0 + 7, 90);
         w.SetObject(c0 + 1, r0 + 8, 9000);
         w.SetAdvancedPath(c0 + 4, r0 + 6, 1);
+        if (c.arrange)
+            c.arrange(w);
         w.BuildPassMaps();
         std::vector<TMaps> steps;
         for (const int step : {-1, -1, 1, 0, 1, 0}) {

@@ -283,9 +283,22 @@ inline std::uint8_t* PutCells(std::uint8_t* out, const T* from, std::size_t coun
     return out + count * sizeof(T);
 }
 
-// What the rebuild of the square [c0, c1) x [r0, r1) reads, into g_RebuildInput; false when the
-// square is not kept (see TRebuildResult). The water tests read the heights gathered and the
-// water, which stands while its count of changes does.
+// Whether the square [c0, c1) x [r0, r1) may be kept (see TRebuildResult). Asked only of a square
+// worked out: one that reads all it read before holds what it held then.
+bool KeepsSquare(const TRuleLayers& m, std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
+{
+    bool others = false;
+    for (std::int32_t r = r0 - 1; r <= r1; ++r) {
+        const std::uint16_t* objects = m.object + CellIndex(0, r);
+        for (std::int32_t c = c0 - 1; c <= c1; ++c)
+            others |= !KeepsOwnRules(objects[c]);
+    }
+    return !others;
+}
+
+// What the rebuild of the square [c0, c1) x [r0, r1) reads, into g_RebuildInput; false when it
+// reads no flags. The water tests read the heights gathered and the water, which stands while its
+// count of changes does.
 bool GatherRebuildInput(const TRuleLayers& m, std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
 {
     if (m.flags == nullptr)
@@ -302,13 +315,7 @@ bool GatherRebuildInput(const TRuleLayers& m, std::int32_t c0, std::int32_t c1, 
     std::uint8_t* out = PutCells(in.data(), &water, 1);
     for (std::int32_t r = r0 - 1; r <= r1; ++r) {
         const std::size_t first = CellIndex(c0 - 1, r);
-        const std::uint16_t* objects = m.object + first;
-        bool others = false;
-        for (std::size_t i = 0; i < ring; ++i)
-            others |= !KeepsOwnRules(objects[i]);
-        if (others) [[unlikely]]
-            return false;
-        out = PutCells(out, objects, ring);
+        out = PutCells(out, m.object + first, ring);
         out = PutCells(out, m.height + first, ring);
     }
     for (std::int32_t r = r0; r < r1; ++r) {
@@ -457,7 +464,7 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
     }
     ringCells(r1, c0 - 1, c1);
     SmoothPenalty(c0, c1, r0, r1);
-    if (keep) {
+    if (keep && KeepsSquare(layers, c0, c1, r0, r1)) {
         if (g_SquareRebuilds.size() >= kRebuildSquareLimit)
             g_SquareRebuilds.clear();
         TSquareRebuilds& square = g_SquareRebuilds[key];
