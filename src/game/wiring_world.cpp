@@ -570,6 +570,7 @@ TMovementMapServices WiredMovementMapServices()
         else if (columns > 0 && rows > 0)
             std::fill(asked, asked + static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
     };
+    s.waterChanges = [] { return WaterGridChanges(); };
     return s;
 }
 

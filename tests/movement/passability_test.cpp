@@ -11,6 +11,7 @@
 #include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
+#include "world/map/trenches.h"
 #include "world/units/unit.h"
 #include "world/units/unit_lists.h"
 #include "world/units/unit_types.h"
@@ -350,6 +351,104 @@ TEST(PassMaps, PartialRefreshGivesTheFullBuildsPenaltiesAndPassMaps)
             }
         EXPECT_GT(blocked, 0) << c.seed;
         EXPECT_GT(sloped, 0) << c.seed;
+    }
+}
+
+// A square rebuilt again from what it read before comes out as it came out then, without its
+// rules; one cell changed of what it reads, and it comes out as if rebuilt cell by cell. Each case
+// changes one such cell (in the square, or in the ring round it that the slopes, the special
+// points and the smoothing read) between rebuilds of the same square, takes the change back and
+// makes it again, so that every rebuild after the first two is either worked out or taken from
+// one kept before; the maps after each must be those of a world that forgets the kept squares.
+TEST(PassMaps, ARebuiltSquareIsTakenAsKeptOnlyWhileAllItReadsIsTheSame)
+{
+    // The square of the rebuild round (20, 41) by 3: columns [15, 25), rows [36, 46).
+    constexpr std::int32_t c0 = 15, c1 = 25, r0 = 36, r1 = 46;
+    constexpr std::int32_t kWidth = 48;
+    const plat::Point where{20, 41};
+    struct Case {
+        const char* label;
+        std::function<void(TestWorld&, bool)> change;
+        std::function<void(TestWorld&)> arrange = nullptr; // before the maps are built, when set
+    };
+    const auto penalty = [](std::int32_t x, std::int32_t y) {
+        return [x, y](TestWorld&, bool on) {
+            std::uint8_t& p = g_pLandPenalty[CellIndex(x, y)];
+            p = static_cast<std::uint8_t>(on ? p + 90 : p - 90);
+        };
+    };
+    const auto height = [](std::int32_t x, std::int32_t y) {
+        return [x, y](TestWorld& w, bool on) { w.SetHeight(x, y, on ? 130 : 50); };
+    };
+    const Case cases[] = {
+        {"water in the square", [](TestWorld& w, bool on) { w.SetWater(c0 + 5, r0 + 5, on); }},
+        {"a reserved cell", [](TestWorld& w, bool on) { w.SetAdvancedPath(c0 + 5, r0 + 4, on ? 2 : 0); }},
+        {"an infantry block on a cell the map blocks",
+         [](TestWorld& w, bool on) { w.SetObject(c0 + 4, r0 + 6, on ? 99 : 0); }},
+        {"a tree in the square", [](TestWorld& w, bool on) { w.SetObject(c0 + 2, r0 + 2, on ? 9000 : 0); }},
+        {"a special point left of the square", [](TestWorld& w, bool on) { w.SetObject(c0 - 1, r0 + 3, on ? 9601 : 0); }},
+        {"a trench piece in the square", [](TestWorld& w, bool on) { w.SetObject(c0 + 6, r0 + 3, on ? kObjectTrenchListFirst : 0); }},
+        // Its code stays in the cell: only the trench list tells the piece is not finished.
+        {"a trench piece of the square unfinished again",
+         [](TestWorld&, bool on) { g_TrenchList.EntryForCode(kObjectTrenchListFirst)->countdown = on ? 5.0f : -1.0f; },
+         [](TestWorld& w) { w.AddTrench(c0 + 6, r0 + 3, true); }},
+        {"a height in the row above", height(c0 + 3, r0 - 1)},
+        {"a height in the column right of the square", height(c1, r0 + 3)},
+        {"a height in the row below", height(c0 + 3, r1)},
+        {"a penalty two rows above", penalty(c0 + 4, r0 - 2)},
+        {"a penalty two rows below", penalty(c0 + 4, r1 + 1)},
+        {"a penalty left of the square", penalty(c0 - 1, r0 + 4)},
+        {"a penalty right of the square", penalty(c1, r0 + 4)},
+        {"a penalty at the corner above left", penalty(c0 - 1, r0 - 1)},
+    };
+    struct TMaps {
+        std::vector<std::uint16_t> land, vehicle;
+        std::vector<std::uint8_t> penalty;
+        bool operator==(const TMaps&) const = default;
+    };
+    const auto take = [] {
+        return TMaps{{g_pLandPassMap, g_pLandPassMap + g_MapCellCount},
+                     {g_pVehiclePassMap, g_pVehiclePassMap + g_MapCellCount},
+                     {g_pLandPenalty, g_pLandPenalty + g_MapCellCount}};
+    };
+    const auto play = [&](const Case& c, bool forget) {
+        TestWorld w(kWidth, 96);
+        w.FillHeights(50);
+        w.SetObjectClass(9000, 0);
+        w.SetHeight(c0 + 7, r0 + 7, 90);
+        w.SetObject(c0 + 1, r0 + 8, 9000);
+        w.SetAdvancedPath(c0 + 4, r0 + 6, 1);
+        if (c.arrange)
+            c.arrange(w);
+        w.BuildPassMaps();
+        std::vector<TMaps> steps;
+        for (const int step : {-1, -1, 1, 0, 1, 0}) {
+            if (step >= 0)
+                c.change(w, step == 1);
+            if (forget)
+                ForgetSquareRebuilds();
+            MakePartOfBasicMap(where, 3);
+            steps.push_back(take());
+        }
+        ForgetSquareRebuilds();
+        return steps;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<TMaps> kept = play(c, false);
+        const std::vector<TMaps> worked = play(c, true);
+        ASSERT_EQ(kept.size(), worked.size());
+        for (std::size_t step = 0; step < kept.size(); ++step)
+            EXPECT_TRUE(kept[step] == worked[step]) << "rebuild " << step;
+        // The world is gone: its cells are counted by hand.
+        bool differs = false;
+        for (std::int32_t y = r0; y < r1; ++y)
+            for (std::int32_t x = c0; x < c1; ++x) {
+                const auto i = static_cast<std::size_t>(y * kWidth + x);
+                differs |= worked[2].land[i] != worked[1].land[i] || worked[2].vehicle[i] != worked[1].vehicle[i]
+                           || worked[2].penalty[i] != worked[1].penalty[i];
+            }
+        EXPECT_TRUE(differs) << "the change leaves the square as it was";
     }
 }
 

@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::uint8_t kFlatHeight = 50;
 
+// The worlds' water changes, counted over every world made: a pass-map rebuild kept in one world
+// is never taken for the same square of the next.
+std::uint64_t g_WaterChanges = 0;
+
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -117,6 +121,8 @@ TestWorld::TestWorld(std::uint16_t width, std::uint16_t height, const std::vecto
             for (std::int32_t x = x0; x < x0 + columns; ++x, ++asked)
                 *asked = *asked != 0 && m_Water.count({x, y}) != 0 ? 1 : 0;
     };
+    ++g_WaterChanges;
+    MovementMapServices().waterChanges = [] { return g_WaterChanges; };
     TBattleServices& b = BattleServices();
     b.playSound = [this](std::uint8_t category, const void* object, std::uint8_t subKind, std::uint8_t priority) {
         sounds.push_back({category, object, subKind, priority});
@@ -195,6 +201,7 @@ void TestWorld::SetObjectClass(std::uint16_t code, std::uint8_t blockingClass)
 
 void TestWorld::SetWater(std::int32_t x, std::int32_t y, bool water)
 {
+    ++g_WaterChanges;
     if (water)
         m_Water.insert({x, y});
     else

@@ -683,23 +683,28 @@ bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& ou
     return !trench;
 }
 
-// Whether two spans of bytes hold the same: a reach's pieces are a row's run of one layer, a few
-// dozen bytes each, hundreds of them a cluster, and a library call for each costs more than the
-// comparing. The differences are gathered sixteen bytes at a time and tested once at the span's
-// end: the pieces are short, and a cluster whose reach differs is the rare one.
-bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
+// Where two spans of bytes differ, folded into a word that is 0 when they hold the same: a
+// reach's pieces are a row's run of one layer, a few dozen bytes each, hundreds of them a cluster,
+// and a library call for each costs more than the comparing. The differences are gathered sixteen
+// bytes at a time and folded once at the span's end: the pieces are short, and a cluster whose
+// reach differs is the rare one, so its runs are not left early either.
+std::uint64_t DiffBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
 {
     const auto word = [](const std::uint8_t* p) {
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
         return w;
     };
-    if (count < sizeof(std::uint64_t))
-        return std::equal(a, a + count, b);
+    if (count < sizeof(std::uint64_t)) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            diff |= a[i] ^ b[i];
+        return diff;
+    }
     // The last word or block ends at the span's end, overlapping the one before it.
     const std::size_t last = count - sizeof(std::uint64_t);
     if (count <= 2 * sizeof(std::uint64_t))
-        return ((word(a) ^ word(b)) | (word(a + last) ^ word(b + last))) == 0;
+        return (word(a) ^ word(b)) | (word(a + last) ^ word(b + last));
     using TBlock = std::uint8_t __attribute__((vector_size(16)));
     const auto block = [](const std::uint8_t* p) {
         TBlock v;
@@ -707,26 +712,49 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
         return v;
     };
     TBlock diff = block(a + count - sizeof(TBlock)) ^ block(b + count - sizeof(TBlock));
-    for (std::size_t i = 0; i + sizeof(TBlock) < count; i += sizeof(TBlock))
+    std::size_t i = 0;
+    // Two blocks a turn: a reach's runs of the wider layers are several blocks long.
+    for (; i + 2 * sizeof(TBlock) < count; i += 2 * sizeof(TBlock))
+        diff |= (block(a + i) ^ block(b + i)) | (block(a + i + sizeof(TBlock)) ^ block(b + i + sizeof(TBlock)));
+    if (i + sizeof(TBlock) < count)
         diff |= block(a + i) ^ block(b + i);
     std::uint64_t halves[2];
     std::memcpy(halves, &diff, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
+    return halves[0] | halves[1];
 }
 
 // Whether a cluster's reach holds what TakeReach took before, compared in place: the settling asks
 // it of every cluster it settled, every cycle. Only a reach taken without a trench piece is ever
-// kept to be compared, so a reach that holds the same holds none either.
+// kept to be compared, so a reach that holds the same holds none either. The copy lies as
+// WalkReach hands the reach over: run by run, each run's layers one after another.
 bool ReachAsTaken(const std::vector<TReachRun>& runs, const std::vector<std::uint8_t>& taken)
 {
-    std::size_t at = 0;
-    bool same = true;
-    WalkReach(runs, [&](const std::uint8_t* bytes, std::size_t count) {
-        same = count <= taken.size() - at && SameBytes(taken.data() + at, bytes, count);
-        at += count;
-        return same;
-    });
-    return same && at == taken.size();
+    std::size_t cells = 0;
+    for (const TReachRun& r : runs)
+        cells += static_cast<std::size_t>(r.x1 - r.x0 + 1);
+    if (cells * kReachCellBytes != taken.size())
+        return false;
+    const std::uint8_t* at = taken.data();
+    const auto layer = [&at](const auto* cells, std::size_t first, std::size_t count) {
+        const std::size_t bytes = count * sizeof(*cells);
+        const std::uint64_t diff = DiffBytes(at, reinterpret_cast<const std::uint8_t*>(cells + first), bytes);
+        at += bytes;
+        return diff;
+    };
+    for (const TReachRun& r : runs) {
+        const std::size_t first = static_cast<std::size_t>(r.y) * g_MapWidth + static_cast<std::size_t>(r.x0);
+        const auto count = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+        // One layer after another, as the copy lies: the operands of | are not taken in order.
+        std::uint64_t diff = layer(g_pCellFlags, first, count);
+        diff |= layer(g_pLandPassMap, first, count);
+        diff |= layer(g_pVehiclePassMap, first, count);
+        diff |= layer(g_pLandPenalty, first, count);
+        diff |= layer(g_pObjectMap, first, count);
+        diff |= layer(g_pHeightMap, first, count);
+        if (diff != 0)
+            return false;
+    }
+    return true;
 }
 
 struct TSettleCluster {

@@ -36,13 +36,24 @@ plat::Texture* TWaterAnimation::FrameTexture(int index) const
     return sets.empty() || !sets[0] ? nullptr : sets[0]->FrameTexture(index);
 }
 
+namespace {
+std::uint64_t g_WaterGridChanges = 0;
+} // namespace
+
+std::uint64_t WaterGridChanges()
+{
+    return g_WaterGridChanges;
+}
+
 TWaterMap::TWaterMap()
 {
+    ++g_WaterGridChanges;
     InitWater();
 }
 
 TWaterMap::~TWaterMap()
 {
+    ++g_WaterGridChanges;
     FreeWater();
 }
 
@@ -147,6 +158,7 @@ bool TWaterMap::CreateWaterGrid(std::uint16_t mapWidth, std::uint16_t mapHeight)
     m_pShipGrid->m_pWater = this;
     SetWaterScreenParams();
     m_Grid.assign(m_CellCount, 0);
+    ++g_WaterGridChanges;
     if (g_bEditorMode)
         m_Zones.assign(MAX_COAST_NUM, TCoastZone{});
     CoastZoneCount = 0;
@@ -167,6 +179,7 @@ void TWaterMap::FreeWaterGrid()
     CoastZoneCount = 0;
     m_Grid.clear();
     m_Grid.shrink_to_fit();
+    ++g_WaterGridChanges;
 }
 
 void TWaterMap::ClearWaterGrid()
@@ -177,11 +190,13 @@ void TWaterMap::ClearWaterGrid()
 void TWaterMap::FillGrid(std::uint16_t value)
 {
     std::fill(m_Grid.begin(), m_Grid.end(), value);
+    ++g_WaterGridChanges;
 }
 
 void TWaterMap::ReplaceGrid(std::vector<std::uint16_t> grid)
 {
     m_Grid = std::move(grid);
+    ++g_WaterGridChanges;
 }
 
 void TWaterMap::SetWaterScreenParams()
@@ -214,6 +229,7 @@ void TWaterMap::SetCell(std::int32_t column, std::int32_t row, std::uint16_t val
 {
     if (InGrid(column, row))
         m_Grid[static_cast<std::size_t>(row) * m_Width + column] = value;
+    ++g_WaterGridChanges;
 }
 
 std::uint16_t TWaterMap::CellWaterValue(std::uint16_t cell) const
@@ -796,6 +812,7 @@ void TWaterMap::DestroyCoastWater(std::uint16_t zone)
     for (std::uint16_t& cell : m_Grid)
         if ((cell & WATER_COAST_BIT) && (cell & WATER_ZONE_MASK) > zone)
             --cell;
+    ++g_WaterGridChanges;
 }
 
 void TWaterMap::EraseWaterBrush(std::int32_t x, std::int32_t y)

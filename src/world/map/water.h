@@ -274,6 +274,9 @@ private:
 
 // The one water object of a game or of the editor; null outside them. Main thread only.
 extern TWaterMap* g_pWater;
+// Moves on whenever any water map's grid is written, and as one is made or freed: an answer of
+// the water tests worked out while it stood holds while it stands (main thread only, as the maps).
+std::uint64_t WaterGridChanges();
 // 1 for a mostly-land map; the water loader clears it for a map that is mostly open water.
 extern std::uint32_t g_bLandMap;
 

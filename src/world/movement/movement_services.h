@@ -12,13 +12,17 @@ struct TMovementMapServices {
     // 0 becomes 1 for a water tile and 0 for another; a 0 stays 0.
     std::function<void(std::int32_t x0, std::int32_t y0, std::int32_t columns, std::int32_t rows, std::uint8_t* asked)>
         isWaterSquare;
+    // A count that moves on whenever an answer of isWater may change beside the heights it reads:
+    // a pass-map rebuild worked out under one count is kept for as long as the count stands.
+    std::function<std::uint64_t()> waterChanges;
 
     template <class Visit>
     void ForEachSlot(Visit&& visit)
     {
         visit("isWater", isWater);
         visit("isWaterSquare", isWaterSquare);
+        visit("waterChanges", waterChanges);
     }
 };
-KORVELA_SLOT_COUNT(TMovementMapServices, 2);
+KORVELA_SLOT_COUNT(TMovementMapServices, 3);
 TMovementMapServices& MovementMapServices();

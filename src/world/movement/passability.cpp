@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/error_log.h"
 #include "world/map/map_grid.h"
@@ -243,6 +244,90 @@ void SmoothPenalty(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32
     }
 }
 
+// A square's rebuild as it last came out, for each of the last two things it read: a standing
+// vehicle's block is released and set again every time its neighbourhood is settled, and each of
+// the two rebuilds reads what it read the time before, the flags its block changed apart. What a
+// rebuild gives follows from what it reads: the square's flags, the objects and heights of the
+// square and the ring round it, the penalties its smoothing reads beyond the square and the water
+// (by its count of changes); besides these only the map's object classes, fixed while its maps
+// stand. A square taken as kept skips its water tests with its rules. A square is not
+// kept while any of those cells holds a trench piece or a neutral house (their rules read the
+// trench list and the houses) or a special point (its block reaches beyond the square).
+struct TRebuildResult {
+    std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> output; // each row's land, vehicle and penalty values, row by row
+};
+struct TSquareRebuilds {
+    std::int32_t c1 = 0;
+    std::int32_t r1 = 0;
+    std::array<TRebuildResult, 2> results;
+    std::uint8_t next = 0; // the result a new one replaces
+};
+// Main thread only, as the rebuilds. A cache, emptied with the maps, by every full build and when
+// it holds more than kRebuildSquareLimit squares.
+std::unordered_map<std::uint64_t, TSquareRebuilds> g_SquareRebuilds;
+constexpr std::size_t kRebuildSquareLimit = 4096;
+// What a rebuild reads, gathered; kept between rebuilds for its room.
+std::vector<std::uint8_t> g_RebuildInput;
+
+bool KeepsOwnRules(std::uint16_t code)
+{
+    return !(code >= kObjectTrenchListFirst && code <= kObjectTrenchListLast)
+           && !(code >= kObjectNeutralHouseFirst && code <= kObjectNeutralHouseLast) && !IsSpecialPoint(code);
+}
+
+template <class T>
+inline std::uint8_t* PutCells(std::uint8_t* out, const T* from, std::size_t count)
+{
+    std::memcpy(out, from, count * sizeof(T));
+    return out + count * sizeof(T);
+}
+
+// Whether the square [c0, c1) x [r0, r1) may be kept (see TRebuildResult). Asked only of a square
+// worked out: one that reads all it read before holds what it held then.
+bool KeepsSquare(const TRuleLayers& m, std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
+{
+    bool others = false;
+    for (std::int32_t r = r0 - 1; r <= r1; ++r) {
+        const std::uint16_t* objects = m.object + CellIndex(0, r);
+        for (std::int32_t c = c0 - 1; c <= c1; ++c)
+            others |= !KeepsOwnRules(objects[c]);
+    }
+    return !others;
+}
+
+// What the rebuild of the square [c0, c1) x [r0, r1) reads, into g_RebuildInput; false when it
+// reads no flags. The water tests read the heights gathered and the water, which stands while its
+// count of changes does.
+bool GatherRebuildInput(const TRuleLayers& m, std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1)
+{
+    if (m.flags == nullptr)
+        return false;
+    const auto columns = static_cast<std::size_t>(c1 - c0);
+    const std::size_t rows = static_cast<std::size_t>(r1 - r0);
+    const std::size_t ring = columns + 2; // columns c0 - 1 .. c1
+    // The water's count; objects and heights of rows r0 - 1 .. r1 over the ring's columns; flags
+    // of the square; penalties of rows r0 - 2, r0 - 1, r1 and r1 + 1 and of columns c0 - 1 and c1.
+    const std::uint64_t water = MovementMapServices().waterChanges();
+    const std::size_t size = sizeof water + (rows + 2) * ring * 3 + rows * columns + 4 * ring + rows * 2;
+    std::vector<std::uint8_t>& in = g_RebuildInput;
+    in.resize(size);
+    std::uint8_t* out = PutCells(in.data(), &water, 1);
+    for (std::int32_t r = r0 - 1; r <= r1; ++r) {
+        const std::size_t first = CellIndex(c0 - 1, r);
+        out = PutCells(out, m.object + first, ring);
+        out = PutCells(out, m.height + first, ring);
+    }
+    for (std::int32_t r = r0; r < r1; ++r) {
+        out = PutCells(out, m.flags + CellIndex(c0, r), columns);
+        *out++ = m.penalty[CellIndex(c0 - 1, r)];
+        *out++ = m.penalty[CellIndex(c1, r)];
+    }
+    for (const std::int32_t r : {r0 - 2, r0 - 1, r1, r1 + 1})
+        out = PutCells(out, m.penalty + CellIndex(c0 - 1, r), ring);
+    return true;
+}
+
 bool MapsReady()
 {
     return g_pLandPassMap != nullptr && g_PassCells == g_MapCellCount && g_MapCellCount != 0;
@@ -268,6 +353,7 @@ void MakeBasicMap()
         g_pLandPenalty = new std::uint8_t[g_MapCellCount];
         g_PassCells = g_MapCellCount;
     }
+    g_SquareRebuilds.clear();
     // Marks every cell written, those the rules below write among them.
     MarkAllLayerRows();
     // Every start value first: a special point's vehicle block reaches into the row below it.
@@ -293,12 +379,7 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
     const std::int32_t r1 = Clamp64(std::int64_t{where.y} + radius + 2, PASS_BORDER_TOP, g_MapHeight - PASS_BORDER_BOTTOM);
     if (c0 >= c1 || r0 >= r1)
         return;
-    // The whole square is reset before any rule runs, so a special point's block written into the
-    // next row survives as in the full build.
     const TRuleLayers layers;
-    for (std::int32_t r = r0; r < r1; ++r)
-        for (std::size_t poz = CellIndex(c0, r), end = CellIndex(c1, r); poz < end; ++poz)
-            ResetCell(layers, poz);
     // The rules run in the full build's order over the square and the ring around it: a special
     // point of the ring blocks vehicle cells inside the square (it reaches one column and one row
     // each way), at the same moment of the order as in the full build. The square lies inside the
@@ -322,11 +403,33 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
             if (IsSpecialPoint(row[c])) [[unlikely]]
                 ringSpecialPoint(c, r);
     };
-    ringCells(r0 - 1, c0 - 1, c1);
+    // A square rebuilt before from all it reads now comes out as it came out then (TRebuildResult).
+    const bool keep = GatherRebuildInput(layers, c0, c1, r0, r1);
+    const auto key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c0)) << 32 | static_cast<std::uint32_t>(r0);
+    const auto columns = static_cast<std::size_t>(c1 - c0);
+    const auto landBytes = columns * sizeof(*layers.land);
+    const auto penaltyBytes = columns * sizeof(*layers.penalty);
+    if (keep) {
+        const auto found = g_SquareRebuilds.find(key);
+        if (found != g_SquareRebuilds.end() && found->second.c1 == c1 && found->second.r1 == r1)
+            for (const TRebuildResult& result : found->second.results) {
+                if (result.input != g_RebuildInput)
+                    continue;
+                const std::uint8_t* from = result.output.data();
+                for (std::int32_t r = r0; r < r1; ++r) {
+                    const std::size_t first = CellIndex(c0, r);
+                    std::memcpy(layers.land + first, from, landBytes);
+                    std::memcpy(layers.vehicle + first, from + landBytes, landBytes);
+                    std::memcpy(layers.penalty + first, from + 2 * landBytes, penaltyBytes);
+                    from += 2 * landBytes + penaltyBytes;
+                }
+                MarkLayerSquare(TLayerGroup::Pass, c0, c1, r0, r1);
+                return;
+            }
+    }
     // The water tests of the whole square are asked before any rule runs, in one call: they read
     // neither the pass maps nor the penalties the rules write, a call a cell (or a row) cost several
     // times the test, and the rules' loop keeps the layers at hand with no call in it.
-    const auto columns = static_cast<std::size_t>(c1 - c0);
     TPathBuffers& buffers = PathBuffers();
     std::vector<std::uint8_t>& wet = buffers.squareWater;
     wet.resize(columns * static_cast<std::size_t>(r1 - r0));
@@ -337,6 +440,12 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
             wetRow[i] = AskWater(objects[i]) ? 1 : 0;
     }
     MovementMapServices().isWaterSquare(c0, r0, c1 - c0, r1 - r0, wet.data());
+    // The whole square is reset before any rule runs, so a special point's block written into the
+    // next row survives as in the full build.
+    for (std::int32_t r = r0; r < r1; ++r)
+        for (std::size_t poz = CellIndex(c0, r), end = CellIndex(c1, r); poz < end; ++poz)
+            ResetCell(layers, poz);
+    ringCells(r0 - 1, c0 - 1, c1);
     constexpr std::int32_t kStretch = 64;
     std::uint8_t slope[kStretch];
     for (std::int32_t r = r0; r < r1; ++r) {
@@ -355,9 +464,34 @@ void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius)
     }
     ringCells(r1, c0 - 1, c1);
     SmoothPenalty(c0, c1, r0, r1);
+    if (keep && KeepsSquare(layers, c0, c1, r0, r1)) {
+        if (g_SquareRebuilds.size() >= kRebuildSquareLimit)
+            g_SquareRebuilds.clear();
+        TSquareRebuilds& square = g_SquareRebuilds[key];
+        if (square.c1 != c1 || square.r1 != r1)
+            square = TSquareRebuilds{c1, r1, {}, 0};
+        TRebuildResult& result = square.results[square.next];
+        square.next ^= 1;
+        result.input = g_RebuildInput;
+        result.output.resize(static_cast<std::size_t>(r1 - r0) * (2 * landBytes + penaltyBytes));
+        std::uint8_t* to = result.output.data();
+        for (std::int32_t r = r0; r < r1; ++r) {
+            const std::size_t first = CellIndex(c0, r);
+            std::memcpy(to, layers.land + first, landBytes);
+            std::memcpy(to + landBytes, layers.vehicle + first, landBytes);
+            std::memcpy(to + 2 * landBytes, layers.penalty + first, penaltyBytes);
+            to += 2 * landBytes + penaltyBytes;
+        }
+    }
     // The square is marked written once, not cell by cell thrice: a settling rebuilds hundreds of
     // squares a cycle, and nothing reads the marks before it ends.
     MarkLayerSquare(TLayerGroup::Pass, c0, c1, r0, r1);
+}
+
+void ForgetSquareRebuilds()
+{
+    g_SquareRebuilds = {};
+    g_RebuildInput = {};
 }
 
 const std::uint16_t* PassMapForUnit(const TUnit* unit)
@@ -394,6 +528,7 @@ void FreePathBuffers()
     g_pLandPenalty = nullptr;
     g_PassCells = 0;
     PathBuffers() = TPathBuffers{};
+    ForgetSquareRebuilds();
 }
 
 void RecalcPassabilityAround(std::int32_t x, std::int32_t y, std::int32_t radius)

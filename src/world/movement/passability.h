@@ -47,6 +47,9 @@ void MakeBasicMap();
 // clamped to the playable area. A point outside the map is reported and the clamped square still
 // refreshed. Nothing happens before MakeBasicMap made the maps.
 void MakePartOfBasicMap(const plat::Point& where, std::uint16_t radius);
+// The squares MakePartOfBasicMap keeps as they came out are forgotten: the next rebuild of each
+// works it out cell by cell again.
+void ForgetSquareRebuilds();
 
 // Whether a cell lies inside the playable area (outside the border band). Inline: the searches
 // ask it for every cell they step to.
