@@ -631,7 +631,7 @@ public:
     }
 
     // CanBuildHouse for a cell of the square.
-    bool CanBuild(std::int32_t x, std::int32_t y)
+    __attribute__((always_inline)) bool CanBuild(std::int32_t x, std::int32_t y)
     {
         if (m_Kept == nullptr)
             return CanBuildHouse(m_Player, x, y, m_Type, m_Nation);
