@@ -5,6 +5,7 @@
 #include <vector>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -912,13 +913,13 @@ TEST(Placement, TheNearestBuildableCellIsTheSiteWhateverLiesBetween)
     }
 }
 
-// The nearest cell of the square round the base that the build-site rules accept for player 0's
-// power plant, the first in x-then-y order on a tie; {-1, -1} when none is.
-plat::Point NearestAccepted(std::int32_t bx, std::int32_t by)
+// The nearest cell of the square round the base (of half size h) that the build-site rules accept
+// for player 0's power plant, the first in x-then-y order on a tie; {-1, -1} when none is.
+plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 30)
 {
     std::int32_t best = -1;
     plat::Point want{-1, -1};
-    const TSiteSquare sq = SiteSearchSquare(bx, by, 30);
+    const TSiteSquare sq = SiteSearchSquare(bx, by, h);
     for (std::int32_t x = sq.x0; x <= sq.x1; ++x)
         for (std::int32_t y = sq.y0; y <= sq.y1; ++y) {
             const std::int32_t d = std::abs(x - bx) + std::abs(y - by);
@@ -1149,6 +1150,88 @@ TEST(Placement, ASearchOverThousandsOfRefusedCellsFindsWhatAFreshTestFinds)
                 put(p, kind, false);
         search("a share of them gone");
     }
+}
+
+// A player that waits for a worker or for money searches the same square round the same base turn
+// after turn, over cells refused for what stands on them thick round it. Between its searches
+// refusing cells nearer the base go, the ground of the site found is raised, then levelled as an
+// enemy steps onto it, the enemy falls, the square shrinks to a few cells all refused and they are
+// cleared: each search, and the same search asked again at once, finds what a fresh test of every
+// cell finds.
+TEST(Placement, TheSameSquareSearchedTurnAfterTurnFindsWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 5 + y * 3) % 7 < 3)
+                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    const auto put = [&](const plat::Point& p, int kind, bool on) { PutRefusingCell(w, p, kind, on); };
+    for (const auto& [p, kind] : refused)
+        put(p, kind, true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, base.x, base.y);
+    plat::Point found{-1, -1};
+    const auto search = [&](const char* when) {
+        for (const char* asked : {"searched", "asked again"}) {
+            SCOPED_TRACE(std::string(when) + ", " + asked);
+            const plat::Point want = NearestAccepted(base.x, base.y, static_cast<std::int32_t>(ai.SiteHalfSize));
+            plat::Point site{-1, -1};
+            EXPECT_EQ(ChooseSite(site, 0, HOUSE_POWER_PLANT), want.x >= 0);
+            if (want.x >= 0) {
+                EXPECT_EQ(site.x, want.x);
+                EXPECT_EQ(site.y, want.y);
+            }
+            found = want;
+        }
+    };
+    const std::uint16_t ground = GetHeightFromMap(std::uint16_t{0}, std::uint16_t{0});
+    const auto raise = [&](const plat::Point& p, std::uint16_t h) {
+        SetHeightMap(static_cast<std::uint16_t>(p.x), static_cast<std::uint16_t>(p.y), h);
+    };
+    search("at first");
+    // Cells cleared far from the base first, then nearer: each clearing lets a nearer site in.
+    int rounds = 0;
+    for (const std::int32_t reach : {40, 30, 20, 8, 2}) {
+        for (const auto& [p, kind] : refused)
+            if (std::abs(p.x - base.x) + std::abs(p.y - base.y) >= reach)
+                put(p, kind, false);
+        search("refusing cells nearer the base gone");
+        if (found.x < 0)
+            continue;
+        ++rounds;
+        const plat::Point site = found;
+        raise(site, static_cast<std::uint16_t>(ground + 60));
+        search("the ground of the site raised");
+        raise(site, ground);
+        TUnit* enemy = w.AddUnit(1, testworld::kWorker, site.x, site.y);
+        ASSERT_NE(enemy, nullptr);
+        search("levelled again, an enemy on the site");
+        enemy->Dead = 1;
+        search("the enemy fallen");
+    }
+    ASSERT_GE(rounds, 3) << "a site is found once the refusing cells are gone from most of the square";
+    // A square of a few cells round the base, every site in it refused for water.
+    ai.SiteHalfSize = 1;
+    const TSiteSquare small = SiteSearchSquare(base.x, base.y, 1);
+    for (std::int32_t y = small.y0 - 4; y <= small.y1 + 4; ++y)
+        for (std::int32_t x = small.x0 - 2; x <= small.x1 + 2; ++x)
+            put({x, y}, 0, true);
+    search("a small square all under water");
+    ASSERT_LT(found.x, 0);
+    for (std::int32_t y = small.y0 - 4; y <= small.y1 + 4; ++y)
+        for (std::int32_t x = small.x0 - 2; x <= small.x1 + 2; ++x)
+            put({x, y}, 0, false);
+    for (const auto& [p, kind] : refused)
+        put(p, kind, false);
+    search("the water drained, the last refusing cells gone");
+    ASSERT_GE(found.x, 0);
 }
 
 // A base moves back and forth between points a few dozen cells apart. What changed round the first

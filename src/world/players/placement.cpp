@@ -540,6 +540,28 @@ TCellVerdicts g_CellVerdicts;
 // the rules' own, so every choice is the same with or without what is kept.
 class TSiteRefusals {
 public:
+    // What the last search of the square found and what each site it passed over was refused
+    // for. A player that waits for a worker or for money searches the same square turn after turn
+    // and finds the same site: while the notes it read stand (none taken away or changed since, the
+    // cells they name still refusing) and the sites refused for what is not kept (the units there)
+    // still refuse, every site before that one is refused again and the site itself is tested, in
+    // the search's order, without walking the thousands of sites in between.
+    struct TChoice {
+        bool made = false;
+        bool found = false;
+        std::int32_t bx = 0;
+        std::int32_t by = 0;
+        TSiteSquare square{};
+        // The count of the notes' changes it was made at (TKept::changes).
+        std::uint64_t changes = 0;
+        // The site chosen, or the last one tested when none was.
+        plat::Point last{};
+        // The cell notes that refused sites before it, and those sites refused for what is not
+        // kept, in the search's order.
+        std::vector<std::uint32_t> cells;
+        std::vector<plat::Point> retest;
+    };
+
     struct TKept {
         // One word a cell of `square`, the box round the squares searched lately, row by row: the
         // note's kind in the top bits, then the cell the refusal rests on (its index) or, for an
@@ -553,6 +575,10 @@ public:
         // The count of block writes (g_BlockWrites) the notes were last brought up to.
         std::uint64_t writes = 0;
         std::uint32_t epoch = 0;
+        // Moves on whenever a note is taken away or the notes are laid out afresh (a search
+        // itself only fills in notes of sites it tested again).
+        std::uint64_t changes = 0;
+        TChoice choice;
     };
 
     // kept null: nothing is kept, every cell is tested in full.
@@ -579,6 +605,7 @@ public:
             k.objects = g_pObjectMap;
             k.epoch = 1;
             k.square = s;
+            ++k.changes;
         } else if (s.x0 < k.square.x0 || s.y0 < k.square.y0 || s.x1 > k.square.x1 || s.y1 > k.square.y1) {
             // A base moves back and forth between a few points near each other: the notes are
             // kept for the box round the squares searched lately while it stays a few squares
@@ -593,16 +620,18 @@ public:
                 Move(s, cells);
         }
         if (g_BlockWrites.count != k.writes) {
-            if (g_BlockWrites.whole > k.writes)
+            if (g_BlockWrites.whole > k.writes) {
                 ++k.epoch;
-            else
+                ++k.changes;
+            } else {
                 DropWritten(SiteAreaReach(type, nation));
+            }
         }
         k.writes = g_BlockWrites.count;
     }
 
     // CanBuildHouse for a cell of the square.
-    bool CanBuild(std::int32_t x, std::int32_t y)
+    __attribute__((always_inline)) bool CanBuild(std::int32_t x, std::int32_t y)
     {
         if (m_Kept == nullptr)
             return CanBuildHouse(m_Player, x, y, m_Type, m_Nation);
@@ -611,9 +640,68 @@ public:
                                       static_cast<std::size_t>(x - k.square.x0)];
         m_Last = {x, y};
         m_LastSkipped = true;
+        ++m_Tested;
         if (Stands(word))
             return false;
         return TestInFull(x, y, word);
+    }
+
+    // The answer of the last search of the same square round the same base when it still holds
+    // (TChoice): 1 the site, 0 none, -1 not known, the square to be searched.
+    int Again(std::int32_t bx, std::int32_t by, const TSiteSquare& s, plat::Point& out)
+    {
+        if (m_Kept == nullptr)
+            return -1;
+        const TChoice& c = m_Kept->choice;
+        if (!c.made || c.bx != bx || c.by != by || c.square.x0 != s.x0 || c.square.y0 != s.y0 ||
+            c.square.x1 != s.x1 || c.square.y1 != s.y1 || c.changes != m_Kept->changes)
+            return -1;
+        for (const std::uint32_t word : c.cells)
+            if (!Stands(word))
+                return -1;
+        const bool again = std::none_of(c.retest.begin(), c.retest.end(),
+                                        [&](const plat::Point& p) { return CanBuild(p.x, p.y); }) &&
+                           CanBuild(c.last.x, c.last.y) == c.found;
+        if (!again)
+            return -1;
+        if (c.found)
+            out = c.last;
+        return c.found ? 1 : 0;
+    }
+
+    // Begins what a search of the square in the ring order keeps for the next one.
+    void StartChoice()
+    {
+        if (m_Kept == nullptr)
+            return;
+        TChoice& c = m_Kept->choice;
+        c.made = false;
+        c.cells.clear();
+        c.retest.clear();
+        m_Tested = 0;
+        m_Choosing = true;
+        // The cells asked about by a kept choice that no longer held are asked again, so that
+        // each refusing cell of this search is noted.
+        g_CellVerdicts.Clear();
+    }
+
+    // The search in the ring order ended: the site found, or none.
+    void EndChoice(std::int32_t bx, std::int32_t by, const TSiteSquare& s, bool found)
+    {
+        if (m_Kept == nullptr || !m_Choosing || m_Tested == 0)
+            return;
+        m_Choosing = false;
+        TChoice& c = m_Kept->choice;
+        // The last site tested is tested again on its own.
+        if (!c.retest.empty() && c.retest.back().x == m_Last.x && c.retest.back().y == m_Last.y)
+            c.retest.pop_back();
+        c.made = true;
+        c.found = found;
+        c.bx = bx;
+        c.by = by;
+        c.square = s;
+        c.changes = m_Kept->changes;
+        c.last = m_Last;
     }
 
     // After the search. The refusal text is what the last cell tested left: a search whose last
@@ -643,6 +731,12 @@ private:
         if (CanBuildHouseNoted(m_Player, x, y, m_Type, m_Nation, note))
             return true;
         word = Word(note);
+        if (m_Choosing) {
+            if (word == 0)
+                m_Kept->choice.retest.push_back({x, y});
+            else if (note.kind != kSiteNoteFixed && note.kind != kSiteNoteArea)
+                m_Kept->choice.cells.push_back(word);
+        }
         if (word != 0 && (note.kind == kSiteNoteObjectCell || note.kind == kSiteNoteFlagCell ||
                           note.kind == kSiteNoteWaterCell))
             Spread(note.cell, word);
@@ -692,6 +786,7 @@ private:
                     k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
         k.notes = std::move(notes);
         k.square = s;
+        ++k.changes;
     }
 
     // The area refusals of the square whose cells read a block written since the last search go.
@@ -719,14 +814,16 @@ private:
                     for (std::int32_t x = x0; x <= x1; ++x) {
                         std::uint32_t& word = k.notes[static_cast<std::size_t>(y - k.square.y0) * width +
                                                       static_cast<std::size_t>(x - k.square.x0)];
-                        if (word >> kShift == kSiteNoteArea)
+                        if (word >> kShift == kSiteNoteArea) {
                             word = 0;
+                            ++k.changes;
+                        }
                     }
             }
         }
     }
 
-    bool Stands(std::uint32_t word) const
+    __attribute__((always_inline)) bool Stands(std::uint32_t word) const
     {
         const std::uint8_t kind = static_cast<std::uint8_t>(word >> kShift);
         const std::uint32_t payload = word & kPayload;
@@ -738,7 +835,14 @@ private:
         case kSiteNoteArea:
             return payload == m_Kept->epoch;
         default:
-            return g_CellVerdicts.Refuses(word, [&] { return CellStillRefuses(kind, payload); });
+            // Each cell the search found refusing is asked about once: the next search on the
+            // same square asks about it again.
+            return g_CellVerdicts.Refuses(word, [&] {
+                const bool refuses = CellStillRefuses(kind, payload);
+                if (refuses && m_Choosing)
+                    m_Kept->choice.cells.push_back(word);
+                return refuses;
+            });
         }
     }
 
@@ -781,6 +885,10 @@ private:
     std::uint8_t m_Nation;
     plat::Point m_Last{};
     bool m_LastSkipped = false;
+    // A search in the ring order is under way (StartChoice) and what it finds is kept; the sites it
+    // has tested so far.
+    bool m_Choosing = false;
+    std::size_t m_Tested = 0;
 };
 
 // The refusals kept per player and building type. Main thread only, as every placement; the
@@ -952,10 +1060,13 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
                 best = d;
                 out = {x, y};
             }
+    } else if (const int again = refusals.Again(bx, by, s, out); again >= 0) {
+        best = again > 0 ? 0 : -1;
     } else {
         // The rest keep close: the nearest buildable cell, the first in column-then-row order on a
         // tie. Rings of growing distance, each walked in that order, find it without testing the
         // farther cells (the build-site test is the costly part of a computer player's step).
+        refusals.StartChoice();
         const std::int32_t far = std::max(std::abs(s.x0 - bx), std::abs(s.x1 - bx)) +
                                  std::max(std::abs(s.y0 - by), std::abs(s.y1 - by));
         for (std::int32_t d = 0; d <= far && best < 0; ++d)
@@ -970,6 +1081,7 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
                     break;
                 }
             }
+        refusals.EndChoice(bx, by, s, best >= 0);
     }
     refusals.Finish();
     if (best >= 0)
