@@ -118,8 +118,9 @@ struct TFilingCase {
     std::vector<TCycle> cycles;
 };
 
-// Changes: "A>" moves A to a cell of another grid cell, "A+" gives A a longer footprint, "A-"
-// takes A out of the grid, "clear" empties the grid as its refresh does.
+// Changes: "A>" moves A to a cell of another grid cell, "A<" to one along its row in another grid
+// cell, "A+" gives A a longer footprint, "A-" takes A out of the grid, "clear" empties the grid as
+// its refresh does.
 void Apply(const std::string& change, std::vector<THouse*>& houses, THouseType& large, TKeptGrid& kept)
 {
     if (change.empty())
@@ -132,6 +133,8 @@ void Apply(const std::string& change, std::vector<THouse*>& houses, THouseType& 
     THouse* h = houses[static_cast<std::size_t>(change[0] - 'A')];
     if (change[1] == '>')
         h->Y += 30;
+    else if (change[1] == '<')
+        h->X += 10;
     else if (change[1] == '+')
         h->TypeRecord = &large;
     else if (change[1] == '-')
@@ -152,6 +155,7 @@ TEST(TargetGrid, BuildingEntriesReadAsEveryFilingKept)
         {"every building gone and back", {{"AB"}, {"AB"}, {""}, {""}, {"AB"}, {"AB"}}},
         {"captured buildings walked in their new owner's turn", {{"ABCD"}, {"ABCD"}, {"BCDA"}, {"BCDA"}, {"CBDA"}}},
         {"a slot taken by a building elsewhere", {{"AB"}, {"AB"}, {"AB", "A>"}, {"AB"}}},
+        {"a slot taken by a building elsewhere in its row", {{"AB"}, {"AB"}, {"AB", "A<"}, {"AB"}}},
         {"a building of a larger footprint", {{"AB"}, {"AB"}, {"AB", "A+"}, {"AB"}}},
         {"a building outside the grid", {{"AB", "A-"}, {"AB"}, {"AB"}, {"B"}, {"AB"}}},
         {"filings within one cycle", {{"AB"}, {"AB", "", true}, {"ABA", "", true}, {"AB"}, {"AB"}}},

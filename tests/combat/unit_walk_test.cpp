@@ -929,4 +929,39 @@ TEST(HouseWalk, ThreeShelteredUnitsThatDoNotBelongLeaveTogether)
     EXPECT_EQ(h.Inside, nullptr);
 }
 
+// The pass sees to a building's upgrade and to its sheltered units, in whichever state it stands:
+// an upgrade counts down, a unit that does not belong leaves, one that does stays.
+TEST(HouseWalk, ThePassSeesToUpgradesAndShelteredUnitsInEveryState)
+{
+    struct Row {
+        const char* what;
+        bool upgrading;
+        bool sheltering;
+        bool belongs;
+    };
+    const Row rows[] = {
+        {"an idle empty building", false, false, false},
+        {"an upgrading building", true, false, false},
+        {"a building sheltering its own", false, true, true},
+        {"a building sheltering a stranger", false, true, false},
+        {"an upgrading building sheltering a stranger", true, true, false},
+    };
+    for (const Row& r : rows) {
+        HouseWalkWorld w;
+        THouse& h = w.Finished(0, 10, 30, HOUSE_BARRACKS);
+        h.UpgradeRunning = r.upgrading ? 1 : 0;
+        h.UpgradeCountdown = 10.0f;
+        if (r.sheltering) {
+            TUnit* u = w.AddUnit(0, 2, h.DoorX, h.DoorY);
+            w.PutInside(h, {u});
+            u->House = &h;
+            u->Work = r.belongs ? STAY_IN_HOUSE : UNIT_NO_WORK;
+        }
+        w.Pass();
+        EXPECT_FLOAT_EQ(h.UpgradeCountdown, r.upgrading ? 9.0f : 10.0f) << r.what;
+        EXPECT_EQ(h.UpgradeRunning, r.upgrading ? 1 : 0) << r.what;
+        EXPECT_EQ(h.InsideCount, r.sheltering && r.belongs ? 1 : 0) << r.what;
+    }
+}
+
 } // namespace unit_walk_test

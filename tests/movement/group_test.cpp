@@ -731,6 +731,57 @@ TEST(Group, AGroupOrderedAcrossAWallArrivesTogether)
     }
 }
 
+// The owner's pass steps each group as the group's own step would: a forming waiting for its turn
+// only counts its alarm down, a disbanded group stays while it is busy, a group counting down
+// waits. Player 0's groups go through the pass, player 1's through MoveStep one by one.
+TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
+{
+    struct Row {
+        const char* what;
+        std::uint8_t busy;
+        std::uint8_t disbanded;
+        std::uint32_t alarm;
+        std::uint16_t countdown;
+    };
+    const Row rows[] = {
+        {"a waiting forming", 1, 0, 0, 0},
+        {"a waiting forming under alarm", 1, 0, 3, 0},
+        {"a busy disbanded group", 1, 1, 2, 0},
+        {"a group counting down under alarm", 0, 0, 4, 2},
+        {"an idle group", 0, 0, 1, 0},
+    };
+    GroupWorld w;
+    for (std::uint8_t owner : {0, 1})
+        for (const Row& r : rows) {
+            TGroup* g = NewGroup(owner);
+            g->Busy = r.busy;
+            g->Disbanded = r.disbanded;
+            g->AlarmCountdown = r.alarm;
+            g->StepCountdown = r.countdown;
+        }
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        UpdateGroups(0);
+        for (TGroup* g : PlayerGroups(1))
+            g->MoveStep();
+        const std::vector<TGroup*>& passed = PlayerGroups(0);
+        const std::vector<TGroup*>& stepped = PlayerGroups(1);
+        ASSERT_EQ(passed.size(), stepped.size());
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            const TGroup& a = *passed[i];
+            const TGroup& b = *stepped[i];
+            const char* what = rows[i].what;
+            EXPECT_EQ(a.AlarmCountdown, b.AlarmCountdown) << what << ", cycle " << cycle;
+            EXPECT_EQ(a.StepCountdown, b.StepCountdown) << what << ", cycle " << cycle;
+            EXPECT_EQ(a.FormationActive, b.FormationActive) << what << ", cycle " << cycle;
+            EXPECT_EQ(a.GatherRetries, b.GatherRetries) << what << ", cycle " << cycle;
+            EXPECT_EQ(a.Busy, b.Busy) << what;
+            EXPECT_EQ(a.Disbanded, b.Disbanded) << what;
+        }
+    }
+    EXPECT_EQ(PlayerGroups(0)[1]->AlarmCountdown, 0u) << "the alarm ran out";
+    EXPECT_EQ(PlayerGroups(0)[3]->StepCountdown, 0) << "the count-down ran out";
+}
+
 } // namespace
 
 } // namespace group_test

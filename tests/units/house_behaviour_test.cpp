@@ -1,5 +1,6 @@
 #include "world/units/house_behaviour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -458,6 +459,56 @@ TEST(HouseBehaviour, CropsNearAStandingBarnLeaveTheListWithoutADraw)
     EXPECT_GT(kept, 0);
     EXPECT_EQ(g_RandIndex, crops.size() - kept);
     EXPECT_TRUE(BarnDecayList().empty());
+}
+
+// A crop is kept by a barn of a player that is finished and standing, with a cell in the 7 x 7
+// area from six rows below the crop; every other crop draws. The kept ones are those the listed
+// area names.
+TEST(HouseBehaviour, OnlyAFinishedStandingPlayersBarnKeepsTheCropsNearIt)
+{
+    struct Row {
+        const char* what;
+        std::uint16_t buildWork;
+        std::uint8_t destroyed;
+        std::uint8_t owner;
+        bool keeps;
+    };
+    const Row rows[] = {
+        {"a finished barn", 0, 0, 1, true},
+        {"a barn being built", 5, 0, 1, false},
+        {"a barn marked destroyed", 0, 1, 1, false},
+        {"a barn of no player", 0, 0, HOUSE_NO_OWNER, false},
+    };
+    for (const Row& r : rows) {
+        BehaviourWorld w;
+        THouse& barn = w.Finished(1, 14, 30, HOUSE_BARN);
+        const std::vector<std::uint32_t> crops = CropCells(barn);
+        HouseLeaveHandler(&barn);
+        barn.BuildWork = r.buildWork;
+        barn.Destroyed = r.destroyed;
+        barn.Owner = r.owner;
+        std::vector<bool> near(crops.size(), false);
+        for (std::size_t i = 0; i < crops.size(); ++i) {
+            const plat::Point c{static_cast<std::int32_t>(crops[i] % g_MapWidth), static_cast<std::int32_t>(crops[i] / g_MapWidth)};
+            for (const plat::Point& n : AreaCells({c.x, c.y + 6}, 7, 7))
+                near[i] = near[i] || (CellPointInMap(n) && HouseFromObjectCode(GetObjectFromMap(n)) == &barn);
+        }
+        ASSERT_NE(std::count(near.begin(), near.end(), true), 0) << "crops lie near the barn";
+
+        FillRandTable([](std::uint32_t) { return std::uint16_t{301}; });
+        g_RandIndex = 0;
+        DecayBarnFields();
+        std::uint16_t draws = 0;
+        for (std::size_t i = 0; i < crops.size(); ++i) {
+            const bool kept = r.keeps && near[i];
+            draws = static_cast<std::uint16_t>(draws + (kept ? 0 : 1));
+            EXPECT_EQ(g_pObjectMap[crops[i]] >= OBJECT_CROP_FIRST, kept) << r.what << ", crop " << i;
+        }
+        EXPECT_EQ(g_RandIndex, draws) << r.what;
+        barn.BuildWork = 0;
+        barn.Destroyed = 0;
+        barn.Owner = 1;
+    }
 }
 
 } // namespace

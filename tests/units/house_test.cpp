@@ -457,6 +457,61 @@ TEST(House, ArraysRefuseBeyondTheirCapacityAndWarnAboutManyBuildings)
     g_NeutralHouseCount = 0;
 }
 
+// HouseAt answers from the capacity each array was made with, through more arrays than its quick
+// table keeps, arrays deleted and addresses made again with other capacities.
+TEST(House, HouseAtKnowsEachArraysCapacityWhileArraysComeAndGo)
+{
+    struct TMade {
+        THouse* houses;
+        std::uint32_t capacity;
+    };
+    std::vector<TMade> made;
+    const auto check = [&made](const char* when) {
+        for (const TMade& m : made) {
+            EXPECT_EQ(HouseAt(m.houses, 0), m.houses) << when;
+            EXPECT_EQ(HouseAt(m.houses, m.capacity - 1), m.houses + (m.capacity - 1)) << when;
+            EXPECT_EQ(HouseAt(m.houses, m.capacity), nullptr) << when << " capacity " << m.capacity;
+        }
+    };
+    for (std::uint32_t i = 0; i < 40; ++i)
+        made.push_back({NewHouseArray(1 + i % 7), 1 + i % 7});
+    check("forty arrays");
+    THouse loose;
+    EXPECT_EQ(HouseAt(&loose, 0), nullptr) << "no array was made there";
+    EXPECT_EQ(HouseAt(nullptr, 0), nullptr);
+    EXPECT_EQ(NewHouseArray(0), nullptr);
+
+    // Each capacity deleted and made again, smaller and larger: the allocator hands the same
+    // addresses out again.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < made.size(); i += 2) {
+            THouse* gone = made[i].houses;
+            DeleteHouseArray(gone);
+            // The address is only compared, never read: a deleted array is no array.
+            EXPECT_EQ(HouseAt(gone, 0), nullptr) << "deleted";
+            const std::uint32_t capacity = made[i].capacity % 2 == 0 ? made[i].capacity / 2 : made[i].capacity + 3;
+            made[i] = {NewHouseArray(capacity), capacity};
+        }
+        check("made again");
+    }
+    while (made.size() > 3) {
+        DeleteHouseArray(made.back().houses);
+        made.pop_back();
+    }
+    check("three left");
+    for (const TMade& m : made)
+        DeleteHouseArray(m.houses);
+
+    // Arrays the size of a player's, each deleted before a smaller one is made: the system tends to
+    // hand the freed place out again, where the smaller array must not be read as the larger.
+    for (std::uint32_t capacity = HOUSE_PLAYER_CAPACITY; capacity > HOUSE_PLAYER_CAPACITY - 400; capacity -= 100) {
+        THouse* houses = NewHouseArray(capacity);
+        EXPECT_EQ(HouseAt(houses, capacity - 1), houses + (capacity - 1));
+        EXPECT_EQ(HouseAt(houses, capacity), nullptr) << capacity;
+        DeleteHouseArray(houses);
+    }
+}
+
 TEST(House, NeutralHousesShareCellsOnlyAsTheRuleAllows)
 {
     HouseWorld w;

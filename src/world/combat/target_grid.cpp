@@ -333,21 +333,35 @@ void TTargetGrid::AddUnit(TUnit* u)
         m_Units[static_cast<std::size_t>(c)].push_back(u);
 }
 
+bool TTargetGrid::RefiledAsBefore(const THouse* h)
+{
+    const TFilingRun& last = m_Runs.back();
+    if (m_Position >= last.length)
+        return false;
+    const TFiledHouse& e = m_Filed[last.begin + m_Position];
+    if (e.put || e.house != h || e.type != h->TypeRecord || e.x != h->X || e.y != h->Y)
+        return false;
+    ++m_Position;
+    if (e.cell >= 0)
+        ++m_HouseEntries[static_cast<std::size_t>(e.cell)];
+    return true;
+}
+
+// Every standing building is filed every cycle, nearly always as the cycle before: inside a cycle
+// already open that files as the last did, the building only counts, and the rest is kept out of
+// line (its registers would make every call save and restore them).
 void TTargetGrid::AddHouse(THouse* h)
 {
+    if (m_CycleOpen && m_Cycle == g_FrameCounter && m_Following && RefiledAsBefore(h))
+        return;
+    FileHouse(h);
+}
+
+__attribute__((noinline)) void TTargetGrid::FileHouse(THouse* h)
+{
     OpenFiling();
-    if (m_Following) {
-        const TFilingRun& last = m_Runs.back();
-        if (m_Position < last.length) {
-            const TFiledHouse& e = m_Filed[last.begin + m_Position];
-            if (!e.put && e.house == h && e.type == h->TypeRecord && e.x == h->X && e.y == h->Y) {
-                ++m_Position;
-                if (e.cell >= 0)
-                    ++m_HouseEntries[static_cast<std::size_t>(e.cell)];
-                return;
-            }
-        }
-    }
+    if (m_Following && RefiledAsBefore(h))
+        return;
     TFiledHouse entry;
     entry.house = h;
     entry.type = h->TypeRecord;

@@ -77,6 +77,11 @@ private:
         std::uint32_t repeats = 1;
     };
     void OpenFiling();
+    // The building is the next entry of the run this cycle follows, filed as then: it is counted
+    // as filed again. False (nothing changed) otherwise.
+    bool RefiledAsBefore(const THouse* house);
+    // AddHouse's long way: opens the cycle's filing, then follows the run or parts from it.
+    void FileHouse(THouse* house);
     void RunOfFollowedPart(std::size_t more);
     void FileEntry(const TFiledHouse& entry);
     void ForgetHouseEntries();

@@ -338,10 +338,13 @@ void WalkHouse(TStrateg& p, THouse* h, std::uint16_t index, TUnitWalkServices& s
     // nothing to upgrade or produce.
     if (h->Destroyed != 0)
         return;
-    AdvanceHouseUpgrade(h);
+    // Most buildings upgrade nothing and shelter nobody: those two steps are not called for them.
+    if (h->UpgradeRunning != 0)
+        AdvanceHouseUpgrade(h);
     if (h->QueueCount != 0 && h->Queue != nullptr)
         AdvanceProduction(p, h, index, PowerDemandOf(p.Number), PowerSupplyOf(p.Number), s);
-    CheckShelteredUnits(h);
+    if (h->InsideCount != 0)
+        CheckShelteredUnits(h);
 }
 
 std::string NameOf(const char16_t* name)

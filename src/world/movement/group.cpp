@@ -1000,6 +1000,11 @@ void TGroup::MoveStep()
         --AlarmCountdown;
     if (Busy != 0 || Disbanded != 0)
         return;
+    Step();
+}
+
+void TGroup::Step()
+{
     if (StepCountdown != 0) {
         --StepCountdown;
         return;
@@ -1185,7 +1190,12 @@ void UpdateGroups(std::uint8_t owner)
             delete g;
             continue;
         }
-        g->MoveStep();
+        // Nearly every group a cycle is a forming waiting for its turn, whose step only counts its
+        // alarm down: that is done here, without the call.
+        if (g->AlarmCountdown > 0)
+            --g->AlarmCountdown;
+        if (g->Busy == 0 && g->Disbanded == 0)
+            g->Step();
         ++i;
     }
 }

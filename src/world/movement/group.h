@@ -208,6 +208,9 @@ private:
     // The item and the record made over as WaitForTurn makes them over, the item queued nowhere.
     void MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const;
     friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
+    friend void UpdateGroups(std::uint8_t owner);
+    // The cycle's step after the alarm's count-down, of a group neither busy nor disbanded.
+    void Step();
     void ReleaseMembers();
     void StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b);
     void OrderStep();

@@ -43,10 +43,55 @@ std::unordered_map<const THouse*, std::uint32_t>& ArrayCapacities()
     return capacities;
 }
 
-std::uint32_t ArrayCapacity(const THouse* houses)
+// The look-up runs for every building a unit names, every cycle, while arrays come and go only with
+// games and players: the arrays made are also kept in a small table searched from a slot their
+// address picks, made again from the map whenever an array is made or deleted. The map answers
+// for an array the table has no room for. Written only where the map is.
+struct TKnownArray {
+    const THouse* houses = nullptr;
+    std::uint32_t capacity = 0;
+};
+constexpr std::size_t kKnownArraySlots = 32;
+TKnownArray g_KnownArrays[kKnownArraySlots];
+
+std::size_t KnownArraySlot(const THouse* houses)
+{
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(houses));
+    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 59);
+}
+static_assert(kKnownArraySlots == std::size_t{1} << 5, "the slot is the product's top five bits");
+
+void RememberKnownArrays()
+{
+    std::fill(std::begin(g_KnownArrays), std::end(g_KnownArrays), TKnownArray{});
+    // A slot is always left empty, where a search for an array not kept ends.
+    std::size_t kept = 0;
+    for (const auto& [houses, capacity] : ArrayCapacities()) {
+        if (++kept == kKnownArraySlots)
+            break;
+        std::size_t slot = KnownArraySlot(houses);
+        while (g_KnownArrays[slot].houses != nullptr)
+            slot = (slot + 1) % kKnownArraySlots;
+        g_KnownArrays[slot] = {houses, capacity};
+    }
+}
+
+// Out of line, so that the table's search stays small enough to be inlined where it is asked.
+__attribute__((noinline)) std::uint32_t MappedCapacity(const THouse* houses)
 {
     const auto it = ArrayCapacities().find(houses);
     return it == ArrayCapacities().end() ? 0 : it->second;
+}
+
+std::uint32_t ArrayCapacity(const THouse* houses)
+{
+    if (houses == nullptr)
+        return 0;
+    for (std::size_t slot = KnownArraySlot(houses); g_KnownArrays[slot].houses != nullptr;
+         slot = (slot + 1) % kKnownArraySlots)
+        if (g_KnownArrays[slot].houses == houses)
+            return g_KnownArrays[slot].capacity;
+    return MappedCapacity(houses);
 }
 
 plat::Point Step(plat::Point p, std::uint8_t direction, int times)
@@ -364,6 +409,7 @@ THouse* NewHouseArray(std::uint32_t count)
         return nullptr;
     THouse* houses = new THouse[count];
     ArrayCapacities()[houses] = count;
+    RememberKnownArrays();
     return houses;
 }
 
@@ -378,6 +424,7 @@ void DeleteHouseArray(THouse* houses)
         if (houses[i].DrawnPhaseRefs != 0)
             HouseServices().releasePhasePictures(houses[i]);
     ArrayCapacities().erase(houses);
+    RememberKnownArrays();
     delete[] houses;
 }
 

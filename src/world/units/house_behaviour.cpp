@@ -956,16 +956,13 @@ void DecayBarnFields()
         const plat::Point c{static_cast<std::int32_t>(cell % g_MapWidth), static_cast<std::int32_t>(cell / g_MapWidth)};
         if (!IsCrop(GetObjectFromMap(c)))
             continue;
-        bool guarded = false;
-        for (const plat::Point& n : AreaCells({c.x, c.y + 6}, 7, 7)) {
+        // Walked in place, not listed: every decaying cell asks this of its area every time.
+        const bool guarded = !ForEachAreaCell({c.x, c.y + 6}, 7, 7, [](const plat::Point& n) {
             if (!CellPointInMap(n))
-                continue;
+                return true;
             const THouse* b = HouseFromObjectCode(GetObjectFromMap(n));
-            if (b != nullptr && b->Owner < 8 && b->HouseType == HOUSE_BARN && b->IsFinished() && b->Destroyed == 0) {
-                guarded = true;
-                break;
-            }
-        }
+            return !(b != nullptr && b->Owner < 8 && b->HouseType == HOUSE_BARN && b->IsFinished() && b->Destroyed == 0);
+        });
         if (guarded)
             continue;
         if (RandomDraw() % 300u == 1u) {
