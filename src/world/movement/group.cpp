@@ -74,11 +74,19 @@ struct TFormingSight {
     std::uintptr_t group = 0;
 };
 struct TFormingSights {
-    std::vector<TFormingSight> last; // the previous cycle's, read
-    std::vector<TFormingSight> now;  // this cycle's, written
+    std::vector<TFormingSight> last; // the previous cycle's, read up to lastUsed
+    std::vector<TFormingSight> now;  // this cycle's, written up to used
+    std::size_t lastUsed = 0;
+    std::size_t used = 0;
     std::uint32_t cycle = 0;
     bool started = false;
 };
+
+// Room for more of this cycle's sights, grown seldom and out of the run's way.
+[[gnu::noinline]] void GrowSights(TFormingSights& sights)
+{
+    sights.now.resize(std::max<std::size_t>(256, sights.now.size() * 2));
+}
 std::array<TFormingSights, 8> g_FormingSights;
 constexpr std::size_t kFormingsAhead = 8;
 // Cycles until the local player hears of another group under attack (all groups).
@@ -226,7 +234,9 @@ void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, 
     Busy = 1;
 }
 
-void TGroup::MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const
+// In line: the waiting formings' run makes thousands of records over a cycle.
+[[gnu::always_inline]] inline void TGroup::MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming,
+                                                           const TGroupOrderNode& order) const
 {
     record->groupId = Id;
     record->owner = Owner;
@@ -1273,14 +1283,15 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
     TFormingSights& sights = g_FormingSights[player];
     if (!sights.started || sights.cycle != g_FrameCounter) {
         sights.last.swap(sights.now);
-        sights.now.clear();
+        sights.lastUsed = sights.used;
+        sights.used = 0;
         sights.cycle = g_FrameCounter;
         sights.started = true;
     }
-    const std::size_t seen = sights.now.size();
+    const std::size_t seen = sights.used;
     for (THeapItem* item = &first; item != nullptr; item = item->next) {
         const std::size_t ahead = seen + count + kFormingsAhead;
-        if (ahead < sights.last.size()) {
+        if (ahead < sights.lastUsed) {
             const TFormingSight& sight = sights.last[ahead];
             // A record spans two lines: its tests read the first, the link the second.
             __builtin_prefetch(reinterpret_cast<const void*>(sight.item));
@@ -1306,8 +1317,10 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         item->next = next;
         last = item;
         ++count;
-        sights.now.push_back({reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r),
-                              reinterpret_cast<std::uintptr_t>(g)});
+        if (sights.used == sights.now.size()) [[unlikely]]
+            GrowSights(sights);
+        sights.now[sights.used++] = {reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r),
+                                     reinterpret_cast<std::uintptr_t>(g)};
     }
     return last;
 }

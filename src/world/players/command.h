@@ -3,7 +3,9 @@
 // wire) and the command record that waits in a player's queue and is executed (THeapItem, 92 bytes
 // in a save game). Both are read and written field by field; neither is ever copied as memory.
 #include <cstdint>
+#include <new>
 #include <span>
+#include <type_traits>
 
 #include "platform/threads.h"
 #include "world/units/record_spans.h"
@@ -100,7 +102,10 @@ void RenewCommand(THeapItem& item, std::uint16_t commandClass, std::uint8_t id, 
 inline void RenewCommandAt(THeapItem& item, std::uint32_t cycle, std::uint16_t commandClass, std::uint8_t id, float x,
                            float y)
 {
-    item = THeapItem{};
+    // Made afresh in place: a fresh record assigned over it is put together on the stack byte by
+    // byte and read back in wide words, which waits on the stores a few hundred times a cycle.
+    static_assert(std::is_trivially_destructible_v<THeapItem>, "a record made afresh over itself owns nothing");
+    ::new (static_cast<void*>(&item)) THeapItem{};
     item.cikl = cycle;
     item.commandClass = commandClass;
     item.id = id;
