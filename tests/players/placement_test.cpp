@@ -1062,6 +1062,20 @@ void PutRefusingCell(TestWorld& w, const plat::Point& p, int kind, bool on)
     }
 }
 
+// Cells refused for what stands on them, thick round the middle of an 80 x 160 map: thousands of
+// them, of every kind PutRefusingCell puts and on rows of both parities, each put on the map.
+std::vector<std::pair<plat::Point, int>> PutThickRefusals(TestWorld& w)
+{
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 5 + y * 3) % 7 < 3)
+                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    for (const auto& [p, kind] : refused)
+        PutRefusingCell(w, p, kind, true);
+    return refused;
+}
+
 // Single cells refused for what stands on them (water, a building's cell, a gold point, a flag),
 // scattered over the rows of both parities round the base: each refuses the sites whose
 // footprints hold it and no other, search after search, as the base moves a little and as half
@@ -1118,15 +1132,9 @@ TEST(Placement, ASearchOverThousandsOfRefusedCellsFindsWhatAFreshTestFinds)
     TestWorld w(80, 160);
     HouseServices().isWater = MovementMapServices().isWater;
     const plat::Point base{40, 80};
-    std::vector<std::pair<plat::Point, int>> refused;
-    for (std::int32_t y = 12; y < 148; ++y)
-        for (std::int32_t x = 5; x < 75; ++x)
-            if ((x * 5 + y * 3) % 7 < 3)
-                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    const std::vector<std::pair<plat::Point, int>> refused = PutThickRefusals(w);
     ASSERT_GT(refused.size(), 4000u);
     const auto put = [&](const plat::Point& p, int kind, bool on) { PutRefusingCell(w, p, kind, on); };
-    for (const auto& [p, kind] : refused)
-        put(p, kind, true);
     w.BuildPassMaps();
     TStrategAI& ai = Plan(w, base.x, base.y);
     ai.TargetX = base.x;
@@ -1167,14 +1175,8 @@ TEST(Placement, TheSameSquareSearchedTurnAfterTurnFindsWhatAFreshTestFinds)
     TestWorld w(80, 160);
     HouseServices().isWater = MovementMapServices().isWater;
     const plat::Point base{40, 80};
-    std::vector<std::pair<plat::Point, int>> refused;
-    for (std::int32_t y = 12; y < 148; ++y)
-        for (std::int32_t x = 5; x < 75; ++x)
-            if ((x * 5 + y * 3) % 7 < 3)
-                refused.push_back({{x, y}, static_cast<int>((x + 2 * y) % 4)});
+    const std::vector<std::pair<plat::Point, int>> refused = PutThickRefusals(w);
     const auto put = [&](const plat::Point& p, int kind, bool on) { PutRefusingCell(w, p, kind, on); };
-    for (const auto& [p, kind] : refused)
-        put(p, kind, true);
     w.BuildPassMaps();
     TStrategAI& ai = Plan(w, base.x, base.y);
     plat::Point found{-1, -1};
