@@ -37,6 +37,7 @@ plat::Texture* TWaterAnimation::FrameTexture(int index) const
 }
 
 namespace {
+// Main thread only, as the water maps (WaterGridChanges).
 std::uint64_t g_WaterGridChanges = 0;
 } // namespace
 

@@ -46,7 +46,8 @@ std::unordered_map<const THouse*, std::uint32_t>& ArrayCapacities()
 // The look-up runs for every building a unit names, every cycle, while arrays come and go only with
 // games and players: the arrays made are also kept in a small table searched from a slot their
 // address picks, made again from the map whenever an array is made or deleted. The map answers
-// for an array the table has no room for. Written only where the map is.
+// for an array the table has no room for. Written only where the map is; main thread only, as the
+// building arrays.
 struct TKnownArray {
     const THouse* houses = nullptr;
     std::uint32_t capacity = 0;
