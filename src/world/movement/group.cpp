@@ -1004,15 +1004,6 @@ void TGroup::Gather()
     }
 }
 
-void TGroup::MoveStep()
-{
-    if (AlarmCountdown > 0)
-        --AlarmCountdown;
-    if (Busy != 0 || Disbanded != 0)
-        return;
-    Step();
-}
-
 void TGroup::Step()
 {
     if (StepCountdown != 0) {
@@ -1200,12 +1191,7 @@ void UpdateGroups(std::uint8_t owner)
             delete g;
             continue;
         }
-        // Nearly every group a cycle is a forming waiting for its turn, whose step only counts its
-        // alarm down: that is done here, without the call.
-        if (g->AlarmCountdown > 0)
-            --g->AlarmCountdown;
-        if (g->Busy == 0 && g->Disbanded == 0)
-            g->Step();
+        g->MoveStep();
         ++i;
     }
 }

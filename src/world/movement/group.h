@@ -112,8 +112,15 @@ public:
     void SelectUnits();
     void DeselectUnits();
     bool HasUnitOfType(std::uint16_t type) const;
-    // Once per cycle.
-    void MoveStep();
+    // Once per cycle. Nearly every group a cycle is a forming waiting for its turn, whose step
+    // only counts its alarm down: that part is in line.
+    void MoveStep()
+    {
+        if (AlarmCountdown > 0)
+            --AlarmCountdown;
+        if (Busy == 0 && Disbanded == 0)
+            Step();
+    }
 
     // The data of the group, in its saved order.
     std::vector<TUnit*> Slots;
@@ -208,7 +215,6 @@ private:
     // The item and the record made over as WaitForTurn makes them over, the item queued nowhere.
     void MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const;
     friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
-    friend void UpdateGroups(std::uint8_t owner);
     // The cycle's step after the alarm's count-down, of a group neither busy nor disbanded.
     void Step();
     void ReleaseMembers();
