@@ -88,6 +88,48 @@ TEST(Tanks, CrushOrPushDependsOnSideBoardingPlaceAndClosePath)
     }
 }
 
+// Beyond two and a half bodies of the tank a unit is pushed by no one; it is crushed there only
+// while it is still listed in the tank's own cell.
+TEST(Tanks, BeyondThePushesReachOnlyTheTanksOwnCellIsCrushed)
+{
+    enum class Outcome { Crushed, Pushed, Left };
+    struct Row {
+        const char* name;
+        std::uint8_t player;
+        float reaches;    // distance east of the tank, in 2.5 tank bodies
+        bool inTankCell;  // still listed in the tank's cell, else in the cell it stands in
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"enemy soldier past the reach in the tank's cell", 1, 1.2f, true, Outcome::Crushed},
+        {"enemy soldier past the reach in the next cell", 1, 2.2f, false, Outcome::Left},
+        {"own soldier past the reach in the tank's cell", 0, 1.2f, true, Outcome::Left},
+        {"own soldier within the reach", 0, 0.8f, true, Outcome::Pushed},
+        {"own soldier past the reach in the next cell", 0, 2.2f, false, Outcome::Left},
+    };
+    for (const Row& r : rows) {
+        OrdersWorld w;
+        TUnit* tank = DrivingTank(w);
+        const float crush = static_cast<float>(tank->Basic->CrushSize);
+        ASSERT_GT(crush, 0.0f);
+        TUnit* u = w.AddUnit(r.player, kRifleman, 10, 40);
+        u->X = tank->X + r.reaches * 2.5f * crush;
+        if (!r.inTankCell) {
+            UpdateUnitCell(u);
+            ASSERT_NE(u->MapX, tank->MapX) << r.name;
+        }
+        u->NumWork = UNIT_WALK;
+        u->SetOrient(6);
+        u->GoalX = u->X + 500.0f;
+        u->GoalY = u->Y;
+        w.SetRandomIndex(0);
+        w.SetNextRandomValues(std::vector<std::uint16_t>(16, 30000));
+        TankRedirectAllArround(tank);
+        const Outcome got = u->Dead != 0 ? Outcome::Crushed : u->StopAtEnd != 0 ? Outcome::Pushed : Outcome::Left;
+        EXPECT_EQ(static_cast<int>(got), static_cast<int>(r.outcome)) << r.name;
+    }
+}
+
 TEST(Tanks, AUnitPushedNearItsGoalSavesNoOrder)
 {
     OrdersWorld w;

@@ -820,6 +820,59 @@ TEST(CellTests, CellFreeForAUnitIsClampedIntoThePlayableArea)
     EXPECT_FALSE(IsCellFreeForUnit(open, nullptr));
 }
 
+// The units listed in a cell and its eight neighbours are asked cell by cell in the directions'
+// order and each list from its head, until one answers; a cell left empty and a cell farther off
+// are not asked.
+TEST(CellTests, AnyUnitAroundAsksTheNineListsInOrderUntilOneAnswers)
+{
+    TestWorld w(24, 48);
+    w.BuildPassMaps();
+    const plat::Point centre{kX, kY};
+    // Made from the last direction back, so that the order of the lists is not the order of making.
+    std::vector<const TUnit*> units[kDirectionCount];
+    for (int k = kDirectionCount - 1; k >= 0; --k) {
+        const plat::Point n = GetNeighbourPoint(centre, static_cast<std::uint8_t>(k));
+        units[k].push_back(w.AddUnit(static_cast<std::uint8_t>(k % 2), testworld::kRifleman, n.x, n.y));
+    }
+    const auto addAt = [&](std::uint8_t player, std::uint16_t type, std::uint8_t k) {
+        const plat::Point n = GetNeighbourPoint(centre, k);
+        return w.AddUnit(player, type, n.x, n.y);
+    };
+    units[0].push_back(addAt(1, testworld::kTank, 0));
+    units[7].push_back(addAt(0, testworld::kFighter, 7));
+    // The dead are asked too: telling them apart is the test's part.
+    TUnit* dead = addAt(1, testworld::kRifleman, 1);
+    ASSERT_NE(dead, nullptr);
+    dead->Dead = 1;
+    units[1].push_back(dead);
+    // Two rows beyond the north neighbour, and one that walked off from the south one.
+    ASSERT_NE(w.AddUnit(0, testworld::kRifleman, kX, kY - 4), nullptr);
+    TUnit* gone = addAt(0, testworld::kRifleman, 6);
+    ASSERT_NE(gone, nullptr);
+    MoveUnitToCell(kX + 6, kY + 8, gone);
+    std::vector<const TUnit*> expected;
+    for (const auto& list : units)
+        for (const TUnit* u : list) {
+            ASSERT_NE(u, nullptr);
+            expected.push_back(u);
+        }
+
+    std::vector<const TUnit*> asked;
+    EXPECT_FALSE(AnyUnitAround(centre, [&](const TUnit& u) {
+        asked.push_back(&u);
+        return false;
+    }));
+    EXPECT_EQ(asked, expected);
+    for (std::size_t answer = 0; answer < expected.size(); ++answer) {
+        std::size_t calls = 0;
+        EXPECT_TRUE(AnyUnitAround(centre, [&](const TUnit& u) {
+            ++calls;
+            return &u == expected[answer];
+        }));
+        EXPECT_EQ(calls, answer + 1);
+    }
+}
+
 } // namespace
 
 } // namespace passability_test

@@ -359,6 +359,55 @@ TEST(PathFollow, AnIdleWorkerFindsAFieldAndAnEndOfMoveOnACrowdedCellStepsAside)
     EXPECT_NE(b->StepX == b->X && b->StepY == b->Y, true);
 }
 
+// An idle worker makes for a field's centre unless a living unit stands on it within the body of
+// either: the field's own cell gives way to a free neighbour then. Owner, kind and height do not
+// matter; a walking or a dead unit does not stand in the way.
+TEST(PathFollow, AFieldIsTakenByAStandingLivingUnitOnItsCentre)
+{
+    struct Case {
+        const char* label;
+        std::uint8_t player;
+        std::uint16_t type;
+        float bodies;       // east of the centre, in the rifleman's bodies
+        float beyond;       // and so many pixels more
+        std::uint8_t halted;
+        std::uint8_t dead;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"own rifleman standing on it", 0, testworld::kRifleman, 0.0f, 0.0f, 1, 0, true},
+        {"enemy rifleman standing on it", 1, testworld::kRifleman, 0.0f, 0.0f, 1, 0, true},
+        {"rifleman walking over it", 1, testworld::kRifleman, 0.0f, 0.0f, 0, 0, false},
+        {"dead rifleman on it", 1, testworld::kRifleman, 0.0f, 0.0f, 1, 1, false},
+        {"rifleman standing just within his body", 1, testworld::kRifleman, 1.0f, -1.0f, 1, 0, true},
+        {"rifleman standing a body away", 1, testworld::kRifleman, 1.0f, 0.0f, 1, 0, false},
+        {"tank standing a rifleman's body away", 1, testworld::kTank, 1.0f, 0.0f, 1, 0, true},
+        {"fighter standing on it", 1, testworld::kFighter, 0.0f, 0.0f, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PathWorld w;
+        w.SetObject(23, 44, kObjectAnimatedFirst + 2);
+        const testworld::TPixel field = CellCentre(23, 44);
+        TUnit* rifleman = w.AddUnit(1, testworld::kRifleman, 30, 40);
+        TUnit* other = w.AddUnit(c.player, c.type, 23, 44);
+        ASSERT_TRUE(rifleman && other);
+        const float body = static_cast<float>(rifleman->Basic->CrushSize);
+        ASSERT_GT(body, 1.0f);
+        if (c.type == testworld::kTank)
+            ASSERT_GT(static_cast<float>(other->Basic->CrushSize), body) << "a tank's body is the larger";
+        // Listed in the field's cell whatever its pixel.
+        other->X = field.x + c.bodies * body + c.beyond;
+        other->Y = field.y;
+        other->Halted = c.halted;
+        other->Dead = c.dead;
+        TUnit* worker = w.AddUnit(0, testworld::kWorker, 20, 40);
+        worker->Work = UNIT_NO_WORK;
+        ASSERT_TRUE(FindWorkForIdleUnit(worker));
+        EXPECT_EQ(worker->GoalX == field.x && worker->GoalY == field.y, !c.taken);
+    }
+}
+
 } // namespace
 
 } // namespace path_follow_test

@@ -422,16 +422,22 @@ void TankRedirectAllArround(TUnit* tank)
             if (list == nullptr || list[k] == nullptr)
                 return;
             TUnit* u = list[k];
-            if (u == tank || u->Type == kTypeNeverPushed || u->Basic == nullptr)
+            if (u == tank)
                 continue;
             const float vx = u->X - tank->X;
             const float vy = u->Y - tank->Y;
             const float dist = std::sqrt(vx * vx + vy * vy);
+            const bool inTankCell = u->MapX == tank->MapX && u->MapY == tank->MapY;
+            // Beyond the push's reach and outside the tank's cell a unit is neither crushed nor
+            // pushed: most units of the square are, and the rest of their record stays unread.
+            if (dist > 2.5f * crush && !inTankCell)
+                continue;
+            if (u->Type == kTypeNeverPushed || u->Basic == nullptr)
+                continue;
             const bool standing = u->NumWork == ANIM_STAND_UPRIGHT || u->NumWork == kAnimIdle;
             if (standing && hx * vx + hy * vy < 0.0f)
                 continue;
             const bool enemy = IsEnemy(tank->Player, u->Player);
-            const bool inTankCell = u->MapX == tank->MapX && u->MapY == tank->MapY;
             if (enemy && !IsClosePath(u) && !BoardingThis(u, tank) && u->Dead == 0 &&
                 u->Height < UNIT_AIRBORNE_HEIGHT && !Inside(u) && (inTankCell || dist <= 1.5f * crush)) {
                 u->HitPoints = kCrushHitPoints;

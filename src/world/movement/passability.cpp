@@ -555,7 +555,8 @@ std::int32_t BodySize(const TUnit* unit)
 }
 
 // Every living unit listed in a cell and its eight neighbours.
-bool AnyLivingUnitAround(const plat::Point& cell, const std::function<bool(const TUnit&)>& visit)
+template <class Visit>
+bool AnyLivingUnitAround(const plat::Point& cell, Visit&& visit)
 {
     return AnyUnitAround(cell, [&](const TUnit& u) { return u.Dead == 0 && visit(u); });
 }
@@ -570,22 +571,6 @@ bool Within(float dx, float dy, float size)
 bool IsVehicleUnit(const TUnit* unit)
 {
     return unit != nullptr && unit->Basic != nullptr && unit->Basic->ClosePath != 0;
-}
-
-bool AnyUnitAround(const plat::Point& cell, const std::function<bool(const TUnit&)>& test)
-{
-    if (g_pUnitsMap == nullptr)
-        return false;
-    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
-        const plat::Point n = GetNeighbourPoint(cell, k);
-        if (!CellPointInMap(n))
-            continue;
-        TUnit** list = g_pUnitsMap[CellIndex(n.x, n.y)];
-        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
-            if (test(*list[i]))
-                return true;
-    }
-    return false;
 }
 
 bool IsCellUsableByUnit(const TUnit* unit, std::uint32_t cell)

@@ -13,13 +13,13 @@
 // passability overlay reads the maps in the frame on the same thread.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 
 class TUnit;
 
@@ -240,8 +240,27 @@ bool IsCellFreeForUnit(plat::Point& cell, const TUnit* unit);
 // Whether the unit's type carries the ClosePath (vehicle) flag.
 bool IsVehicleUnit(const TUnit* unit);
 // Whether any unit listed in a cell or its eight neighbours (the first 40 of each list) passes
-// the test.
-bool AnyUnitAround(const plat::Point& cell, const std::function<bool(const TUnit&)>& test);
+// the test, asked in the lists' order. The walk asks it for every spot it weighs: the test is
+// called in line, and a cell the marks know empty has its list left unread.
+template <class Test>
+bool AnyUnitAround(const plat::Point& cell, Test&& test)
+{
+    if (g_pUnitsMap == nullptr)
+        return false;
+    for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+        const plat::Point n = GetNeighbourPoint(cell, k);
+        if (!CellPointInMap(n))
+            continue;
+        const std::size_t poz = CellIndex(n.x, n.y);
+        if (!UnitCellMayHoldUnits(poz))
+            continue;
+        const TCellUnits* list = g_pUnitsMap[poz];
+        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+            if (test(static_cast<const TUnit&>(*list[i])))
+                return true;
+    }
+    return false;
+}
 
 // Recomputes the maps in the square around a cell (MakePartOfBasicMap).
 void RecalcPassabilityAround(std::int32_t x, std::int32_t y, std::int32_t radius);

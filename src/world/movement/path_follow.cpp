@@ -213,9 +213,12 @@ void SnapTankStepPoint(TUnit* unit)
 bool StandingUnitNear(float x, float y)
 {
     const plat::Point cell = PixelToFlatCell(x, y);
-    return AnyUnitAround(cell, [&](const TUnit& u) {
+    // Most units near a field walk: their type is read for those that stand only.
+    return AnyUnitAround(cell, [x, y](const TUnit& u) {
+        if (u.Dead != 0 || u.Halted == 0)
+            return false;
         const float body = u.Basic != nullptr ? static_cast<float>(u.Basic->CrushSize) : 0.0f;
-        return u.Dead == 0 && u.Halted != 0 && std::fabs(u.X - x) < body && std::fabs(u.Y - y) < body;
+        return std::fabs(u.X - x) < body && std::fabs(u.Y - y) < body;
     });
 }
 
