@@ -471,6 +471,39 @@ private:
 // The idle workers and the busy ones of the search under way; empty between searches.
 TNearestWorkers g_NearestWorkers[2];
 
+// The workers of a player's unit list, in its order. A player asks for a worker several times a
+// turn (each building it is short of, and twice for a far worker's site), and most of its units
+// are no workers: the searches read these few hundred in place of the thousand or more. A unit's
+// type stays with it from its making, so the list holds while no unit list is written; a worker
+// is still tested as every unit was (dead, its kind, its work) when it is read. Main thread only,
+// as every placement; the game's lifetime (ForgetListedWorkers).
+struct TListedWorkers {
+    const TStrateg* owner = nullptr;
+    std::uint64_t listWrites = 0;
+    std::vector<TUnit*> units;
+};
+TListedWorkers g_ListedWorkers[8];
+
+bool IsWorker(const TUnit* u)
+{
+    return u->Basic && u->Basic->m_Kind == UNIT_KIND_WORKER;
+}
+
+const std::vector<TUnit*>& ListedWorkers(std::uint8_t player)
+{
+    TListedWorkers& w = g_ListedWorkers[player];
+    const TStrateg* owner = g_Strateg[player];
+    if (w.owner == owner && w.listWrites == g_UnitListWrites)
+        return w.units;
+    w.units.clear();
+    for (TUnit* u = owner->FirstUnit; u; u = u->m_pNext)
+        if (IsWorker(u))
+            w.units.push_back(u);
+    w.owner = owner;
+    w.listWrites = g_UnitListWrites;
+    return w.units;
+}
+
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
 TSiteWalks::TRoom g_SiteWalkRoom;
@@ -939,8 +972,8 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
     const std::uint16_t* sitePass = nullptr;
     bool onePass = true;
-    for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
-        if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
+    for (TUnit* u : ListedWorkers(player)) {
+        if (u->Dead || !IsWorker(u))
             continue;
         // A worker at other work is never chosen: its cell is not worked out.
         const bool free = u->Work == UNIT_NO_WORK;
@@ -1452,6 +1485,20 @@ void NearShorePoint(std::uint8_t player, plat::Point& out, std::int32_t x, std::
 void ForgetSiteWalks()
 {
     g_SiteWalkRoom = TSiteWalks::TRoom{};
+}
+
+void ForgetListedWorkers()
+{
+    for (TListedWorkers& w : g_ListedWorkers)
+        w = TListedWorkers{};
+}
+
+std::size_t KeptListedWorkers()
+{
+    std::size_t units = 0;
+    for (const TListedWorkers& w : g_ListedWorkers)
+        units += w.units.size();
+    return units;
 }
 
 std::size_t KeptSiteWalkCells()
