@@ -96,6 +96,9 @@ void JoinWorldGame()
     // The computer players' kept walks hold a game's map and pass maps in cell marks.
     Join("site walks", TLifetime::Game, ForgetSiteWalks,
          [](TLines& lines) { lines.push_back("site walk cells " + Num(static_cast<long long>(KeptSiteWalkCells()))); });
+    // The workers the computer players' searches listed are units of a game.
+    Join("listed workers", TLifetime::Game, ForgetListedWorkers,
+         [](TLines& lines) { lines.push_back("listed workers " + Num(static_cast<long long>(KeptListedWorkers()))); });
     // The refused sites the computer players keep rest on a game's map.
     Join("site refusals", TLifetime::Game, ForgetSiteRefusals, [](TLines& lines) {
         lines.push_back("site refusal cells " + Num(static_cast<long long>(KeptSiteRefusalCells())));

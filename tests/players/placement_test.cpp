@@ -2,6 +2,7 @@
 // point moves, the enemy score and the shore points.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 #include <iterator>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "world/units/house.h"
 #include "world/units/house_types.h"
 #include "world/units/unit.h"
+#include "world/units/unit_lists.h"
 
 namespace placement_test {
 
@@ -512,6 +514,103 @@ TEST(Placement, ABuilderThatGaveUpAFightTakesItsSiteUpAgain)
     CancelOrderAndStop(worker);
     EXPECT_EQ(worker->Work, WORK_GO_TO_OBJECT);
     EXPECT_EQ(worker->AttackUnit, nullptr);
+}
+
+// The search reads the player's workers from a list it keeps while no unit list is written, and
+// what each worker is at and where it stands afresh. Through a run of changes, each on top of the
+// last, with soldiers nearer the site than any worker and workers sharing distances, every answer
+// is what ranking the player's whole unit list afresh chooses (idle before busy, by distance, the
+// earlier listed on a tie), asked once and again.
+TEST(Placement, TheWorkerChosenFollowsEveryChangeOfTheWorkersAndOfTheUnitList)
+{
+    FrameGuard guard;
+    const plat::Point site{40, 80};
+    TestWorld w(80, 160);
+    Plan(w, site.x, site.y);
+    w.BuildPassMaps();
+    const auto place = [](TUnit* u, std::int32_t x, std::int32_t y) {
+        const testworld::TPixel at = testworld::CellCentre(x, y);
+        u->X = at.x;
+        u->Y = at.y;
+        MoveUnitToCell(x, y, u);
+    };
+    for (const std::int32_t dx : {1, -1})
+        ASSERT_NE(w.AddUnit(0, testworld::kRifleman, site.x + dx, site.y), nullptr);
+    // Six columns or twelve rows off: all at one distance, listed from the last added on.
+    std::vector<TUnit*> workers;
+    for (const plat::Point d : {plat::Point{6, 0}, plat::Point{-6, 0}, plat::Point{0, 12}, plat::Point{0, -12},
+                                plat::Point{9, 4}, plat::Point{-9, -4}}) {
+        workers.push_back(w.AddUnit(0, testworld::kWorker, site.x + d.x, site.y + d.y));
+        ASSERT_NE(workers.back(), nullptr);
+        workers.back()->Work = UNIT_NO_WORK;
+    }
+    for (const std::int32_t dx : {2, -2})
+        ASSERT_NE(w.AddUnit(0, testworld::kRifleman, site.x + dx, site.y + 2), nullptr);
+    const auto ranked = [&]() -> TUnit* {
+        const TUnit* best[2] = {};
+        std::int32_t bestDistance[2] = {};
+        for (TUnit* u = w.Player(0)->FirstUnit; u; u = u->m_pNext) {
+            if (u->Dead || u->Type != testworld::kWorker ||
+                (u->Work != UNIT_NO_WORK && u->Work != WORK_WORKER_BUSY && u->Work != 10 && u->Work != 7))
+                continue;
+            const plat::Point c = PixelToFlatCell(u->X, u->Y);
+            const std::int32_t d = std::abs(c.y - site.y) + 2 * std::abs(c.x - site.x);
+            const int kind = u->Work == UNIT_NO_WORK ? 0 : 1;
+            if (best[kind] == nullptr || d < bestDistance[kind]) {
+                best[kind] = u;
+                bestDistance[kind] = d;
+            }
+        }
+        return const_cast<TUnit*>(best[0] ? best[0] : best[1]);
+    };
+    TUnit* handed = nullptr;
+    const struct {
+        const char* label;
+        std::function<void()> change;
+    } steps[] = {
+        {"as placed", [] {}},
+        {"the chosen worker fetches food", [&] { ranked()->Work = WORK_WORKER_BUSY; }},
+        {"the chosen worker walks away", [&] { place(ranked(), site.x - 20, site.y + 40); }},
+        {"a worker listed later moves to the list's head",
+         [&] {
+             TUnit* last = nullptr;
+             for (TUnit* u = w.Player(0)->FirstUnit; u; u = u->m_pNext)
+                 if (u->Type == testworld::kWorker && u->Work == UNIT_NO_WORK && u->Dead == 0)
+                     last = u;
+             MoveUnitToFirstUnit(last);
+         }},
+        {"a new worker at the same distance", [&] { w.AddUnit(0, testworld::kWorker, site.x, site.y - 12)->Work = UNIT_NO_WORK; }},
+        {"the chosen worker dies where it stands", [&] { ranked()->Dead = 1; }},
+        {"the chosen worker is taken off the map",
+         [&] {
+             TUnit* u = ranked();
+             u->WorkObject = UNIT_DELETE_PARAM;
+             DeleteUnit(&u);
+         }},
+        {"the chosen worker goes over to the other player",
+         [&] {
+             handed = ranked();
+             MoveUnitToPlayer(handed, 1);
+         }},
+        {"it comes back", [&] { MoveUnitToPlayer(handed, 0); }},
+        {"a worker that stood farther walks nearer than any", [&] { place(workers[4], site.x + 1, site.y + 2); }},
+        {"every idle worker goes to fetch food",
+         [&] {
+             for (TUnit* u = w.Player(0)->FirstUnit; u; u = u->m_pNext)
+                 if (u->Work == UNIT_NO_WORK)
+                     u->Work = WORK_WORKER_BUSY;
+         }},
+        {"the farthest busy worker is free again", [&] { workers[1]->Work = UNIT_NO_WORK; }},
+        {"the free worker goes into a building", [&] { workers[1]->Work = 2; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        TUnit* want = ranked();
+        ASSERT_NE(want, nullptr);
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), want);
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), want) << "asked again unchanged";
+    }
 }
 
 // The nearest worker too far from the site to start on it: it and the next a search would choose

@@ -275,6 +275,7 @@ void TStrateg::SendMyUnitsToPLayer(std::uint8_t q)
     LiveUnits = 0;
     NumUnits[Number] = 0;
     FirstUnit = nullptr;
+    ++g_UnitListWrites;
     s.refreshTargetUnits();
 }
 

@@ -118,12 +118,53 @@ bool ChoosePortSite(plat::Point& out, std::uint8_t player, std::uint8_t nation, 
     return false;
 }
 
+// A walk's cells waiting to be taken up, by their distance from the site: the nearest first, of
+// those at one distance the last found. A walk stopped by a wall spreads along it from where it
+// stopped, not round its worker again, and keeps heading for the site from the wall's end. Each
+// distance keeps its storage from walk to walk.
+class TWalkQueue {
+public:
+    // Empty, for distances below `count`.
+    void Start(std::size_t count)
+    {
+        for (std::size_t d = m_Low; d < m_High; ++d)
+            m_Cells[d].clear();
+        if (m_Cells.size() < std::max<std::size_t>(count, 1))
+            m_Cells.resize(std::max<std::size_t>(count, 1));
+        m_Low = m_Cells.size();
+        m_High = 0;
+    }
+    void Push(std::size_t distance, const plat::Point& c)
+    {
+        // Beyond the last distance it was started for only the order suffers.
+        distance = std::min(distance, m_Cells.size() - 1);
+        m_Cells[distance].push_back(c);
+        m_Low = std::min(m_Low, distance);
+        m_High = std::max(m_High, distance + 1);
+    }
+    bool Pop(plat::Point& c)
+    {
+        while (m_Low < m_High && m_Cells[m_Low].empty())
+            ++m_Low;
+        if (m_Low >= m_High)
+            return false;
+        c = m_Cells[m_Low].back();
+        m_Cells[m_Low].pop_back();
+        return true;
+    }
+
+private:
+    std::vector<std::vector<plat::Point>> m_Cells;
+    // The distances [m_Low, m_High) may hold cells.
+    std::size_t m_Low = 0;
+    std::size_t m_High = 0;
+};
+
 // Which workers a way leads from to a site, over their pass map to the site's cell or one beside
 // it. A step leads between open cells (free, in the playable area) and back, so the ground the
 // site's open cells reach is the ground every way to the site ends on: a worker gets there when it
-// stands on a site cell or beside that ground. Each worker's walk takes up first a cell it found
-// a step nearer the site than the one it found it from (the last such found), and the others
-// breadth first when there is none; the site's own flood takes a step in turn with it. The walk
+// stands on a site cell or beside that ground. Each worker's walk takes up the cell nearest the
+// site of those it found (TWalkQueue); the site's own flood takes a step in turn with it. The walk
 // gets there when it meets the flood's ground or a site cell, and a walk that ends without either
 // has marked all the ground its worker can walk on, so the workers standing there are known
 // without a walk of their own. A flood that ends first answers this worker and every later one. An
@@ -143,10 +184,8 @@ class TSiteWalks {
 public:
     // The storage of the walks and what a search leaves for the next one.
     struct TRoom {
-        // The walk's cells to take up: those nearer the site than the cell that found them on
-        // `dive`, the last found first, the rest on `front` in the order found.
-        std::vector<plat::Point> front;
-        std::vector<plat::Point> dive;
+        // The walk's cells to take up.
+        TWalkQueue queue;
         std::vector<plat::Point> flood;
         // Per cell: the walk that marked it; at or below `base` it is from an earlier search.
         std::vector<std::uint32_t> seen;
@@ -231,25 +270,17 @@ public:
                 return true;
         }
         // A walk over open ground marks tens of thousands of cells, and the workers are walked
-        // for every site the players place: the front keeps its storage, the cheap tests (seen,
+        // for every site the players place: the queue keeps its storage, the cheap tests (seen,
         // blocked) come before the border band's, and the site's cells are worked out once.
         const std::uint32_t walk = ++r.walk;
         r.ends.push_back(kUnderWay);
         const bool openStart = pass[at] == 0 && IsCellInPlayableArea(start.x, start.y);
-        r.front.clear();
-        r.dive.clear();
-        r.front.push_back(start);
+        // Every cell of the map lies fewer than this many half columns and rows from the site.
+        r.queue.Start(2 * static_cast<std::size_t>(g_MapWidth) + static_cast<std::size_t>(g_MapHeight) + 2);
+        r.queue.Push(SiteDistance(start), start);
         r.seen[at] = walk;
-        std::size_t frontAt = 0;
-        while (!r.dive.empty() || frontAt < r.front.size()) {
-            plat::Point c;
-            if (!r.dive.empty()) {
-                c = r.dive.back();
-                r.dive.pop_back();
-            } else {
-                c = r.front[frontAt++];
-            }
-            const std::int32_t distance = SiteDistance(c);
+        plat::Point c;
+        while (r.queue.Pop(c)) {
             if (AtSite(c))
                 return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
@@ -268,7 +299,7 @@ public:
                 if (end == kGotThere || (flood && r.flooded[index] == r.base))
                     return Ended(openStart, true);
                 r.seen[index] = walk;
-                (SiteDistance(n) < distance ? r.dive : r.front).push_back(n);
+                r.queue.Push(SiteDistance(n), n);
             }
             if (flood && r.floodAt < r.flood.size()) {
                 if (FloodStep(walk))
@@ -470,6 +501,39 @@ private:
 
 // The idle workers and the busy ones of the search under way; empty between searches.
 TNearestWorkers g_NearestWorkers[2];
+
+// The workers of a player's unit list, in its order. A player asks for a worker several times a
+// turn (each building it is short of, and twice for a far worker's site), and most of its units
+// are no workers: the searches read these few hundred in place of the thousand or more. A unit's
+// type stays with it from its making, so the list holds while no unit list is written; a worker
+// is still tested as every unit was (dead, its kind, its work) when it is read. Main thread only,
+// as every placement; the game's lifetime (ForgetListedWorkers).
+struct TListedWorkers {
+    const TStrateg* owner = nullptr;
+    std::uint64_t listWrites = 0;
+    std::vector<TUnit*> units;
+};
+TListedWorkers g_ListedWorkers[8];
+
+bool IsWorker(const TUnit* u)
+{
+    return u->Basic && u->Basic->m_Kind == UNIT_KIND_WORKER;
+}
+
+const std::vector<TUnit*>& ListedWorkers(std::uint8_t player)
+{
+    TListedWorkers& w = g_ListedWorkers[player];
+    const TStrateg* owner = g_Strateg[player];
+    if (w.owner == owner && w.listWrites == g_UnitListWrites)
+        return w.units;
+    w.units.clear();
+    for (TUnit* u = owner->FirstUnit; u; u = u->m_pNext)
+        if (IsWorker(u))
+            w.units.push_back(u);
+    w.owner = owner;
+    w.listWrites = g_UnitListWrites;
+    return w.units;
+}
 
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
@@ -939,8 +1003,8 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
     const std::uint16_t* sitePass = nullptr;
     bool onePass = true;
-    for (TUnit* u = g_Strateg[player]->FirstUnit; u; u = u->m_pNext) {
-        if (u->Dead || !u->Basic || u->Basic->m_Kind != UNIT_KIND_WORKER)
+    for (TUnit* u : ListedWorkers(player)) {
+        if (u->Dead || !IsWorker(u))
             continue;
         // A worker at other work is never chosen: its cell is not worked out.
         const bool free = u->Work == UNIT_NO_WORK;
@@ -1452,6 +1516,20 @@ void NearShorePoint(std::uint8_t player, plat::Point& out, std::int32_t x, std::
 void ForgetSiteWalks()
 {
     g_SiteWalkRoom = TSiteWalks::TRoom{};
+}
+
+void ForgetListedWorkers()
+{
+    for (TListedWorkers& w : g_ListedWorkers)
+        w = TListedWorkers{};
+}
+
+std::size_t KeptListedWorkers()
+{
+    std::size_t units = 0;
+    for (const TListedWorkers& w : g_ListedWorkers)
+        units += w.units.size();
+    return units;
 }
 
 std::size_t KeptSiteWalkCells()

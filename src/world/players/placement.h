@@ -38,6 +38,10 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player);
 // of marks they keep now.
 void ForgetSiteWalks();
 std::size_t KeptSiteWalkCells();
+// Lets go of the workers the searches above listed for each player (at a game's end), and how
+// many they list now.
+void ForgetListedWorkers();
+std::size_t KeptListedWorkers();
 // Lets go of the refusals the site searches kept (at a game's end), and how many cells they keep.
 void ForgetSiteRefusals();
 std::size_t KeptSiteRefusalCells();

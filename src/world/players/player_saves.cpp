@@ -604,6 +604,7 @@ bool TakeUnitsBlock(std::uint8_t n, TStrateg* p, TUnitsBlock& block)
     g_LoadedLinks[n].clear();
     g_LoadedLinks[n].reserve(block.units.size());
     TUnit* tail = nullptr;
+    ++g_UnitListWrites;
     for (TStoredUnit& stored : block.units) {
         const TUnitImageHead& h = stored.head;
         TUnit* u = CreateUnit(h.x, h.y, h.type, p->Nation);

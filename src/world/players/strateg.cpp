@@ -414,6 +414,7 @@ void MoveUnitToFirstUnit(TUnit* u)
         ReportError("MoveUnitToFirstUnit");
         return;
     }
+    ++g_UnitListWrites;
     u->Prev->m_pNext = u->m_pNext;
     if (u->m_pNext != nullptr)
         u->m_pNext->Prev = u->Prev;

@@ -28,6 +28,7 @@
 #include "world/units/unit.h"
 
 std::uint16_t NumUnits[UNIT_PLAYERS] = {};
+std::uint64_t g_UnitListWrites = 0;
 std::uint16_t g_UnitTypeCount[UNIT_PLAYERS][UNIT_TYPES_PER_NATION] = {};
 TUnit* g_NeutralUnitList = nullptr;
 std::uint16_t g_NeutralUnitCount = 0;
@@ -157,6 +158,7 @@ void ReturnToInnerArea(std::int32_t x, std::int32_t y, TUnit* u)
 
 void LinkAtHead(TUnit*& head, TUnit* u)
 {
+    ++g_UnitListWrites;
     u->Prev = nullptr;
     u->m_pNext = head;
     if (head != nullptr)
@@ -168,6 +170,7 @@ void LinkAtHead(TUnit*& head, TUnit* u)
 // from the head, so a broken back link never leaves a freed unit in the list.
 void Unlink(TUnit*& head, TUnit* u)
 {
+    ++g_UnitListWrites;
     TUnit* next = u->m_pNext;
     if (head == u) {
         head = next;
@@ -751,6 +754,7 @@ void ResetUnitCounters()
 
 void FreeUnitList(TUnit*& head)
 {
+    ++g_UnitListWrites;
     // The target grid must not keep naming units freed without DeleteUnit.
     if (head != nullptr)
         ClearTargetGridUnits();

@@ -38,6 +38,11 @@ constexpr std::uint8_t ADVANCED_PATH_UNIT_BIT = 2;
 
 // Living units per player (units in the player's list).
 extern std::uint16_t NumUnits[UNIT_PLAYERS];
+// Counts the writes of the players' and the map's unit lists (a unit linked, unlinked or moved to
+// the head, a list read from a save or let go), from the program's start on: a reader that keeps
+// what it found in a list knows it still holds while the count stands (the computer players'
+// workers, world/players/placement.cpp). Main thread only.
+extern std::uint64_t g_UnitListWrites;
 // Living units per player and unit type.
 extern std::uint16_t g_UnitTypeCount[UNIT_PLAYERS][UNIT_TYPES_PER_NATION];
 // The map's own units (owner 255), linked like a player's list, and the next neutral index.
