@@ -391,6 +391,52 @@ TEST(GroupManager, TheHouseAlarmPicksTheNearestEnemyNeverAnAlly)
     }
 }
 
+// The attacker is the nearest unit of all the enemies' lists, walked side by side: of equal
+// distances the lowest player's, of one player's the first in its list (the last made), and a list
+// longer than the others is walked to its end.
+TEST(GroupManager, TheHouseAlarmTakesTheFirstOfTheNearestInPlayerAndListOrder)
+{
+    struct Placed {
+        std::uint8_t player;
+        std::int32_t x, y;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Placed> units;
+        std::size_t expected; // the attacker's place in units
+    };
+    std::vector<Placed> crowd;
+    for (std::int32_t i = 0; i < 30; ++i)
+        crowd.push_back({2, 5 + i, 220});
+    std::vector<Placed> longList{{2, 31, 102}};
+    longList.insert(longList.end(), crowd.begin(), crowd.end());
+    longList.push_back({1, 40, 130});
+    const Case cases[] = {
+        {"two players on one spot: the lower player's", {{2, 35, 110}, {1, 35, 110}, {1, 50, 200}}, 1},
+        {"one player's two on one spot: the last made", {{1, 35, 110}, {1, 35, 110}, {2, 50, 200}}, 1},
+        {"the first made of a long list", longList, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(60, 240, {{0, 0}, {1, 0}, {2, 0}});
+        ManagerGuard guard;
+        TGroupManager& m = Manager(w, 0);
+        g_WarAdvisorOptions[0][2] = 1;
+        THouse* house = w.AddPlayerHouse(0, 30, 100, &HouseType(w.Player(0)->Nation, 6));
+        for (int i = 0; i < 3; ++i)
+            w.AddUnit(0, testworld::kRifleman, 30 + i, 108)->Work = UNIT_NO_WORK;
+        std::vector<TUnit*> placed;
+        for (const Placed& p : c.units)
+            placed.push_back(w.AddUnit(p.player, testworld::kRifleman, p.x, p.y));
+        m.OnHouseAttacked(house);
+        ASSERT_EQ(m.Groups().size(), 1u);
+        const TGroup* g = m.Groups()[0];
+        EXPECT_EQ(g->OrderKind, GROUP_ORDER_UNIT);
+        EXPECT_EQ(g->OrderA, c.units[c.expected].player);
+        EXPECT_EQ(g->OrderB, placed[c.expected]->m_Index);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "support/test_world.h"
+#include "world/combat/house_events.h"
 #include "world/combat/transport_ai.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/work_states.h"
@@ -854,6 +855,13 @@ TEST(Placement, EnemyPresenceCountsToTheEdgesOfItsBox)
     EXPECT_EQ(EnemyPresence(0, {3, 8}, {3, 8}, 0), 0);
 }
 
+// Points scored together, and the base their midpoints lead to.
+struct TScoredPoints {
+    const char* label;
+    plat::Point base;
+    std::vector<plat::Point> cells;
+};
+
 // Points scored together get the scores each gets alone, whether their boxes overlap, lie apart,
 // meet the map's edges or fall off the building area.
 TEST(Placement, PointsScoredTogetherScoreAsEachAlone)
@@ -869,11 +877,7 @@ TEST(Placement, PointsScoredTogetherScoreAsEachAlone)
     w.AddPlayerHouse(1, 30, 60, &pillbox)->HouseType = HOUSE_PILLBOX;
     w.AddPlayerHouse(1, 62, 118, &market)->HouseType = 8;
     w.AddPlayerHouse(1, 100, 200, &pillbox)->HouseType = HOUSE_PILLBOX;
-    const struct {
-        const char* label;
-        plat::Point base;
-        std::vector<plat::Point> cells;
-    } cases[] = {
+    const TScoredPoints cases[] = {
         {"a ring of points round a target", {20, 40}, {{60, 100}, {70, 110}, {50, 90}, {62, 140}, {58, 60}, {66, 120}}},
         {"points far apart", {60, 120}, {{10, 20}, {110, 220}, {10, 220}, {110, 20}}},
         {"points at the map's corners", {5, 12}, {{4, 10}, {115, 230}, {4, 230}, {115, 10}}},
@@ -891,6 +895,115 @@ TEST(Placement, PointsScoredTogetherScoreAsEachAlone)
         EnemyPresences(0, c.cells.data(), c.cells.size(), c.base, scores.data());
         for (std::size_t i = 0; i < c.cells.size(); ++i)
             EXPECT_EQ(scores[i], EnemyPresence(0, c.cells[i], c.base, 0)) << "point " << i;
+    }
+}
+
+// The enemy score of a point as its rule reads the layers, every cell of the box and every unit of
+// its list: the box 20 columns and 40 rows either side of the cell cut to the building area, an
+// enemy building's cell 100 for the defences and 10 for the rest, a living listed unit of a player
+// at war 1; to depth 1 the midpoint toward the base adds its own.
+std::int32_t FreshPresence(std::uint8_t player, const plat::Point& cell, const plat::Point& base, int depth)
+{
+    std::int32_t score = 0;
+    for (std::int32_t y = std::max(cell.y - 40, 10); y <= std::min(cell.y + 40, g_MapHeight - 10); ++y)
+        for (std::int32_t x = std::max(cell.x - 20, 4); x <= std::min(cell.x + 20, g_MapWidth - 4); ++x) {
+            const std::uint16_t code = g_pObjectMap[CellIndex(x, y)];
+            if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+                const std::uint32_t owner = HouseCodePlayer(code);
+                const std::uint32_t index = HouseCodeIndex(code);
+                if (owner < 8 && index < NumHouse[owner] && IsEnemy(player, static_cast<std::uint8_t>(owner)) &&
+                    g_pHouse[owner][index].Destroyed == 0) {
+                    const std::uint16_t type = g_pHouse[owner][index].HouseType;
+                    score += type == 1 || type == 4 || type == 7 || type == 16 || type == 19 || type == 21 || type == 23
+                                 ? 100
+                                 : 10;
+                }
+            }
+            for (const TUnit* u : TestWorld::UnitsIn(x, y))
+                if (u->Dead == 0 && IsEnemy(player, u->Player))
+                    ++score;
+        }
+    if (depth <= 1)
+        score += FreshPresence(player, {(cell.x + base.x) / 2, (cell.y + base.y) / 2}, base, depth + 1);
+    return score;
+}
+
+// The scores read only the cells the unit marks name, and only the rows' stretches inside some
+// box: whatever the units do between two scorings, they stay those of a fresh reading of every
+// cell, whether the points are scored together or alone.
+TEST(Placement, PresenceScoresFollowUnitsThatMoveDieAndChangeSides)
+{
+    TestWorld w(120, 240, {{0, 0}, {1, 0}, {2, 0}});
+    std::vector<TUnit*> units;
+    for (std::int32_t y = 12; y < 228; y += 3)
+        for (std::int32_t x = 5 + (y * 7) % 5; x < 115; x += 4 + (x + y) % 5)
+            for (std::int32_t k = 0; k < 1 + (x * y) % 3; ++k)
+                if (TUnit* u = w.AddUnit(static_cast<std::uint8_t>((x + y + k) % 3), testworld::kRifleman, x, y))
+                    units.push_back(u);
+    ASSERT_GT(units.size(), 1000u);
+    THouseType pillbox = HouseType(1, HOUSE_PILLBOX);
+    THouseType market = HouseType(2, 8);
+    THouse* fort = w.AddPlayerHouse(1, 60, 110, &pillbox);
+    fort->HouseType = HOUSE_PILLBOX;
+    w.AddPlayerHouse(2, 64, 118, &market)->HouseType = 8;
+    w.AddPlayerHouse(2, 20, 40, &pillbox)->HouseType = HOUSE_PILLBOX;
+    const TScoredPoints points[] = {
+        {"a ring of points round a target",
+         {20, 40},
+         {{60, 100}, {70, 110}, {50, 90}, {62, 140}, {58, 60}, {66, 120}, {64, 104}, {56, 96}, {68, 116}, {52, 88}}},
+        {"points far apart", {60, 120}, {{10, 20}, {110, 220}, {10, 220}, {110, 20}}},
+        {"points at the building area's edges", {5, 12}, {{4, 10}, {116, 230}, {4, 230}, {116, 10}, {60, 10}}},
+        // A point beside the map has no box of its own, nor its first midpoint; the second's is
+        // on the map, in rows the others' boxes do not reach.
+        {"a point beside the map", {60, 20}, {{-100, 200}, {60, 30}, {62, 34}, {58, 26}}},
+    };
+    const auto every = [&](std::size_t step, std::size_t from, auto&& change) {
+        for (std::size_t i = from; i < units.size(); i += step)
+            change(units[i]);
+    };
+    const struct {
+        const char* label;
+        std::function<void()> change;
+    } steps[] = {
+        {"as placed", [] {}},
+        {"units walk into other cells, some into empty ones and out of others",
+         [&] { every(3, 0, [](TUnit* u) { MoveUnitToCell(u->MapX + 2 - u->MapY % 5, u->MapY + u->MapX % 7 - 3, u); }); }},
+        {"units die and lie in their cells", [&] { every(5, 1, [](TUnit* u) { RemoveUnitFromGame(u, 0); }); }},
+        {"the dead leave their cells",
+         [&] {
+             for (TUnit* u : units)
+                 if (u->Dead != 0)
+                     RemoveUnitFromCell(u);
+         }},
+        {"units change sides",
+         [&] {
+             every(4, 2, [](TUnit* u) {
+                 if (u->Dead == 0)
+                     MoveUnitToPlayer(u, static_cast<std::uint8_t>((u->Player + 1) % 3));
+             });
+         }},
+        {"a fort falls and two players make peace",
+         [&] {
+             fort->Destroyed = 1;
+             w.SetAllies(0, 2, true);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        std::int32_t total = 0;
+        for (const auto& p : points) {
+            SCOPED_TRACE(p.label);
+            std::vector<std::int32_t> scores(p.cells.size(), -1);
+            EnemyPresences(0, p.cells.data(), p.cells.size(), p.base, scores.data());
+            for (std::size_t i = 0; i < p.cells.size(); ++i) {
+                const std::int32_t fresh = FreshPresence(0, p.cells[i], p.base, 0);
+                EXPECT_EQ(scores[i], fresh) << "point " << i << " scored together";
+                EXPECT_EQ(EnemyPresence(0, p.cells[i], p.base, 0), fresh) << "point " << i << " scored alone";
+                total += fresh;
+            }
+        }
+        EXPECT_GT(total, 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "world/players/group_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -91,23 +92,45 @@ bool Garrisoned(const TUnit* u)
     return u->Work == STAY_IN_HOUSE;
 }
 
-// The enemy's living unit nearest to the pixel point; null when there is none. With groundOnly an
-// aircraft counts only while it stands in its hangar.
-TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y, bool groundOnly = false)
-{
-    const TStrateg* s = Record(enemy);
+// A walk of a player's list for the living unit nearest to a pixel point, the first of equal
+// distances in the list's order. With groundOnly an aircraft counts only while it stands in its
+// hangar.
+struct TNearestWalk {
+    TUnit* next = nullptr;
     TUnit* best = nullptr;
     float bestD = 0.0f;
-    for (TUnit* u = s != nullptr ? s->FirstUnit : nullptr; u != nullptr; u = u->m_pNext) {
+
+    // Looks at the next unit of the list; false when the list was done.
+    bool Step(float x, float y, bool groundOnly)
+    {
+        TUnit* u = next;
+        if (u == nullptr)
+            return false;
+        next = u->m_pNext;
         if (u->Dead != 0 || u->HitPoints <= 0.0f || (groundOnly && IsAirUnit(u) && !Garrisoned(u)))
-            continue;
+            return true;
         const float d = Dist2(u->X, u->Y, x, y);
         if (best == nullptr || d < bestD) {
             best = u;
             bestD = d;
         }
+        return true;
     }
-    return best;
+};
+
+TUnit* FirstUnitOf(std::uint8_t p)
+{
+    const TStrateg* s = Record(p);
+    return s != nullptr ? s->FirstUnit : nullptr;
+}
+
+// The enemy's living unit nearest to the pixel point; null when there is none.
+TUnit* NearestLivingUnit(std::uint8_t enemy, float x, float y, bool groundOnly = false)
+{
+    TNearestWalk walk{FirstUnitOf(enemy)};
+    while (walk.Step(x, y, groundOnly)) {
+    }
+    return walk.best;
 }
 
 // Where an army goes against a unit: to the unit (order 3), or for one inside a building, which
@@ -123,15 +146,25 @@ TGroupOrderNode OrderAgainst(const TUnit* u)
 }
 
 // The living unit of any other player still in the game nearest to the pixel point (with
-// enemiesOnly, of a player at war with self only); null when there is none.
+// enemiesOnly, of a player at war with self only), the first player's of equal distances; null when
+// there is none. The players' lists are walked side by side: a step along one list waits for its
+// unit to come from memory, and the steps along the others fill that wait.
 TUnit* NearestOtherUnit(std::uint8_t self, float x, float y, bool enemiesOnly = false)
 {
+    std::array<TNearestWalk, 8> walks;
+    std::size_t count = 0;
+    for (std::uint8_t p = 0; p < 8; ++p)
+        if (p != self && Alive(p) && (!enemiesOnly || IsEnemy(self, p)))
+            walks[count++].next = FirstUnitOf(p);
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t i = 0; i < count; ++i)
+            more = walks[i].Step(x, y, false) || more;
+    }
     TUnit* best = nullptr;
     float bestD = 0.0f;
-    for (std::uint8_t p = 0; p < 8; ++p) {
-        if (p == self || !Alive(p) || (enemiesOnly && !IsEnemy(self, p)))
-            continue;
-        TUnit* u = NearestLivingUnit(p, x, y);
+    for (std::size_t i = 0; i < count; ++i) {
+        TUnit* u = walks[i].best;
         if (u == nullptr)
             continue;
         const float d = Dist2(u->X, u->Y, x, y);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "world/map/map_file.h"
 #include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
+#include "world/map/unit_cell_marks.h"
 #include "world/map/water.h"
 #include "world/movement/directions.h"
 #include "world/movement/movement_services.h"
@@ -1318,59 +1320,139 @@ plat::Point TowardBase(const plat::Point& cell, const plat::Point& base)
     return {(cell.x + base.x) / 2, (cell.y + base.y) / 2};
 }
 
-// One cell's share of the player's enemy score: an enemy building standing there, and the living
-// enemy units listed there.
-std::int32_t CellPresence(std::uint8_t player, std::uint16_t code, TUnit* const* list)
+// Whether the player is at war with the owner byte, for every byte: a scan asks it once, not once
+// a unit.
+using TEnemyOwners = std::array<bool, 256>;
+
+TEnemyOwners EnemyOwners(std::uint8_t player)
 {
-    std::int32_t score = 0;
-    if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
-        const std::uint32_t owner = HouseCodePlayer(code);
-        const std::uint32_t index = HouseCodeIndex(code);
-        if (owner < 8 && g_pHouse[owner] && index < NumHouse[owner] && IsEnemy(player, static_cast<std::uint8_t>(owner))) {
-            const THouse* h = HouseAt(g_pHouse[owner], index);
-            if (h && !h->Destroyed) {
-                switch (h->HouseType) {
-                case 1: case 4: case 7: case 16: case 19: case 21: case 23: score += 100; break;
-                default: score += 10; break;
-                }
-            }
-        }
-    }
-    for (int i = 0; list && i < kCellUnitCapacity && list[i]; ++i)
-        if (!list[i]->Dead && IsEnemy(player, list[i]->Player))
-            ++score;
-    return score;
+    TEnemyOwners enemy{};
+    for (std::size_t owner = 0; owner < enemy.size(); ++owner)
+        enemy[owner] = IsEnemy(player, static_cast<std::uint8_t>(owner));
+    return enemy;
 }
 
-// Calls each(x, y, score) for every cell of the box that holds a building code or a unit list;
-// the layers must be there.
-template <class Each>
-void ForEachPresenceCell(const TPresenceBox& box, std::uint8_t player, Each&& each)
+// A cell's share of the enemy score from the object standing there: an enemy building.
+std::int32_t HousePresence(const TEnemyOwners& enemy, std::uint16_t code)
 {
-    const std::uint16_t* objects = g_pObjectMap;
-    TCellUnits* const* units = g_pUnitsMap;
-    for (std::int32_t y = box.y0; y <= box.y1; ++y) {
-        const std::size_t row = CellIndex(0, y);
-        for (std::int32_t x = box.x0; x <= box.x1; ++x) {
-            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
-            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
-            if (list == nullptr && (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast))
-                continue;
-            each(x, y, CellPresence(player, code, list));
-        }
+    if (code < kObjectPlayerHouseFirst || code > kObjectPlayerHouseLast)
+        return 0;
+    const std::uint32_t owner = HouseCodePlayer(code);
+    const std::uint32_t index = HouseCodeIndex(code);
+    if (owner >= 8 || !g_pHouse[owner] || index >= NumHouse[owner] || !enemy[owner])
+        return 0;
+    const THouse* h = HouseAt(g_pHouse[owner], index);
+    if (!h || h->Destroyed)
+        return 0;
+    switch (h->HouseType) {
+    case 1: case 4: case 7: case 16: case 19: case 21: case 23: return 100;
+    default: return 10;
     }
 }
 
-// Work storage of EnemyPresences, kept so that a large union is not asked of the heap (and its
+// The cells of one row a scan reads, x0..x1; none when x0 > x1.
+struct TRowSpan {
+    std::int32_t x0, x1;
+};
+
+// Work storage of the scans below, kept so that a large union is not asked of the heap (and its
 // pages faulted in) at every call; nothing in it outlives a call. Main thread only.
 std::vector<std::int32_t> g_PresenceSums;
+std::vector<std::int32_t> g_PresenceGrid;
+std::vector<TRowSpan> g_PresenceSpans;
+struct TPresenceList {
+    std::size_t slot; // the cell's place in the scan's grid
+    std::size_t cell;
+    const TCellUnits* list;
+};
+std::vector<TPresenceList> g_PresenceLists;
+struct TPresenceUnit {
+    std::size_t slot;
+    const TUnit* unit;
+};
+std::vector<TPresenceUnit> g_PresenceUnits;
+
+// Writes each cell's share of the enemy score over the box into grid[(y - box.y0) * stride + x -
+// box.x0]: an enemy building standing there, and the living enemy units listed there; for the
+// cells of row y outside spans[y - box.y0] (which lies inside the box), 0.
+// Only the cells the unit marks say may hold somebody have their lists read: most cells of a war's
+// map have a block that is empty. The lists and the units lie all over memory, so they are read in
+// rounds, each first asking for all that the next one reads: the waits overlap instead of following
+// each other.
+void ScoreCells(std::uint8_t player, const TPresenceBox& box, const TRowSpan* spans, std::int32_t* grid,
+                std::size_t stride)
+{
+    const TEnemyOwners enemy = EnemyOwners(player);
+    TCellUnits* const* units = g_pUnitsMap;
+    std::vector<TPresenceList>& lists = g_PresenceLists;
+    lists.clear();
+    const std::size_t columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
+    for (std::int32_t y = box.y0; y <= box.y1; ++y) {
+        std::int32_t* const line = grid + static_cast<std::size_t>(y - box.y0) * stride;
+        const TRowSpan span = spans[y - box.y0];
+        if (span.x0 > span.x1) {
+            std::fill_n(line, columns, 0);
+            continue;
+        }
+        const std::size_t from = static_cast<std::size_t>(span.x0 - box.x0);
+        const std::size_t to = static_cast<std::size_t>(span.x1 - box.x0);
+        std::fill(line, line + from, 0);
+        std::fill(line + to + 1, line + columns, 0);
+        const std::size_t first = CellIndex(box.x0, y);
+        const std::uint16_t* objects = g_pObjectMap + first;
+        // A building covers a run of cells of one code.
+        std::uint16_t lastCode = kObjectFree;
+        std::int32_t lastScore = 0;
+        for (std::size_t x = from; x <= to; ++x) {
+            const std::uint16_t code = objects[x];
+            std::int32_t score = 0;
+            if (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast) {
+                if (code != lastCode) {
+                    lastCode = code;
+                    lastScore = HousePresence(enemy, code);
+                }
+                score = lastScore;
+            }
+            line[x] = score;
+        }
+        if (units != nullptr)
+            ForMarkedUnitCells(first + from, first + to, [&](std::size_t cell) {
+                __builtin_prefetch(&units[cell]);
+                lists.push_back({static_cast<std::size_t>(line - grid) + (cell - first), cell, nullptr});
+                return true;
+            });
+    }
+    std::size_t kept = 0;
+    for (const TPresenceList& l : lists)
+        if (const TCellUnits* list = units[l.cell]) {
+            __builtin_prefetch(list);
+            lists[kept++] = {l.slot, l.cell, list};
+        }
+    lists.resize(kept);
+    std::vector<TPresenceUnit>& listed = g_PresenceUnits;
+    listed.clear();
+    for (const TPresenceList& l : lists)
+        for (int i = 0; i < kCellUnitCapacity && l.list[i]; ++i) {
+            const TUnit* u = l.list[i];
+            __builtin_prefetch(&u->Dead);
+            __builtin_prefetch(&u->Player);
+            listed.push_back({l.slot, u});
+        }
+    for (const TPresenceUnit& l : listed)
+        if (!l.unit->Dead && enemy[l.unit->Player])
+            ++grid[l.slot];
+}
 
 std::int32_t BoxPresence(std::uint8_t player, const TPresenceBox& box)
 {
-    std::int32_t score = 0;
-    if (g_pObjectMap != nullptr && !box.Empty())
-        ForEachPresenceCell(box, player, [&](std::int32_t, std::int32_t, std::int32_t s) { score += s; });
-    return score;
+    if (g_pObjectMap == nullptr || box.Empty())
+        return 0;
+    const std::size_t cells = static_cast<std::size_t>(box.Cells());
+    if (g_PresenceGrid.size() < cells)
+        g_PresenceGrid.resize(cells);
+    g_PresenceSpans.assign(static_cast<std::size_t>(box.y1 - box.y0 + 1), {box.x0, box.x1});
+    ScoreCells(player, box, g_PresenceSpans.data(), g_PresenceGrid.data(), static_cast<std::size_t>(box.x1 - box.x0 + 1));
+    return std::accumulate(g_PresenceGrid.begin(), g_PresenceGrid.begin() + static_cast<std::ptrdiff_t>(cells), 0);
 }
 
 } // namespace
@@ -1423,21 +1505,25 @@ void EnemyPresences(std::uint8_t player, const plat::Point* cells, std::size_t c
     std::vector<std::int32_t>& sums = g_PresenceSums;
     if (sums.size() < width * height)
         sums.resize(width * height);
+    // Each cell's score goes to its place in the sums first, and the sums are then made in place.
+    // Of each row only the cells some box holds are read: the others count in no box's sum.
+    std::vector<TRowSpan>& spans = g_PresenceSpans;
+    spans.assign(height - 1, {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()});
+    for (const TPresenceBox& b : std::span(boxes.data(), count * 3))
+        for (std::int32_t y = b.y0; !b.Empty() && y <= b.y1; ++y) {
+            TRowSpan& row = spans[static_cast<std::size_t>(y - all.y0)];
+            row = {std::min(row.x0, b.x0), std::max(row.x1, b.x1)};
+        }
     std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(width), 0);
-    const std::uint16_t* objects = g_pObjectMap;
-    TCellUnits* const* units = g_pUnitsMap;
-    for (std::int32_t y = all.y0; y <= all.y1; ++y) {
-        const std::size_t row = CellIndex(0, y);
-        std::int32_t* above = sums.data() + static_cast<std::size_t>(y - all.y0) * width;
-        std::int32_t* line = above + width;
-        line[0] = 0;
+    for (std::size_t y = 1; y < height; ++y)
+        sums[y * width] = 0;
+    ScoreCells(player, all, spans.data(), sums.data() + width + 1, width);
+    for (std::size_t y = 1; y < height; ++y) {
+        std::int32_t* line = sums.data() + y * width;
+        const std::int32_t* above = line - width;
         std::int32_t left = 0;
-        for (std::int32_t x = all.x0; x <= all.x1; ++x) {
-            const std::uint16_t code = objects[row + static_cast<std::size_t>(x)];
-            TUnit* const* list = units != nullptr ? units[row + static_cast<std::size_t>(x)] : nullptr;
-            if (list != nullptr || (code >= kObjectPlayerHouseFirst && code <= kObjectPlayerHouseLast))
-                left += CellPresence(player, code, list);
-            const std::size_t at = static_cast<std::size_t>(x - all.x0) + 1;
+        for (std::size_t at = 1; at < width; ++at) {
+            left += line[at];
             line[at] = above[at] + left;
         }
     }
