@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/random_table.h"
@@ -400,6 +403,246 @@ TEST(UnitListsTest, DeletionClearsEveryReferenceToTheUnit)
     EXPECT_EQ(tower.TargetUnit, nullptr);
     EXPECT_EQ(tower.TargetPlayer, UNIT_NO_PLAYER);
     EXPECT_TRUE(g_ShipUnits.empty());
+}
+
+// The lists a deletion scans as a game leaves them: the orders the last deletion kept no longer
+// match (a unit left from the middle, units joined at the heads: one made since, one handed over
+// from another player), and the deleted unit's own list holds units of its owner on both sides of
+// it. A unit made since may take the freed unit's memory: the handed-over one cannot.
+struct ScannedLists {
+    explicit ScannedLists(UnitWorld& world)
+    {
+        for (int i = 0; i < 4; ++i)
+            first.push_back(world.Add(0, kSoldier, 10 + i, 21));
+        second.push_back(world.Add(1, kSoldier, 10, 25));
+        gone = world.Add(1, kShip, 20, 41);
+        second.push_back(world.Add(1, kTank, 12, 25));
+        TUnit* handed = world.Add(1, kSoldier, 13, 25);
+        for (int i = 0; i < 2; ++i)
+            neutral.push_back(Neutral(14 + i));
+        UnitWorld::Delete(first[2]);
+        first.erase(first.begin() + 2);
+        MoveUnitToPlayer(handed, 0);
+        first.push_back(handed);
+        second.push_back(world.Add(1, kSoldier, 18, 25));
+        neutral.push_back(Neutral(19));
+    }
+    static TUnit* Neutral(std::int32_t x)
+    {
+        const TFloatPoint at = CellCentre(x, 25);
+        TUnit* u = CreateUnit(at.x, at.y, kSoldier, 0);
+        AddNeutralUnit(u);
+        return u;
+    }
+    std::vector<TUnit*> All() const
+    {
+        std::vector<TUnit*> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        all.insert(all.end(), neutral.begin(), neutral.end());
+        return all;
+    }
+
+    std::vector<TUnit*> first; // player 0, in the order joined
+    std::vector<TUnit*> second; // player 1 besides the ship
+    std::vector<TUnit*> neutral;
+    TUnit* gone = nullptr;
+};
+
+std::array<std::uint8_t, UNIT_RECORD_SIZE> Image(const TUnit& u)
+{
+    std::array<std::uint8_t, UNIT_RECORD_SIZE> image{};
+    WriteUnitImage(u, image);
+    return image;
+}
+
+TEST(UnitListsTest, DeletionClearsEachKindOfLinkWhereverItsHolderStands)
+{
+    struct Link {
+        const char* kind;
+        void (*set)(TUnit& holder, TUnit* to);
+        void (*expectCleared)(const TUnit& holder);
+        bool cancels;
+        bool reports;
+    };
+    const Link links[] = {
+        {"attack target",
+         [](TUnit& h, TUnit* to) {
+             h.AttackUnit = to;
+             h.PlayerAttack = to->Player;
+             h.HouseAttack = &g_pHouse[1][0];
+             h.PlayerHouseAttack = 1;
+         },
+         [](const TUnit& h) {
+             EXPECT_EQ(h.AttackUnit, nullptr);
+             EXPECT_EQ(h.PlayerAttack, UNIT_NO_PLAYER);
+             EXPECT_EQ(h.HouseAttack, nullptr);
+             EXPECT_EQ(h.PlayerHouseAttack, UNIT_NO_PLAYER);
+         },
+         true, false},
+        {"future transporter",
+         [](TUnit& h, TUnit* to) {
+             h.m_MyFutureTransporter = to;
+             h.Work = 21;
+         },
+         [](const TUnit& h) {
+             EXPECT_EQ(h.m_MyFutureTransporter, nullptr);
+             EXPECT_EQ(h.Work, UNIT_NO_WORK);
+         },
+         false, true},
+        {"transporter",
+         [](TUnit& h, TUnit* to) {
+             h.m_MyTransporter = to;
+             h.Work = WORK_UNIT_TRANSPORTED;
+         },
+         [](const TUnit& h) {
+             EXPECT_EQ(h.m_MyTransporter, nullptr);
+             EXPECT_EQ(h.Work, UNIT_NO_WORK);
+         },
+         false, true},
+        {"gun target", [](TUnit& h, TUnit* to) { h.GunTarget = to; },
+         [](const TUnit& h) { EXPECT_EQ(h.GunTarget, nullptr); }, false, false},
+        {"contact", [](TUnit& h, TUnit* to) { h.m_pContactUnit = to; },
+         [](const TUnit& h) { EXPECT_EQ(h.m_pContactUnit, nullptr); }, false, false},
+        {"order object", [](TUnit& h, TUnit* to) { h.m_pOrderObject = to; },
+         [](const TUnit& h) { EXPECT_EQ(h.m_pOrderObject, nullptr); }, false, false},
+    };
+    struct Holder {
+        const char* where;
+        TUnit* (*pick)(const ScannedLists& lists);
+    };
+    const Holder holders[] = {
+        {"head of a list, handed over since the last deletion", [](const ScannedLists& l) { return l.first.back(); }},
+        {"middle of a list", [](const ScannedLists& l) { return l.first[1]; }},
+        {"tail of a list", [](const ScannedLists& l) { return l.first.front(); }},
+        {"head of the deleted unit's list, made since", [](const ScannedLists& l) { return l.second.back(); }},
+        {"ahead of the deleted unit in its list", [](const ScannedLists& l) { return l.second[1]; }},
+        {"behind the deleted unit in its list", [](const ScannedLists& l) { return l.second.front(); }},
+        {"head of the neutral list, made since", [](const ScannedLists& l) { return l.neutral.back(); }},
+        {"tail of the neutral list", [](const ScannedLists& l) { return l.neutral.front(); }},
+    };
+    for (const Link& link : links) {
+        for (const Holder& holder : holders) {
+            SCOPED_TRACE(std::string(link.kind) + ", " + holder.where);
+            UnitWorld world;
+            maptest::LogWatch log;
+            ScannedLists lists(world);
+            TUnit* h = holder.pick(lists);
+            link.set(*h, lists.gone);
+            std::vector<std::pair<TUnit*, std::array<std::uint8_t, UNIT_RECORD_SIZE>>> others;
+            for (TUnit* u : lists.All())
+                if (u != h)
+                    others.emplace_back(u, Image(*u));
+            world.cancelled.clear();
+
+            UnitWorld::Delete(lists.gone);
+            link.expectCleared(*h);
+            EXPECT_EQ(world.cancelled, link.cancels ? std::vector<TUnit*>{h} : std::vector<TUnit*>{});
+            EXPECT_EQ(log.Count("DeleteUnit if (un->m_MyFutureTransporter==u || un->m_MyTransporter==u)"),
+                      link.reports ? 1 : 0);
+            for (const auto& [u, image] : others)
+                EXPECT_EQ(Image(*u), image) << "a unit that named something else";
+        }
+    }
+}
+
+TEST(UnitListsTest, DeletionCancelsTheAttackersOrdersListByList)
+{
+    UnitWorld world;
+    ScannedLists lists(world);
+    const std::vector<TUnit*> attackers{lists.first.back(), lists.first.front(), lists.second.back(),
+                                        lists.second.front(), lists.neutral.back(), lists.neutral.front()};
+    for (TUnit* u : attackers)
+        u->AttackUnit = lists.gone;
+    world.cancelled.clear();
+    UnitWorld::Delete(lists.gone);
+    EXPECT_EQ(world.cancelled, attackers) << "each list from its head, the players' before the neutral one";
+}
+
+// The buildings' links are cleared in each array up to its count, the neutral buildings' with the
+// players'; a record past the count is not a building and keeps what it holds.
+TEST(UnitListsTest, DeletionClearsTheBuildingsLinksUpToEachArraysCount)
+{
+    UnitWorld world;
+    struct NeutralHouses {
+        NeutralHouses()
+        {
+            g_pHouse[kNeutralHouseSlot] = NewHouseArray(4);
+            g_NeutralHouseCount = 2;
+        }
+        ~NeutralHouses() { FreePlayerHouses(kNeutralHouseSlot); }
+    } neutralHouses;
+    ScannedLists lists(world);
+    TUnit* gone = lists.gone;
+    TUnit* kept = lists.second.front();
+    NumHouse[0] = 3;
+    NumHouse[1] = 1;
+    THouse* const linked[] = {&g_pHouse[0][2], &g_pHouse[1][0], &g_pHouse[kNeutralHouseSlot][1]};
+    THouse* const past[] = {&g_pHouse[0][3], &g_pHouse[1][1], &g_pHouse[kNeutralHouseSlot][2]};
+    for (THouse* h : linked) {
+        h->TargetUnit = gone;
+        h->TargetPlayer = 1;
+        h->ShipUnderConstruction = gone;
+        h->Inside = new TUnit*[3]{kept, gone, kept};
+        h->InsideCount = 3;
+    }
+    for (THouse* h : past) {
+        h->TargetUnit = gone;
+        h->TargetPlayer = 1;
+        h->ShipUnderConstruction = gone;
+    }
+    THouse& emptied = g_pHouse[0][0];
+    emptied.Inside = new TUnit*[1]{gone};
+    emptied.InsideCount = 1;
+
+    UnitWorld::Delete(gone);
+    for (THouse* h : linked) {
+        EXPECT_EQ(h->TargetUnit, nullptr);
+        EXPECT_EQ(h->TargetPlayer, UNIT_NO_PLAYER);
+        EXPECT_EQ(h->ShipUnderConstruction, nullptr);
+        ASSERT_EQ(h->InsideCount, 2);
+        EXPECT_EQ(h->Inside[0], kept);
+        EXPECT_EQ(h->Inside[1], kept);
+    }
+    EXPECT_EQ(emptied.Inside, nullptr) << "the array freed with its last unit";
+    EXPECT_EQ(emptied.InsideCount, 0);
+    for (THouse* h : past) {
+        EXPECT_EQ(h->TargetUnit, gone);
+        EXPECT_EQ(h->TargetPlayer, 1);
+        EXPECT_EQ(h->ShipUnderConstruction, gone);
+    }
+    for (THouse* h : past)
+        h->TargetUnit = h->ShipUnderConstruction = nullptr;
+}
+
+// A carrier still listing a deleted unit drops it and closes up its riders, in every list.
+TEST(UnitListsTest, DeletionTakesTheUnitOffEveryCarriersPassengers)
+{
+    UnitWorld world;
+    constexpr std::uint16_t kCarrier = UNIT_TYPE_CARRIER;
+    for (int nation : {0, 1})
+        g_UnitTypes[nation * UNIT_TYPES_PER_NATION + kCarrier] = new TBasicUnit;
+    ScannedLists lists(world);
+    TUnit* gone = lists.gone;
+    TUnit* rider = lists.first.front();
+    std::vector<TUnit*> carriers{world.Add(0, kCarrier, 20, 21), world.Add(1, kCarrier, 20, 25)};
+    const TFloatPoint at = CellCentre(20, 29);
+    carriers.push_back(CreateUnit(at.x, at.y, kCarrier, 0));
+    AddNeutralUnit(carriers.back());
+    for (TUnit* c : carriers) {
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->m_pPassengers, nullptr);
+        c->m_pPassengers[0] = gone;
+        c->m_pPassengers[1] = rider;
+        c->m_pPassengers[2] = gone;
+        c->m_PassengerCount = 3;
+    }
+    UnitWorld::Delete(gone);
+    for (TUnit* c : carriers) {
+        EXPECT_EQ(c->m_PassengerCount, 1);
+        EXPECT_EQ(c->m_pPassengers[0], rider);
+        EXPECT_EQ(c->m_pPassengers[1], nullptr);
+        EXPECT_EQ(c->m_pPassengers[2], nullptr);
+    }
 }
 
 // A load makes a save's units player by player, each ship joining the list as it is made; the

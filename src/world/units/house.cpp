@@ -436,6 +436,13 @@ THouse* HouseAt(THouse* houses, std::uint32_t index)
     return &houses[index];
 }
 
+std::span<THouse> HousesUpTo(THouse* houses, std::uint32_t count)
+{
+    if (houses == nullptr)
+        return {};
+    return {houses, std::min(count, ArrayCapacity(houses))};
+}
+
 THouse* HouseFromObjectCode(std::uint16_t code)
 {
     if (code >= kObjectNeutralHouseFirst && code <= kObjectNeutralHouseLast) {

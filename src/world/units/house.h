@@ -55,6 +55,10 @@ THouse* NewHouseArray(std::uint32_t count);
 void DeleteHouseArray(THouse* houses);
 // The house at an index of an array; null for a null array.
 THouse* HouseAt(THouse* houses, std::uint32_t index);
+// The first count houses of an array, as far as it holds them; empty for a null array. The houses
+// HouseAt gives for the indexes below count, for a loop over many without looking the array up
+// for each.
+std::span<THouse> HousesUpTo(THouse* houses, std::uint32_t count);
 
 // What the map reads of a house and of its type record.
 struct THouseMapFields {

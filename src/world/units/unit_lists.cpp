@@ -1,6 +1,7 @@
 #include "world/units/unit_lists.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -201,10 +202,111 @@ std::uint8_t NationOf(const TUnit* u)
     return UNIT_NEUTRAL_NATION;
 }
 
-void ClearReferencesOfList(TUnit* head, TUnit* gone)
+// ---- reading the lists ahead ------------------------------------------------------------------
+//
+// A deletion looks at every unit of every list, twice, and the units lie spread over memory: taken
+// by their links alone, each waits for the one before it to arrive. The order each list was last
+// scanned in is kept, and a scan fetches the fields it reads of the units a few places ahead while
+// it works on the current one. The lists alone decide what is visited and in which order: the kept
+// order is only a guess (units join a list at its head and leave it anywhere), and its pointers are
+// only ever prefetched, never read through: a scan started inside another (were a cancelled order
+// to delete a unit) would spoil the other's guess and nothing else. Main thread only, emptied with
+// the units.
+
+// The players' lists, then the neutral one.
+constexpr std::size_t kListSlots = UNIT_PLAYERS + 1;
+constexpr std::size_t kNeutralListSlot = UNIT_PLAYERS;
+std::vector<TUnit*> g_ScannedOrder[kListSlots];
+// The room a scan records its order into, before it becomes its list's.
+std::vector<TUnit*> g_ScanningOrder;
+constexpr std::size_t kFetchAhead = 16;
+// How far past the last unit found a unit is looked for in the kept order: over the units deleted
+// since.
+constexpr std::size_t kGuessReach = 8;
+
+void ForgetScannedOrders()
+{
+    for (std::vector<TUnit*>& order : g_ScannedOrder)
+        order.clear();
+}
+
+TUnit* ListHead(std::size_t slot)
+{
+    if (slot == kNeutralListSlot)
+        return g_NeutralUnitList;
+    return g_Strateg[slot] != nullptr ? g_Strateg[slot]->FirstUnit : nullptr;
+}
+
+void FetchField(const TUnit* u, std::size_t offset)
+{
+    __builtin_prefetch(reinterpret_cast<const char*>(u) + offset);
+}
+
+// What the scan for pointers to a deleted unit reads.
+void FetchLinks(const TUnit* u)
+{
+    FetchField(u, offsetof(TUnitRecord, m_pNext));
+    FetchField(u, offsetof(TUnitRecord, AttackUnit));
+    // m_MyFutureTransporter .. GunTarget lie together.
+    FetchField(u, offsetof(TUnitRecord, m_MyFutureTransporter));
+    FetchField(u, offsetof(TUnitRecord, GunTarget));
+}
+
+// What the search of the passenger lists reads.
+void FetchPassengers(const TUnit* u)
+{
+    FetchField(u, offsetof(TUnitRecord, m_pNext));
+    FetchField(u, offsetof(TUnitRecord, m_PassengerCount));
+    FetchField(u, offsetof(TUnitRecord, m_pPassengers));
+}
+
+template <void (*Fetch)(const TUnit*)>
+class TListReadAhead {
+public:
+    explicit TListReadAhead(const std::vector<TUnit*>& guess) : m_Guess(guess)
+    {
+        for (std::size_t k = 0; k < kFetchAhead && k < guess.size(); ++k)
+            Fetch(guess[k]);
+    }
+    TListReadAhead(const TListReadAhead&) = delete;
+    TListReadAhead& operator=(const TListReadAhead&) = delete;
+
+    // Each unit found fetches the one kFetchAhead places after it: the ones before were fetched
+    // already, but for a few when units skipped over were deleted since. A unit the guess does not
+    // hold (one that joined since) leaves the guess where it was.
+    void Visit(const TUnit* u)
+    {
+        const std::size_t size = m_Guess.size();
+        std::size_t k = m_Found;
+        if (k >= size)
+            return;
+        if (m_Guess[k] != u) {
+            const std::size_t end = std::min(size, k + kGuessReach);
+            do {
+                ++k;
+            } while (k < end && m_Guess[k] != u);
+            if (k >= end)
+                return;
+        }
+        m_Found = k + 1;
+        if (k + kFetchAhead < size)
+            Fetch(m_Guess[k + kFetchAhead]);
+    }
+
+private:
+    const std::vector<TUnit*>& m_Guess;
+    std::size_t m_Found = 0;
+};
+
+void ClearReferencesOfList(std::size_t slot, TUnit* gone)
 {
     TUnitServices& s = UnitServices();
-    for (TUnit* un = head; un != nullptr; un = un->m_pNext) {
+    std::vector<TUnit*>& order = g_ScanningOrder;
+    order.clear();
+    TListReadAhead<FetchLinks> ahead(g_ScannedOrder[slot]);
+    for (TUnit* un = ListHead(slot); un != nullptr; un = un->m_pNext) {
+        ahead.Visit(un);
+        order.push_back(un);
         if (un == gone)
             continue;
         if (un->AttackUnit == gone) {
@@ -224,6 +326,7 @@ void ClearReferencesOfList(TUnit* head, TUnit* gone)
         if (un->m_pOrderObject == gone)
             un->m_pOrderObject = nullptr;
     }
+    g_ScannedOrder[slot].swap(order);
 }
 
 // The same for buildings of [first, end) that are about to be freed.
@@ -250,25 +353,25 @@ void ClearHouseReferencesOfList(TUnit* head, const THouse* first, const THouse* 
 
 void ClearReferencesOfHouses(THouse* houses, std::uint32_t count, TUnit* gone)
 {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        THouse* h = HouseAt(houses, i);
-        if (h == nullptr)
-            return;
-        if (h->TargetUnit == gone) {
-            h->TargetPlayer = UNIT_NO_PLAYER;
-            h->TargetUnit = nullptr;
+    for (THouse& h : HousesUpTo(houses, count)) {
+        if (h.TargetUnit == gone) {
+            h.TargetPlayer = UNIT_NO_PLAYER;
+            h.TargetUnit = nullptr;
         }
-        if (h->ShipUnderConstruction == gone)
-            h->ShipUnderConstruction = nullptr;
+        if (h.ShipUnderConstruction == gone)
+            h.ShipUnderConstruction = nullptr;
     }
 }
 
 // A unit freed while a transport or a building still lists it (its way out failed, or its work
 // no longer says where it is) leaves those lists as well: the ship moves its riders, the panel
 // draws the garrison and the save writes both from them.
-void DropFromPassengerLists(TUnit* head, const TUnit* gone)
+void DropFromPassengerLists(std::size_t slot, const TUnit* gone)
 {
-    for (TUnit* un = head; un != nullptr; un = un->m_pNext) {
+    // The scan for pointers to the unit has just kept each list's order.
+    TListReadAhead<FetchPassengers> ahead(g_ScannedOrder[slot]);
+    for (TUnit* un = ListHead(slot); un != nullptr; un = un->m_pNext) {
+        ahead.Visit(un);
         if (un->m_pPassengers == nullptr || un->m_PassengerCount == 0)
             continue;
         const std::uint16_t capacity = un->PassengerCapacity();
@@ -286,17 +389,14 @@ void DropFromPassengerLists(TUnit* head, const TUnit* gone)
 
 void DropFromHouseLists(THouse* houses, std::uint32_t count, const TUnit* gone)
 {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        THouse* h = HouseAt(houses, i);
-        if (h == nullptr)
-            return;
-        if (h->Inside == nullptr || std::find(h->Inside, h->Inside + h->InsideCount, gone) == h->Inside + h->InsideCount)
+    for (THouse& h : HousesUpTo(houses, count)) {
+        if (h.Inside == nullptr || std::find(h.Inside, h.Inside + h.InsideCount, gone) == h.Inside + h.InsideCount)
             continue;
-        TUnit** end = std::remove(h->Inside, h->Inside + h->InsideCount, gone);
-        h->InsideCount = static_cast<std::uint16_t>(end - h->Inside);
-        if (h->InsideCount == 0) {
-            delete[] h->Inside;
-            h->Inside = nullptr;
+        TUnit** end = std::remove(h.Inside, h.Inside + h.InsideCount, gone);
+        h.InsideCount = static_cast<std::uint16_t>(end - h.Inside);
+        if (h.InsideCount == 0) {
+            delete[] h.Inside;
+            h.Inside = nullptr;
         }
     }
 }
@@ -306,10 +406,10 @@ void DropFromCarriers(const TUnit* gone)
     for (std::uint8_t p = 0; p < UNIT_PLAYERS; ++p) {
         if (g_Strateg[p] == nullptr)
             continue;
-        DropFromPassengerLists(g_Strateg[p]->FirstUnit, gone);
+        DropFromPassengerLists(p, gone);
         DropFromHouseLists(g_pHouse[p], NumHouse[p], gone);
     }
-    DropFromPassengerLists(g_NeutralUnitList, gone);
+    DropFromPassengerLists(kNeutralListSlot, gone);
     DropFromHouseLists(g_pHouse[kNeutralHouseSlot], g_NeutralHouseCount, gone);
 }
 
@@ -634,10 +734,10 @@ void ClearUnitReferences(TUnit* u)
     for (std::uint8_t p = 0; p < UNIT_PLAYERS; ++p) {
         if (g_Strateg[p] == nullptr)
             continue;
-        ClearReferencesOfList(g_Strateg[p]->FirstUnit, u);
+        ClearReferencesOfList(p, u);
         ClearReferencesOfHouses(g_pHouse[p], NumHouse[p], u);
     }
-    ClearReferencesOfList(g_NeutralUnitList, u);
+    ClearReferencesOfList(kNeutralListSlot, u);
     ClearReferencesOfHouses(g_pHouse[kNeutralHouseSlot], g_NeutralHouseCount, u);
     // A shot-down aircraft is deleted well within the cycles its grid entry would live.
     RemoveUnitFromTargetGrid(u);
@@ -787,6 +887,7 @@ void InitUnitsAndHouses()
         c = THouseCounters{};
     g_NeutralUnitCount = 0;
     g_ShipUnits.clear();
+    ForgetScannedOrders();
     g_UnitIdCounter = 0;
 }
 
@@ -815,6 +916,7 @@ void FreeUnitsMap()
     ClearUnitCellMarks();
     MarkAllLayerRows();
     g_ShipUnits.clear();
+    ForgetScannedOrders();
     g_AdvancedPathReleaseQueue.clear();
     g_AdvancedPathUnpathQueue.clear();
     ForgetSettledBlocks();
