@@ -18,6 +18,7 @@
 #include "world/units/house.h"
 #include "world/units/record_spans.h"
 #include "world/units/ship_shapes.h"
+#include "world/units/unit_records.h"
 
 std::int32_t g_UnitIdCounter = 0;
 
@@ -39,6 +40,19 @@ float OrientHeading(int orient)
 }
 
 } // namespace
+
+void* TUnit::operator new(std::size_t size)
+{
+    return size == sizeof(TUnit) ? TakeUnitRecord() : ::operator new(size);
+}
+
+void TUnit::operator delete(void* record, std::size_t size) noexcept
+{
+    if (size == sizeof(TUnit))
+        GiveBackUnitRecord(record);
+    else
+        ::operator delete(record);
+}
 
 TUnit::TUnit(std::uint16_t type, std::uint8_t nation)
 {

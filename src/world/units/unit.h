@@ -166,6 +166,9 @@ public:
     ~TUnit();
     TUnit(const TUnit&) = delete;
     TUnit& operator=(const TUnit&) = delete;
+    // Records are made side by side (unit_records.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 
     // Every field to its reset value and a new unique id; draws one value of the shared random
     // table for the facing. Owned arrays are forgotten, not freed: Release first.
