@@ -82,6 +82,9 @@ void JoinWorldGame()
         "point order", TLifetime::Game, [] { g_OrderFlag = 0; },
         [](TLines& lines) { lines.push_back("order flag " + Num(g_OrderFlag)); });
     Join("unit walk", TLifetime::Game, ClearWalkedUnits, ListWalkedUnits);
+    // The walk's read-ahead orders name the game's units.
+    Join("unit walk orders", TLifetime::Game, ForgetUnitWalkOrders,
+         [](TLines& lines) { lines.push_back("unit walk orders " + Num(static_cast<long long>(KeptUnitWalkOrders()))); });
     // The checksum's digests and pointers of the game before would otherwise wait for the next
     // game's first checksum to be read afresh.
     Join("kept checksum", TLifetime::Game, ForgetKeptChecksum, ListKeptChecksum);

@@ -518,6 +518,22 @@ void WalkPlayerUnits(TStrateg* p)
     }
 }
 
+void ForgetUnitWalkOrders()
+{
+    for (std::uint8_t p = 0; p < UNIT_PLAYERS; ++p) {
+        g_WalkOrder[p] = {};
+        g_WalkOrderSpare[p] = {};
+    }
+}
+
+std::size_t KeptUnitWalkOrders()
+{
+    std::size_t units = 0;
+    for (std::uint8_t p = 0; p < UNIT_PLAYERS; ++p)
+        units += g_WalkOrder[p].size() + g_WalkOrderSpare[p].size();
+    return units;
+}
+
 std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player)
 {
     static std::vector<TUnit*> none;

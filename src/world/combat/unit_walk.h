@@ -79,6 +79,10 @@ void WalkPlayerHouses(TStrateg* player);
 // by (each unit's m_WalkSlot is its place in it). Which units the walk visits, and in which order,
 // the players' lists alone decide: tests scramble this order to hold the walk to that.
 std::vector<TUnit*>& LastUnitWalkOrder(std::uint8_t player);
+// Lets go of those orders (a game's lifetime): they name units of the game that ends; and how many
+// units they name now.
+void ForgetUnitWalkOrders();
+std::size_t KeptUnitWalkOrders();
 // Takes out of the building every sheltered unit that does not belong there.
 void CheckShelteredUnits(THouse* house);
 
