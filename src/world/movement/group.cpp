@@ -71,7 +71,9 @@ std::uint32_t g_NextGroupId = 0;
 struct TFormingSight {
     std::uintptr_t item = 0;
     std::uintptr_t payload = 0;
-    std::uintptr_t group = 0;
+    // The group's values the run asks and writes span two lines, neither of them its first.
+    std::uintptr_t groupBusy = 0;
+    std::uintptr_t groupDisbanded = 0;
 };
 struct TFormingSights {
     std::vector<TFormingSight> last; // the previous cycle's, read up to lastUsed
@@ -89,6 +91,10 @@ struct TFormingSights {
 }
 std::array<TFormingSights, 8> g_FormingSights;
 constexpr std::size_t kFormingsAhead = 8;
+// A war keeps a couple of thousand groups a player, most of them waiting for their turn to form,
+// and each is asked every cycle whether it is done and whether it steps: the groups lie apart in
+// memory, the values asked span two lines, and the walk would wait on both at every group.
+constexpr std::size_t kGroupsAhead = 6;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
 
@@ -1177,6 +1183,11 @@ void UpdateGroups(std::uint8_t owner)
         return;
     auto& list = g_PlayerGroups[owner];
     for (std::size_t i = 0; i < list.size();) {
+        if (i + kGroupsAhead < list.size()) {
+            const TGroup* ahead = list[i + kGroupsAhead];
+            __builtin_prefetch(&ahead->Busy);
+            __builtin_prefetch(&ahead->Disbanded);
+        }
         TGroup* g = list[i];
         if (g->Disbanded != 0 && g->Busy == 0) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
@@ -1283,7 +1294,8 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
             __builtin_prefetch(reinterpret_cast<const void*>(sight.item));
             __builtin_prefetch(reinterpret_cast<const void*>(sight.item + offsetof(THeapItem, next)));
             __builtin_prefetch(reinterpret_cast<const void*>(sight.payload));
-            __builtin_prefetch(reinterpret_cast<const void*>(sight.group));
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.groupBusy));
+            __builtin_prefetch(reinterpret_cast<const void*>(sight.groupDisbanded));
         }
         // What the command, then the replay, test of the record before the replay puts it back.
         if (item->commandClass != COMMAND_CLASS_SELECTION || item->id != COMMAND_ID_REPLAY_GROUP_ORDER ||
@@ -1306,7 +1318,8 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         if (sights.used == sights.now.size()) [[unlikely]]
             GrowSights(sights);
         sights.now[sights.used++] = {reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r),
-                                     reinterpret_cast<std::uintptr_t>(g)};
+                                     reinterpret_cast<std::uintptr_t>(&g->Busy),
+                                     reinterpret_cast<std::uintptr_t>(&g->Disbanded)};
     }
     return last;
 }
