@@ -694,6 +694,80 @@ TEST(PassMaps, AStandingVehicleRebuildsWhenAnyCellOfItsReachChanges)
     }
 }
 
+// Which blocks are settled together follows each settling's own list, whichever of the last
+// settlings' lists it repeats and however many lists came between. A standing vehicle P is queued
+// with a far one (settled apart) or with a near one (settled together), in lists of the same length
+// that hold P's ops at the same places; then more lists than are kept go by, of one vehicle each,
+// and the first two lists come back. Each step's rebuilds are as the lists and what the settlings
+// left say, and the cells as settling every block leaves them.
+TEST(PassMaps, SettlingClustersFollowEachListWhateverListsCameBefore)
+{
+    constexpr plat::Point kP{30, 60};
+    constexpr plat::Point kFar{30, 100};
+    constexpr plat::Point kNear{34, 62};
+    struct Step {
+        std::vector<plat::Point> vehicles; // each queued released, then set, where it stands
+        int rebuilds;                      // by a settling that keeps what it learns
+    };
+    std::vector<Step> steps = {
+        {{kP, kFar}, 4},  // both blocks placed
+        {{kP, kFar}, 4},  // both give their reaches back as found: learnt
+        {{kP, kFar}, 0},
+        {{kP, kNear}, 4}, // P with the near one, which is placed: one cluster, not P's of before
+        {{kP, kNear}, 4},
+        {{kP, kNear}, 0},
+        // The near block lies in P's reach, not in the far one's: P alone settles, and its first
+        // settling round the near block changes what the next one finds.
+        {{kP, kFar}, 2},
+        {{kP, kFar}, 2},
+        {{kP, kFar}, 0},
+        {{kP, kNear}, 4}, // P's settlings alone changed the cells the two read
+        {{kP, kNear}, 4},
+        {{kP, kNear}, 0},
+    };
+    for (std::int32_t k = 0; k < 18; ++k)
+        steps.push_back({{{5 + 3 * k, 20}}, 2});
+    for (const Step& again : {steps[6], steps[7], steps[8], steps[9], steps[10], steps[11]})
+        steps.push_back(again);
+    const auto play = [&steps](bool forget, std::vector<int>& rebuildsOf) {
+        TestWorld w(60, 120);
+        w.BuildPassMaps();
+        int rebuilds = 0;
+        CountRebuilds(rebuilds);
+        std::vector<std::vector<std::uint16_t>> cells;
+        for (const Step& step : steps) {
+            g_AdvancedPathReleaseQueue.clear();
+            g_AdvancedPathUnpathQueue.clear();
+            for (const plat::Point& v : step.vehicles) {
+                g_AdvancedPathReleaseQueue.push_back({v.x, v.y});
+                g_AdvancedPathUnpathQueue.push_back({v.x, v.y});
+            }
+            if (forget)
+                ForgetSettledBlocks();
+            rebuilds = 0;
+            SettleAdvancedPaths();
+            rebuildsOf.push_back(rebuilds);
+            std::vector<std::uint16_t> now(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+            now.insert(now.end(), g_pVehiclePassMap, g_pVehiclePassMap + g_MapCellCount);
+            now.insert(now.end(), g_pLandPenalty, g_pLandPenalty + g_MapCellCount);
+            now.insert(now.end(), g_pCellFlags, g_pCellFlags + g_MapCellCount);
+            cells.push_back(std::move(now));
+        }
+        ForgetSettledBlocks();
+        return cells;
+    };
+    std::vector<int> kept;
+    std::vector<int> everyBlock;
+    const auto keptCells = play(false, kept);
+    const auto everyCells = play(true, everyBlock);
+    ASSERT_EQ(kept.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(kept[i], steps[i].rebuilds) << "step " << i;
+        EXPECT_EQ(everyBlock[i], static_cast<int>(2 * steps[i].vehicles.size())) << "step " << i;
+        EXPECT_TRUE(keptCells[i] == everyCells[i]) << "step " << i;
+    }
+}
+
 TEST(PassMaps, MapsFollowTheMapTheyWereMadeFor)
 {
     TestWorld big(60, 120);

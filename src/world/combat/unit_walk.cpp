@@ -1,6 +1,7 @@
 #include "world/combat/unit_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -596,7 +597,7 @@ constexpr std::size_t kReachCellBytes = 9;
 static_assert(kReachCellBytes == sizeof(*g_pCellFlags) + sizeof(*g_pLandPassMap) + sizeof(*g_pVehiclePassMap) +
                                      sizeof(*g_pLandPenalty) + sizeof(*g_pObjectMap) + sizeof(*g_pHeightMap));
 
-std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members)
+std::uint64_t OpsKey(const std::vector<TSettleOp>& ops, std::span<const std::uint32_t> members)
 {
     std::uint64_t h = 0xCBF29CE484222325ull;
     for (std::uint32_t i : members) {
@@ -617,7 +618,7 @@ std::uint32_t FindRoot(std::vector<std::uint32_t>& parent, std::uint32_t i)
 
 // The cells of a cluster's reach row by row, each cell once however many of its centres' squares
 // hold it: a row's cells as runs of neighbours, the rows from north to south.
-void ReachRuns(const std::vector<TSettleOp>& ops, const std::vector<std::uint32_t>& members, std::vector<TReachRun>& runs)
+void ReachRuns(const std::vector<TSettleOp>& ops, std::span<const std::uint32_t> members, std::vector<TReachRun>& runs)
 {
     // Main thread only, as the settling; the room is kept from one call to the next.
     static std::vector<TSettleOp> centres;
@@ -777,8 +778,6 @@ bool ReachAsTaken(const std::vector<TReachRun>& runs, const std::vector<std::uin
 }
 
 struct TSettleCluster {
-    std::vector<std::uint32_t> members; // op indices, in queue order
-    std::uint64_t key = 0;
     bool skip = false;
     bool watched = false; // settled now, and remembered if it gives its reach back as it found it
     std::vector<TReachRun> runs;
@@ -862,6 +861,81 @@ struct TSettleRoom {
 };
 TSettleRoom g_SettleRoom;
 
+// How a settling's ops fall into clusters, which follows from the ops alone (not from the map).
+// Each player's units queue the same blocks cycle after cycle while they stand, so nearly every
+// settling's ops are one of the last few cycles' lists, and their clusters are taken from there.
+struct TSettleLayout {
+    std::vector<TSettleOp> ops;
+    std::vector<std::uint32_t> clusterOf; // each op's cluster
+    std::vector<std::uint32_t> members;   // op indices, cluster after cluster, each in queue order
+    std::vector<std::uint32_t> starts;    // cluster c's members: [starts[c], starts[c + 1])
+    std::vector<std::uint64_t> keys;      // each cluster's OpsKey
+    std::uint32_t Clusters() const { return static_cast<std::uint32_t>(keys.size()); }
+    std::span<const std::uint32_t> Members(std::uint32_t c) const
+    {
+        return std::span<const std::uint32_t>(members).subspan(starts[c], starts[c + 1] - starts[c]);
+    }
+};
+// A cache of the last layouts (a settling runs for each player every cycle), emptied with the
+// memos; main thread only, as the settling.
+constexpr std::size_t kSettleLayouts = 16;
+struct TSettleLayouts {
+    std::array<TSettleLayout, kSettleLayouts> kept;
+    std::size_t next = 0; // the slot a layout not kept is made in
+};
+TSettleLayouts g_SettleLayouts;
+
+// The clusters of the ops (JoinOverlappingReaches), made in layout.
+void MakeSettleLayout(const std::vector<TSettleOp>& ops, TSettleLayout& layout)
+{
+    TSettleRoom& r = g_SettleRoom;
+    layout.ops = ops;
+    const auto n = static_cast<std::uint32_t>(ops.size());
+    std::vector<std::uint32_t>& parent = r.parent;
+    parent.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        parent[i] = i;
+    JoinOverlappingReaches(ops, parent, r.byBox, r.boxes);
+    std::vector<std::uint32_t>& clusterOfRoot = r.clusterOfRoot;
+    clusterOfRoot.assign(n, 0xFFFFFFFFu);
+    layout.clusterOf.resize(n);
+    std::uint32_t clusters = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t root = FindRoot(parent, i);
+        if (clusterOfRoot[root] == 0xFFFFFFFFu)
+            clusterOfRoot[root] = clusters++;
+        layout.clusterOf[i] = clusterOfRoot[root];
+    }
+    // Counted, then filed: each cluster's members in queue order.
+    layout.starts.assign(clusters + 1, 0);
+    for (std::uint32_t i = 0; i < n; ++i)
+        ++layout.starts[layout.clusterOf[i] + 1];
+    for (std::uint32_t c = 0; c < clusters; ++c)
+        layout.starts[c + 1] += layout.starts[c];
+    std::vector<std::uint32_t>& filled = r.clusterOf;
+    filled.assign(layout.starts.begin(), layout.starts.end() - 1);
+    layout.members.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        layout.members[filled[layout.clusterOf[i]]++] = i;
+    layout.keys.resize(clusters);
+    for (std::uint32_t c = 0; c < clusters; ++c)
+        layout.keys[c] = OpsKey(ops, layout.Members(c));
+}
+
+// The layout of the ops: a kept one made for the same ops, else one made now in place of the
+// oldest made.
+const TSettleLayout& SettleLayoutOf(const std::vector<TSettleOp>& ops)
+{
+    TSettleLayouts& layouts = g_SettleLayouts;
+    for (const TSettleLayout& layout : layouts.kept)
+        if (layout.ops == ops)
+            return layout;
+    TSettleLayout& made = layouts.kept[layouts.next];
+    layouts.next = (layouts.next + 1) % kSettleLayouts;
+    MakeSettleLayout(ops, made);
+    return made;
+}
+
 // The blocks FreeAdvancedPath and SetUnpathOnAdvancedPath settle; any other they refuse and log.
 bool SettledBlock(const TSettleOp& op)
 {
@@ -908,62 +982,46 @@ void SettleAdvancedPaths()
         return;
     }
     const auto n = static_cast<std::uint32_t>(ops.size());
-    std::vector<std::uint32_t>& parent = r.parent;
-    parent.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        parent[i] = i;
-    JoinOverlappingReaches(ops, parent, r.byBox, r.boxes);
+    const TSettleLayout& layout = SettleLayoutOf(ops);
     // The clusters' room is kept from one settling to the next: a reach's copy is kilobytes.
     std::vector<TSettleCluster>& room = g_SettleClusters;
-    std::size_t used = 0;
-    std::vector<std::uint32_t>& clusterOf = r.clusterOf;
-    std::vector<std::uint32_t>& clusterOfRoot = r.clusterOfRoot;
-    clusterOf.resize(n);
-    clusterOfRoot.assign(n, 0xFFFFFFFFu);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t root = FindRoot(parent, i);
-        if (clusterOfRoot[root] == 0xFFFFFFFFu) {
-            clusterOfRoot[root] = static_cast<std::uint32_t>(used);
-            if (used == room.size())
-                room.emplace_back();
-            room[used++].members.clear();
-        }
-        clusterOf[i] = clusterOfRoot[root];
-        room[clusterOf[i]].members.push_back(i);
-    }
-    const std::span<TSettleCluster> clusters(room.data(), used);
-    for (TSettleCluster& c : clusters) {
-        c.key = OpsKey(ops, c.members);
-        const auto memo = g_SettleMemos.find(c.key);
+    if (room.size() < layout.Clusters())
+        room.resize(layout.Clusters());
+    const std::span<TSettleCluster> clusters(room.data(), layout.Clusters());
+    for (std::uint32_t k = 0; k < layout.Clusters(); ++k) {
+        TSettleCluster& c = clusters[k];
+        const std::span<const std::uint32_t> members = layout.Members(k);
+        const auto memo = g_SettleMemos.find(layout.keys[k]);
         // A cluster settled as before, round a reach as it was then, is compared in place: most
         // clusters are, every cycle, and only one that is settled needs its reach copied.
-        c.skip = memo != g_SettleMemos.end() && memo->second.ops.size() == c.members.size()
+        c.skip = memo != g_SettleMemos.end() && memo->second.ops.size() == members.size()
                  && memo->second.mapWidth == g_MapWidth && memo->second.mapHeight == g_MapHeight
-                 && std::equal(c.members.begin(), c.members.end(), memo->second.ops.begin(),
+                 && std::equal(members.begin(), members.end(), memo->second.ops.begin(),
                                [&](std::uint32_t i, const TSettleOp& op) { return ops[i] == op; })
                  && ReachAsTaken(memo->second.runs, memo->second.reach);
         if (c.skip) {
             c.watched = true;
             continue;
         }
-        ReachRuns(ops, c.members, c.runs);
+        ReachRuns(ops, members, c.runs);
         c.watched = TakeReach(c.runs, c.before);
     }
     for (std::uint32_t i = 0; i < n; ++i)
-        if (!clusters[clusterOf[i]].skip)
+        if (!clusters[layout.clusterOf[i]].skip)
             SettleOp(ops[i]);
     if (g_SettleMemos.size() > kSettleMemoLimit)
         g_SettleMemos.clear();
-    for (TSettleCluster& c : clusters) {
+    for (std::uint32_t k = 0; k < layout.Clusters(); ++k) {
+        TSettleCluster& c = clusters[k];
         if (c.skip)
             continue;
         if (!c.watched || !ReachAsTaken(c.runs, c.before)) {
-            g_SettleMemos.erase(c.key);
+            g_SettleMemos.erase(layout.keys[k]);
             continue;
         }
-        TSettleMemo& memo = g_SettleMemos[c.key];
+        TSettleMemo& memo = g_SettleMemos[layout.keys[k]];
         memo.ops.clear();
-        for (std::uint32_t i : c.members)
+        for (std::uint32_t i : layout.Members(k))
             memo.ops.push_back(ops[i]);
         memo.mapWidth = g_MapWidth;
         memo.mapHeight = g_MapHeight;
@@ -977,6 +1035,7 @@ void ForgetSettledBlocks()
     g_SettleMemos.clear();
     g_SettleClusters = {};
     g_SettleRoom = {};
+    g_SettleLayouts = {};
 }
 
 void WalkPlayerHouses(TStrateg* p)
