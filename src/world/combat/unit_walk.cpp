@@ -856,7 +856,7 @@ struct TSettleRoom {
     std::vector<std::uint32_t> parent;
     std::vector<std::uint64_t> byBox;
     std::vector<TReachBox> boxes;
-    std::vector<std::uint32_t> clusterOf;
+    std::vector<std::uint32_t> filed; // each cluster's next place in its layout's members
     std::vector<std::uint32_t> clusterOfRoot;
 };
 TSettleRoom g_SettleRoom;
@@ -912,11 +912,11 @@ void MakeSettleLayout(const std::vector<TSettleOp>& ops, TSettleLayout& layout)
         ++layout.starts[layout.clusterOf[i] + 1];
     for (std::uint32_t c = 0; c < clusters; ++c)
         layout.starts[c + 1] += layout.starts[c];
-    std::vector<std::uint32_t>& filled = r.clusterOf;
-    filled.assign(layout.starts.begin(), layout.starts.end() - 1);
+    std::vector<std::uint32_t>& filed = r.filed;
+    filed.assign(layout.starts.begin(), layout.starts.end() - 1);
     layout.members.resize(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        layout.members[filled[layout.clusterOf[i]]++] = i;
+        layout.members[filed[layout.clusterOf[i]]++] = i;
     layout.keys.resize(clusters);
     for (std::uint32_t c = 0; c < clusters; ++c)
         layout.keys[c] = OpsKey(ops, layout.Members(c));
