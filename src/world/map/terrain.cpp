@@ -98,6 +98,9 @@ std::int32_t PlaneHeightAt(float x, float y, double d, const TPlane& plane)
     return static_cast<std::int32_t>(z);
 }
 
+// Every unit's record holds one; a larger memo would take the record past its cache lines.
+static_assert(sizeof(TLandHeightMemo) <= 48);
+
 namespace {
 
 // The memo's shape bits: the triangle of the cell's right half (based on its east neighbour), and
