@@ -153,6 +153,50 @@ TEST(Terrain, KeptGroundHeightIsRenewedWhenWhatItWasReadFromChanges)
     EXPECT_EQ(GetLandHeightF(1500.0f, 700.0f, memo), 0);
 }
 
+// A point walked across the map by small steps reads one triangle's plane for several steps, then
+// the next one's: every reading answers what a new one would, on both halves of a cell (of the
+// same heights, too), on rows of either parity, on triangles with a corner at height 0 (whose plane is left unscaled), off the
+// map's edge, and after a height of the block under the point is raised, asked again at the same
+// point and a step on.
+TEST(Terrain, KeptGroundHeightFollowsAPointWalkingAcrossTriangles)
+{
+    TestMap map(24, 60);
+    ASSERT_TRUE(map.ok);
+    for (int y = 0; y < g_MapHeight; ++y)
+        for (int x = 0; x < g_MapWidth; ++x)
+            // West: a height per row, so that both triangles of a cell share their three heights
+            // and only their shapes differ. East: heights of no pattern.
+            g_pHeightMap[y * g_MapWidth + x] = static_cast<std::uint8_t>(
+                x < g_MapWidth / 2 ? y % 3 * 40 : (x * 37 + y * 11) % 5 == 0 ? 0 : (x * 53 + y * 29) % 200);
+    struct Walk {
+        float x, y, dx, dy;
+    };
+    const Walk walks[] = {{400.5f, 300.25f, 3.7f, 0.0f},   {400.0f, 300.0f, 0.0f, 2.3f},
+                          {450.0f, 260.0f, 2.9f, 1.7f},    {1500.0f, 1000.0f, -3.1f, -1.3f},
+                          {2000.0f, 700.0f, 3.3f, 0.125f}, {600.0f, 30.0f, 1.1f, -0.5f}};
+    for (const Walk w : walks) {
+        TLandHeightMemo memo;
+        float x = w.x;
+        float y = w.y;
+        for (int step = 0; step < 300; ++step, x += w.dx, y += w.dy) {
+            ASSERT_EQ(GetLandHeightF(x, y, memo), GetLandHeightF(x, y)) << x << "," << y;
+            if (step % 4 != 3)
+                continue;
+            // The cell under the point (direction 8) or one of its neighbours.
+            const plat::Point c = GetNeighbourPoint(PixelToFlatCell(x, y), static_cast<std::uint8_t>(step % 9));
+            if (!CellPointInMap(c))
+                continue;
+            std::uint8_t& h = g_pHeightMap[CellIndex(c.x, c.y)];
+            h = static_cast<std::uint8_t>(h + 23);
+            EXPECT_EQ(GetLandHeightF(x, y, memo), GetLandHeightF(x, y)) << x << "," << y << " raised " << step;
+            const float nx = x + 0.5f * w.dx;
+            const float ny = y + 0.5f * w.dy;
+            h = static_cast<std::uint8_t>(h - 23);
+            EXPECT_EQ(GetLandHeightF(nx, ny, memo), GetLandHeightF(nx, ny)) << nx << "," << ny << " lowered " << step;
+        }
+    }
+}
+
 TEST(Terrain, ShadingFollowsHeightAndLight)
 {
     TestMap map(20, 40);

@@ -160,7 +160,8 @@ inline bool IsCellRefreshCycle(const TUnit* unit)
     return g_FrameCounter % 1000u == unit->FramePhase;
 }
 
-inline bool UnitWaitStep(TUnit* unit)
+// Always in line: a call left to the compiler's choice stayed a call in the default handler.
+[[gnu::always_inline]] inline bool UnitWaitStep(TUnit* unit)
 {
     if (unit->Halted == 0) {
         if (unit->NumWork == UNIT_WALK || unit->NumWork == ANIM_STAND)

@@ -118,11 +118,6 @@ TObjectKind ClassifyObjectCode(std::uint16_t code)
     return TObjectKind::Unknown;
 }
 
-bool IsTileInMap(const plat::Point& cell)
-{
-    return CellPointInMap(cell);
-}
-
 plat::Point PixelToFlatCell(float x, float y)
 {
     // Far beyond any map, and not-a-number, the cell numbers would not fit their integers.

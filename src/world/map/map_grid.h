@@ -120,7 +120,7 @@ inline plat::Point GetNeighbourPoint(const plat::Point& cell, std::uint8_t direc
     const TDirStep& step = g_DirDx[cell.y & 1][direction];
     return {cell.x + step.dx, cell.y + step.dy};
 }
-bool IsTileInMap(const plat::Point& cell);
+inline bool IsTileInMap(const plat::Point& cell);
 // Left corner of the cell's flat diamond in map pixels; no range check, no height.
 inline plat::Point TileToPixel(const plat::Point& cell)
 {
@@ -174,6 +174,11 @@ inline constexpr std::string_view kMsgCoordsUseTile = "перебор в GetCoor
 inline bool CellPointInMap(const plat::Point& p)
 {
     return p.x >= 0 && p.x < g_MapWidth && p.y >= 0 && p.y < g_MapHeight;
+}
+// Inline: the ground height asks it of three cells for every reading.
+inline bool IsTileInMap(const plat::Point& cell)
+{
+    return CellPointInMap(cell);
 }
 
 // One bounds-checked read or write of a layer: out of range the accessor's message is reported

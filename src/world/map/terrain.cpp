@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "world/map/deep_cell.h"
 #include "world/map/map_grid.h"
 #include "world/map/view_geometry.h"
 
@@ -97,45 +98,100 @@ std::int32_t PlaneHeightAt(float x, float y, double d, const TPlane& plane)
     return static_cast<std::int32_t>(z);
 }
 
+// Every unit's record holds one; a larger memo would take the record past its cache lines.
+static_assert(sizeof(TLandHeightMemo) <= 48);
+
 namespace {
 
-// The ground height under (x, y); with memo, the cells of the plane it was read from are kept in it
-// beside the answer (only a point inside the map has them).
+// The memo's shape bits: the triangle of the cell's right half (based on its east neighbour), and
+// the plane's d, which PlaneThrough leaves at 1 or at a zero of either sign.
+constexpr std::uint8_t kRightHalf = 1;
+constexpr std::uint8_t kDIsOne = 2;
+constexpr std::uint8_t kDIsNegativeZero = 4;
+
+std::uint8_t PackD(double d)
+{
+    return d != 0.0 ? kDIsOne : std::signbit(d) ? kDIsNegativeZero : 0;
+}
+
+double UnpackD(std::uint8_t shape)
+{
+    return (shape & kDIsOne) != 0 ? 1.0 : (shape & kDIsNegativeZero) != 0 ? -0.0 : 0.0;
+}
+
+// The cells of the triangle a point of the cell lies on: its base, north-east and south-east cells.
+void TriangleCells(const plat::Point& cell, bool rightHalf, plat::Point (&cells)[3])
+{
+    cells[0] = rightHalf ? GetNeighbourPoint(cell, 7) : cell;
+    cells[1] = GetNeighbourPoint(cell, 1);
+    cells[2] = GetNeighbourPoint(cell, 2);
+}
+
+// Whether the memo holds the plane of this triangle of this map: same map, same cell, same half and
+// the same three heights.
+bool MemoHoldsTriangle(const TLandHeightMemo& memo, const plat::Point& cell, bool rightHalf,
+                       const std::uint8_t (&heights)[3])
+{
+    return memo.map == g_pHeightMap && memo.width == g_MapWidth && memo.height == g_MapHeight &&
+           memo.cellX == cell.x && memo.cellY == cell.y && ((memo.shape & kRightHalf) != 0) == rightHalf &&
+           memo.heights[0] == heights[0] && memo.heights[1] == heights[1] && memo.heights[2] == heights[2];
+}
+
+// The ground height under (x, y); with memo, the plane is taken from it when it was read from the
+// same triangle, and what this reading found is kept in it (only a point inside the map has a
+// triangle; any other empties it).
 std::int32_t LandHeightF(float x, float y, TLandHeightMemo* memo)
 {
+    const auto forget = [memo](std::int32_t value) {
+        if (memo != nullptr)
+            memo->map = nullptr;
+        return value;
+    };
     if (!g_pHeightMap)
-        return 0;
+        return forget(0);
     const plat::Point cell = PixelToFlatCell(x, y);
     if (!IsTileInMap(cell))
-        return kEdgeHeight;
-    plat::Point base = cell;
+        return forget(kEdgeHeight);
     plat::Point ref = TileToPixel(cell);
-    const plat::Point ne = GetNeighbourPoint(cell, 1);
-    const plat::Point se = GetNeighbourPoint(cell, 2);
-    if (!IsTileInMap(ne) || !IsTileInMap(se))
-        return kEdgeHeight;
-    if (x - static_cast<float>(ref.x) >= 48.0f) {
-        base = GetNeighbourPoint(cell, 7);
-        if (!IsTileInMap(base))
-            return kEdgeHeight;
-        ref = TileToPixel(base);
+    const bool rightHalf = x - static_cast<float>(ref.x) >= 48.0f;
+    plat::Point cells[3];
+    TriangleCells(cell, rightHalf, cells);
+    if (!IsTileInMap(cells[1]) || !IsTileInMap(cells[2]))
+        return forget(kEdgeHeight);
+    if (rightHalf) {
+        if (!IsTileInMap(cells[0]))
+            return forget(kEdgeHeight);
+        ref = TileToPixel(cells[0]);
     }
     TPlane plane;
     double d = 0.0;
-    GetTileTriangle(plane, base, ne, se, d);
+    std::uint8_t heights[3] = {};
+    if (memo != nullptr) {
+        for (int i = 0; i < 3; ++i)
+            heights[i] = g_pHeightMap[CellIndex(cells[i].x, cells[i].y)];
+        if (MemoHoldsTriangle(*memo, cell, rightHalf, heights)) {
+            plane = memo->plane;
+            d = UnpackD(memo->shape);
+        } else {
+            GetTileTriangle(plane, cells[0], cells[1], cells[2], d);
+        }
+    } else {
+        GetTileTriangle(plane, cells[0], cells[1], cells[2], d);
+    }
     const std::int32_t value = PlaneHeightAt(x - static_cast<float>(ref.x), y - static_cast<float>(ref.y), d, plane);
     if (memo != nullptr) {
-        const plat::Point cells[3] = {base, ne, se};
-        for (int i = 0; i < 3; ++i) {
-            memo->cells[i] = static_cast<std::uint32_t>(CellIndex(cells[i].x, cells[i].y));
-            memo->heights[i] = g_pHeightMap[memo->cells[i]];
-        }
         memo->map = g_pHeightMap;
         memo->width = g_MapWidth;
         memo->height = g_MapHeight;
         memo->xBits = std::bit_cast<std::uint32_t>(x);
         memo->yBits = std::bit_cast<std::uint32_t>(y);
+        memo->cellX = static_cast<std::uint16_t>(cell.x);
+        memo->cellY = static_cast<std::uint16_t>(cell.y);
+        for (int i = 0; i < 3; ++i)
+            memo->heights[i] = heights[i];
+        memo->shape = static_cast<std::uint8_t>((rightHalf ? kRightHalf : 0) | PackD(d));
         memo->value = value;
+        memo->plane = plane;
     }
     return value;
 }
@@ -150,13 +206,32 @@ std::int32_t GetLandHeightF(float x, float y)
 std::int32_t GetLandHeightF(float x, float y, TLandHeightMemo& memo)
 {
     // The same point on a map of the same size lies in the same cells; the plane through them is
-    // the same while their heights are.
-    if (memo.map != nullptr && memo.map == g_pHeightMap && memo.width == g_MapWidth && memo.height == g_MapHeight &&
-        memo.xBits == std::bit_cast<std::uint32_t>(x) && memo.yBits == std::bit_cast<std::uint32_t>(y) &&
-        g_pHeightMap[memo.cells[0]] == memo.heights[0] && g_pHeightMap[memo.cells[1]] == memo.heights[1] &&
-        g_pHeightMap[memo.cells[2]] == memo.heights[2])
-        return memo.value;
-    memo.map = nullptr;
+    // the same while their heights are. A point deep inside the cell of the last one, on the same
+    // half of it, lies on the same triangle: only the plane's height at the point is new.
+    if (memo.map != nullptr && memo.map == g_pHeightMap && memo.width == g_MapWidth && memo.height == g_MapHeight) {
+        const plat::Point cell{memo.cellX, memo.cellY};
+        const bool rightHalf = (memo.shape & kRightHalf) != 0;
+        const bool samePoint =
+            memo.xBits == std::bit_cast<std::uint32_t>(x) && memo.yBits == std::bit_cast<std::uint32_t>(y);
+        const plat::Point cellRef = TileToPixel(cell);
+        if (samePoint || (PixelDeepInCell(x, y, cell.x, cell.y) &&
+                          (x - static_cast<float>(cellRef.x) >= 48.0f) == rightHalf)) {
+            plat::Point cells[3];
+            TriangleCells(cell, rightHalf, cells);
+            if (g_pHeightMap[CellIndex(cells[0].x, cells[0].y)] == memo.heights[0] &&
+                g_pHeightMap[CellIndex(cells[1].x, cells[1].y)] == memo.heights[1] &&
+                g_pHeightMap[CellIndex(cells[2].x, cells[2].y)] == memo.heights[2]) {
+                if (samePoint)
+                    return memo.value;
+                const plat::Point ref = rightHalf ? TileToPixel(cells[0]) : cellRef;
+                memo.value = PlaneHeightAt(x - static_cast<float>(ref.x), y - static_cast<float>(ref.y),
+                                           UnpackD(memo.shape), memo.plane);
+                memo.xBits = std::bit_cast<std::uint32_t>(x);
+                memo.yBits = std::bit_cast<std::uint32_t>(y);
+                return memo.value;
+            }
+        }
+    }
     return LandHeightF(x, y, &memo);
 }
 

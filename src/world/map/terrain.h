@@ -26,19 +26,25 @@ extern TVector3 g_LightDir;
 // Ground height under a point of the flat ground plane (map pixels without heights).
 std::int32_t GetLandHeightF(float x, float y);
 
-// What GetLandHeightF last gave at a point and the three heights of the map it read them from. A
-// standing unit asks for the ground under it again and again: asked at the same point of the same
-// map it answers from the heights themselves being unchanged, not from any writer's word. Not game
-// state: the answer is GetLandHeightF's, whatever the memo held.
+// What GetLandHeightF last gave at a point, the tile triangle it read it from (the cell, which of
+// its two triangles, their three heights) and the plane through that triangle. A standing unit asks
+// for the ground under it again and again: asked at the same point of the same map it answers from
+// the heights themselves being unchanged, not from any writer's word. A moving one stays on one
+// triangle for many cycles: the plane is a function of the triangle's cells and heights alone, and
+// is taken up again while they are the same. Not game state: the answer is GetLandHeightF's,
+// whatever the memo held. Kept within 48 bytes: it sits in every unit's record.
 struct TLandHeightMemo {
     const std::uint8_t* map = nullptr; // g_pHeightMap when taken; nullptr: nothing kept
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
     std::uint32_t xBits = 0;
     std::uint32_t yBits = 0;
-    std::uint32_t cells[3] = {};
-    std::uint8_t heights[3] = {};
+    std::uint16_t cellX = 0; // the flat cell under the point
+    std::uint16_t cellY = 0;
+    std::uint8_t heights[3] = {}; // of the triangle's base, north-east and south-east cells
+    std::uint8_t shape = 0;       // which of the cell's triangles, and the plane's d (terrain.cpp)
     std::int32_t value = 0;
+    TPlane plane;
 };
 // GetLandHeightF(x, y), kept in and answered from memo.
 std::int32_t GetLandHeightF(float x, float y, TLandHeightMemo& memo);
