@@ -2,6 +2,7 @@
 // machines or between a drawn and an undrawn run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "core/settings.h"
 #include "world/combat/tower.h"
 #include "world/combat/unit_orders.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 #include "world/movement/group.h"
 #include "world/players/command.h"
 #include "world/players/economy.h"
@@ -672,6 +675,35 @@ TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
         }
         FreePlayerGroups(1);
     }
+}
+
+// The ships' grid is taken a piece at a time: a ship's tag reads as free water in every piece and
+// across the pieces' seams, a blocked cell changes the checksum wherever it lies, and two cells
+// either side of a seam are told apart (no cell is dropped, doubled or shifted).
+TEST_F(SimChecksumTest, TheShipsGridCountsEachCellOnceAndNoShipsTag)
+{
+    g_pWater = new TWaterMap;
+    constexpr std::uint32_t kWidth = 160, kHeight = 60; // more than two pieces, the last one short
+    g_pWater->m_pShipGrid = std::make_unique<TShipGrid>(kWidth, kHeight);
+    std::vector<std::uint8_t>& cells = g_pWater->m_pShipGrid->m_Cells;
+    cells[5] = SHIP_CELL_SHORE;
+    const std::uint64_t open = SimulationChecksum();
+    std::vector<std::uint64_t> blocked;
+    for (const std::size_t cell : {std::size_t{0}, std::size_t{7}, std::size_t{4095}, std::size_t{4096},
+                                   std::size_t{4097}, std::size_t{8191}, std::size_t{8192}, std::size_t{kWidth * kHeight - 1}}) {
+        cells[cell] = SHIP_CELL_TAKEN;
+        EXPECT_EQ(SimulationChecksum(), open) << "a ship's tag at cell " << cell;
+        EXPECT_EQ(CycleChecksum(), open) << "a ship's tag at cell " << cell;
+        cells[cell] = SHIP_CELL_BLOCKED;
+        blocked.push_back(SimulationChecksum());
+        EXPECT_NE(blocked.back(), open) << "a blocked cell " << cell;
+        cells[cell] = SHIP_CELL_FREE;
+    }
+    std::sort(blocked.begin(), blocked.end());
+    EXPECT_EQ(std::adjacent_find(blocked.begin(), blocked.end()), blocked.end()) << "two cells hashed alike";
+    delete g_pWater;
+    g_pWater = nullptr;
+    EXPECT_NE(SimulationChecksum(), open) << "no grid";
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)

@@ -1194,15 +1194,21 @@ void HashResearch(TSimHash& h)
 // map cannot tell. The ships' tags follow from where the ships stand and stay out.
 void HashShipGrid(TSimHash& h)
 {
-    static std::vector<std::uint8_t> cells; // main thread only, as the checksum
     const TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
     if (grid == nullptr) {
         h.Value(std::uint32_t{0});
         return;
     }
-    grid->BaseCells(cells);
-    h.Value(static_cast<std::uint32_t>(cells.size()));
-    h.Bytes(cells);
+    const std::size_t count = grid->m_Cells.size();
+    h.Value(static_cast<std::uint32_t>(count));
+    // A piece at a time through a buffer that stays in the first-level cache: the whole grid's
+    // copy is tens of kilobytes written out and read back every cycle. The stream is the same.
+    std::uint8_t piece[4096];
+    for (std::size_t at = 0; at < count; at += sizeof piece) {
+        const std::size_t n = std::min(sizeof piece, count - at);
+        grid->BaseCellsAt(at, {piece, n});
+        h.Bytes({piece, n});
+    }
 }
 
 // The trench list: every slot in use, in list order.
