@@ -358,8 +358,8 @@ TEST_F(SimChecksumTest, EachChangeOfABuildingChangesIt)
 }
 
 // Several records' digests are taken side by side, in vectors where the processor has them: each
-// must come out as the record's alone, in its place, whatever the count (the side-by-side fours and
-// the records left over), with paths and towers of their own lengths, and the same without vectors.
+// must come out as the record's alone, in its place, whatever the count (the side-by-side eights
+// and fours and the records left over), with paths and towers of their own lengths, and the same without vectors.
 TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
 {
     const struct {
@@ -367,7 +367,8 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
         std::size_t count;
     } cases[] = {
         {"none", 0}, {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4},
-        {"five", 5}, {"seven", 7}, {"eight", 8}, {"eleven", 11},
+        {"five", 5}, {"seven", 7}, {"eight", 8}, {"eleven", 11}, {"twelve", 12}, {"thirteen", 13},
+        {"sixteen", 16}, {"twenty-three", 23},
     };
     constexpr std::uint64_t kUnwritten = 0x5A5A5A5A5A5A5A5Aull;
     const auto alone = [](auto digest, const auto& records) {
@@ -521,8 +522,8 @@ TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
 }
 
 // Command records hash as their digests one after another, however many come at once and at
-// whatever fill of a word they start; each record's digest is its own alone, taken among four side
-// by side or not, in vectors or not, and records that differ have digests that differ.
+// whatever fill of a word they start; each record's digest is its own alone, taken among four or
+// eight side by side or not, in vectors or not, and records that differ have digests that differ.
 TEST_F(SimChecksumTest, CommandRecordsHashAsTheirDigestsBackToBack)
 {
     std::vector<THeapItem> items(19);
