@@ -1630,6 +1630,12 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     // The path searches' work this cycle and the cache of recent paths.
     h.Value(g_PathWorkCounter);
     h.Value(static_cast<std::uint32_t>(g_PathHelper.Size()));
+    // Each cached path is an allocation of its own: all are asked for before the first is read.
+    for (std::size_t i = 0; i < g_PathHelper.Size(); ++i) {
+        const std::span<const std::uint8_t> path = g_PathHelper.Path(i);
+        for (std::size_t at = 0; at < path.size(); at += 64)
+            __builtin_prefetch(path.data() + at);
+    }
     for (std::size_t i = 0; i < g_PathHelper.Size(); ++i) {
         const TPathDesc& d = g_PathHelper.Desc(i);
         h.Value(d.startX);
