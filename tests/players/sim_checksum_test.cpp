@@ -13,8 +13,10 @@
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "core/settings.h"
+#include "world/combat/target_grid.h"
 #include "world/combat/tower.h"
 #include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
 #include "world/map/ship_grid.h"
 #include "world/map/water.h"
 #include "world/movement/group.h"
@@ -676,6 +678,43 @@ TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
         }
         FreePlayerGroups(1);
     }
+}
+
+// The target grid's cells that hold something are taken in runs: a count changed in any cell
+// changes the checksum, on either side of a run's end and in the last run, and the same change in
+// two cells is told apart. Entries are counted, never read.
+TEST_F(SimChecksumTest, EveryCellOfTheTargetGridCountsWhereverItsRunEnds)
+{
+    const std::uint16_t width = g_MapWidth, height = g_MapHeight;
+    g_MapWidth = 200;
+    g_MapHeight = 400;
+    g_TargetGrid.Reset();
+    ASSERT_GT(g_TargetGrid.CellCount(), std::size_t{700});
+    TUnit unit(0, 0);
+    THouse house;
+    constexpr std::size_t kFilled = 600; // more than two runs of cells
+    for (std::size_t c = 0; c < kFilled; ++c)
+        ASSERT_TRUE(g_TargetGrid.PutUnit(c, &unit));
+    const std::uint64_t before = SimulationChecksum();
+    std::vector<std::uint64_t> changed;
+    for (const std::size_t cell : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{511},
+                                   std::size_t{512}, kFilled - 1, kFilled, g_TargetGrid.CellCount() - 1}) {
+        g_TargetGrid.Reset();
+        for (std::size_t c = 0; c < kFilled; ++c)
+            ASSERT_TRUE(g_TargetGrid.PutUnit(c, &unit));
+        ASSERT_EQ(SimulationChecksum(), before);
+        ASSERT_TRUE(g_TargetGrid.PutUnit(cell, &unit));
+        changed.push_back(SimulationChecksum());
+        EXPECT_NE(changed.back(), before) << "a unit more in cell " << cell;
+        ASSERT_TRUE(g_TargetGrid.PutHouse(cell, &house));
+        changed.push_back(SimulationChecksum());
+        EXPECT_NE(changed.back(), before) << "a building entry in cell " << cell;
+    }
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(std::adjacent_find(changed.begin(), changed.end()), changed.end()) << "two changes hashed alike";
+    g_MapWidth = width;
+    g_MapHeight = height;
+    g_TargetGrid.Reset();
 }
 
 // The ships' grid is taken a piece at a time: a ship's tag reads as free water in every piece and

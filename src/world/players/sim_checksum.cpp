@@ -867,18 +867,26 @@ void HashTargetGrid(TSimHash& h)
     const TTargetGrid& g = g_TargetGrid;
     h.Value(g.Columns());
     h.Value(g.Rows());
+    // Each cell that holds something as its number, units and entries, the values Value would take
+    // one at a time, gathered a run at a time and taken as bytes.
+    std::uint32_t run[3 * 256];
+    std::size_t filled = 0;
     for (std::size_t c = 0; c < g.CellCount(); ++c) {
         const auto units = static_cast<std::uint32_t>(g.UnitsAt(c).size());
         const std::uint32_t houses = g.HouseEntriesAt(c);
         if (units == 0 && houses == 0)
             continue;
-        h.Value(static_cast<std::uint32_t>(c));
-        h.Value(units);
-        h.Value(houses);
+        run[filled] = static_cast<std::uint32_t>(c);
+        run[filled + 1] = units;
+        run[filled + 2] = houses;
+        filled += 3;
+        if (filled == std::size(run)) {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(run), sizeof run});
+            filled = 0;
+        }
     }
-    for (const auto& row : g_DiplomacyMatrix)
-        for (std::uint8_t v : row)
-            h.Value(v);
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(run), filled * sizeof run[0]});
+    h.Bytes({&g_DiplomacyMatrix[0][0], sizeof g_DiplomacyMatrix});
 }
 
 // The ships in the order the ship searches visit them: which ship a shot hits, a hull runs into or
