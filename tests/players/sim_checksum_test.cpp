@@ -2,6 +2,7 @@
 // machines or between a drawn and an undrawn run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -12,8 +13,12 @@
 #include "core/game_folder_fixture.h"
 #include "core/random_table.h"
 #include "core/settings.h"
+#include "world/combat/target_grid.h"
 #include "world/combat/tower.h"
 #include "world/combat/unit_orders.h"
+#include "world/map/map_grid.h"
+#include "world/map/ship_grid.h"
+#include "world/map/water.h"
 #include "world/movement/group.h"
 #include "world/players/command.h"
 #include "world/players/economy.h"
@@ -355,8 +360,8 @@ TEST_F(SimChecksumTest, EachChangeOfABuildingChangesIt)
 }
 
 // Several records' digests are taken side by side, in vectors where the processor has them: each
-// must come out as the record's alone, in its place, whatever the count (the side-by-side fours and
-// the records left over), with paths and towers of their own lengths, and the same without vectors.
+// must come out as the record's alone, in its place, whatever the count (the side-by-side eights
+// and fours and the records left over), with paths and towers of their own lengths, and the same without vectors.
 TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
 {
     const struct {
@@ -364,7 +369,8 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
         std::size_t count;
     } cases[] = {
         {"none", 0}, {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4},
-        {"five", 5}, {"seven", 7}, {"eight", 8}, {"eleven", 11},
+        {"five", 5}, {"seven", 7}, {"eight", 8}, {"eleven", 11}, {"twelve", 12}, {"thirteen", 13},
+        {"sixteen", 16}, {"twenty-three", 23},
     };
     constexpr std::uint64_t kUnwritten = 0x5A5A5A5A5A5A5A5Aull;
     const auto alone = [](auto digest, const auto& records) {
@@ -518,8 +524,8 @@ TEST_F(SimChecksumTest, TheHashOfAStreamKeepsItsValue)
 }
 
 // Command records hash as their digests one after another, however many come at once and at
-// whatever fill of a word they start; each record's digest is its own alone, taken among four side
-// by side or not, in vectors or not, and records that differ have digests that differ.
+// whatever fill of a word they start; each record's digest is its own alone, taken among four or
+// eight side by side or not, in vectors or not, and records that differ have digests that differ.
 TEST_F(SimChecksumTest, CommandRecordsHashAsTheirDigestsBackToBack)
 {
     std::vector<THeapItem> items(19);
@@ -672,6 +678,72 @@ TEST_F(SimChecksumTest, GroupsTakenSideBySideAreEachGroupAlone)
         }
         FreePlayerGroups(1);
     }
+}
+
+// The target grid's cells that hold something are taken in runs: a count changed in any cell
+// changes the checksum, on either side of a run's end and in the last run, and the same change in
+// two cells is told apart. Entries are counted, never read.
+TEST_F(SimChecksumTest, EveryCellOfTheTargetGridCountsWhereverItsRunEnds)
+{
+    const std::uint16_t width = g_MapWidth, height = g_MapHeight;
+    g_MapWidth = 200;
+    g_MapHeight = 400;
+    g_TargetGrid.Reset();
+    ASSERT_GT(g_TargetGrid.CellCount(), std::size_t{700});
+    TUnit unit(0, 0);
+    THouse house;
+    constexpr std::size_t kFilled = 600; // more than two runs of cells
+    for (std::size_t c = 0; c < kFilled; ++c)
+        ASSERT_TRUE(g_TargetGrid.PutUnit(c, &unit));
+    const std::uint64_t before = SimulationChecksum();
+    std::vector<std::uint64_t> changed;
+    for (const std::size_t cell : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{511},
+                                   std::size_t{512}, kFilled - 1, kFilled, g_TargetGrid.CellCount() - 1}) {
+        g_TargetGrid.Reset();
+        for (std::size_t c = 0; c < kFilled; ++c)
+            ASSERT_TRUE(g_TargetGrid.PutUnit(c, &unit));
+        ASSERT_EQ(SimulationChecksum(), before);
+        ASSERT_TRUE(g_TargetGrid.PutUnit(cell, &unit));
+        changed.push_back(SimulationChecksum());
+        EXPECT_NE(changed.back(), before) << "a unit more in cell " << cell;
+        ASSERT_TRUE(g_TargetGrid.PutHouse(cell, &house));
+        changed.push_back(SimulationChecksum());
+        EXPECT_NE(changed.back(), before) << "a building entry in cell " << cell;
+    }
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(std::adjacent_find(changed.begin(), changed.end()), changed.end()) << "two changes hashed alike";
+    g_MapWidth = width;
+    g_MapHeight = height;
+    g_TargetGrid.Reset();
+}
+
+// The ships' grid is taken a piece at a time: a ship's tag reads as free water in every piece and
+// across the pieces' seams, a blocked cell changes the checksum wherever it lies, and two cells
+// either side of a seam are told apart (no cell is dropped, doubled or shifted).
+TEST_F(SimChecksumTest, TheShipsGridCountsEachCellOnceAndNoShipsTag)
+{
+    g_pWater = new TWaterMap;
+    constexpr std::uint32_t kWidth = 160, kHeight = 60; // more than two pieces, the last one short
+    g_pWater->m_pShipGrid = std::make_unique<TShipGrid>(kWidth, kHeight);
+    std::vector<std::uint8_t>& cells = g_pWater->m_pShipGrid->m_Cells;
+    cells[5] = SHIP_CELL_SHORE;
+    const std::uint64_t open = SimulationChecksum();
+    std::vector<std::uint64_t> blocked;
+    for (const std::size_t cell : {std::size_t{0}, std::size_t{7}, std::size_t{4095}, std::size_t{4096},
+                                   std::size_t{4097}, std::size_t{8191}, std::size_t{8192}, std::size_t{kWidth * kHeight - 1}}) {
+        cells[cell] = SHIP_CELL_TAKEN;
+        EXPECT_EQ(SimulationChecksum(), open) << "a ship's tag at cell " << cell;
+        EXPECT_EQ(CycleChecksum(), open) << "a ship's tag at cell " << cell;
+        cells[cell] = SHIP_CELL_BLOCKED;
+        blocked.push_back(SimulationChecksum());
+        EXPECT_NE(blocked.back(), open) << "a blocked cell " << cell;
+        cells[cell] = SHIP_CELL_FREE;
+    }
+    std::sort(blocked.begin(), blocked.end());
+    EXPECT_EQ(std::adjacent_find(blocked.begin(), blocked.end()), blocked.end()) << "two cells hashed alike";
+    delete g_pWater;
+    g_pWater = nullptr;
+    EXPECT_NE(SimulationChecksum(), open) << "no grid";
 }
 
 TEST_F(SimChecksumTest, TheTrailLineNamesTheCycleAndTheChecksum)

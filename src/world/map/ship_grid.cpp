@@ -57,7 +57,16 @@ void TShipGrid::SetCellValue(std::int32_t column, std::int32_t row, std::uint8_t
 void TShipGrid::BaseCells(std::vector<std::uint8_t>& out) const
 {
     out.resize(m_Cells.size());
-    std::transform(m_Cells.begin(), m_Cells.end(), out.begin(),
+    BaseCellsAt(0, out);
+}
+
+void TShipGrid::BaseCellsAt(std::size_t first, std::span<std::uint8_t> out) const
+{
+    if (first >= m_Cells.size())
+        return;
+    const std::size_t n = std::min(out.size(), m_Cells.size() - first);
+    const auto begin = m_Cells.begin() + static_cast<std::ptrdiff_t>(first);
+    std::transform(begin, begin + static_cast<std::ptrdiff_t>(n), out.begin(),
                    [](std::uint8_t v) { return v == SHIP_CELL_TAKEN ? SHIP_CELL_FREE : v; });
 }
 

@@ -4,6 +4,7 @@
 // through rebuilds and the tag operations below, and the tags are refreshed once per game cycle.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class TIfStreamMemory;
@@ -57,6 +58,8 @@ public:
     // give it back (a rebuild never frees a blocked cell, so a building gone leaves its water
     // closed), while the tags follow from the ships at the next refresh.
     void BaseCells(std::vector<std::uint8_t>& out) const;
+    // The same of the cells from `first` on, as many as `out` holds (none past the last cell).
+    void BaseCellsAt(std::size_t first, std::span<std::uint8_t> out) const;
 
     // Footprint half-extents by unit type, and the heading sector (0, 2, 4, 6).
     static void ShipFootprint(std::uint16_t type, std::int32_t& a, std::int32_t& b);

@@ -344,9 +344,9 @@ void UnitDigestsSide(const TUnit* const* units, std::uint64_t* digests)
 constexpr std::size_t kRecordsSide = 4;
 
 #if KORVELA_WIDE_DIGESTS
-// TFourLanes::Result of four records whose lanes are held a record to a vector, the records side
-// by side: once turned, each vector holds one lane of the four records.
-KORVELA_WIDE_TARGET inline void ResultsWide(const __m256i (&v)[kRecordsSide], std::uint64_t* digests)
+// TFourLanes::Result of four records whose lanes are held a record to a vector (v[0] to v[3]), the
+// records side by side: once turned, each vector holds one lane of the four records.
+KORVELA_WIDE_TARGET inline void ResultsWide(const __m256i* v, std::uint64_t* digests)
 {
     static_assert(kRecordsSide == 4);
     const __m256i ab01 = _mm256_unpacklo_epi64(v[0], v[1]), cd01 = _mm256_unpackhi_epi64(v[0], v[1]);
@@ -361,20 +361,24 @@ KORVELA_WIDE_TARGET inline void ResultsWide(const __m256i (&v)[kRecordsSide], st
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(digests), h);
 }
 
-// Four records' digests, each record's lanes in one vector from the first word to the last: its
-// record words, then the four words of `last` where given, and the four folded side by side at the
-// end.
-KORVELA_WIDE_TARGET void RecordDigestsWide(const std::uint8_t* const (&records)[kRecordsSide], const TRecordWords& words,
+// N records' digests (N a multiple of four), each record's lanes in one vector from the first word
+// to the last: its record words, then the four words of `last` where given, and each four folded
+// side by side at the end. Eight records' chains of multiplies keep the vector units busier than
+// four's, which mostly wait on them.
+template <std::size_t N>
+KORVELA_WIDE_TARGET void RecordDigestsWide(const std::uint8_t* const (&records)[N], const TRecordWords& words,
                                            const std::uint64_t (*last)[4], std::uint64_t* digests)
 {
-    __m256i v[kRecordsSide];
-    for (std::size_t r = 0; r < kRecordsSide; ++r)
+    static_assert(N % kRecordsSide == 0);
+    __m256i v[N];
+    for (std::size_t r = 0; r < N; ++r)
         v[r] = LanesWide(TFourLanes{});
-    StepRecordWordsWide<kRecordsSide>(v, records, words);
+    StepRecordWordsWide<N>(v, records, words);
     if (last != nullptr)
-        for (std::size_t r = 0; r < kRecordsSide; ++r)
+        for (std::size_t r = 0; r < N; ++r)
             v[r] = MixWide(v[r], WordsWide(last[r][0], last[r][1], last[r][2], last[r][3]));
-    ResultsWide(v, digests);
+    for (std::size_t r = 0; r < N; r += kRecordsSide)
+        ResultsWide(v + r, digests + r);
 }
 
 // Four units' digests as UnitDigestsSide makes them, each unit's lanes held in one vector from the
@@ -431,6 +435,18 @@ void DigestsSideBySide(std::span<const Record> records, std::span<std::uint64_t>
         One(records.data() + k, digests.data() + k);
 }
 
+// The records' digests in eights side by side, then in fours, then those left over one by one.
+template <typename Record, void (*Eight)(const Record*, std::uint64_t*), void (*Four)(const Record*, std::uint64_t*),
+          void (*One)(const Record*, std::uint64_t*)>
+void DigestsInEights(std::span<const Record> records, std::span<std::uint64_t> digests)
+{
+    const std::size_t n = std::min(records.size(), digests.size());
+    std::size_t k = 0;
+    for (; k + 2 * kRecordsSide <= n; k += 2 * kRecordsSide)
+        Eight(records.data() + k, digests.data() + k);
+    DigestsSideBySide<Record, Four, One>(records.subspan(k, n - k), digests.subspan(k, n - k));
+}
+
 } // namespace
 
 bool AllowWideDigests(bool allow)
@@ -468,13 +484,14 @@ void HeapItemDigestsSide(const THeapItem* const* items, std::uint64_t* digests)
 }
 
 #if KORVELA_WIDE_DIGESTS
-// Four records' digests as HeapItemDigestsSide makes them, each record's lanes in one vector.
+// N records' digests as HeapItemDigestsSide makes them, each record's lanes in one vector.
+template <std::size_t N>
 KORVELA_WIDE_TARGET void HeapItemDigestsWide(const THeapItem* const* items, std::uint64_t* digests)
 {
-    const std::uint8_t* records[kRecordsSide];
-    for (std::size_t r = 0; r < kRecordsSide; ++r)
+    const std::uint8_t* records[N];
+    for (std::size_t r = 0; r < N; ++r)
         records[r] = reinterpret_cast<const std::uint8_t*>(items[r]);
-    RecordDigestsWide(records, HeapItemWords(), nullptr, digests);
+    RecordDigestsWide<N>(records, HeapItemWords(), nullptr, digests);
 }
 #endif
 
@@ -484,7 +501,8 @@ void HeapItemDigests(std::span<const THeapItem* const> items, std::span<std::uin
 {
 #if KORVELA_WIDE_DIGESTS
     if (g_WideDigests) {
-        DigestsSideBySide<const THeapItem*, HeapItemDigestsWide, HeapItemDigestsSide<1>>(items, digests);
+        DigestsInEights<const THeapItem*, HeapItemDigestsWide<2 * kRecordsSide>, HeapItemDigestsWide<kRecordsSide>,
+                        HeapItemDigestsSide<1>>(items, digests);
         return;
     }
 #endif
@@ -656,17 +674,18 @@ void HouseDigestsSide(const THouse* houses, std::uint64_t* digests)
 }
 
 #if KORVELA_WIDE_DIGESTS
-// Four buildings' digests as HouseDigestsSide makes them, each one's lanes in one vector from the
+// N buildings' digests as HouseDigestsSide makes them, each one's lanes in one vector from the
 // first word to the last, and folded side by side at the end.
+template <std::size_t N>
 KORVELA_WIDE_TARGET void HouseDigestsWide(const THouse* houses, std::uint64_t* digests)
 {
-    const std::uint8_t* records[kRecordsSide];
-    std::uint64_t last[kRecordsSide][4] = {};
-    for (std::size_t r = 0; r < kRecordsSide; ++r) {
+    const std::uint8_t* records[N];
+    std::uint64_t last[N][4] = {};
+    for (std::size_t r = 0; r < N; ++r) {
         records[r] = reinterpret_cast<const std::uint8_t*>(static_cast<const THouseRecord*>(&houses[r]));
         last[r][0] = Pair(HouseTypeIndex(houses[r]), houses[r].ShipUnderConstruction != nullptr ? 1u : 0u);
     }
-    RecordDigestsWide(records, HouseWords(), last, digests);
+    RecordDigestsWide<N>(records, HouseWords(), last, digests);
 }
 #endif
 
@@ -676,7 +695,8 @@ void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> diges
 {
 #if KORVELA_WIDE_DIGESTS
     if (g_WideDigests) {
-        DigestsSideBySide<THouse, HouseDigestsWide, HouseDigestsSide<1>>(houses, digests);
+        DigestsInEights<THouse, HouseDigestsWide<2 * kRecordsSide>, HouseDigestsWide<kRecordsSide>,
+                        HouseDigestsSide<1>>(houses, digests);
         return;
     }
 #endif
@@ -847,18 +867,26 @@ void HashTargetGrid(TSimHash& h)
     const TTargetGrid& g = g_TargetGrid;
     h.Value(g.Columns());
     h.Value(g.Rows());
+    // Each cell that holds something as its number, units and entries, the values Value would take
+    // one at a time, gathered a run at a time and taken as bytes.
+    std::uint32_t run[3 * 256];
+    std::size_t filled = 0;
     for (std::size_t c = 0; c < g.CellCount(); ++c) {
         const auto units = static_cast<std::uint32_t>(g.UnitsAt(c).size());
         const std::uint32_t houses = g.HouseEntriesAt(c);
         if (units == 0 && houses == 0)
             continue;
-        h.Value(static_cast<std::uint32_t>(c));
-        h.Value(units);
-        h.Value(houses);
+        run[filled] = static_cast<std::uint32_t>(c);
+        run[filled + 1] = units;
+        run[filled + 2] = houses;
+        filled += 3;
+        if (filled == std::size(run)) {
+            h.Bytes({reinterpret_cast<const std::uint8_t*>(run), sizeof run});
+            filled = 0;
+        }
     }
-    for (const auto& row : g_DiplomacyMatrix)
-        for (std::uint8_t v : row)
-            h.Value(v);
+    h.Bytes({reinterpret_cast<const std::uint8_t*>(run), filled * sizeof run[0]});
+    h.Bytes({&g_DiplomacyMatrix[0][0], sizeof g_DiplomacyMatrix});
 }
 
 // The ships in the order the ship searches visit them: which ship a shot hits, a hull runs into or
@@ -1194,15 +1222,21 @@ void HashResearch(TSimHash& h)
 // map cannot tell. The ships' tags follow from where the ships stand and stay out.
 void HashShipGrid(TSimHash& h)
 {
-    static std::vector<std::uint8_t> cells; // main thread only, as the checksum
     const TShipGrid* grid = g_pWater != nullptr ? g_pWater->m_pShipGrid.get() : nullptr;
     if (grid == nullptr) {
         h.Value(std::uint32_t{0});
         return;
     }
-    grid->BaseCells(cells);
-    h.Value(static_cast<std::uint32_t>(cells.size()));
-    h.Bytes(cells);
+    const std::size_t count = grid->m_Cells.size();
+    h.Value(static_cast<std::uint32_t>(count));
+    // A piece at a time through a buffer that stays in the first-level cache: the whole grid's
+    // copy is tens of kilobytes written out and read back every cycle. The stream is the same.
+    std::uint8_t piece[4096];
+    for (std::size_t at = 0; at < count; at += sizeof piece) {
+        const std::size_t n = std::min(sizeof piece, count - at);
+        grid->BaseCellsAt(at, {piece, n});
+        h.Bytes({piece, n});
+    }
 }
 
 // The trench list: every slot in use, in list order.
@@ -1604,6 +1638,12 @@ std::uint64_t Checksum(const TLayerShape& shape, const TLayerRows& layers, TPass
     // The path searches' work this cycle and the cache of recent paths.
     h.Value(g_PathWorkCounter);
     h.Value(static_cast<std::uint32_t>(g_PathHelper.Size()));
+    // Each cached path is an allocation of its own: all are asked for before the first is read.
+    for (std::size_t i = 0; i < g_PathHelper.Size(); ++i) {
+        const std::span<const std::uint8_t> path = g_PathHelper.Path(i);
+        for (std::size_t at = 0; at < path.size(); at += 64)
+            __builtin_prefetch(path.data() + at);
+    }
     for (std::size_t i = 0; i < g_PathHelper.Size(); ++i) {
         const TPathDesc& d = g_PathHelper.Desc(i);
         h.Value(d.startX);
