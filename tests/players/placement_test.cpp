@@ -490,6 +490,55 @@ TEST(Placement, TheWalksOfAMapOfAnotherSizeAreNotTakenUp)
     }
 }
 
+// The walks and searches are numbered in the marks they leave, and the numbers run out after some
+// thousands of searches. Searches in turn on two sites a wall of water parts, each asking about
+// dozens of workers shut in by water (a different few left out each time) before the one free
+// worker, answer alike before, across and after the marks are cleared: a mark left from before
+// would lead the free worker to the site across the wall.
+TEST(Placement, TheWorkerChosenStaysRightWhenTheWalksRunOutOfNumbers)
+{
+    FrameGuard guard;
+    TestWorld w(80, 160);
+    const plat::Point north{40, 20};
+    const plat::Point south{40, 100};
+    Plan(w, north.x, north.y);
+    // Four rows across the whole map: a step crosses two.
+    for (std::int32_t y = 60; y < 64; ++y)
+        for (std::int32_t x = 0; x < 80; ++x)
+            w.SetWater(x, y);
+    std::vector<plat::Point> pens;
+    for (const std::int32_t y : {40, 48, 76, 84, 92})
+        for (std::int32_t x = 16; x <= 64; x += 6)
+            pens.push_back({x, y});
+    for (const plat::Point& p : pens)
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(p, k);
+            w.SetWater(n.x, n.y);
+        }
+    w.BuildPassMaps();
+    std::vector<TUnit*> shutIn;
+    for (const plat::Point& p : pens) {
+        shutIn.push_back(w.AddUnit(0, testworld::kWorker, p.x, p.y));
+        ASSERT_NE(shutIn.back(), nullptr);
+    }
+    // North of the wall, asked after every shut-in worker; the southern one after it.
+    TUnit* northern = w.AddUnit(0, testworld::kWorker, 10, 56);
+    TUnit* southern = w.AddUnit(0, testworld::kWorker, 70, 150);
+    ASSERT_NE(northern, nullptr);
+    ASSERT_NE(southern, nullptr);
+    northern->Work = southern->Work = UNIT_NO_WORK;
+    // Each search on a new site numbers a few dozen walks: this many cross the last number more
+    // than once.
+    for (int search = 0; search < 8000; ++search) {
+        for (std::size_t j = 0; j < shutIn.size(); ++j)
+            shutIn[j]->Work = (static_cast<std::size_t>(search) + j) % 5 == 0 ? WORK_WORKER_BUSY : UNIT_NO_WORK;
+        // Two searches on a site, then two on the other: the second takes the first's marks up.
+        const bool toNorth = search / 2 % 2 == 0;
+        const plat::Point site = toNorth ? north : south;
+        ASSERT_EQ(FindNearestWorker(site.x, site.y, 0), toNorth ? northern : southern) << "search " << search;
+    }
+}
+
 // A builder that an enemy attacked fights back with its errand kept, and gives the fight up when
 // its target is out of reach: it takes the errand up as a builder. A target kept with it ended the
 // errand at the next shot the worker could not fire, and the site waited for good.
