@@ -178,10 +178,12 @@ private:
 // A computer player asks about the same site many times a turn (each building type it is short
 // of picks the nearest free cell again, and a far worker's site is asked twice), so what the walks
 // found stays for the next search on the same site and pass map while no cell of the pass maps is
-// written: the flood so far, the ground of every walk that got nowhere, and the ground of every
-// walk from an open cell that got there (all of it one piece of ground with the site's). A walk
-// from a blocked cell that got there may have marked a second piece beside it that does not: its
-// ground tells nothing afterwards. Main thread only, as every placement.
+// written (and for one on another site whose open cells all lie on the ground found to reach the
+// last, an open cell itself: the ground of both is one): the flood so far, the ground of every walk that got nowhere,
+// and the ground of every walk from an open cell that got there (all of it one piece of ground
+// with the site's). A walk from a blocked cell that got there may have marked a second piece
+// beside it that does not: its ground tells nothing afterwards. Main thread only, as every
+// placement.
 class TSiteWalks {
 public:
     // A walk's or a search's number, as the cells hold it. The walks over open ground read and
@@ -226,11 +228,15 @@ public:
             m_Goal[k] = GetNeighbourPoint(site, k);
         TRoom& r = m_Room;
         const std::uint64_t writes = LayerWrites(TLayerGroup::Pass);
-        const bool same = keep && r.kept && sitePass != nullptr && r.site.x == site.x && r.site.y == site.y &&
-                          r.pass == sitePass && r.width == g_MapWidth && r.height == g_MapHeight &&
-                          r.passWrites == writes && r.seen.size() == g_MapCellCount && r.walk < kLastWalk;
-        if (same)
+        const bool sameGround = keep && r.kept && sitePass != nullptr && r.pass == sitePass && r.width == g_MapWidth &&
+                                r.height == g_MapHeight && r.passWrites == writes &&
+                                r.seen.size() == g_MapCellCount && r.walk < kLastWalk;
+        if (sameGround && r.site.x == site.x && r.site.y == site.y)
             return;
+        if (sameGround && OnReachingGround()) {
+            r.site = site;
+            return;
+        }
         if (r.seen.size() != g_MapCellCount || r.flooded.size() != g_MapCellCount || r.walk >= kLastWalk)
             Clear();
         StartSearch();
@@ -257,6 +263,10 @@ public:
             Clear();
             StartSearch();
         }
+        // Before the marks: a blocked cell beside this site may carry the end of a walk to
+        // another site.
+        if (AtSite(start))
+            return true;
         const std::size_t at = CellIndex(start.x, start.y);
         switch (End(r.seen[at])) {
         case kGotNowhere:
@@ -266,8 +276,6 @@ public:
         default:
             break;
         }
-        if (AtSite(start))
-            return true;
         const bool flood = pass == m_SitePass;
         if (flood) {
             StartFlood();
@@ -347,6 +355,28 @@ private:
 
     // The last number a walk or a search is given before the marks are cleared.
     static constexpr std::uint32_t kLastWalk = std::numeric_limits<TMark>::max();
+
+    // Whether every open cell of this site lies on the ground found to reach the last site (its
+    // flood, or a walk from an open cell that got there), one at least, and the last site's own
+    // cell is open: the ground of the two sites is one, and whatever reached the one or not
+    // reaches the other or not. Round a blocked site the open cells may lie on two pieces of
+    // ground, and a site on one of them is reached from less.
+    bool OnReachingGround() const
+    {
+        const TRoom& r = m_Room;
+        if (!Open(r.site))
+            return false;
+        bool any = false;
+        for (const plat::Point& g : m_Goal) {
+            if (!Open(g))
+                continue;
+            const std::size_t index = CellIndex(g.x, g.y);
+            if (r.flooded[index] != r.base && End(r.seen[index]) != kGotThere)
+                return false;
+            any = true;
+        }
+        return any;
+    }
 
     // A search's own number, and no walk or flood of it yet.
     void StartSearch()
