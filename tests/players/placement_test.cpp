@@ -297,6 +297,46 @@ TEST(Placement, AWayCutOrOpenedBetweenTwoSearchesOnASiteIsSeen)
     }
 }
 
+// What the walks to one site found serves a search on another only where the ground of both is
+// one: a search on each site after one on a site north of a wall of water chooses what a search
+// without the first one's marks chooses, with a worker on the wall (whose walk got nowhere) and
+// one south of it (asked before the northern one, and got nowhere either).
+TEST(Placement, TheWalksToOneSiteServeAnotherOnlyOnTheSameGround)
+{
+    FrameGuard guard;
+    const plat::Point first{40, 50};
+    const struct {
+        const char* label;
+        plat::Point site;
+    } cases[] = {{"near the first on its ground", {40, 40}},
+                 {"south of the wall", {40, 100}},
+                 {"on the wall, cells on both sides of it", {40, 61}},
+                 {"on the wall, the worker on it beside the site", {38, 60}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, first.x, first.y);
+        // Three rows across the whole map: a step crosses two.
+        for (std::int32_t y = 60; y < 63; ++y)
+            for (std::int32_t x = 0; x < 80; ++x)
+                w.SetWater(x, y);
+        w.BuildPassMaps();
+        // The worker on the wall is asked first, and walks the southern ground till the
+        // northern one is flooded.
+        TUnit* onWall = w.AddUnit(0, testworld::kWorker, 38, 62);
+        TUnit* south = w.AddUnit(0, testworld::kWorker, 40, 70);
+        TUnit* north = w.AddUnit(0, testworld::kWorker, 40, 26);
+        ASSERT_NE(onWall, nullptr);
+        ASSERT_NE(south, nullptr);
+        ASSERT_NE(north, nullptr);
+        onWall->Work = south->Work = north->Work = UNIT_NO_WORK;
+        ASSERT_EQ(FindNearestWorker(first.x, first.y, 0), north);
+        const TUnit* kept = FindNearestWorker(c.site.x, c.site.y, 0);
+        ForgetSiteWalks();
+        EXPECT_EQ(kept, FindNearestWorker(c.site.x, c.site.y, 0));
+    }
+}
+
 // Steps from a cell to every cell of the map, whatever stands on them.
 std::vector<int> StepsFrom(const plat::Point& from)
 {
@@ -312,6 +352,37 @@ std::vector<int> StepsFrom(const plat::Point& from)
             front.push_back(n);
         }
     return steps;
+}
+
+// A site on a wall of water has open cells on both sides of it, and the ground found to reach it
+// lies on both: a site north of it next, its cells all on that ground, is reached from the north
+// alone. A worker in a pocket of water asked first lets the first site's flood spread on both
+// sides before the southern worker gets there.
+TEST(Placement, TheWalksToASiteOnAWallServeNoSiteBesideIt)
+{
+    FrameGuard guard;
+    const plat::Point first{40, 61};
+    const plat::Point then{40, 57};
+    const plat::Point pocket{48, 70};
+    TestWorld w(80, 160);
+    Plan(w, first.x, first.y);
+    for (std::int32_t y = 60; y < 63; ++y)
+        for (std::int32_t x = 0; x < 80; ++x)
+            w.SetWater(x, y);
+    const std::vector<int> steps = StepsFrom(pocket);
+    for (std::size_t cell = 0; cell < steps.size(); ++cell)
+        if (steps[cell] == 4 || steps[cell] == 5)
+            w.SetWater(static_cast<std::int32_t>(cell % 80), static_cast<std::int32_t>(cell / 80));
+    w.BuildPassMaps();
+    TUnit* pocketed = w.AddUnit(0, testworld::kWorker, pocket.x, pocket.y);
+    TUnit* south = w.AddUnit(0, testworld::kWorker, 40, 90);
+    TUnit* north = w.AddUnit(0, testworld::kWorker, 40, 16);
+    ASSERT_NE(pocketed, nullptr);
+    ASSERT_NE(south, nullptr);
+    ASSERT_NE(north, nullptr);
+    pocketed->Work = south->Work = north->Work = UNIT_NO_WORK;
+    ASSERT_EQ(FindNearestWorker(first.x, first.y, 0), south);
+    EXPECT_EQ(FindNearestWorker(then.x, then.y, 0), north);
 }
 
 // A pocket walled in by water around the site: every cell so many steps from a cell east of the
@@ -487,6 +558,55 @@ TEST(Placement, TheWalksOfAMapOfAnotherSizeAreNotTakenUp)
             near->Work = far->Work = UNIT_NO_WORK;
             EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), m.ring ? far : near) << m.width << " x " << m.height;
         }
+    }
+}
+
+// The walks and searches are numbered in the marks they leave, and the numbers run out after some
+// thousands of searches. Searches in turn on two sites a wall of water parts, each asking about
+// dozens of workers shut in by water (a different few left out each time) before the one free
+// worker, answer alike before, across and after the marks are cleared: a mark left from before
+// would lead the free worker to the site across the wall.
+TEST(Placement, TheWorkerChosenStaysRightWhenTheWalksRunOutOfNumbers)
+{
+    FrameGuard guard;
+    TestWorld w(80, 160);
+    const plat::Point north{40, 20};
+    const plat::Point south{40, 100};
+    Plan(w, north.x, north.y);
+    // Four rows across the whole map: a step crosses two.
+    for (std::int32_t y = 60; y < 64; ++y)
+        for (std::int32_t x = 0; x < 80; ++x)
+            w.SetWater(x, y);
+    std::vector<plat::Point> pens;
+    for (const std::int32_t y : {40, 48, 76, 84, 92})
+        for (std::int32_t x = 16; x <= 64; x += 6)
+            pens.push_back({x, y});
+    for (const plat::Point& p : pens)
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(p, k);
+            w.SetWater(n.x, n.y);
+        }
+    w.BuildPassMaps();
+    std::vector<TUnit*> shutIn;
+    for (const plat::Point& p : pens) {
+        shutIn.push_back(w.AddUnit(0, testworld::kWorker, p.x, p.y));
+        ASSERT_NE(shutIn.back(), nullptr);
+    }
+    // North of the wall, asked after every shut-in worker; the southern one after it.
+    TUnit* northern = w.AddUnit(0, testworld::kWorker, 10, 56);
+    TUnit* southern = w.AddUnit(0, testworld::kWorker, 70, 150);
+    ASSERT_NE(northern, nullptr);
+    ASSERT_NE(southern, nullptr);
+    northern->Work = southern->Work = UNIT_NO_WORK;
+    // Each search on a new site numbers a few dozen walks: this many cross the last number more
+    // than once.
+    for (int search = 0; search < 8000; ++search) {
+        for (std::size_t j = 0; j < shutIn.size(); ++j)
+            shutIn[j]->Work = (static_cast<std::size_t>(search) + j) % 5 == 0 ? WORK_WORKER_BUSY : UNIT_NO_WORK;
+        // Two searches on a site, then two on the other: the second takes the first's marks up.
+        const bool toNorth = search / 2 % 2 == 0;
+        const plat::Point site = toNorth ? north : south;
+        ASSERT_EQ(FindNearestWorker(site.x, site.y, 0), toNorth ? northern : southern) << "search " << search;
     }
 }
 

@@ -178,21 +178,29 @@ private:
 // A computer player asks about the same site many times a turn (each building type it is short
 // of picks the nearest free cell again, and a far worker's site is asked twice), so what the walks
 // found stays for the next search on the same site and pass map while no cell of the pass maps is
-// written: the flood so far, the ground of every walk that got nowhere, and the ground of every
-// walk from an open cell that got there (all of it one piece of ground with the site's). A walk
-// from a blocked cell that got there may have marked a second piece beside it that does not: its
-// ground tells nothing afterwards. Main thread only, as every placement.
+// written (and for one on another site whose open cells all lie on the ground found to reach the
+// last, an open cell itself: the ground of both is one): the flood so far, the ground of every walk that got nowhere,
+// and the ground of every walk from an open cell that got there (all of it one piece of ground
+// with the site's). A walk from a blocked cell that got there may have marked a second piece
+// beside it that does not: its ground tells nothing afterwards. Main thread only, as every
+// placement.
 class TSiteWalks {
 public:
+    // A walk's or a search's number, as the cells hold it. The walks over open ground read and
+    // write these marks of a few thousand cells each, scattered over rows far apart: two bytes a
+    // cell keep twice the ground in the cache that four did. The numbers run out after some
+    // thousands of searches, and the marks are cleared to start them again (Clear).
+    using TMark = std::uint16_t;
+
     // The storage of the walks and what a search leaves for the next one.
     struct TRoom {
         // The walk's cells to take up.
         TWalkQueue queue;
         std::vector<plat::Point> flood;
         // Per cell: the walk that marked it; at or below `base` it is from an earlier search.
-        std::vector<std::uint32_t> seen;
+        std::vector<TMark> seen;
         // Per cell: flooded when it holds `base`.
-        std::vector<std::uint32_t> flooded;
+        std::vector<TMark> flooded;
         // Per walk since `base`: how it ended.
         std::vector<std::uint8_t> ends;
         std::uint32_t base = 0;
@@ -220,21 +228,18 @@ public:
             m_Goal[k] = GetNeighbourPoint(site, k);
         TRoom& r = m_Room;
         const std::uint64_t writes = LayerWrites(TLayerGroup::Pass);
-        const bool same = keep && r.kept && sitePass != nullptr && r.site.x == site.x && r.site.y == site.y &&
-                          r.pass == sitePass && r.width == g_MapWidth && r.height == g_MapHeight &&
-                          r.passWrites == writes && r.seen.size() == g_MapCellCount && r.walk < kLastWalk;
-        if (same)
+        const bool sameGround = keep && r.kept && sitePass != nullptr && r.pass == sitePass && r.width == g_MapWidth &&
+                                r.height == g_MapHeight && r.passWrites == writes &&
+                                r.seen.size() == g_MapCellCount && r.walk < kLastWalk;
+        if (sameGround && r.site.x == site.x && r.site.y == site.y)
             return;
-        if (r.seen.size() != g_MapCellCount || r.flooded.size() != g_MapCellCount || r.walk >= kLastWalk) {
-            r.seen.assign(g_MapCellCount, 0);
-            r.flooded.assign(g_MapCellCount, 0);
-            r.walk = 0;
+        if (sameGround && OnReachingGround()) {
+            r.site = site;
+            return;
         }
-        r.base = ++r.walk;
-        r.ends.clear();
-        r.flood.clear();
-        r.floodAt = 0;
-        r.floodStarted = false;
+        if (r.seen.size() != g_MapCellCount || r.flooded.size() != g_MapCellCount || r.walk >= kLastWalk)
+            Clear();
+        StartSearch();
         r.kept = keep && sitePass != nullptr;
         r.site = site;
         r.pass = sitePass;
@@ -252,6 +257,16 @@ public:
         if (!CellPointInMap(start))
             return false;
         TRoom& r = m_Room;
+        if (r.walk >= kLastWalk) {
+            // Out of numbers within a search: the workers still to be asked about are asked
+            // afresh, as in a search of their own.
+            Clear();
+            StartSearch();
+        }
+        // Before the marks: a blocked cell beside this site may carry the end of a walk to
+        // another site.
+        if (AtSite(start))
+            return true;
         const std::size_t at = CellIndex(start.x, start.y);
         switch (End(r.seen[at])) {
         case kGotNowhere:
@@ -261,8 +276,6 @@ public:
         default:
             break;
         }
-        if (AtSite(start))
-            return true;
         const bool flood = pass == m_SitePass;
         if (flood) {
             StartFlood();
@@ -280,7 +293,7 @@ public:
         // Every cell of the map lies fewer than this many half columns and rows from the site.
         r.queue.Start(2 * static_cast<std::size_t>(g_MapWidth) + static_cast<std::size_t>(g_MapHeight) + 2);
         r.queue.Push(SiteDistance(start), start);
-        r.seen[at] = walk;
+        r.seen[at] = static_cast<TMark>(walk);
         plat::Point c;
         while (r.queue.Pop(c)) {
             if (AtSite(c))
@@ -300,7 +313,7 @@ public:
                     continue;
                 if (end == kGotThere || (flood && r.flooded[index] == r.base))
                     return Ended(openStart, true);
-                r.seen[index] = walk;
+                r.seen[index] = static_cast<TMark>(walk);
                 r.queue.Push(SiteDistance(n), n);
             }
             if (flood && r.floodAt < r.flood.size()) {
@@ -340,8 +353,50 @@ private:
         }
     }
 
-    // Room for a search's walks (one per worker) before the marks are cleared.
-    static constexpr std::uint32_t kLastWalk = std::numeric_limits<std::uint32_t>::max() - (1u << 24);
+    // The last number a walk or a search is given before the marks are cleared.
+    static constexpr std::uint32_t kLastWalk = std::numeric_limits<TMark>::max();
+
+    // Whether every open cell of this site lies on the ground found to reach the last site (its
+    // flood, or a walk from an open cell that got there), one at least, and the last site's own
+    // cell is open: the ground of the two sites is one, and whatever reached the one or not
+    // reaches the other or not. Round a blocked site the open cells may lie on two pieces of
+    // ground, and a site on one of them is reached from less.
+    bool OnReachingGround() const
+    {
+        const TRoom& r = m_Room;
+        if (!Open(r.site))
+            return false;
+        bool any = false;
+        for (const plat::Point& g : m_Goal) {
+            if (!Open(g))
+                continue;
+            const std::size_t index = CellIndex(g.x, g.y);
+            if (r.flooded[index] != r.base && End(r.seen[index]) != kGotThere)
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    // A search's own number, and no walk or flood of it yet.
+    void StartSearch()
+    {
+        TRoom& r = m_Room;
+        r.base = ++r.walk;
+        r.ends.clear();
+        r.flood.clear();
+        r.floodAt = 0;
+        r.floodStarted = false;
+    }
+
+    // Every cell unmarked and the numbers started again: what earlier searches left is lost.
+    void Clear()
+    {
+        TRoom& r = m_Room;
+        r.seen.assign(g_MapCellCount, 0);
+        r.flooded.assign(g_MapCellCount, 0);
+        r.walk = 0;
+    }
 
     // How a walk of this search ended: its ground reaches the site or does not, or it tells
     // nothing (under way, or from a blocked cell that got there).
@@ -393,7 +448,7 @@ private:
         for (const plat::Point& g : m_Goal) {
             if (!Open(g) || r.flooded[CellIndex(g.x, g.y)] == r.base)
                 continue;
-            r.flooded[CellIndex(g.x, g.y)] = r.base;
+            r.flooded[CellIndex(g.x, g.y)] = static_cast<TMark>(r.base);
             r.flood.push_back(g);
         }
     }
@@ -417,7 +472,7 @@ private:
                 continue;
             if (r.seen[index] == walk)
                 return true;
-            r.flooded[index] = r.base;
+            r.flooded[index] = static_cast<TMark>(r.base);
             r.flood.push_back(n);
         }
         return false;
@@ -536,6 +591,9 @@ const std::vector<TUnit*>& ListedWorkers(std::uint8_t player)
     w.listWrites = g_UnitListWrites;
     return w.units;
 }
+
+// How many workers ahead of the one it tests the nearest-worker search fetches records.
+constexpr std::size_t kWorkersAhead = 4;
 
 // What the walks to the last site asked about found, kept for the next search on it. Main thread
 // only, as every placement; the game's lifetime (ForgetSiteWalks).
@@ -1005,7 +1063,17 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
     // leaves its ground unmarked, which a walk on another map would otherwise have skipped.
     const std::uint16_t* sitePass = nullptr;
     bool onePass = true;
-    for (TUnit* u : ListedWorkers(player)) {
+    const std::vector<TUnit*>& workers = ListedWorkers(player);
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        // The records lie far apart and each is read in three places: fetched a few workers
+        // ahead, they come while the ones before are tested.
+        if (i + kWorkersAhead < workers.size()) {
+            const TUnit* ahead = workers[i + kWorkersAhead];
+            __builtin_prefetch(&ahead->Dead);
+            __builtin_prefetch(&ahead->MapX);
+            __builtin_prefetch(&ahead->Work);
+        }
+        TUnit* u = workers[i];
         if (u->Dead || !IsWorker(u))
             continue;
         // A worker at other work is never chosen: its cell is not worked out.
