@@ -407,6 +407,42 @@ void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
     bk.capacity = capacity;
 }
 
+// The free neighbours (bit per direction) of the start, whose neighbours in `open` may be entered
+// whatever the map says, or of a cell beside the goal, which is entered whatever the map holds
+// there. A call of its own, out of the way of the common case: a lambda of the wave taking its
+// locals by reference would keep them in memory, and every label written would read them again.
+[[gnu::noinline]] std::uint32_t FreeNearStartOrGoal(const std::uint32_t* cellv, const std::uint16_t* pass,
+                                                    std::uint32_t base, std::size_t goal, std::uint32_t open,
+                                                    std::size_t poz, const std::ptrdiff_t* off)
+{
+    std::uint32_t kids = 0;
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+        if (cellv[n] > base)
+            continue;
+        if (pass[n] != 0 && n != goal && ((open >> k) & 1u) == 0)
+            continue;
+        kids |= 1u << k;
+    }
+    return kids;
+}
+
+// The front as it stands before the step `at`, into the kept wave. A call of its own, as the
+// start's neighbours are, so that the wave's own locals stay in registers.
+[[gnu::noinline]] void SaveFront(TKeptWave& kept, const TWaveBucket* buckets, std::uint32_t mask, std::uint32_t at,
+                                 std::uint32_t dearest)
+{
+    for (std::uint32_t l = at; l <= at + dearest; ++l) {
+        const TWaveBucket& bk = buckets[l & mask];
+        if (bk.size == 0)
+            continue;
+        kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
+        kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
+    }
+    kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
+                                static_cast<std::uint32_t>(kept.savedEntries.size())});
+}
+
 // Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
 // reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
 // of one value step are taken in the front's order: a reached cell takes its parent's place there,
@@ -549,19 +585,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         bk.step = value;
     };
 
-    // The front as it stands before the step `at`, into the kept wave.
     std::uint32_t nextCheckpoint = kCheckpointSpan;
     auto saveFront = [&](std::uint32_t at) {
-        TKeptWave& kept = *w.kept;
-        for (std::uint32_t l = at; l <= at + dearest; ++l) {
-            const TWaveBucket& bk = buckets[l & kBucketMask];
-            if (bk.size == 0)
-                continue;
-            kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
-            kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
-        }
-        kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
-                                    static_cast<std::uint32_t>(kept.savedEntries.size())});
+        SaveFront(*w.kept, buckets, kBucketMask, at, dearest);
         nextCheckpoint = at + kCheckpointSpan;
     };
 
@@ -637,16 +663,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         };
         // The start, whose neighbours may open whatever the map says, and the cells beside the
         // goal, which is entered whatever the map holds there: out of the way of the common case.
-        auto nearStartOrGoal = [&](std::size_t poz, const std::ptrdiff_t* off) __attribute__((noinline)) {
-            std::uint32_t kids = 0;
-            for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
-                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                if (cellv[n] > base)
-                    continue;
-                if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
-                    continue;
-                kids |= 1u << k;
-            }
+        auto nearStartOrGoal = [&](std::size_t poz, const std::ptrdiff_t* off) __attribute__((always_inline)) {
+            const std::uint32_t kids = FreeNearStartOrGoal(cellv, pass, base, goal, openMask, poz, off);
             openMask = 0; // only the start's own neighbours
             slowFrom = goalNear;
             slowSpan = goalSpan;
