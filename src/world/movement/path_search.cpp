@@ -72,12 +72,16 @@ const char* const kMsgOverflowPointToPoint = "Переполнение масс�
 struct TNeighbourOffsets {
     std::ptrdiff_t offset[2][kDirectionCount];
     std::uint32_t parity[2][kDirectionCount]; // the neighbour's row parity
+    // What a front entry's cell (index times two plus row parity) adds to become its neighbour's,
+    // modulo 2^32: one addition in place of the index, the shift and the parity.
+    std::uint32_t entryStep[2][kDirectionCount];
     TNeighbourOffsets()
     {
         for (int p = 0; p < 2; ++p)
             for (int k = 0; k < kDirectionCount; ++k) {
                 offset[p][k] = static_cast<std::ptrdiff_t>(g_DirDx[p][k].dy) * g_MapWidth + g_DirDx[p][k].dx;
                 parity[p][k] = static_cast<std::uint32_t>((p + g_DirDx[p][k].dy) & 1);
+                entryStep[p][k] = static_cast<std::uint32_t>(2 * offset[p][k] + parity[p][k] - p);
             }
     }
 };
@@ -407,6 +411,42 @@ void ReserveEntries(TWaveBucket& bk, std::uint32_t more)
     bk.capacity = capacity;
 }
 
+// The free neighbours (bit per direction) of the start, whose neighbours in `open` may be entered
+// whatever the map says, or of a cell beside the goal, which is entered whatever the map holds
+// there. A call of its own, out of the way of the common case: a lambda of the wave taking its
+// locals by reference would keep them in memory, and every label written would read them again.
+[[gnu::noinline]] std::uint32_t FreeNearStartOrGoal(const std::uint32_t* cellv, const std::uint16_t* pass,
+                                                    std::uint32_t base, std::size_t goal, std::uint32_t open,
+                                                    std::size_t poz, const std::ptrdiff_t* off)
+{
+    std::uint32_t kids = 0;
+    for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+        if (cellv[n] > base)
+            continue;
+        if (pass[n] != 0 && n != goal && ((open >> k) & 1u) == 0)
+            continue;
+        kids |= 1u << k;
+    }
+    return kids;
+}
+
+// The front as it stands before the step `at`, into the kept wave. A call of its own, as the
+// start's neighbours are, so that the wave's own locals stay in registers.
+[[gnu::noinline]] void SaveFront(TKeptWave& kept, const TWaveBucket* buckets, std::uint32_t mask, std::uint32_t at,
+                                 std::uint32_t dearest)
+{
+    for (std::uint32_t l = at; l <= at + dearest; ++l) {
+        const TWaveBucket& bk = buckets[l & mask];
+        if (bk.size == 0)
+            continue;
+        kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
+        kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
+    }
+    kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
+                                static_cast<std::uint32_t>(kept.savedEntries.size())});
+}
+
 // Labels grow from the start (1) in value steps. A cell is labelled by the first front entry that
 // reaches it: the value of that entry plus the step's cost (and the cell's penalty). The entries
 // of one value step are taken in the front's order: a reached cell takes its parent's place there,
@@ -549,19 +589,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         bk.step = value;
     };
 
-    // The front as it stands before the step `at`, into the kept wave.
     std::uint32_t nextCheckpoint = kCheckpointSpan;
     auto saveFront = [&](std::uint32_t at) {
-        TKeptWave& kept = *w.kept;
-        for (std::uint32_t l = at; l <= at + dearest; ++l) {
-            const TWaveBucket& bk = buckets[l & kBucketMask];
-            if (bk.size == 0)
-                continue;
-            kept.savedBuckets.push_back({l, bk.size, bk.step, bk.runs, bk.second});
-            kept.savedEntries.insert(kept.savedEntries.end(), bk.entries.get(), bk.entries.get() + bk.size);
-        }
-        kept.checkpoints.push_back({at, static_cast<std::uint32_t>(kept.savedBuckets.size()),
-                                    static_cast<std::uint32_t>(kept.savedEntries.size())});
+        SaveFront(*w.kept, buckets, kBucketMask, at, dearest);
         nextCheckpoint = at + kCheckpointSpan;
     };
 
@@ -637,16 +667,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
         };
         // The start, whose neighbours may open whatever the map says, and the cells beside the
         // goal, which is entered whatever the map holds there: out of the way of the common case.
-        auto nearStartOrGoal = [&](std::size_t poz, const std::ptrdiff_t* off) __attribute__((noinline)) {
-            std::uint32_t kids = 0;
-            for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
-                const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                if (cellv[n] > base)
-                    continue;
-                if (pass[n] != 0 && n != goal && ((openMask >> k) & 1u) == 0)
-                    continue;
-                kids |= 1u << k;
-            }
+        auto nearStartOrGoal = [&](std::size_t poz, const std::ptrdiff_t* off) __attribute__((always_inline)) {
+            const std::uint32_t kids = FreeNearStartOrGoal(cellv, pass, base, goal, openMask, poz, off);
             openMask = 0; // only the start's own neighbours
             slowFrom = goalNear;
             slowSpan = goalSpan;
@@ -674,6 +696,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             const std::size_t poz = cp >> 1;
             const std::uint32_t par = cp & 1u;
             const std::ptrdiff_t* const off = nb.offset[par];
+            const std::uint32_t* const entryStep = nb.entryStep[par];
             if constexpr (kPenalty) {
                 if (regionsOut != nullptr) {
                     const auto row = rows.Of(static_cast<std::uint32_t>(poz));
@@ -732,11 +755,11 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 // Most entries reach one cell: it takes the entry's place as it is.
                 if ((kids & (kids - 1)) == 0) [[likely]] {
                     const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
-                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
+                    const std::uint32_t kid = cp + entryStep[k];
                     const bool second = (kids & stepMask[1]) != 0;
-                    cellv[n] = second ? label1 : label0;
+                    cellv[kid >> 1] = second ? label1 : label0;
                     TWaveEntry* const out = second ? put[1] : put[0];
-                    *out = {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]};
+                    *out = {at->tag, kid};
                     put[0] += second ? 0 : 1;
                     put[1] += second ? 1 : 0;
                     return stop;
@@ -746,8 +769,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 // Most entries of a penalty wave reach one cell, as most of the split waves' do.
                 if ((kids & (kids - 1)) == 0) [[likely]] {
                     const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
-                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                    waitPenalty(n, k, {at->tag, static_cast<std::uint32_t>(n * 2) | nb.parity[par][k]});
+                    const std::uint32_t kid = cp + entryStep[k];
+                    waitPenalty(kid >> 1, k, {at->tag, kid});
                     return stop;
                 }
             }
@@ -766,7 +789,6 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
             const std::uint64_t range = (half * 2) >> shift;
             std::uint64_t kidTag = tag - half + range / 2;
-            const std::uint32_t* const kidParity = nb.parity[par];
             pending += kShareShift.count[kids] - 1u;
             if constexpr (kSplit) {
                 // The first cost's directions all come before the second's: each group is written
@@ -776,9 +798,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                     const std::uint32_t label = base + value + steps[s];
                     for (std::uint32_t m = kids & stepMask[s]; m != 0; m &= m - 1) {
                         const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(m));
-                        const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                        cellv[n] = label;
-                        *out++ = {kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                        const std::uint32_t kid = cp + entryStep[k];
+                        cellv[kid >> 1] = label;
+                        *out++ = {kidTag, kid};
                         kidTag += range;
                     }
                     put[s] = out;
@@ -787,8 +809,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 while (kids != 0) {
                     const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
                     kids &= kids - 1;
-                    const std::size_t n = poz + static_cast<std::size_t>(off[k]);
-                    const TWaveEntry e{kidTag, static_cast<std::uint32_t>(n * 2) | kidParity[k]};
+                    const std::uint32_t kid = cp + entryStep[k];
+                    const std::size_t n = kid >> 1;
+                    const TWaveEntry e{kidTag, kid};
                     kidTag += range;
                     if constexpr (kPenalty) {
                         waitPenalty(n, k, e);
