@@ -694,6 +694,94 @@ TEST(PassMaps, AStandingVehicleRebuildsWhenAnyCellOfItsReachChanges)
     }
 }
 
+// The reach is compared a row's run at a time, each layer of a run in pieces as wide as the run:
+// one cell changed at any column of a run, in any layer, brings the standing vehicles' rebuilds
+// back, and the cell just beyond either end of the run leaves them skipped. The runs are cut short
+// by the map's edge, as wide as one block's reach, or joined from the reaches of blocks near enough
+// to be settled together (whose layers then fill whole blocks of sixteen bytes, or leave part of
+// one, or run to many).
+TEST(PassMaps, StandingVehiclesSeeAChangeAtEveryColumnOfTheirReachInEveryLayer)
+{
+    enum class Layer { Flags, Land, Vehicle, Penalty, Object, Height };
+    constexpr Layer kLayers[] = {Layer::Flags,   Layer::Land,   Layer::Vehicle,
+                                 Layer::Penalty, Layer::Object, Layer::Height};
+    constexpr std::int32_t kW = 90;
+    constexpr std::int32_t kRow = 60;
+    struct Case {
+        std::vector<std::int32_t> columns; // the standing vehicles, on one row
+        std::int32_t x0, x1;               // the reach's run on each row, inclusive
+    };
+    const Case cases[] = {
+        {{2}, 0, 9}, // cut short by the west edge
+        {{5}, 0, 12},
+        {{30}, 23, 37}, // one block's reach
+        {{30, 33}, 23, 40},
+        {{24, 34, 41}, 17, 48}, // 32 cells: its layers fill whole blocks
+        {{20, 34, 48}, 13, 55},
+        {{8, 22, 36, 50, 64, 78}, 1, 85},
+        {{kW - 3}, kW - 10, kW - 1}, // cut short by the east edge
+    };
+    for (const Case& c : cases)
+        for (const Layer layer : kLayers) {
+            SCOPED_TRACE(testing::Message() << "vehicles from column " << c.columns.front() << ", layer "
+                                            << static_cast<int>(layer));
+            TestWorld w(kW, 120);
+            BuildMixedScene(w, 3u);
+            w.BuildPassMaps();
+            int rebuilds = 0;
+            CountRebuilds(rebuilds);
+            const auto settle = [&] {
+                g_AdvancedPathReleaseQueue.clear();
+                g_AdvancedPathUnpathQueue.clear();
+                for (const std::int32_t column : c.columns) {
+                    g_AdvancedPathReleaseQueue.push_back({column, kRow});
+                    g_AdvancedPathUnpathQueue.push_back({column, kRow});
+                }
+                rebuilds = 0;
+                SettleAdvancedPaths();
+                return rebuilds;
+            };
+            // Until the blocks give their reach back as they found it; a few settlings suffice.
+            const auto quiet = [&] {
+                for (int i = 0; i < 4; ++i)
+                    if (settle() == 0)
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(quiet());
+            // A row of the reach's middle, away from the blocks themselves.
+            const std::int32_t y = kRow + 5;
+            for (std::int32_t x = std::max(0, c.x0 - 1); x <= std::min(kW - 1, c.x1 + 1); ++x) {
+                const std::size_t i = CellIndex(x, y);
+                const std::uint8_t flags = g_pCellFlags[i];
+                const std::uint16_t land = g_pLandPassMap[i];
+                const std::uint16_t vehicle = g_pVehiclePassMap[i];
+                const std::uint8_t penalty = g_pLandPenalty[i];
+                const std::uint16_t object = g_pObjectMap[i];
+                const std::uint8_t height = g_pHeightMap[i];
+                const auto put = [&](std::uint8_t f, std::uint16_t l, std::uint16_t v, std::uint8_t p,
+                                     std::uint16_t o, std::uint8_t h) {
+                    switch (layer) {
+                    case Layer::Flags: g_pCellFlags[i] = f; break;
+                    case Layer::Land: g_pLandPassMap[i] = l; break;
+                    case Layer::Vehicle: g_pVehiclePassMap[i] = v; break;
+                    case Layer::Penalty: g_pLandPenalty[i] = p; break;
+                    case Layer::Object: w.SetObject(x, y, o); break;
+                    case Layer::Height: w.SetHeight(x, y, h); break;
+                    }
+                };
+                put(static_cast<std::uint8_t>(flags ^ 0x01), static_cast<std::uint16_t>(land ^ 0x0100),
+                    static_cast<std::uint16_t>(vehicle ^ 0x0100), static_cast<std::uint8_t>(penalty ^ 0x40),
+                    object == 9000 ? 0 : 9000, static_cast<std::uint8_t>(height ^ 0x10));
+                const bool inReach = x >= c.x0 && x <= c.x1;
+                EXPECT_EQ(settle(), inReach ? static_cast<int>(2 * c.columns.size()) : 0) << "column " << x;
+                put(flags, land, vehicle, penalty, object, height);
+                ASSERT_TRUE(quiet()) << "column " << x;
+            }
+            ForgetSettledBlocks();
+        }
+}
+
 // Which blocks are settled together follows each settling's own list, whichever of the last
 // settlings' lists it repeats and however many lists came between. A standing vehicle P is queued
 // with a far one (settled apart) or with a near one (settled together), in lists of the same length

@@ -703,44 +703,63 @@ bool TakeReach(const std::vector<TReachRun>& runs, std::vector<std::uint8_t>& ou
     return !trench;
 }
 
-// Where two spans of bytes differ, folded into a word that is 0 when they hold the same: a
-// reach's pieces are a row's run of one layer, a few dozen bytes each, hundreds of them a cluster,
-// and a library call for each costs more than the comparing. The differences are gathered sixteen
-// bytes at a time and folded once at the span's end: the pieces are short, and a cluster whose
-// reach differs is the rare one, so its runs are not left early either.
-std::uint64_t DiffBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count)
+// Where a run's layers of a reach differ from the copy at `taken`, folded into a word that is 0
+// when they hold the same. A reach's runs are mostly 15 to 50 cells wide, its pieces (a run of one
+// layer) a few dozen bytes each, hundreds of them a cluster: a library call or a loop for each
+// would cost more than the comparing. Each piece is read in blocks of sixteen bytes, the last
+// ending at its end and overlapping the one before it (a one-byte layer of fewer than sixteen cells
+// in two words); up to four blocks are read without a loop. The differences are folded once for the
+// whole run: a run whose cells differ is the rare one.
+std::uint64_t DiffReachRun(const std::uint8_t* taken, std::size_t first, std::size_t count)
 {
     const auto word = [](const std::uint8_t* p) {
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
         return w;
     };
-    if (count < sizeof(std::uint64_t)) {
-        std::uint64_t diff = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            diff |= a[i] ^ b[i];
-        return diff;
-    }
-    // The last word or block ends at the span's end, overlapping the one before it.
-    const std::size_t last = count - sizeof(std::uint64_t);
-    if (count <= 2 * sizeof(std::uint64_t))
-        return (word(a) ^ word(b)) | (word(a + last) ^ word(b + last));
     using TBlock = std::uint8_t __attribute__((vector_size(16)));
     const auto block = [](const std::uint8_t* p) {
         TBlock v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
-    TBlock diff = block(a + count - sizeof(TBlock)) ^ block(b + count - sizeof(TBlock));
-    std::size_t i = 0;
-    // Two blocks a turn: a reach's runs of the wider layers are several blocks long.
-    for (; i + 2 * sizeof(TBlock) < count; i += 2 * sizeof(TBlock))
-        diff |= (block(a + i) ^ block(b + i)) | (block(a + i + sizeof(TBlock)) ^ block(b + i + sizeof(TBlock)));
-    if (i + sizeof(TBlock) < count)
-        diff |= block(a + i) ^ block(b + i);
+    std::uint64_t narrow = 0;
+    TBlock wide{};
+    const auto piece = [&](const auto* cells) __attribute__((always_inline)) {
+        const auto* const at = reinterpret_cast<const std::uint8_t*>(cells + first);
+        const std::size_t bytes = count * sizeof(*cells);
+        const auto blocks = [&](std::size_t i, std::size_t j) __attribute__((always_inline)) {
+            wide |= (block(at + i) ^ block(taken + i)) | (block(at + j) ^ block(taken + j));
+        };
+        constexpr std::size_t kBlock = sizeof(TBlock);
+        if (bytes > 4 * kBlock) {
+            for (std::size_t i = 0; i + 2 * kBlock < bytes; i += 2 * kBlock)
+                blocks(i, i + kBlock);
+            blocks(bytes - 2 * kBlock, bytes - kBlock);
+        } else if (bytes > 2 * kBlock) {
+            blocks(0, kBlock);
+            blocks(bytes - 2 * kBlock, bytes - kBlock);
+        } else if (bytes >= kBlock) {
+            blocks(0, bytes - kBlock);
+        } else if (bytes >= sizeof(std::uint64_t)) {
+            const std::size_t last = bytes - sizeof(std::uint64_t);
+            narrow |= (word(at) ^ word(taken)) | (word(at + last) ^ word(taken + last));
+        } else {
+            for (std::size_t i = 0; i < bytes; ++i)
+                narrow |= at[i] ^ taken[i];
+        }
+        taken += bytes;
+    };
+    // One layer after another, as the copy lies.
+    piece(g_pCellFlags);
+    piece(g_pLandPassMap);
+    piece(g_pVehiclePassMap);
+    piece(g_pLandPenalty);
+    piece(g_pObjectMap);
+    piece(g_pHeightMap);
     std::uint64_t halves[2];
-    std::memcpy(halves, &diff, sizeof halves);
-    return halves[0] | halves[1];
+    std::memcpy(halves, &wide, sizeof halves);
+    return narrow | halves[0] | halves[1];
 }
 
 // Whether a cluster's reach holds what TakeReach took before, compared in place: the settling asks
@@ -755,24 +774,12 @@ bool ReachAsTaken(const std::vector<TReachRun>& runs, const std::vector<std::uin
     if (cells * kReachCellBytes != taken.size())
         return false;
     const std::uint8_t* at = taken.data();
-    const auto layer = [&at](const auto* cells, std::size_t first, std::size_t count) {
-        const std::size_t bytes = count * sizeof(*cells);
-        const std::uint64_t diff = DiffBytes(at, reinterpret_cast<const std::uint8_t*>(cells + first), bytes);
-        at += bytes;
-        return diff;
-    };
     for (const TReachRun& r : runs) {
         const std::size_t first = static_cast<std::size_t>(r.y) * g_MapWidth + static_cast<std::size_t>(r.x0);
         const auto count = static_cast<std::size_t>(r.x1 - r.x0 + 1);
-        // One layer after another, as the copy lies: the operands of | are not taken in order.
-        std::uint64_t diff = layer(g_pCellFlags, first, count);
-        diff |= layer(g_pLandPassMap, first, count);
-        diff |= layer(g_pVehiclePassMap, first, count);
-        diff |= layer(g_pLandPenalty, first, count);
-        diff |= layer(g_pObjectMap, first, count);
-        diff |= layer(g_pHeightMap, first, count);
-        if (diff != 0)
+        if (DiffReachRun(at, first, count) != 0)
             return false;
+        at += count * kReachCellBytes;
     }
     return true;
 }
