@@ -1246,8 +1246,9 @@ TEST(Placement, TheNearestBuildableCellIsTheSiteWhateverLiesBetween)
 }
 
 // The nearest cell of the square round the base (of half size h) that the build-site rules accept
-// for player 0's power plant, the first in x-then-y order on a tie; {-1, -1} when none is.
-plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 30)
+// for player 0's building type (its power plant unless told), the first in x-then-y order on a
+// tie; {-1, -1} when none is.
+plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 30, std::uint16_t type = HOUSE_POWER_PLANT)
 {
     std::int32_t best = -1;
     plat::Point want{-1, -1};
@@ -1255,7 +1256,7 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 3
     for (std::int32_t x = sq.x0; x <= sq.x1; ++x)
         for (std::int32_t y = sq.y0; y <= sq.y1; ++y) {
             const std::int32_t d = std::abs(x - bx) + std::abs(y - by);
-            if ((best < 0 || d < best) && CanBuildHouse(0, x, y, HOUSE_POWER_PLANT, 0)) {
+            if ((best < 0 || d < best) && CanBuildHouse(0, x, y, type, 0)) {
                 best = d;
                 want = {x, y};
             }
@@ -1566,6 +1567,67 @@ TEST(Placement, TheSameSquareSearchedTurnAfterTurnFindsWhatAFreshTestFinds)
         put(p, kind, false);
     search("the water drained, the last refusing cells gone");
     ASSERT_GE(found.x, 0);
+}
+
+// Two types of one test (the same footprint, no rule of their own) and a third of a larger
+// footprint are searched for in turn round one base, over single cells refused for what stands on
+// them scattered round it, as a share of those cells goes and a building's cell is put on each
+// site found: every search, for whichever type, finds what a fresh test of every cell finds for
+// that type, and the larger footprint finds sites of its own.
+TEST(Placement, TypesOfOneTestSearchedInTurnEachFindWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    struct TTypesGuard {
+        std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
+        ~TTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
+    } types;
+    for (const std::uint16_t type : {HOUSE_POWER_PLANT, HOUSE_BARRACKS}) {
+        HouseType(0, type).m_FootprintRows = 3;
+        HouseType(0, type).m_FootprintCells = 2;
+    }
+    HouseType(0, HOUSE_MARKET).m_FootprintRows = 5;
+    HouseType(0, HOUSE_MARKET).m_FootprintCells = 5;
+    ASSERT_EQ(SiteTestTwin(HOUSE_BARRACKS, 0), HOUSE_POWER_PLANT);
+    ASSERT_NE(SiteTestTwin(HOUSE_MARKET, 0), HOUSE_POWER_PLANT);
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 7 + y * 13) % 19 == 0)
+                refused.push_back({{x, y}, static_cast<int>(refused.size() % 4)});
+    for (const auto& [p, kind] : refused)
+        PutRefusingCell(w, p, kind, true);
+    w.BuildPassMaps();
+    Plan(w, base.x, base.y);
+    int apart = 0;
+    const auto search = [&](std::uint16_t type, const char* when) {
+        SCOPED_TRACE(std::string(when) + ", type " + std::to_string(type));
+        const plat::Point want = NearestAccepted(base.x, base.y, 30, type);
+        plat::Point site{-1, -1};
+        EXPECT_EQ(ChooseSite(site, 0, type), want.x >= 0);
+        if (want.x >= 0) {
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
+        return want;
+    };
+    for (std::size_t round = 0; round < 4; ++round) {
+        const plat::Point plant = search(HOUSE_POWER_PLANT, "a share of the refusing cells gone");
+        search(HOUSE_BARRACKS, "the twin after it");
+        const plat::Point market = search(HOUSE_MARKET, "a larger footprint");
+        apart += market.x != plant.x || market.y != plant.y ? 1 : 0;
+        const plat::Point site = search(HOUSE_BARRACKS, "the twin again");
+        if (site.x >= 0)
+            PutRefusingCell(w, site, 1, true);
+        search(HOUSE_POWER_PLANT, "a building's cell on the site found");
+        search(HOUSE_BARRACKS, "the twin after that");
+        for (std::size_t i = round; i < refused.size(); i += 4)
+            PutRefusingCell(w, refused[i].first, refused[i].second, false);
+    }
+    EXPECT_GE(apart, 2) << "the larger footprint is refused where the smaller is not";
 }
 
 // A base moves back and forth between points a few dozen cells apart. What changed round the first

@@ -1015,7 +1015,8 @@ private:
     std::size_t m_Tested = 0;
 };
 
-// The refusals kept per player and building type. Main thread only, as every placement; the
+// The refusals kept per player and building type, one set for the types of one test (SiteTestTwin).
+// Main thread only, as every placement; the
 // game's lifetime (ForgetSiteRefusals).
 TSiteRefusals::TKept g_SiteRefusals[8][HOUSE_TYPES_PER_SIDE];
 
@@ -1182,7 +1183,10 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
     const std::int32_t step = tower ? 3 : 1;
     const TSiteSquare s = SiteSearchSquare(bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
     std::int32_t best = -1;
-    TSiteRefusals refusals(player < 8 && type < HOUSE_TYPES_PER_SIDE ? &g_SiteRefusals[player][type] : nullptr,
+    // The types whose test is one keep one set of notes: a base short of several of them searches
+    // the same square for each, and finds the same site.
+    TSiteRefusals refusals(player < 8 && type < HOUSE_TYPES_PER_SIDE ? &g_SiteRefusals[player][SiteTestTwin(type, nation)]
+                                                                     : nullptr,
                            player, type, nation, s);
     if (tower) {
         // Towers spread out to the farthest cell of the grid (the later on a tie).
