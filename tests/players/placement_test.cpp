@@ -1630,6 +1630,46 @@ TEST(Placement, TypesOfOneTestSearchedInTurnEachFindWhatAFreshTestFinds)
     EXPECT_GE(apart, 2) << "the larger footprint is refused where the smaller is not";
 }
 
+// The bases of two types of different footprints wander over a large map strewn with single
+// refusing cells, now a few cells on, now far off, now back: the notes of each are laid out
+// afresh for box after box, in storage another layout left. Every search finds what a fresh test
+// of every cell finds.
+TEST(Placement, BasesWanderingNearAndFarFindWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    struct TTypesGuard {
+        std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
+        ~TTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
+    } types;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
+    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
+    HouseType(0, HOUSE_MARKET).m_FootprintRows = 4;
+    HouseType(0, HOUSE_MARKET).m_FootprintCells = 4;
+    TestWorld w(200, 400);
+    HouseServices().isWater = MovementMapServices().isWater;
+    std::size_t count = 0;
+    for (std::int32_t y = 12; y < 388; ++y)
+        for (std::int32_t x = 5; x < 195; ++x)
+            if ((x * 7 + y * 13) % 23 == 0)
+                PutRefusingCell(w, {x, y}, static_cast<int>(count++ % 4), true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, 40, 80);
+    const plat::Point bases[] = {{40, 80}, {43, 85}, {90, 120}, {41, 82}, {150, 300}, {147, 296}, {90, 120}, {40, 80}};
+    for (const plat::Point& base : bases)
+        for (const std::uint16_t type : {HOUSE_POWER_PLANT, HOUSE_MARKET}) {
+            SCOPED_TRACE(std::to_string(base.x) + "," + std::to_string(base.y) + ", type " + std::to_string(type));
+            ai.TargetX = base.x;
+            ai.TargetY = base.y;
+            const plat::Point want = NearestAccepted(base.x, base.y, 30, type);
+            ASSERT_GE(want.x, 0);
+            plat::Point site{-1, -1};
+            EXPECT_TRUE(ChooseSite(site, 0, type));
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
+}
+
 // A base moves back and forth between points a few dozen cells apart. What changed round the first
 // point while the base searched round the other (a building's cells cleared, water drained, a
 // slope or a ridge levelled, a building put up) is seen when it comes back, as a fresh game sees it.

@@ -653,6 +653,11 @@ private:
 
 TCellVerdicts g_CellVerdicts;
 
+// The storage the last layout of a player's refusal notes for another box left (TSiteRefusals::
+// Move), taken up by the next one; what it holds is never read. Main thread only, as every
+// placement; the game's lifetime (ForgetSiteRefusals).
+std::vector<std::uint32_t> g_SpareNotes;
+
 // The cells of a player's search square the build-site rules refused a building type on, each
 // with what the refusal rests on. A computer player searches the same square for the same types
 // turn after turn, and most of its cells are refused for a house, a tree, water or a flag that
@@ -897,18 +902,34 @@ private:
     }
 
     // The notes laid out for another box: what was found on the cells both boxes hold stays, the
-    // notes telling of cells, not of the box.
+    // notes telling of cells, not of the box. A box is tens of thousands of cells and a base moves
+    // every few turns: the new layout goes into storage kept from the last move (g_SpareNotes),
+    // whose pages are there already, each cell written once, and the old one is kept for the next.
     void Move(const TSiteSquare& s, std::size_t cells)
     {
         TKept& k = *m_Kept;
-        std::vector<std::uint32_t> notes(cells, 0);
-        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
-        const std::int32_t toWidth = s.x1 - s.x0 + 1;
-        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
-            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
-                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
-                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
-        k.notes = std::move(notes);
+        std::vector<std::uint32_t>& notes = g_SpareNotes;
+        notes.resize(cells);
+        const std::size_t toWidth = static_cast<std::size_t>(s.x1 - s.x0 + 1);
+        const std::size_t fromWidth = static_cast<std::size_t>(k.square.x1 - k.square.x0 + 1);
+        // The columns both boxes hold, as offsets into a row of the new box.
+        const std::int32_t x0 = std::max(s.x0, k.square.x0);
+        const std::int32_t x1 = std::min(s.x1, k.square.x1);
+        const std::size_t from = x0 <= x1 ? static_cast<std::size_t>(x0 - s.x0) : toWidth;
+        const std::size_t to = x0 <= x1 ? static_cast<std::size_t>(x1 - s.x0) + 1 : toWidth;
+        for (std::int32_t y = s.y0; y <= s.y1; ++y) {
+            std::uint32_t* const row = notes.data() + static_cast<std::size_t>(y - s.y0) * toWidth;
+            if (y < k.square.y0 || y > k.square.y1 || from == to) {
+                std::fill(row, row + toWidth, 0u);
+                continue;
+            }
+            const std::uint32_t* const old = k.notes.data() + static_cast<std::size_t>(y - k.square.y0) * fromWidth +
+                                             static_cast<std::size_t>(x0 - k.square.x0);
+            std::fill(row, row + from, 0u);
+            std::copy(old, old + (to - from), row + from);
+            std::fill(row + to, row + toWidth, 0u);
+        }
+        k.notes.swap(notes);
         k.square = s;
         ++k.changes;
     }
@@ -1700,11 +1721,12 @@ void ForgetSiteRefusals()
     for (auto& types : g_SiteRefusals)
         for (TSiteRefusals::TKept& kept : types)
             kept = TSiteRefusals::TKept{};
+    g_SpareNotes = std::vector<std::uint32_t>{};
 }
 
 std::size_t KeptSiteRefusalCells()
 {
-    std::size_t cells = 0;
+    std::size_t cells = g_SpareNotes.size();
     for (const auto& types : g_SiteRefusals)
         for (const TSiteRefusals::TKept& kept : types)
             cells += kept.notes.size();
