@@ -70,6 +70,19 @@ struct FrameGuard {
     }
 };
 
+// Puts every building type back as it was when it dies, for the tests that change footprints.
+struct HouseTypesGuard {
+    std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
+    ~HouseTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
+};
+
+// Player 0's nation's footprint of a type: rows of cells each.
+void SetFootprint(std::uint16_t type, std::uint8_t rows, std::uint8_t cells)
+{
+    HouseType(0, type).m_FootprintRows = rows;
+    HouseType(0, type).m_FootprintCells = cells;
+}
+
 // Sets the map's land flag while it lives.
 struct WaterMapGuard {
     std::uint32_t saved = g_bLandMap;
@@ -1578,16 +1591,10 @@ TEST(Placement, TypesOfOneTestSearchedInTurnEachFindWhatAFreshTestFinds)
 {
     FrameGuard guard;
     const TMapObjectClasses services;
-    struct TTypesGuard {
-        std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
-        ~TTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
-    } types;
-    for (const std::uint16_t type : {HOUSE_POWER_PLANT, HOUSE_BARRACKS}) {
-        HouseType(0, type).m_FootprintRows = 3;
-        HouseType(0, type).m_FootprintCells = 2;
-    }
-    HouseType(0, HOUSE_MARKET).m_FootprintRows = 5;
-    HouseType(0, HOUSE_MARKET).m_FootprintCells = 5;
+    const HouseTypesGuard types;
+    SetFootprint(HOUSE_POWER_PLANT, 3, 2);
+    SetFootprint(HOUSE_BARRACKS, 3, 2);
+    SetFootprint(HOUSE_MARKET, 5, 5);
     ASSERT_EQ(SiteTestTwin(HOUSE_BARRACKS, 0), HOUSE_POWER_PLANT);
     ASSERT_NE(SiteTestTwin(HOUSE_MARKET, 0), HOUSE_POWER_PLANT);
     TestWorld w(80, 160);
@@ -1638,14 +1645,9 @@ TEST(Placement, BasesWanderingNearAndFarFindWhatAFreshTestFinds)
 {
     FrameGuard guard;
     const TMapObjectClasses services;
-    struct TTypesGuard {
-        std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
-        ~TTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
-    } types;
-    HouseType(0, HOUSE_POWER_PLANT).m_FootprintRows = 3;
-    HouseType(0, HOUSE_POWER_PLANT).m_FootprintCells = 2;
-    HouseType(0, HOUSE_MARKET).m_FootprintRows = 4;
-    HouseType(0, HOUSE_MARKET).m_FootprintCells = 4;
+    const HouseTypesGuard types;
+    SetFootprint(HOUSE_POWER_PLANT, 3, 2);
+    SetFootprint(HOUSE_MARKET, 4, 4);
     TestWorld w(200, 400);
     HouseServices().isWater = MovementMapServices().isWater;
     std::size_t count = 0;
