@@ -904,7 +904,8 @@ private:
     // The notes laid out for another box: what was found on the cells both boxes hold stays, the
     // notes telling of cells, not of the box. A box is tens of thousands of cells and a base moves
     // every few turns: the new layout goes into storage kept from the last move (g_SpareNotes),
-    // whose pages are there already, each cell written once, and the old one is kept for the next.
+    // which grows only when a larger box comes, each cell written once, and the old one is kept
+    // for the next.
     void Move(const TSiteSquare& s, std::size_t cells)
     {
         TKept& k = *m_Kept;
@@ -1037,8 +1038,7 @@ private:
 };
 
 // The refusals kept per player and building type, one set for the types of one test (SiteTestTwin).
-// Main thread only, as every placement; the
-// game's lifetime (ForgetSiteRefusals).
+// Main thread only, as every placement; the game's lifetime (ForgetSiteRefusals).
 TSiteRefusals::TKept g_SiteRefusals[8][HOUSE_TYPES_PER_SIDE];
 
 } // namespace
