@@ -70,6 +70,19 @@ struct FrameGuard {
     }
 };
 
+// Puts every building type back as it was when it dies, for the tests that change footprints.
+struct HouseTypesGuard {
+    std::vector<THouseType> saved{std::begin(g_HouseTypes), std::end(g_HouseTypes)};
+    ~HouseTypesGuard() { std::copy(saved.begin(), saved.end(), std::begin(g_HouseTypes)); }
+};
+
+// Player 0's nation's footprint of a type: rows of cells each.
+void SetFootprint(std::uint16_t type, std::uint8_t rows, std::uint8_t cells)
+{
+    HouseType(0, type).m_FootprintRows = rows;
+    HouseType(0, type).m_FootprintCells = cells;
+}
+
 // Sets the map's land flag while it lives.
 struct WaterMapGuard {
     std::uint32_t saved = g_bLandMap;
@@ -1246,8 +1259,9 @@ TEST(Placement, TheNearestBuildableCellIsTheSiteWhateverLiesBetween)
 }
 
 // The nearest cell of the square round the base (of half size h) that the build-site rules accept
-// for player 0's power plant, the first in x-then-y order on a tie; {-1, -1} when none is.
-plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 30)
+// for player 0's building type (its power plant unless told), the first in x-then-y order on a
+// tie; {-1, -1} when none is.
+plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 30, std::uint16_t type = HOUSE_POWER_PLANT)
 {
     std::int32_t best = -1;
     plat::Point want{-1, -1};
@@ -1255,7 +1269,7 @@ plat::Point NearestAccepted(std::int32_t bx, std::int32_t by, std::int32_t h = 3
     for (std::int32_t x = sq.x0; x <= sq.x1; ++x)
         for (std::int32_t y = sq.y0; y <= sq.y1; ++y) {
             const std::int32_t d = std::abs(x - bx) + std::abs(y - by);
-            if ((best < 0 || d < best) && CanBuildHouse(0, x, y, HOUSE_POWER_PLANT, 0)) {
+            if ((best < 0 || d < best) && CanBuildHouse(0, x, y, type, 0)) {
                 best = d;
                 want = {x, y};
             }
@@ -1566,6 +1580,96 @@ TEST(Placement, TheSameSquareSearchedTurnAfterTurnFindsWhatAFreshTestFinds)
         put(p, kind, false);
     search("the water drained, the last refusing cells gone");
     ASSERT_GE(found.x, 0);
+}
+
+// Two types of one test (the same footprint, no rule of their own) and a third of a larger
+// footprint are searched for in turn round one base, over single cells refused for what stands on
+// them scattered round it, as a share of those cells goes and a building's cell is put on each
+// site found: every search, for whichever type, finds what a fresh test of every cell finds for
+// that type, and the larger footprint finds sites of its own.
+TEST(Placement, TypesOfOneTestSearchedInTurnEachFindWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    const HouseTypesGuard types;
+    SetFootprint(HOUSE_POWER_PLANT, 3, 2);
+    SetFootprint(HOUSE_BARRACKS, 3, 2);
+    SetFootprint(HOUSE_MARKET, 5, 5);
+    ASSERT_EQ(SiteTestTwin(HOUSE_BARRACKS, 0), HOUSE_POWER_PLANT);
+    ASSERT_NE(SiteTestTwin(HOUSE_MARKET, 0), HOUSE_POWER_PLANT);
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    const plat::Point base{40, 80};
+    std::vector<std::pair<plat::Point, int>> refused;
+    for (std::int32_t y = 12; y < 148; ++y)
+        for (std::int32_t x = 5; x < 75; ++x)
+            if ((x * 7 + y * 13) % 19 == 0)
+                refused.push_back({{x, y}, static_cast<int>(refused.size() % 4)});
+    for (const auto& [p, kind] : refused)
+        PutRefusingCell(w, p, kind, true);
+    w.BuildPassMaps();
+    Plan(w, base.x, base.y);
+    int apart = 0;
+    const auto search = [&](std::uint16_t type, const char* when) {
+        SCOPED_TRACE(std::string(when) + ", type " + std::to_string(type));
+        const plat::Point want = NearestAccepted(base.x, base.y, 30, type);
+        plat::Point site{-1, -1};
+        EXPECT_EQ(ChooseSite(site, 0, type), want.x >= 0);
+        if (want.x >= 0) {
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
+        return want;
+    };
+    for (std::size_t round = 0; round < 4; ++round) {
+        const plat::Point plant = search(HOUSE_POWER_PLANT, "a share of the refusing cells gone");
+        search(HOUSE_BARRACKS, "the twin after it");
+        const plat::Point market = search(HOUSE_MARKET, "a larger footprint");
+        apart += market.x != plant.x || market.y != plant.y ? 1 : 0;
+        const plat::Point site = search(HOUSE_BARRACKS, "the twin again");
+        if (site.x >= 0)
+            PutRefusingCell(w, site, 1, true);
+        search(HOUSE_POWER_PLANT, "a building's cell on the site found");
+        search(HOUSE_BARRACKS, "the twin after that");
+        for (std::size_t i = round; i < refused.size(); i += 4)
+            PutRefusingCell(w, refused[i].first, refused[i].second, false);
+    }
+    EXPECT_GE(apart, 2) << "the larger footprint is refused where the smaller is not";
+}
+
+// The bases of two types of different footprints wander over a large map strewn with single
+// refusing cells, now a few cells on, now far off, now back: the notes of each are laid out
+// afresh for box after box, in storage another layout left. Every search finds what a fresh test
+// of every cell finds.
+TEST(Placement, BasesWanderingNearAndFarFindWhatAFreshTestFinds)
+{
+    FrameGuard guard;
+    const TMapObjectClasses services;
+    const HouseTypesGuard types;
+    SetFootprint(HOUSE_POWER_PLANT, 3, 2);
+    SetFootprint(HOUSE_MARKET, 4, 4);
+    TestWorld w(200, 400);
+    HouseServices().isWater = MovementMapServices().isWater;
+    std::size_t count = 0;
+    for (std::int32_t y = 12; y < 388; ++y)
+        for (std::int32_t x = 5; x < 195; ++x)
+            if ((x * 7 + y * 13) % 23 == 0)
+                PutRefusingCell(w, {x, y}, static_cast<int>(count++ % 4), true);
+    w.BuildPassMaps();
+    TStrategAI& ai = Plan(w, 40, 80);
+    const plat::Point bases[] = {{40, 80}, {43, 85}, {90, 120}, {41, 82}, {150, 300}, {147, 296}, {90, 120}, {40, 80}};
+    for (const plat::Point& base : bases)
+        for (const std::uint16_t type : {HOUSE_POWER_PLANT, HOUSE_MARKET}) {
+            SCOPED_TRACE(std::to_string(base.x) + "," + std::to_string(base.y) + ", type " + std::to_string(type));
+            ai.TargetX = base.x;
+            ai.TargetY = base.y;
+            const plat::Point want = NearestAccepted(base.x, base.y, 30, type);
+            ASSERT_GE(want.x, 0);
+            plat::Point site{-1, -1};
+            EXPECT_TRUE(ChooseSite(site, 0, type));
+            EXPECT_EQ(site.x, want.x);
+            EXPECT_EQ(site.y, want.y);
+        }
 }
 
 // A base moves back and forth between points a few dozen cells apart. What changed round the first

@@ -1,7 +1,10 @@
 #include "world/units/build_site.h"
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,101 @@ TEST(BuildSite, PortNeedsWaterLandAndAnOpenSideAndLimitsItsHeightAt50)
     w.SetHeight(land.x, land.y, 51);
     EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_PORT, 0));
     EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_HEIGHT"));
+}
+
+// A map strewn with everything the site test reads: trees, stones, buildings' cells, resource
+// points, crops, an apron, water, flags, slopes and a foreign unit.
+void StrewEverything(HouseWorld& w, std::set<std::pair<std::int32_t, std::int32_t>>& flags, TUnit& foreign)
+{
+    for (std::int32_t y = 0; y < g_MapHeight; ++y)
+        for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+            // A wood thick enough to refuse a site for its trees alone.
+            if (x >= 8 && x < 14 && y >= 20 && y < 32) {
+                w.SetCode(x, y, (x + y) % 3 == 0 ? kObjectStoneFirst : kObjectTreeFirst);
+                continue;
+            }
+            switch ((x * 73 + y * 151) % 1009) {
+            case 0: case 1: case 2: w.SetCode(x, y, kObjectTreeFirst); break;
+            case 3: w.SetCode(x, y, kObjectStoneFirst); break;
+            case 4: w.SetCode(x, y, kObjectPlayerHouseFirst + 3); break;
+            case 5: w.SetCode(x, y, OBJECT_GOLD_POINT); break;
+            case 6: w.SetCode(x, y, OBJECT_OIL_POINT); break;
+            case 7: w.SetCode(x, y, OBJECT_CROP_FIRST); break;
+            case 8: w.SetCode(x, y, OBJECT_TANK_APRON); break;
+            case 9: w.water.insert({x, y}); break;
+            case 10: flags.insert({x, y}); break;
+            case 11: w.SetHeight(x, y, 30); break;
+            default: break;
+            }
+        }
+    HouseServices().advancedPathByte = [&flags](std::int32_t x, std::int32_t y) -> std::uint8_t {
+        return flags.count({x, y}) != 0 ? 1 : 0;
+    };
+    foreign.Player = 1;
+    foreign.HitPoints = 10.0f;
+    AddUnitToCell(static_cast<std::uint32_t>(kY * g_MapWidth + kX), &foreign);
+}
+
+// A type and its twin answer alike at every cell of a map strewn with everything the test reads:
+// the answer, what the refusal rests on and its text. So do they after a type's footprint grows,
+// which parts it from a twin of the old size. Types with a rule of their own are nobody's twin.
+TEST(BuildSite, TypesOfOneTwinAnswerAlikeAtEveryCell)
+{
+    for (const std::uint16_t own : {HOUSE_IRON_MAKER, HOUSE_GOLD_MAKER, HOUSE_OIL_MAKER, HOUSE_LUMBER_MILL, HOUSE_BARN,
+                                    HOUSE_TANK_FACTORY, std::uint8_t{16}, HOUSE_AIR_HANGAR, HOUSE_PORT}) {
+        HouseWorld w;
+        EXPECT_EQ(SiteTestTwin(own, 0), own) << own;
+        for (std::uint16_t type = 0; type < HOUSE_TYPES_PER_SIDE; ++type)
+            EXPECT_TRUE(type == own || SiteTestTwin(type, 0) != own) << type << " " << own;
+    }
+    const struct {
+        const char* label;
+        bool grow;
+    } cases[] = {{"the sample footprints", false}, {"a twin's footprint grown by a row", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        HouseWorld w;
+        std::set<std::pair<std::int32_t, std::int32_t>> flags;
+        TUnit foreign(0, 0);
+        StrewEverything(w, flags, foreign);
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> twins;
+        for (std::uint16_t type = 0; type < HOUSE_TYPES_PER_SIDE; ++type)
+            if (const std::uint16_t twin = SiteTestTwin(type, 0); twin != type)
+                twins.push_back({type, twin});
+        ASSERT_FALSE(twins.empty()) << "the sample types have twins";
+        if (c.grow) {
+            const std::uint16_t grown = twins.front().first;
+            ++HouseType(0, grown).m_FootprintRows;
+            EXPECT_NE(SiteTestTwin(grown, 0), twins.front().second);
+            twins.clear();
+            for (std::uint16_t type = 0; type < HOUSE_TYPES_PER_SIDE; ++type)
+                if (const std::uint16_t twin = SiteTestTwin(type, 0); twin != type)
+                    twins.push_back({type, twin});
+        }
+        for (const auto& [type, twin] : twins) {
+            SCOPED_TRACE(std::to_string(type) + " and its twin " + std::to_string(twin));
+            EXPECT_LT(twin, type);
+            int accepted = 0;
+            int refused = 0;
+            for (std::int32_t y = 0; y < g_MapHeight; ++y)
+                for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+                    TSiteNote a;
+                    TSiteNote b;
+                    const bool typeAnswer = CanBuildHouseNoted(0, x, y, type, 0, a);
+                    const std::u16string typeText = Reason();
+                    const bool twinAnswer = CanBuildHouseNoted(0, x, y, twin, 0, b);
+                    ASSERT_EQ(typeAnswer, twinAnswer) << x << "," << y;
+                    ASSERT_EQ(a.kind, b.kind) << x << "," << y;
+                    ASSERT_EQ(a.cell.x, b.cell.x) << x << "," << y;
+                    ASSERT_EQ(a.cell.y, b.cell.y) << x << "," << y;
+                    ASSERT_EQ(typeText, Reason()) << x << "," << y;
+                    (typeAnswer ? accepted : refused) += 1;
+                }
+            EXPECT_GT(accepted, 50);
+            EXPECT_GT(refused, 50);
+        }
+        RemoveUnitFromCell(static_cast<std::uint32_t>(kY * g_MapWidth + kX), &foreign);
+    }
 }
 
 } // namespace

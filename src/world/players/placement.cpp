@@ -653,6 +653,11 @@ private:
 
 TCellVerdicts g_CellVerdicts;
 
+// The storage the last layout of a player's refusal notes for another box left (TSiteRefusals::
+// Move), taken up by the next one; what it holds is never read. Main thread only, as every
+// placement; the game's lifetime (ForgetSiteRefusals).
+std::vector<std::uint32_t> g_SpareNotes;
+
 // The cells of a player's search square the build-site rules refused a building type on, each
 // with what the refusal rests on. A computer player searches the same square for the same types
 // turn after turn, and most of its cells are refused for a house, a tree, water or a flag that
@@ -897,18 +902,35 @@ private:
     }
 
     // The notes laid out for another box: what was found on the cells both boxes hold stays, the
-    // notes telling of cells, not of the box.
+    // notes telling of cells, not of the box. A box is tens of thousands of cells and a base moves
+    // every few turns: the new layout goes into storage kept from the last move (g_SpareNotes),
+    // which grows only when a larger box comes, each cell written once, and the old one is kept
+    // for the next.
     void Move(const TSiteSquare& s, std::size_t cells)
     {
         TKept& k = *m_Kept;
-        std::vector<std::uint32_t> notes(cells, 0);
-        const std::int32_t fromWidth = k.square.x1 - k.square.x0 + 1;
-        const std::int32_t toWidth = s.x1 - s.x0 + 1;
-        for (std::int32_t y = std::max(s.y0, k.square.y0); y <= std::min(s.y1, k.square.y1); ++y)
-            for (std::int32_t x = std::max(s.x0, k.square.x0); x <= std::min(s.x1, k.square.x1); ++x)
-                notes[static_cast<std::size_t>(y - s.y0) * toWidth + static_cast<std::size_t>(x - s.x0)] =
-                    k.notes[static_cast<std::size_t>(y - k.square.y0) * fromWidth + static_cast<std::size_t>(x - k.square.x0)];
-        k.notes = std::move(notes);
+        std::vector<std::uint32_t>& notes = g_SpareNotes;
+        notes.resize(cells);
+        const std::size_t toWidth = static_cast<std::size_t>(s.x1 - s.x0 + 1);
+        const std::size_t fromWidth = static_cast<std::size_t>(k.square.x1 - k.square.x0 + 1);
+        // The columns both boxes hold, as offsets into a row of the new box.
+        const std::int32_t x0 = std::max(s.x0, k.square.x0);
+        const std::int32_t x1 = std::min(s.x1, k.square.x1);
+        const std::size_t from = x0 <= x1 ? static_cast<std::size_t>(x0 - s.x0) : toWidth;
+        const std::size_t to = x0 <= x1 ? static_cast<std::size_t>(x1 - s.x0) + 1 : toWidth;
+        for (std::int32_t y = s.y0; y <= s.y1; ++y) {
+            std::uint32_t* const row = notes.data() + static_cast<std::size_t>(y - s.y0) * toWidth;
+            if (y < k.square.y0 || y > k.square.y1 || from == to) {
+                std::fill(row, row + toWidth, 0u);
+                continue;
+            }
+            const std::uint32_t* const old = k.notes.data() + static_cast<std::size_t>(y - k.square.y0) * fromWidth +
+                                             static_cast<std::size_t>(x0 - k.square.x0);
+            std::fill(row, row + from, 0u);
+            std::copy(old, old + (to - from), row + from);
+            std::fill(row + to, row + toWidth, 0u);
+        }
+        k.notes.swap(notes);
         k.square = s;
         ++k.changes;
     }
@@ -1015,8 +1037,8 @@ private:
     std::size_t m_Tested = 0;
 };
 
-// The refusals kept per player and building type. Main thread only, as every placement; the
-// game's lifetime (ForgetSiteRefusals).
+// The refusals kept per player and building type, one set for the types of one test (SiteTestTwin).
+// Main thread only, as every placement; the game's lifetime (ForgetSiteRefusals).
 TSiteRefusals::TKept g_SiteRefusals[8][HOUSE_TYPES_PER_SIDE];
 
 } // namespace
@@ -1182,7 +1204,10 @@ bool ChooseSite(plat::Point& out, std::uint8_t player, std::uint16_t type)
     const std::int32_t step = tower ? 3 : 1;
     const TSiteSquare s = SiteSearchSquare(bx, by, static_cast<std::int32_t>(ai->SiteHalfSize));
     std::int32_t best = -1;
-    TSiteRefusals refusals(player < 8 && type < HOUSE_TYPES_PER_SIDE ? &g_SiteRefusals[player][type] : nullptr,
+    // The types whose test is one keep one set of notes: a base short of several of them searches
+    // the same square for each, and finds the same site.
+    TSiteRefusals refusals(player < 8 && type < HOUSE_TYPES_PER_SIDE ? &g_SiteRefusals[player][SiteTestTwin(type, nation)]
+                                                                     : nullptr,
                            player, type, nation, s);
     if (tower) {
         // Towers spread out to the farthest cell of the grid (the later on a tie).
@@ -1696,11 +1721,12 @@ void ForgetSiteRefusals()
     for (auto& types : g_SiteRefusals)
         for (TSiteRefusals::TKept& kept : types)
             kept = TSiteRefusals::TKept{};
+    g_SpareNotes = std::vector<std::uint32_t>{};
 }
 
 std::size_t KeptSiteRefusalCells()
 {
-    std::size_t cells = 0;
+    std::size_t cells = g_SpareNotes.size();
     for (const auto& types : g_SiteRefusals)
         for (const TSiteRefusals::TKept& kept : types)
             cells += kept.notes.size();

@@ -423,6 +423,31 @@ bool SiteRuleReadsPassMaps(std::uint16_t type)
 
 namespace {
 
+// Whether the type's test reads nothing of its own: no rule of its type (CanBuildHouseTypeRule
+// falls through), and the resources, water and flags refuse it as they refuse any building.
+bool CommonRuleOnly(std::uint16_t type)
+{
+    return !IsMaker(type) && type != HOUSE_PORT && type != HOUSE_BARN && type != HOUSE_LUMBER_MILL &&
+           type != HOUSE_AIR_HANGAR && !SiteRuleReadsPassMaps(type);
+}
+
+} // namespace
+
+std::uint16_t SiteTestTwin(std::uint16_t type, std::uint8_t nation)
+{
+    if (type >= HOUSE_TYPES_PER_SIDE || nation >= HOUSE_SIDES || !CommonRuleOnly(type))
+        return type;
+    const THouseType& t = HouseType(nation, type);
+    for (std::uint16_t other = 0; other < type; ++other) {
+        const THouseType& o = HouseType(nation, other);
+        if (CommonRuleOnly(other) && o.m_FootprintRows == t.m_FootprintRows && o.m_FootprintCells == t.m_FootprintCells)
+            return other;
+    }
+    return type;
+}
+
+namespace {
+
 TSiteReach Sum(const TSiteReach& a, const TSiteReach& b)
 {
     return {a.x0 + b.x0, a.y0 + b.y0, a.x1 + b.x1, a.y1 + b.y1};

@@ -41,6 +41,11 @@ struct TSiteNote {
 // CanBuildHouse, and on refusal what the refusal rests on.
 bool CanBuildHouseNoted(std::uint8_t player, std::int32_t x, std::int32_t y, std::uint16_t type, std::uint8_t nation,
                         TSiteNote& note);
+// The first type of the nation whose site test answers as this type's at every cell, whatever the
+// map holds, refusals, their notes and texts alike: the same footprint and no rule of its own
+// beyond the common one. The type itself when no earlier one does, or when out of range. A
+// searcher keeps one set of notes for all the types that share a twin.
+std::uint16_t SiteTestTwin(std::uint16_t type, std::uint8_t nation);
 // Whether the type's own rule reads the pass maps (the apron kept clear of the vehicles' obstacles):
 // an area refusal of such a type rests on them too.
 bool SiteRuleReadsPassMaps(std::uint16_t type);
