@@ -533,10 +533,15 @@ void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> d
 
 namespace {
 
+// The bytes from a record's start that its digest reads: its value words, then the links it
+// follows, the last of them GunTarget (the record keeps what the digest never reads behind them).
+// Only ever prefetched: a line short or over costs time, never a value.
+constexpr std::size_t kUnitDigestBytes = offsetof(TUnitRecord, GunTarget) + sizeof(TUnit*);
+
 void PrefetchRecord(const TUnit* u)
 {
     const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(u));
-    for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+    for (std::size_t at = 0; at < kUnitDigestBytes; at += 64)
         __builtin_prefetch(bytes + at);
 }
 
