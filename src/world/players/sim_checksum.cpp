@@ -545,6 +545,16 @@ void PrefetchRecord(const TUnit* u)
         __builtin_prefetch(bytes + at);
 }
 
+// Where a link or a cell's list names a unit, its owner and table index are read: one line of its
+// record, which starts on a line, unless the two lie apart.
+void PrefetchOwnerAndIndex(const TUnit* u)
+{
+    constexpr bool kApart = offsetof(TUnitRecord, Player) / 64 != offsetof(TUnitRecord, m_Index) / 64;
+    __builtin_prefetch(&u->Player);
+    if constexpr (kApart)
+        __builtin_prefetch(&u->m_Index);
+}
+
 // What a unit's digest reads outside its record: the owner and index of each unit or building its
 // links name, its path and its towers. A prefetch of a stale pointer is harmless: it never faults.
 void PrefetchLinks(const TUnit& u)
@@ -555,10 +565,8 @@ void PrefetchLinks(const TUnit& u)
     if (u.Towers != nullptr)
         __builtin_prefetch(u.Towers);
     for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
-        if (link != nullptr) {
-            __builtin_prefetch(&link->Player);
-            __builtin_prefetch(&link->m_Index);
-        }
+        if (link != nullptr)
+            PrefetchOwnerAndIndex(link);
     for (const THouse* house : {u.House, u.HouseAttack})
         if (house != nullptr) {
             __builtin_prefetch(&house->Owner);
@@ -1346,10 +1354,8 @@ std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t r
         // is read.
         for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
             const TUnit* const* list = g_pUnitsMap[c];
-            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
-                __builtin_prefetch(&list[i]->Player);
-                __builtin_prefetch(&list[i]->m_Index);
-            }
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+                PrefetchOwnerAndIndex(list[i]);
         }
         TPackedWords out(lanes);
         std::uint32_t listed = 0;
@@ -1467,10 +1473,8 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
             __builtin_prefetch(g_pUnitsMap[cell]);
     for (std::uint32_t cell : cells) {
         const TUnit* const* list = g_pUnitsMap[cell];
-        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
-            __builtin_prefetch(&list[i]->Player);
-            __builtin_prefetch(&list[i]->m_Index);
-        }
+        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+            PrefetchOwnerAndIndex(list[i]);
     }
     std::vector<std::uint64_t>& merged = cache.merged;
     for (std::size_t k = 0; k < cells.size();) {
