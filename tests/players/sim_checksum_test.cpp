@@ -464,27 +464,32 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
 }
 
 // A run of bytes hashes as the same bytes one at a time, whatever the block's fill when it comes
-// and however long it is: the short copies at either end of a run take each of its bytes once.
+// and however long it is: the short copies at either end of a run take each of its bytes once, and
+// a long run taken four words at a time in the processor's vectors steps the lanes as one at a time.
 TEST_F(SimChecksumTest, ARunOfBytesHashesAsItsBytesOneByOne)
 {
-    std::vector<std::uint8_t> stream(140);
+    std::vector<std::uint8_t> stream(340);
     for (std::size_t i = 0; i < stream.size(); ++i)
-        stream[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        stream[i] = static_cast<std::uint8_t>(i * 37 + 11 + i / 256);
     const std::size_t fills[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 24, 31, 32, 33};
-    const std::size_t runs[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 63, 64, 65, 100};
-    for (const std::size_t fill : fills)
-        for (const std::size_t run : runs) {
-            const std::size_t total = fill + run + 5;
-            TSimHash bytewise;
-            for (std::size_t i = 0; i < total; ++i)
-                bytewise.Value(stream[i]);
-            TSimHash pieces;
-            for (std::size_t i = 0; i < fill; ++i)
-                pieces.Value(stream[i]);
-            pieces.Bytes({stream.data() + fill, run});
-            pieces.Bytes({stream.data() + fill + run, 5});
-            EXPECT_EQ(pieces.Result(), bytewise.Result()) << "fill " << fill << " run " << run;
-        }
+    const std::size_t runs[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 63, 64, 65, 100, 127, 128, 161, 300};
+    for (const bool wide : {false, true}) {
+        AllowWideDigests(wide);
+        for (const std::size_t fill : fills)
+            for (const std::size_t run : runs) {
+                const std::size_t total = fill + run + 5;
+                TSimHash bytewise;
+                for (std::size_t i = 0; i < total; ++i)
+                    bytewise.Value(stream[i]);
+                TSimHash pieces;
+                for (std::size_t i = 0; i < fill; ++i)
+                    pieces.Value(stream[i]);
+                pieces.Bytes({stream.data() + fill, run});
+                pieces.Bytes({stream.data() + fill + run, 5});
+                EXPECT_EQ(pieces.Result(), bytewise.Result()) << "fill " << fill << " run " << run << (wide ? " in vectors" : "");
+            }
+    }
+    AllowWideDigests(true);
 }
 
 // The hash's value for a stream is fixed: network peers and the recorded trails compare it, so a

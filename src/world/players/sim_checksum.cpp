@@ -1556,6 +1556,37 @@ std::uint64_t ReadWord(const std::uint8_t* p)
     return w;
 }
 
+#if KORVELA_WIDE_DIGESTS
+// A stream's whole fours of words (n a multiple of 32 bytes) as TSimHash::Bytes steps them one at a
+// time: the four lanes held turned (lanes[0] takes the next word) in one vector, the word being
+// filled joined to the first source word and each source word's top to the next one's bottom.
+KORVELA_WIDE_TARGET void StreamFoursWide(std::uint64_t (&lanes)[4], std::uint64_t& word, unsigned shift,
+                                         const std::uint8_t* p, std::size_t n)
+{
+    __m256i v = WordsWide(lanes[0], lanes[1], lanes[2], lanes[3]);
+    if (shift == 0) {
+        for (; n != 0; p += 32, n -= 32)
+            v = MixWide(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    } else {
+        const __m128i up = _mm_cvtsi32_si128(static_cast<int>(shift));
+        const __m128i down = _mm_cvtsi32_si128(static_cast<int>(64 - shift));
+        // The top lane carries into the next four's first word.
+        __m256i carried = _mm256_set1_epi64x(static_cast<long long>(word));
+        for (; n != 0; p += 32, n -= 32) {
+            const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i tops = _mm256_srl_epi64(source, down);
+            const __m256i words = _mm256_or_si256(_mm256_sll_epi64(source, up), _mm256_alignr_epi64(tops, carried, 3));
+            v = MixWide(v, words);
+            carried = tops;
+        }
+        word = static_cast<std::uint64_t>(_mm256_extract_epi64(carried, 3));
+    }
+    alignas(32) std::uint64_t out[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+    std::copy(std::begin(out), std::end(out), std::begin(lanes));
+}
+#endif
+
 } // namespace
 
 void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
@@ -1586,6 +1617,21 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
         step(word | (w << shift));
         word = shift != 0 ? w >> (64 - shift) : 0;
     };
+#if KORVELA_WIDE_DIGESTS
+    // A long run (the map's rows, a player's grid, the ships' grid) four words to a step.
+    constexpr std::size_t kWideRun = 64;
+    if (n >= kWideRun && g_WideDigests) {
+        std::uint64_t turned[4] = {l0, l1, l2, l3};
+        const std::size_t fours = n & ~std::size_t{31};
+        StreamFoursWide(turned, word, shift, p, fours);
+        l0 = turned[0];
+        l1 = turned[1];
+        l2 = turned[2];
+        l3 = turned[3];
+        p += fours;
+        n -= fours;
+    }
+#endif
     for (; n >= 32; p += 32, n -= 32) {
         whole(ReadWord(p));
         whole(ReadWord(p + 8));
