@@ -464,27 +464,32 @@ TEST_F(SimChecksumTest, DigestsTakenSideBySideAreEachRecordsAlone)
 }
 
 // A run of bytes hashes as the same bytes one at a time, whatever the block's fill when it comes
-// and however long it is: the short copies at either end of a run take each of its bytes once.
+// and however long it is: the short copies at either end of a run take each of its bytes once, and
+// a long run taken four words at a time in the processor's vectors steps the lanes as one at a time.
 TEST_F(SimChecksumTest, ARunOfBytesHashesAsItsBytesOneByOne)
 {
-    std::vector<std::uint8_t> stream(140);
+    std::vector<std::uint8_t> stream(340);
     for (std::size_t i = 0; i < stream.size(); ++i)
-        stream[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        stream[i] = static_cast<std::uint8_t>(i * 37 + 11 + i / 256);
     const std::size_t fills[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 24, 31, 32, 33};
-    const std::size_t runs[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 63, 64, 65, 100};
-    for (const std::size_t fill : fills)
-        for (const std::size_t run : runs) {
-            const std::size_t total = fill + run + 5;
-            TSimHash bytewise;
-            for (std::size_t i = 0; i < total; ++i)
-                bytewise.Value(stream[i]);
-            TSimHash pieces;
-            for (std::size_t i = 0; i < fill; ++i)
-                pieces.Value(stream[i]);
-            pieces.Bytes({stream.data() + fill, run});
-            pieces.Bytes({stream.data() + fill + run, 5});
-            EXPECT_EQ(pieces.Result(), bytewise.Result()) << "fill " << fill << " run " << run;
-        }
+    const std::size_t runs[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 63, 64, 65, 100, 127, 128, 161, 300};
+    for (const bool wide : {false, true}) {
+        AllowWideDigests(wide);
+        for (const std::size_t fill : fills)
+            for (const std::size_t run : runs) {
+                const std::size_t total = fill + run + 5;
+                TSimHash bytewise;
+                for (std::size_t i = 0; i < total; ++i)
+                    bytewise.Value(stream[i]);
+                TSimHash pieces;
+                for (std::size_t i = 0; i < fill; ++i)
+                    pieces.Value(stream[i]);
+                pieces.Bytes({stream.data() + fill, run});
+                pieces.Bytes({stream.data() + fill + run, 5});
+                EXPECT_EQ(pieces.Result(), bytewise.Result()) << "fill " << fill << " run " << run << (wide ? " in vectors" : "");
+            }
+    }
+    AllowWideDigests(true);
 }
 
 // The hash's value for a stream is fixed: network peers and the recorded trails compare it, so a
@@ -634,6 +639,65 @@ TEST_F(SimChecksumTest, AUnitsDigestTakesEachByteOfItsPathAndNoneBeyond)
             u.Path[c.at] ^= 0x40;
         }
         EXPECT_EQ(digest(), before) << length;
+    }
+}
+
+// A unit's digest is fixed by its values alone, wherever the record keeps them: the recorded trails
+// compare it, so a record laid out anew must give these values. Every byte of every stored value
+// differs, and the links, path and tower differ from unit to unit.
+TEST_F(SimChecksumTest, AUnitsDigestKeepsItsValue)
+{
+    constexpr std::size_t kUnits = 5;
+    std::vector<std::unique_ptr<TUnit>> owned;
+    std::vector<const TUnit*> units;
+    for (std::size_t i = 0; i < kUnits; ++i) {
+        owned.push_back(std::make_unique<TUnit>(0, 0));
+        units.push_back(owned.back().get());
+    }
+    // What the units own is put back before they go: the patterns overwrite the counts of it.
+    std::vector<TUnitRecord> kept;
+    for (const auto& u : owned)
+        kept.push_back(*u);
+    for (std::size_t i = 0; i < kUnits; ++i) {
+        TUnit& u = *owned[i];
+        auto* record = reinterpret_cast<std::uint8_t*>(static_cast<TUnitRecord*>(&u));
+        for (const TRecordValueSpan& span : UnitRecordValueSpans())
+            for (std::uint16_t b = 0; b < span.size; ++b)
+                record[span.at + b] = static_cast<std::uint8_t>(span.imageAt * 7 + b * 3 + i * 29 + 1);
+        const auto other = [&owned, i](std::size_t step) { return owned[(i + step) % kUnits].get(); };
+        u.AttackUnit = other(1);
+        u.m_MyFutureTransporter = i % 2 == 0 ? other(2) : nullptr;
+        u.m_MyTransporter = other(3);
+        u.m_pContactUnit = i % 3 == 0 ? nullptr : other(4);
+        u.GunTarget = other(2);
+        u.PathLength = static_cast<std::uint16_t>(3 + 11 * i);
+        u.Path = new std::uint8_t[u.PathLength];
+        for (std::uint16_t k = 0; k < u.PathLength; ++k)
+            u.Path[k] = static_cast<std::uint8_t>((k * 5 + i) & 7);
+        u.TowerCount = i % 2 == 0 ? 1 : 0;
+        u.Towers = u.TowerCount != 0 ? new CTower[1] : nullptr;
+        if (u.Towers != nullptr) {
+            u.Towers[0].m_Angle = 0.25f * static_cast<float>(i);
+            u.Towers[0].m_TargetIndex = static_cast<std::int16_t>(40 + i);
+            u.Towers[0].m_Reload = static_cast<std::uint16_t>(9 * i);
+        }
+    }
+    const std::uint64_t expected[kUnits] = {0x46490e92f662ede9ull, 0xf03f67509f44e7a8ull, 0x57d8487a45660994ull,
+                                             0x64aaee633f4fe056ull, 0x774c3ad81e2db9dbull};
+    for (const bool wide : {false, true}) {
+        AllowWideDigests(wide);
+        std::uint64_t digests[kUnits] = {};
+        UnitDigests(units, digests);
+        for (std::size_t i = 0; i < kUnits; ++i)
+            EXPECT_EQ(digests[i], expected[i]) << "unit " << i << (wide ? " in vectors" : "") << std::hex << " gives 0x"
+                                               << digests[i];
+    }
+    AllowWideDigests(true);
+    for (std::size_t i = 0; i < kUnits; ++i) {
+        TUnit& u = *owned[i];
+        delete[] u.Path;
+        delete[] u.Towers;
+        static_cast<TUnitRecord&>(u) = kept[i];
     }
 }
 

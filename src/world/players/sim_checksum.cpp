@@ -533,11 +533,26 @@ void UnitDigests(std::span<const TUnit* const> units, std::span<std::uint64_t> d
 
 namespace {
 
+// The bytes from a record's start that its digest reads: its value words, then the links it
+// follows, the last of them GunTarget (the record keeps what the digest never reads behind them).
+// Only ever prefetched: a line short or over costs time, never a value.
+constexpr std::size_t kUnitDigestBytes = offsetof(TUnitRecord, GunTarget) + sizeof(TUnit*);
+
 void PrefetchRecord(const TUnit* u)
 {
     const auto* bytes = reinterpret_cast<const char*>(static_cast<const TUnitRecord*>(u));
-    for (std::size_t at = 0; at < sizeof(TUnitRecord); at += 64)
+    for (std::size_t at = 0; at < kUnitDigestBytes; at += 64)
         __builtin_prefetch(bytes + at);
+}
+
+// Where a link or a cell's list names a unit, its owner and table index are read: one line of its
+// record, which starts on a line, unless the two lie apart.
+void PrefetchOwnerAndIndex(const TUnit* u)
+{
+    constexpr bool kApart = offsetof(TUnitRecord, Player) / 64 != offsetof(TUnitRecord, m_Index) / 64;
+    __builtin_prefetch(&u->Player);
+    if constexpr (kApart)
+        __builtin_prefetch(&u->m_Index);
 }
 
 // What a unit's digest reads outside its record: the owner and index of each unit or building its
@@ -550,10 +565,8 @@ void PrefetchLinks(const TUnit& u)
     if (u.Towers != nullptr)
         __builtin_prefetch(u.Towers);
     for (const TUnit* link : {u.AttackUnit, u.m_MyFutureTransporter, u.m_MyTransporter, u.m_pContactUnit, u.GunTarget})
-        if (link != nullptr) {
-            __builtin_prefetch(&link->Player);
-            __builtin_prefetch(&link->m_Index);
-        }
+        if (link != nullptr)
+            PrefetchOwnerAndIndex(link);
     for (const THouse* house : {u.House, u.HouseAttack})
         if (house != nullptr) {
             __builtin_prefetch(&house->Owner);
@@ -1341,10 +1354,8 @@ std::uint64_t RowDigest(const TLayerShape& s, TLayerGroup group, std::uint32_t r
         // is read.
         for (std::size_t c = first; s.lists != nullptr && c < first + w; ++c) {
             const TUnit* const* list = g_pUnitsMap[c];
-            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
-                __builtin_prefetch(&list[i]->Player);
-                __builtin_prefetch(&list[i]->m_Index);
-            }
+            for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+                PrefetchOwnerAndIndex(list[i]);
         }
         TPackedWords out(lanes);
         std::uint32_t listed = 0;
@@ -1462,10 +1473,8 @@ void RefreshListedRows(const TLayerShape& shape, TLayerCache& cache)
             __builtin_prefetch(g_pUnitsMap[cell]);
     for (std::uint32_t cell : cells) {
         const TUnit* const* list = g_pUnitsMap[cell];
-        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i) {
-            __builtin_prefetch(&list[i]->Player);
-            __builtin_prefetch(&list[i]->m_Index);
-        }
+        for (int i = 0; list != nullptr && i < kCellUnitCapacity && list[i] != nullptr; ++i)
+            PrefetchOwnerAndIndex(list[i]);
     }
     std::vector<std::uint64_t>& merged = cache.merged;
     for (std::size_t k = 0; k < cells.size();) {
@@ -1547,6 +1556,37 @@ std::uint64_t ReadWord(const std::uint8_t* p)
     return w;
 }
 
+#if KORVELA_WIDE_DIGESTS
+// A stream's whole fours of words (n a multiple of 32 bytes) as TSimHash::Bytes steps them one at a
+// time: the four lanes held turned (lanes[0] takes the next word) in one vector, the word being
+// filled joined to the first source word and each source word's top to the next one's bottom.
+KORVELA_WIDE_TARGET void StreamFoursWide(std::uint64_t (&lanes)[4], std::uint64_t& word, unsigned shift,
+                                         const std::uint8_t* p, std::size_t n)
+{
+    __m256i v = WordsWide(lanes[0], lanes[1], lanes[2], lanes[3]);
+    if (shift == 0) {
+        for (; n != 0; p += 32, n -= 32)
+            v = MixWide(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    } else {
+        const __m128i up = _mm_cvtsi32_si128(static_cast<int>(shift));
+        const __m128i down = _mm_cvtsi32_si128(static_cast<int>(64 - shift));
+        // The top lane carries into the next four's first word.
+        __m256i carried = _mm256_set1_epi64x(static_cast<long long>(word));
+        for (; n != 0; p += 32, n -= 32) {
+            const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i tops = _mm256_srl_epi64(source, down);
+            const __m256i words = _mm256_or_si256(_mm256_sll_epi64(source, up), _mm256_alignr_epi64(tops, carried, 3));
+            v = MixWide(v, words);
+            carried = tops;
+        }
+        word = static_cast<std::uint64_t>(_mm256_extract_epi64(carried, 3));
+    }
+    alignas(32) std::uint64_t out[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+    std::copy(std::begin(out), std::end(out), std::begin(lanes));
+}
+#endif
+
 } // namespace
 
 void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
@@ -1577,6 +1617,21 @@ void TSimHash::Bytes(std::span<const std::uint8_t> bytes)
         step(word | (w << shift));
         word = shift != 0 ? w >> (64 - shift) : 0;
     };
+#if KORVELA_WIDE_DIGESTS
+    // A long run (the map's rows, a player's grid, the ships' grid) four words to a step.
+    constexpr std::size_t kWideRun = 64;
+    if (n >= kWideRun && g_WideDigests) {
+        std::uint64_t turned[4] = {l0, l1, l2, l3};
+        const std::size_t fours = n & ~std::size_t{31};
+        StreamFoursWide(turned, word, shift, p, fours);
+        l0 = turned[0];
+        l1 = turned[1];
+        l2 = turned[2];
+        l3 = turned[3];
+        p += fours;
+        n -= fours;
+    }
+#endif
     for (; n >= 32; p += 32, n -= 32) {
         whole(ReadWord(p));
         whole(ReadWord(p + 8));

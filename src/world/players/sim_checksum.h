@@ -122,9 +122,10 @@ void HouseDigests(std::span<const THouse> houses, std::span<std::uint64_t> diges
 void HeapItemDigests(std::span<const THeapItem* const> items, std::span<std::uint64_t> digests);
 // Command records' digests back to back, as the bytes of the words Value would take one by one.
 void HashHeapItems(TSimHash& h, std::span<const THeapItem* const> items);
-// Whether several records' digests may be taken in vectors where the processor multiplies 64-bit
-// lanes in them (at the start: yes). The digests are the same either way; tests turn it off to
-// take them as a processor without it does. Returns whether the vectors are used.
+// Whether several records' digests, and a long run of TSimHash::Bytes, may be taken in vectors
+// where the processor multiplies 64-bit lanes in them (at the start: yes). The values are the same
+// either way; tests turn it off to take them as a processor without it does. Returns whether the
+// vectors are used.
 bool AllowWideDigests(bool allow);
 // One line of a checksum trail: "<g_FrameCounter> <16 hex digits>\n".
 void FormatChecksumLine(char (&line)[40], std::uint32_t frame, std::uint64_t checksum);

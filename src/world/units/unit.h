@@ -30,25 +30,24 @@ constexpr int UNIT_SHIP_PASSENGERS = 500;
 constexpr int UNIT_SHIP_WAVES = UNIT_SHIP_WAVE_SLOTS;
 constexpr int UNIT_ORIENTS = 8;
 
-// The stored fields of a unit, in the order of its stored image. Plain data: a unit is cleared by
-// assigning a fresh record, so no memory contents reach a save or another machine.
+// The stored fields of a unit. Plain data: a unit is cleared by assigning a fresh record, so no
+// memory contents reach a save or another machine.
+//
+// The values come first, in the order of the stored image, and the pointers the checksum follows
+// next to them: a unit's digest (sim_checksum.cpp) takes the values as they lie, eight bytes at a
+// time in memory order, so it reads six cache lines of a record and each four of its words from one
+// place. Where a word starts is part of the digest: an alignas starts a value on a word of its own,
+// and a drawing field fills the rest of a word the digest masks out. Everything else lies behind.
 struct TUnitRecord {
-    TBasicUnit* Basic = nullptr;
     std::uint8_t NumWork = 0;
     std::uint8_t Dead = 0;
     std::uint8_t m_bMaySearch = 0;
     std::uint8_t FramePhase = 0;
     std::int32_t m_RectTop = 0;
-    std::int32_t m_RectLeft = 0;
-    std::int32_t m_RectRight = 0;
-    std::int32_t m_RectBottom = 0;
-    std::uint8_t m_bOnScreen = 0;
     float X = 0.0f;
     float Y = 0.0f;
     float Height = 0.0f;
     float GroundHeight = 0.0f;
-    TUnit* m_pNext = nullptr;
-    TUnit* Prev = nullptr;
     float VX = 0.0f;
     float VY = 0.0f;
     std::uint16_t MapX = 0;
@@ -93,14 +92,13 @@ struct TUnitRecord {
     std::int8_t SavedWork = 0;
     std::uint16_t SavedWorkObject = 0;
     std::uint8_t HasSavedOrder = 0;
-    std::uint8_t* Path = nullptr; // direction codes, owned
-    std::uint16_t PathLength = 0;
+    alignas(8) std::uint16_t PathLength = 0;
     std::int16_t PathIndex = 0;
     std::uint8_t Work = 0;
     std::uint16_t WorkObject = 0;
     std::uint8_t PlayerAttack = 0;
     std::int16_t m_AttackIndex = 0;
-    TUnit* AttackUnit = nullptr;
+    std::int32_t m_RectLeft = 0;
     float TargetX = 0.0f;
     float TargetY = 0.0f;
     float HitPoints = 0.0f;
@@ -111,27 +109,20 @@ struct TUnitRecord {
     std::int8_t m_StoredGroup = 0;
     std::uint16_t m_CanFire = 0;
     std::uint16_t Reload = 0;
-    void* m_pSelectionNode = nullptr;
-    THouse* House = nullptr;
+    std::int32_t m_RectRight = 0;
     std::uint8_t EnteringHouse = 0;
     std::uint8_t PlayerHouseAttack = 0;
-    THouse* HouseAttack = nullptr;
-    TGroup* m_pGroup = nullptr;
+    std::int32_t m_RectBottom = 0;
     std::int16_t m_GroupSlot = 0;
     std::uint8_t UseTypeSpeed = 0;
     std::uint8_t KeepWork = 0;
     std::uint8_t m_bShown = 0;
-    TStrateg* m_pOwner = nullptr;
-    CTower* Towers = nullptr; // TowerCount records, owned
-    std::uint8_t TowerCount = 0;
+    alignas(8) std::uint8_t TowerCount = 0;
     std::int8_t m_Reserved277 = 0;
     std::int8_t Stance = 0;
     float Ammo = 0.0f;
-    TAnimationStruct** m_pAnimations = nullptr; // m_AnimationCount instances, owned
     std::uint8_t m_AnimationCount = 0;
     std::uint8_t m_ShipParts1[UNIT_ORIENTS] = {};
-    std::uint8_t m_ShipParts0[UNIT_ORIENTS] = {};
-    std::uint8_t m_ShipParts2[UNIT_ORIENTS] = {};
     std::uint8_t ShipPartMode = 0;
     std::uint8_t m_Reserved314 = 0;
     std::uint32_t m_Reserved316 = 0;
@@ -141,21 +132,37 @@ struct TUnitRecord {
     std::uint8_t SlowCount = 0;
     std::uint8_t m_PathRetries = 0;
     std::uint16_t m_PassengerCount = 0;
-    TUnit** m_pPassengers = nullptr; // PassengerCapacity() entries, owned
-    TUnit* m_MyFutureTransporter = nullptr;
-    TUnit* m_MyTransporter = nullptr;
     std::uint8_t m_bHold = 0;
-    TUnit* m_pContactUnit = nullptr;
-    std::uint8_t m_Reserved348 = 0;
+    std::uint8_t m_bOnScreen = 0;
+    alignas(8) std::uint8_t m_Reserved348 = 0;
     std::uint8_t m_TurnFlag = 0;
-    void* m_pOrderObject = nullptr;
-    TUnit* GunTarget = nullptr;
-    std::uint8_t GunScanDelay = 0;
+    alignas(8) std::uint8_t GunScanDelay = 0;
     float m_ShipGoalX = 0.0f;
     float m_ShipGoalY = 0.0f;
     std::uint32_t Upright = 0;
     std::uint8_t FaceOrient = 0;
-
+    // The links the digest follows.
+    TUnit* m_pNext = nullptr;
+    std::uint8_t* Path = nullptr; // direction codes, owned
+    TUnit* AttackUnit = nullptr;
+    THouse* House = nullptr;
+    THouse* HouseAttack = nullptr;
+    CTower* Towers = nullptr; // TowerCount records, owned
+    TUnit* m_MyFutureTransporter = nullptr;
+    TUnit* m_MyTransporter = nullptr;
+    TUnit* m_pContactUnit = nullptr;
+    TUnit* GunTarget = nullptr;
+    // What the digest never reads.
+    TBasicUnit* Basic = nullptr;
+    TGroup* m_pGroup = nullptr;
+    TStrateg* m_pOwner = nullptr;
+    TUnit* Prev = nullptr;
+    void* m_pSelectionNode = nullptr;
+    TAnimationStruct** m_pAnimations = nullptr; // m_AnimationCount instances, owned
+    TUnit** m_pPassengers = nullptr; // PassengerCapacity() entries, owned
+    void* m_pOrderObject = nullptr;
+    std::uint8_t m_ShipParts0[UNIT_ORIENTS] = {};
+    std::uint8_t m_ShipParts2[UNIT_ORIENTS] = {};
 };
 
 class TUnit : public TUnitRecord {
