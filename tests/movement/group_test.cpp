@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -780,6 +781,33 @@ TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
     }
     EXPECT_EQ(PlayerGroups(0)[1]->AlarmCountdown, 0u) << "the alarm ran out";
     EXPECT_EQ(PlayerGroups(0)[3]->StepCountdown, 0) << "the count-down ran out";
+}
+
+// The records the cycle walks by the thousand are made in rooms: on cache lines, whole, and each
+// deleted into the room it came from (a mismatch shows to the address checker).
+TEST(Group, GroupsAndQueuedRecordsMadeByNewLieOnCacheLines)
+{
+    std::vector<TGroup*> groups;
+    std::vector<THeapItem*> items;
+    std::vector<TGroupOrder*> orders;
+    for (int i = 0; i < 200; ++i) {
+        groups.push_back(new TGroup(static_cast<std::uint8_t>(i % 8)));
+        items.push_back(new THeapItem);
+        orders.push_back(new TGroupOrder);
+        orders.back()->units.resize(static_cast<std::size_t>(i % 5));
+    }
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(groups[i]) % 64, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(items[i]) % 64, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(orders[i]) % 64, 0u);
+        EXPECT_EQ(groups[i]->Owner, i % 8);
+        EXPECT_EQ(orders[i]->units.size(), static_cast<std::size_t>(i % 5));
+    }
+    for (int i = 0; i < 200; ++i) {
+        delete groups[i];
+        delete items[i];
+        delete orders[i];
+    }
 }
 
 } // namespace

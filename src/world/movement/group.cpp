@@ -12,6 +12,7 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
+#include "core/record_blocks.h"
 #include "world/combat/house_events.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_orders.h"
@@ -191,7 +192,40 @@ std::uint8_t ClampColumns(std::int32_t c)
     return static_cast<std::uint8_t>(std::clamp(c, 1, 255));
 }
 
+// The rooms groups and their deferred records are made in; never destroyed (see record_blocks.h).
+TRecordBlocks& GroupRoom()
+{
+    static auto* room = new TRecordBlocks(sizeof(TGroup));
+    return *room;
+}
+
+TRecordBlocks& GroupOrderRoom()
+{
+    static auto* room = new TRecordBlocks(sizeof(TGroupOrder));
+    return *room;
+}
+
 } // namespace
+
+void* TGroup::operator new(std::size_t size)
+{
+    return GroupRoom().TakeSized(size);
+}
+
+void TGroup::operator delete(void* record, std::size_t size) noexcept
+{
+    GroupRoom().GiveBackSized(record, size);
+}
+
+void* TGroupOrder::operator new(std::size_t size)
+{
+    return GroupOrderRoom().TakeSized(size);
+}
+
+void TGroupOrder::operator delete(void* record, std::size_t size) noexcept
+{
+    GroupOrderRoom().GiveBackSized(record, size);
+}
 
 TGroup::TGroup(std::uint8_t owner) : Owner(owner) {}
 

@@ -16,6 +16,7 @@
 // - GoByOrder: 2 per member for kinds 0, 1 and 4.
 //
 // Threads: main thread only (the game cycle).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct TGroupOrder {
     std::uint8_t formKind = 0;
     std::uint8_t columns = 0;
     std::vector<TGroupOrderUnit> units;
+
+    // Made in blocks (core/record_blocks.h): a war's waiting formings are read every cycle.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 };
 
 class TGroup {
@@ -90,6 +95,10 @@ public:
     ~TGroup();
     TGroup(const TGroup&) = delete;
     TGroup& operator=(const TGroup&) = delete;
+    // Made in blocks (core/record_blocks.h): the cycle and the checksum walk a war's thousands of
+    // groups, which made one by one lay scattered over many pages.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 
     // Builds the group of the listed units (see the throttle above).
     void FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t modeA, std::uint8_t kind,
