@@ -130,6 +130,17 @@ public:
         if (Busy == 0 && Disbanded == 0)
             Step();
     }
+    // Whether the group waits for its turn (a forming or an order left to the next cycle's budget).
+    const std::uint8_t& BusyFlag() const { return Busy; }
+    // Cycles until the group reacts to an attack again.
+    const std::uint32_t& AlarmLeft() const { return AlarmCountdown; }
+    // The two values the owner's pass asks first; written only through these, which tell the pass
+    // (see UpdateGroups).
+    void SetBusy(std::uint8_t busy);
+    void SetAlarmCountdown(std::uint32_t cycles);
+    // A group whose move step does nothing: it waits for its turn and no alarm counts down. A war
+    // keeps a couple of thousand of them; the owner's pass walks only the others.
+    bool Dormant() const { return Busy != 0 && AlarmCountdown == 0; }
 
     // The data of the group, in its saved order.
     std::vector<TUnit*> Slots;
@@ -151,9 +162,14 @@ public:
     std::uint8_t WantedOrient = GROUP_NO_ORIENT;
     float FormationWidth = -10.0f;
     std::uint16_t StepCountdown = 0;
-    std::uint8_t Busy = 0;
 
 private:
+    std::uint8_t Busy = 0;
+    // Whether the owner's pass has the group among those it walks, and where the group stands in
+    // its owner's list, counted up as groups are made (0: in no list). Work storage of the pass,
+    // never saved; they fill what lay unused before the queue.
+    bool InPass = false;
+    std::uint32_t ListRank = 0;
     // Written only through the group's own functions, which mark it for the checksum; read through
     // Orders(). (It stays where it stands among the values: the checksum reads the values by the
     // words they lie in.)
@@ -163,7 +179,11 @@ public:
     std::uint8_t FormationMode = 1;
     std::uint8_t Selected = 0;
     std::uint8_t WindowFlag = 0;
+
+private:
     std::uint32_t AlarmCountdown = 0;
+
+public:
     std::uint8_t VehicleGroup = 0;
     std::uint8_t GatherRetries = 0;
     std::uint16_t ReactionCounter = 0;
@@ -243,6 +263,15 @@ private:
     bool OrderSpecificStep();
     std::uint16_t SlowestIgnored = 0;
     float UnslowedSpeed = 10.0f;
+    // Puts a listed group that is not dormant among the groups the owner's pass walks.
+    void Wake();
+    // Empties the owner's pass: its groups are about to be destroyed or handed over.
+    static void ForgetPass(std::uint8_t owner);
+    friend void UpdateGroups(std::uint8_t owner);
+    friend TGroup* NewGroup(std::uint8_t owner);
+    friend void FreePlayerGroups(std::uint8_t owner);
+    friend void MovePlayerGroups(std::uint8_t from, std::uint8_t to);
+    friend void FreeGroups();
 };
 
 // The groups of every player (owned here until the group manager owns them).
@@ -259,6 +288,9 @@ void FreePlayerGroups(std::uint8_t owner);
 void MovePlayerGroups(std::uint8_t from, std::uint8_t to);
 // The move step of each group of the player; disbanded groups are destroyed.
 void UpdateGroups(std::uint8_t owner);
+// The groups UpdateGroups walks, in the order it walks them: every group of the owner's list that
+// is not dormant, and perhaps some that fell dormant since, in list order.
+const std::vector<TGroup*>& GroupsInPass(std::uint8_t owner);
 // Cycles until the local player hears of another group under attack (shared by all groups).
 std::uint32_t GroupAlarmCountdown();
 // A unit leaving its group for good (death, a building, a transport).
