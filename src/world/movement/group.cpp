@@ -298,15 +298,6 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* 
 void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming,
                          const TGroupOrderNode& order)
 {
-    MakeOverForTurn(item, record, forming, order);
-    owner.AddCommand(&item);
-    SetBusy(1);
-}
-
-// In line: the waiting formings' run makes thousands of records over a cycle.
-[[gnu::always_inline]] inline void TGroup::MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming,
-                                                           const TGroupOrderNode& order) const
-{
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -319,6 +310,8 @@ void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, 
                    forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER, static_cast<float>(order.x),
                    static_cast<float>(order.y));
     item.groupOrder = record;
+    owner.AddCommand(&item);
+    SetBusy(1);
 }
 
 void TGroup::StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b)
@@ -1400,8 +1393,15 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         if (g == nullptr || g->Disbanded != 0 || g->Busy == 0 || g->Owner != player)
             break;
         THeapItem* const next = item->next;
-        // Its group stays busy, as the replay would leave it (and its line stays clean).
-        g->MakeOverForTurn(*item, r, true, {r->kind, r->x, r->y, r->a, r->b});
+        // Made over as the replay makes it over. Of the payload only the forming flag may differ
+        // (the group was found by the record's id and owner, and the order is the record's own),
+        // and of the group nothing (it is busy): lines left unwritten stay clean, where writing
+        // the same values over thousands of them a cycle costs their write-back.
+        RenewCommandAt(*item, kadr_now + 1, COMMAND_CLASS_SELECTION, COMMAND_ID_REPLAY_GROUP_ORDER,
+                       static_cast<float>(r->x), static_cast<float>(r->y));
+        item->groupOrder = r;
+        if (!r->forming)
+            r->forming = true;
         item->next = next;
         last = item;
         ++count;

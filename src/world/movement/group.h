@@ -241,8 +241,6 @@ private:
     // The action waits for the next cycle's budget: the item, made over, carries the record to
     // the end of the owner's queue.
     void WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order);
-    // The item and the record made over as WaitForTurn makes them over, the item queued nowhere.
-    void MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const;
     friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
     // The cycle's step after the alarm's count-down, of a group neither busy nor disbanded.
     void Step();
