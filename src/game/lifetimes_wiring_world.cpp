@@ -4,6 +4,7 @@
 #include "game/lifetimes_wiring.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "world/combat/unit_walk.h"
 #include "world/map/layer_marks.h"
 #include "world/map/map_file.h"
+#include "world/movement/group.h"
+#include "world/movement/passability.h"
 #include "world/players/game_cycle.h"
 #include "world/players/placement.h"
 #include "world/players/selection.h"
@@ -75,6 +78,15 @@ void JoinWorldGame()
     // Nobody reset these two: a game started inside the last one's pause between two "too close
     // to fire" messages kept its first one back, and the parameter of a point order the player
     // chose but never placed went with the next game's first point order.
+    // A new game finds none of the last one's groups, nor what the cycle keeps of them (the index
+    // by id, the pass, the sights of the waiting formings).
+    Join("groups", TLifetime::Game, FreeGroups, [](TLines& lines) {
+        std::string line = "groups (listed/in the pass)";
+        for (std::uint8_t p = 0; p < 8; ++p)
+            line += " " + Num(static_cast<long long>(PlayerGroups(p).size())) + "/" +
+                    Num(static_cast<long long>(GroupsInPass(p).size()));
+        lines.push_back(line);
+    });
     Join(
         "combat messages", TLifetime::Game, [] { g_MoveCountdown = 0; },
         [](TLines& lines) { lines.push_back("message pause " + Num(g_MoveCountdown)); });

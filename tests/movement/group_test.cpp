@@ -1,7 +1,9 @@
 #include "world/movement/group.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -139,7 +141,7 @@ TEST(Group, AnOrderOverTheBudgetRunsInALaterCycle)
     const testworld::TPixel goal = CellCentre(40, 130);
     g_GroupOrdersUsed = g_GroupOrderBudget;
     g->GiveOrder(GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535);
-    EXPECT_EQ(g->Busy, 1);
+    EXPECT_EQ(g->BusyFlag(), 1);
     EXPECT_EQ(g->PathLength(), 0);
     THeapItem* queued = w.Player(0)->TakeCommands();
     ASSERT_NE(queued, nullptr);
@@ -148,7 +150,7 @@ TEST(Group, AnOrderOverTheBudgetRunsInALaterCycle)
     // The next cycle's budget lets it through.
     g_GroupOrdersUsed = 0;
     GiveGroupOrderFromRecord(queued->groupOrder);
-    EXPECT_EQ(g->Busy, 0);
+    EXPECT_EQ(g->BusyFlag(), 0);
     EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
     EXPECT_GT(g->PathLength(), 0);
     FreeHeapList(queued);
@@ -185,7 +187,7 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     h->FormGroup(&other, 1, 1, 0, 0, GROUP_ORDER_GO, gx, gy, 255, 65535, 1);
     THeapItem* second = w.Player(0)->TakeCommands();
     ASSERT_NE(second, nullptr);
-    h->Busy = 0;
+    h->SetBusy(0);
     h->Disbanded = 1;
     UpdateGroups(0);
     ASSERT_EQ(PlayerGroups(0).size(), 1u) << "the second group is gone";
@@ -231,7 +233,7 @@ TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
         EXPECT_EQ(again->id, COMMAND_ID_REPLAY_GROUP_ORDER);
         EXPECT_EQ(again->cikl, kadr_now + 1);
         EXPECT_EQ(again->x, goal.x) << "the record is made over whole";
-        EXPECT_EQ(g->Busy, 1);
+        EXPECT_EQ(g->BusyFlag(), 1);
         EXPECT_EQ(g->LiveCount, 0);
     }
     w.Player(0)->AddCommand(queued);
@@ -254,7 +256,7 @@ TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
 
     g_GroupOrdersUsed = 0;
     EXPECT_FALSE(ReplayGroupForming(*queued));
-    EXPECT_EQ(g->Busy, 0);
+    EXPECT_EQ(g->BusyFlag(), 0);
     EXPECT_EQ(g->LiveCount, 3);
     for (TUnit* u : {units[0], units[2], units[3]})
         EXPECT_EQ(u->m_pGroup, g);
@@ -315,7 +317,7 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
                          static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535, 1);
             THeapItem* item = w.Player(owner)->TakeCommands();
             EXPECT_NE(item, nullptr);
-            EXPECT_EQ(g->Busy, 1);
+            EXPECT_EQ(g->BusyFlag(), 1);
             return std::make_pair(item, g);
         };
         const auto record = [](THeapItem* item) { return static_cast<TGroupOrder*>(item->groupOrder); };
@@ -329,7 +331,7 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
         queue.push_back(NewCommand(COMMAND_CLASS_SELECTION, 3, 0.0f, 0.0f));
         queue.push_back(waiting(0, 1).first);
         auto [idle, i] = waiting(0, 2);
-        i->Busy = 0;
+        i->SetBusy(0);
         queue.push_back(idle);
         queue.push_back(waiting(0, 1).first);
         THeapItem* notANumber = waiting(0, 1).first;
@@ -388,7 +390,7 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
                     player->AddCommand(item);
                 for (const TGroup* g : PlayerGroups(p)) {
                     std::ostringstream out;
-                    out << "  group " << g->Id << " busy " << int{g->Busy} << " disbanded " << int{g->Disbanded}
+                    out << "  group " << g->Id << " busy " << int{g->BusyFlag()} << " disbanded " << int{g->Disbanded}
                         << " members " << g->LiveCount << " of " << g->SlotCount;
                     played.lines.push_back(out.str());
                 }
@@ -435,7 +437,7 @@ TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
         return g;
     };
     const auto sweep = [](TGroup* g) {
-        g->Busy = 0;
+        g->SetBusy(0);
         g->Disbanded = 1;
         UpdateGroups(g->Owner);
     };
@@ -543,10 +545,10 @@ TEST(Group, NearOrdersOnlyStoreTheOrder)
     TGroup* g = GroupWorld::Form(w.Riflemen(10, 20, 4, 2));
     g_GroupOrdersUsed = g_GroupOrderBudget;
     g->GiveOrder(GROUP_ORDER_GO, g->SlotX[0] + 500, g->SlotY[0], 255, 65535);
-    EXPECT_EQ(g->Busy, 0);
+    EXPECT_EQ(g->BusyFlag(), 0);
     EXPECT_EQ(g->OrderX, g->SlotX[0] + 500);
     g->GiveOrder(GROUP_ORDER_GO, g->SlotX[0] + 700, g->SlotY[0], 255, 65535);
-    EXPECT_EQ(g->Busy, 1) << "a far order goes through the throttle";
+    EXPECT_EQ(g->BusyFlag(), 1) << "a far order goes through the throttle";
 }
 
 // Where a group's attack is carried out (an attack order near the target, or the end of the march
@@ -631,12 +633,12 @@ TEST(Group, MembersAnswerAnEnemyOnceEveryFortyCycles)
     }
     TUnit* friendUnit = w.AddUnit(0, testworld::kRifleman, 12, 30);
     g->OnAttacked(0, 0, friendUnit);
-    EXPECT_EQ(g->AlarmCountdown, 40u);
+    EXPECT_EQ(g->AlarmLeft(), 40u);
     EXPECT_EQ(units[0]->AttackUnit, nullptr);
     TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 14, 30);
     g->OnAttacked(0, 0, enemy);
     EXPECT_EQ(units[0]->AttackUnit, nullptr) << "the alarm countdown still runs";
-    g->AlarmCountdown = 0;
+    g->SetAlarmCountdown(0);
     g->OnAttacked(0, 0, enemy);
     for (TUnit* u : units)
         EXPECT_EQ(u->AttackUnit, enemy);
@@ -660,7 +662,7 @@ TEST(Group, AMemberAnswersOnlyOnceItsSearchDelayHasRunOut)
     units[0]->m_SearchDelay = 50;
     units[1]->WaitCount = 50;
     TUnit* enemy = w.AddUnit(1, testworld::kRifleman, 14, 30);
-    g->AlarmCountdown = 0;
+    g->SetAlarmCountdown(0);
     g->OnAttacked(0, 0, enemy);
     EXPECT_EQ(units[0]->AttackUnit, nullptr) << "its search is held";
     EXPECT_EQ(units[1]->AttackUnit, enemy) << "walking wait counters do not hold the answer";
@@ -754,9 +756,9 @@ TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
     for (std::uint8_t owner : {0, 1})
         for (const Row& r : rows) {
             TGroup* g = NewGroup(owner);
-            g->Busy = r.busy;
+            g->SetBusy(r.busy);
             g->Disbanded = r.disbanded;
-            g->AlarmCountdown = r.alarm;
+            g->SetAlarmCountdown(r.alarm);
             g->StepCountdown = r.countdown;
         }
     for (int cycle = 0; cycle < 6; ++cycle) {
@@ -770,16 +772,138 @@ TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
             const TGroup& a = *passed[i];
             const TGroup& b = *stepped[i];
             const char* what = rows[i].what;
-            EXPECT_EQ(a.AlarmCountdown, b.AlarmCountdown) << what << ", cycle " << cycle;
+            EXPECT_EQ(a.AlarmLeft(), b.AlarmLeft()) << what << ", cycle " << cycle;
             EXPECT_EQ(a.StepCountdown, b.StepCountdown) << what << ", cycle " << cycle;
             EXPECT_EQ(a.FormationActive, b.FormationActive) << what << ", cycle " << cycle;
             EXPECT_EQ(a.GatherRetries, b.GatherRetries) << what << ", cycle " << cycle;
-            EXPECT_EQ(a.Busy, b.Busy) << what;
+            EXPECT_EQ(a.BusyFlag(), b.BusyFlag()) << what;
             EXPECT_EQ(a.Disbanded, b.Disbanded) << what;
         }
     }
-    EXPECT_EQ(PlayerGroups(0)[1]->AlarmCountdown, 0u) << "the alarm ran out";
+    EXPECT_EQ(PlayerGroups(0)[1]->AlarmLeft(), 0u) << "the alarm ran out";
     EXPECT_EQ(PlayerGroups(0)[3]->StepCountdown, 0) << "the count-down ran out";
+}
+
+// The owner's pass walks only some of the groups: after every kind of change to a group's busy flag,
+// its alarm or the lists, every group of each list whose step does something is among them, and
+// they stand in list order, as a fresh walk over the list would meet them.
+TEST(Group, ThePassHoldsEveryGroupWhoseStepDoesSomethingInListOrder)
+{
+    GroupWorld w(60, 160);
+    const testworld::TPixel goal = CellCentre(40, 130);
+    std::int32_t column = 4;
+    // A group of the owner formed now (budget free) or waiting for its turn (budget spent).
+    const auto form = [&](std::uint8_t owner, bool waits) {
+        std::vector<TUnit*> units;
+        for (int i = 0; i < 2; ++i) {
+            TUnit* u = w.AddUnit(owner, testworld::kRifleman, column++ % 50 + 4, owner == 0 ? 20 : 60);
+            u->Work = UNIT_NO_WORK;
+            units.push_back(u);
+        }
+        TGroup* g = NewGroup(owner);
+        g_GroupOrdersUsed = waits ? g_GroupOrderBudget : 0;
+        g->FormGroup(units.data(), 2, 1, 0, 0, GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x),
+                     static_cast<std::int32_t>(goal.y), 255, 65535, 1);
+        return g;
+    };
+    const auto runHeaps = [&](bool budget) {
+        for (std::uint8_t p = 0; p < 2; ++p) {
+            g_GroupOrdersUsed = budget ? 0 : g_GroupOrderBudget;
+            g_ActingPlayer = p;
+            ExecuteHeap(w.Player(p));
+        }
+    };
+    // The first group of the owner busy as given takes the block of the first one busy as from.
+    const auto loadOver = [](std::uint8_t owner, std::uint8_t from, std::uint8_t to) {
+        const auto first = [owner](std::uint8_t busy) {
+            const std::vector<TGroup*>& list = PlayerGroups(owner);
+            return *std::find_if(list.begin(), list.end(), [busy](const TGroup* g) { return g->BusyFlag() == busy; });
+        };
+        TOfStreamMemory out;
+        SaveGroup(*first(from), out);
+        const std::vector<std::uint8_t> block(out.Data(), out.Data() + out.Size());
+        out.Free();
+        TIfStreamMemory in(block.data(), static_cast<std::int32_t>(block.size()));
+        ASSERT_TRUE(LoadGroup(*first(to), in));
+    };
+    const std::uint8_t acting = g_ActingPlayer;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"groups formed and waiting", [&] {
+             for (int i = 0; i < 12; ++i)
+                 form(static_cast<std::uint8_t>(i % 2), i % 3 != 0);
+         }},
+        {"a pass", [&] { UpdateGroups(0); UpdateGroups(1); }},
+        {"a waiting group under attack", [&] { PlayerGroups(0)[2]->OnAttacked(0, 0, nullptr); }},
+        {"the waiting formings put back", [&] { runHeaps(false); }},
+        {"a waiting group's turn", [&] { runHeaps(true); }},
+        {"a pass after the turn", [&] { UpdateGroups(0); UpdateGroups(1); }},
+        {"a busy group's block loaded over an idle one", [&] { loadOver(0, 1, 0); }},
+        {"an idle group's block loaded over a waiting one", [&] { loadOver(1, 0, 1); }},
+        {"the alarm running out", [&] {
+             for (int c = 0; c < 45; ++c)
+                 UpdateGroups(0);
+         }},
+        {"a group disbanded and swept away", [&] {
+             PlayerGroups(1).back()->Disbanded = 1;
+             PlayerGroups(1).back()->SetBusy(0);
+             UpdateGroups(1);
+         }},
+        {"the groups moved to another slot", [&] { MovePlayerGroups(0, 1); }},
+        {"more groups of the new slot", [&] { form(1, true); form(1, false); }},
+        {"a pass of the new slot", [&] { UpdateGroups(0); UpdateGroups(1); }},
+        {"a player's groups freed", [&] { FreePlayerGroups(1); form(0, true); form(1, false); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (std::uint8_t owner = 0; owner < 2; ++owner) {
+            SCOPED_TRACE(std::string(step.what) + ", player " + std::to_string(owner));
+            const std::vector<TGroup*>& list = PlayerGroups(owner);
+            const std::vector<TGroup*>& pass = GroupsInPass(owner);
+            std::size_t at = 0;
+            for (const TGroup* g : pass) {
+                while (at < list.size() && list[at] != g)
+                    ++at;
+                ASSERT_LT(at, list.size()) << "the pass holds a group out of the list or out of its order";
+                ++at;
+            }
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (!list[i]->Dormant())
+                    EXPECT_NE(std::find(pass.begin(), pass.end(), list[i]), pass.end()) << "group " << i;
+        }
+    }
+    g_ActingPlayer = acting;
+    for (std::uint8_t p = 0; p < 2; ++p)
+        FreeHeapList(w.Player(p)->TakeCommands());
+}
+
+// The records the cycle walks by the thousand are made in rooms: on cache lines, whole, and each
+// deleted into the room it came from (a mismatch shows to the address checker).
+TEST(Group, GroupsAndQueuedRecordsMadeByNewLieOnCacheLines)
+{
+    std::vector<TGroup*> groups;
+    std::vector<THeapItem*> items;
+    std::vector<TGroupOrder*> orders;
+    for (int i = 0; i < 200; ++i) {
+        groups.push_back(new TGroup(static_cast<std::uint8_t>(i % 8)));
+        items.push_back(new THeapItem);
+        orders.push_back(new TGroupOrder);
+        orders.back()->units.resize(static_cast<std::size_t>(i % 5));
+    }
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(groups[i]) % 64, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(items[i]) % 64, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(orders[i]) % 64, 0u);
+        EXPECT_EQ(groups[i]->Owner, i % 8);
+        EXPECT_EQ(orders[i]->units.size(), static_cast<std::size_t>(i % 5));
+    }
+    for (int i = 0; i < 200; ++i) {
+        delete groups[i];
+        delete items[i];
+        delete orders[i];
+    }
 }
 
 } // namespace

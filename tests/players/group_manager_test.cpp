@@ -177,7 +177,7 @@ TEST(GroupManager, AGroupOfADeadOwnerGoesFromTheManagerAndEveryUnit)
     m.Update();
     ASSERT_EQ(m.Groups().size(), 1u) << "a live owner keeps the group";
     w.Player(0)->Dead = 1;
-    g->Busy = 0;
+    g->SetBusy(0);
     m.Update();
     EXPECT_TRUE(m.Groups().empty());
     for (TUnit* u : units)
@@ -211,7 +211,7 @@ TEST(GroupManager, OnlyTheLocalPlayersChangedGroupsTellTheGroupWindow)
         u->Work = UNIT_NO_WORK;
         TGroup* g = m.CreateGroup();
         g->FormGroup(&u, 1, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
-        g->Busy = 0;
+        g->SetBusy(0);
         w.Player(0)->Dead = c.ownerDies ? 1 : 0;
         TakeWorldEvents();
         m.Update();
@@ -757,7 +757,7 @@ TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
             units[i]->Dead = 1;
             g->RemoveUnit(units[i]);
         }
-        g->Busy = 0;
+        g->SetBusy(0);
         g->OrderKind = c.order;
         if (c.order == GROUP_ORDER_HOUSE) {
             g->OrderA = 1;
@@ -805,7 +805,7 @@ TEST(GroupManager, AnAttackStepSendsEachDoneGroupAgainstTheEnemyNearestIt)
         TGroup* g = m.CreateGroup();
         g_GroupOrdersUsed = 0;
         g->FormGroup(members.data(), 3, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
-        g->Busy = 0;
+        g->SetBusy(0);
         g->OrderKind = c.order;
         if (c.path) {
             g->PathX.assign(4, g->SlotX[0]);
@@ -883,7 +883,7 @@ TEST(GroupManager, ADoneGroupGoesForTheBuildingHoldingItsTargetAndPassesOverAirc
         TGroup* g = m.CreateGroup();
         g_GroupOrdersUsed = 0;
         g->FormGroup(members.data(), 3, 1, 0, 0, 0, 0, 0, 255, 65535, 1);
-        g->Busy = 0;
+        g->SetBusy(0);
         g->OrderKind = GROUP_ORDER_NONE;
         g_GroupOrdersUsed = 0;
         NextCallActs(w, m, {5000, 0}); // 0 % 5: a land attack

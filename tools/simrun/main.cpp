@@ -780,7 +780,7 @@ public:
                     }
                 const double d = first != nullptr ? std::hypot(first->X - g->OrderX, first->Y - g->OrderY) : -1.0;
                 std::printf("group %u: player %d id %u live %u vehicles %d busy %u order %u (%d,%d) a %u b %u dist %.0f queued %zu",
-                            cycle, p, g->Id, g->LiveCount, vehicles, g->Busy, g->OrderKind, g->OrderX, g->OrderY,
+                            cycle, p, g->Id, g->LiveCount, vehicles, g->BusyFlag(), g->OrderKind, g->OrderX, g->OrderY,
                             g->OrderA, g->OrderB, d, g->Orders().size());
                 for (const TGroupOrderNode& n : g->Orders())
                     std::printf(" [%u (%d,%d) %u %u]", n.kind, n.x, n.y, n.a, n.b);

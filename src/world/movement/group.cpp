@@ -12,6 +12,7 @@
 #include "core/error_log.h"
 #include "core/memory_stream.h"
 #include "core/random_table.h"
+#include "core/record_blocks.h"
 #include "world/combat/house_events.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/unit_orders.h"
@@ -41,6 +42,14 @@ constexpr float kSlowFactor = 0.8f;
 
 // Groups of each player, in creation order (the order the move steps run in).
 std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
+// The groups of each player's list that its pass walks, in list order: every group that is not
+// dormant, and some that fell dormant since the pass last came by (it drops them as it meets them).
+// A war keeps a couple of thousand formings waiting for their turn, whose step does nothing, and the
+// pass would read two lines of each, scattered, every cycle. Main thread only, as the groups;
+// emptied with the lists.
+std::array<std::vector<TGroup*>, 8> g_GroupPass;
+// The rank the next group made takes (TGroup::ListRank): counted up, so a list is in rank order.
+std::uint32_t g_NextListRank = 1;
 // Each player's groups by id, the first in the list for an id two share (a save may give any),
 // made again from the list at the first search after any change to the list or to an id. Main
 // thread only, as the groups. The replays look groups up hundreds of times a cycle: ids are
@@ -91,10 +100,6 @@ struct TFormingSights {
 }
 std::array<TFormingSights, 8> g_FormingSights;
 constexpr std::size_t kFormingsAhead = 8;
-// A war keeps a couple of thousand groups a player, most of them waiting for their turn to form,
-// and each is asked every cycle whether it is done and whether it steps: the groups lie apart in
-// memory, the values asked span two lines, and the walk would wait on both at every group.
-constexpr std::size_t kGroupsAhead = 6;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
 
@@ -191,13 +196,71 @@ std::uint8_t ClampColumns(std::int32_t c)
     return static_cast<std::uint8_t>(std::clamp(c, 1, 255));
 }
 
+// The rooms groups and their deferred records are made in; never destroyed (see record_blocks.h).
+TRecordBlocks& GroupRoom()
+{
+    static auto* room = new TRecordBlocks(sizeof(TGroup));
+    return *room;
+}
+
+TRecordBlocks& GroupOrderRoom()
+{
+    static auto* room = new TRecordBlocks(sizeof(TGroupOrder));
+    return *room;
+}
+
 } // namespace
+
+void* TGroup::operator new(std::size_t size)
+{
+    return GroupRoom().TakeSized(size);
+}
+
+void TGroup::operator delete(void* record, std::size_t size) noexcept
+{
+    GroupRoom().GiveBackSized(record, size);
+}
+
+void* TGroupOrder::operator new(std::size_t size)
+{
+    return GroupOrderRoom().TakeSized(size);
+}
+
+void TGroupOrder::operator delete(void* record, std::size_t size) noexcept
+{
+    GroupOrderRoom().GiveBackSized(record, size);
+}
 
 TGroup::TGroup(std::uint8_t owner) : Owner(owner) {}
 
 TGroup::~TGroup()
 {
+    if (InPass && Owner < 8)
+        std::erase(g_GroupPass[Owner], this);
     ReleaseMembers();
+}
+
+void TGroup::SetBusy(std::uint8_t busy)
+{
+    Busy = busy;
+    Wake();
+}
+
+void TGroup::SetAlarmCountdown(std::uint32_t cycles)
+{
+    AlarmCountdown = cycles;
+    Wake();
+}
+
+void TGroup::Wake()
+{
+    if (InPass || ListRank == 0 || Owner >= 8 || Dormant())
+        return;
+    std::vector<TGroup*>& pass = g_GroupPass[Owner];
+    const auto at = std::upper_bound(pass.begin(), pass.end(), ListRank,
+                                     [](std::uint32_t rank, const TGroup* g) { return rank < g->ListRank; });
+    pass.insert(at, this);
+    InPass = true;
 }
 
 void TGroup::ReleaseMembers()
@@ -217,7 +280,7 @@ void TGroup::ReleaseMembers()
 bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* forming45)
 {
     if (g_GroupOrdersUsed < g_GroupOrderBudget) {
-        Busy = 0;
+        SetBusy(0);
         ++g_GroupOrdersUsed;
         return false;
     }
@@ -235,15 +298,6 @@ bool TGroup::Throttled(bool forming, const TGroupOrderNode& order, TGroupOrder* 
 void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming,
                          const TGroupOrderNode& order)
 {
-    MakeOverForTurn(item, record, forming, order);
-    owner.AddCommand(&item);
-    Busy = 1;
-}
-
-// In line: the waiting formings' run makes thousands of records over a cycle.
-[[gnu::always_inline]] inline void TGroup::MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming,
-                                                           const TGroupOrderNode& order) const
-{
     record->groupId = Id;
     record->owner = Owner;
     record->forming = forming;
@@ -256,6 +310,8 @@ void TGroup::WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, 
                    forming ? COMMAND_ID_REPLAY_GROUP_ORDER : COMMAND_ID_GROUP_ORDER, static_cast<float>(order.x),
                    static_cast<float>(order.y));
     item.groupOrder = record;
+    owner.AddCommand(&item);
+    SetBusy(1);
 }
 
 void TGroup::StoreOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint8_t a, std::uint16_t b)
@@ -397,7 +453,7 @@ void TGroup::GiveOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::u
 void TGroup::GiveOrderFromRecord(const TGroupOrder& r)
 {
     if (Disbanded != 0) {
-        Busy = 0;
+        SetBusy(0);
         return;
     }
     GiveOrder(r.kind, r.x, r.y, r.a, r.b);
@@ -406,7 +462,7 @@ void TGroup::GiveOrderFromRecord(const TGroupOrder& r)
 bool TGroup::ReplayForming(THeapItem& item)
 {
     if (Disbanded != 0) {
-        Busy = 0;
+        SetBusy(0);
         return false;
     }
     if (Busy == 0)
@@ -810,7 +866,7 @@ void TGroup::OnAttacked(std::int32_t, std::int32_t, TUnit* attacker)
 {
     if (AlarmCountdown > 0)
         return;
-    AlarmCountdown = 40;
+    SetAlarmCountdown(40);
     if (attacker == nullptr || !IsEnemy(Owner, attacker->Player) || LiveCount == 0)
         return;
     bool reacted = false;
@@ -1068,6 +1124,8 @@ TGroup* NewGroup(std::uint8_t owner)
     g->Id = s != nullptr && s->GroupManager ? s->GroupManager->NextGroupId++ : g_NextGroupId++;
     g_PlayerGroups[owner].push_back(g);
     ListChanged(owner);
+    g->ListRank = g_NextListRank++;
+    g->Wake();
     return g;
 }
 
@@ -1145,10 +1203,18 @@ TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
     return FindInIndex(FreshGroupIndex(owner), id);
 }
 
+void TGroup::ForgetPass(std::uint8_t owner)
+{
+    for (TGroup* g : g_GroupPass[owner])
+        g->InPass = false;
+    g_GroupPass[owner].clear();
+}
+
 void FreePlayerGroups(std::uint8_t owner)
 {
     if (owner >= 8)
         return;
+    TGroup::ForgetPass(owner);
     std::vector<TGroup*> groups;
     groups.swap(g_PlayerGroups[owner]);
     ListChanged(owner);
@@ -1171,6 +1237,7 @@ void MovePlayerGroups(std::uint8_t from, std::uint8_t to)
         return;
     FreePlayerGroups(to);
     g_PlayerGroups[to].swap(g_PlayerGroups[from]);
+    g_GroupPass[to].swap(g_GroupPass[from]);
     ListChanged(from);
     ListChanged(to);
     for (TGroup* g : g_PlayerGroups[to])
@@ -1182,15 +1249,19 @@ void UpdateGroups(std::uint8_t owner)
     if (owner >= 8)
         return;
     auto& list = g_PlayerGroups[owner];
-    for (std::size_t i = 0; i < list.size();) {
-        if (i + kGroupsAhead < list.size()) {
-            const TGroup* ahead = list[i + kGroupsAhead];
-            __builtin_prefetch(&ahead->Busy);
-            __builtin_prefetch(&ahead->Disbanded);
-        }
-        TGroup* g = list[i];
-        if (g->Disbanded != 0 && g->Busy == 0) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    // The groups in list order, leaving out only dormant ones, whose step does nothing: a group
+    // woken by a step behind the one stepping is met, one woken before it is not, as in the list.
+    std::vector<TGroup*>& pass = g_GroupPass[owner];
+    for (std::size_t k = 0; k < pass.size();) {
+        TGroup* g = pass[k];
+        const bool gone = g->Disbanded != 0 && g->Busy == 0;
+        if (g->Dormant() || gone) {
+            g->InPass = false;
+            pass.erase(pass.begin() + static_cast<std::ptrdiff_t>(k));
+            if (!gone)
+                continue;
+            if (const auto at = std::find(list.begin(), list.end(), g); at != list.end())
+                list.erase(at);
             ListChanged(owner);
             // No unit may keep pointing at the group once it is gone, members or not.
             for (TUnit* u = g_Strateg[owner] != nullptr ? g_Strateg[owner]->FirstUnit : nullptr; u != nullptr;
@@ -1202,9 +1273,18 @@ void UpdateGroups(std::uint8_t owner)
             delete g;
             continue;
         }
+        const std::uint32_t rank = g->ListRank;
         g->MoveStep();
-        ++i;
+        k = static_cast<std::size_t>(std::upper_bound(pass.begin(), pass.end(), rank,
+                                                      [](std::uint32_t r, const TGroup* h) { return r < h->ListRank; }) -
+                                     pass.begin());
     }
+}
+
+const std::vector<TGroup*>& GroupsInPass(std::uint8_t owner)
+{
+    static const std::vector<TGroup*> none;
+    return owner < 8 ? g_GroupPass[owner] : none;
 }
 
 void LeaveGroup(TUnit* unit)
@@ -1230,6 +1310,9 @@ void InitGroups()
 
 void FreeGroups()
 {
+    for (std::uint8_t owner = 0; owner < 8; ++owner)
+        TGroup::ForgetPass(owner);
+    g_NextListRank = 1;
     for (auto& list : g_PlayerGroups) {
         for (TGroup* g : list)
             delete g;
@@ -1310,8 +1393,15 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         if (g == nullptr || g->Disbanded != 0 || g->Busy == 0 || g->Owner != player)
             break;
         THeapItem* const next = item->next;
-        g->MakeOverForTurn(*item, r, true, {r->kind, r->x, r->y, r->a, r->b});
-        g->Busy = 1;
+        // Made over as the replay makes it over. Of the payload only the forming flag may differ
+        // (the group was found by the record's id and owner, and the order is the record's own),
+        // and of the group nothing (it is busy): lines left unwritten stay clean, where writing
+        // the same values over thousands of them a cycle costs their write-back.
+        RenewCommandAt(*item, kadr_now + 1, COMMAND_CLASS_SELECTION, COMMAND_ID_REPLAY_GROUP_ORDER,
+                       static_cast<float>(r->x), static_cast<float>(r->y));
+        item->groupOrder = r;
+        if (!r->forming)
+            r->forming = true;
         item->next = next;
         last = item;
         ++count;
@@ -1413,7 +1503,6 @@ void VisitGroupHead(const Io& io, Group& g, std::uint16_t& pathLength)
     io.Field(39, g.SlowedCounter);
     io.Field(40, g.HeadPoz);
     io.Field(42, g.WantedOrient);
-    io.Field(43, g.Busy);
     io.Field(44, g.TargetX);
     io.Field(48, g.TargetY);
     io.Field(52, g.FormationWidth);
@@ -1424,7 +1513,6 @@ void VisitGroupHead(const Io& io, Group& g, std::uint16_t& pathLength)
     io.Field(61, g.VehicleGroup);
     io.Field(62, g.GatherRetries);
     io.Field(63, g.HasKind7);
-    io.Field(64, g.AlarmCountdown);
     io.Field(68, g.ReactionCounter);
     io.Field(70, g.HasKind10);
     io.Field(71, g.FormingOrderKind);
@@ -1441,7 +1529,8 @@ void VisitGroupHead(const Io& io, Group& g, std::uint16_t& pathLength)
     io.Field(96, g.SpeedFactor);
     io.Field(100, g.FormationOrient);
     io.Field(101, g.Disbanded);
-    // 102 and 104: the two private speed fields, written by SaveGroup and LoadGroup themselves.
+    // 43 and 64, the busy flag and the alarm, and 102 and 104, the two private speed fields: written
+    // by SaveGroup and LoadGroup themselves.
 }
 
 bool RefuseGroup(const char* what)
@@ -1529,6 +1618,8 @@ void SaveGroup(const TGroup& group, TOfStreamMemory& out)
     std::uint8_t head[GROUP_HEAD_BYTES] = {};
     std::uint16_t pathLength = group.PathLength();
     VisitGroupHead(TRecordWriter(head), group, pathLength);
+    TRecordWriter(head).Field(43, group.Busy);
+    TRecordWriter(head).Field(64, group.AlarmCountdown);
     TRecordWriter(head).Field(102, group.SlowestIgnored);
     TRecordWriter(head).Field(104, group.UnslowedSpeed);
     out.Write(head, GROUP_HEAD_BYTES);
@@ -1647,6 +1738,9 @@ bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
     TRecordReader(image.head).Field(104, unslowed);
     if (!SpeedValue(unslowed))
         return RefuseGroup("speed");
+    std::uint8_t busy = 0;
+    TRecordReader(image.head).Field(43, busy);
+    scratch.SetBusy(busy);
     scratch.PathIndex = image.pathIndex;
     scratch.ChangeOrders() = image.queue;
     scratch.Slots.assign(scratch.Capacity, nullptr);
@@ -1689,6 +1783,12 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     std::uint16_t ignored = 0;
     VisitGroupHead(TRecordReader(image.head), group, ignored);
     ListChanged(group.Owner); // the id is the save's
+    std::uint8_t busy = 0;
+    std::uint32_t alarm = 0;
+    TRecordReader(image.head).Field(43, busy);
+    TRecordReader(image.head).Field(64, alarm);
+    group.SetBusy(busy);
+    group.SetAlarmCountdown(alarm);
     TRecordReader(image.head).Field(102, group.SlowestIgnored);
     TRecordReader(image.head).Field(104, group.UnslowedSpeed);
     group.PathIndex = image.pathIndex;

@@ -16,6 +16,7 @@
 // - GoByOrder: 2 per member for kinds 0, 1 and 4.
 //
 // Threads: main thread only (the game cycle).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct TGroupOrder {
     std::uint8_t formKind = 0;
     std::uint8_t columns = 0;
     std::vector<TGroupOrderUnit> units;
+
+    // Made in blocks (core/record_blocks.h): a war's waiting formings are read every cycle.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 };
 
 class TGroup {
@@ -90,6 +95,10 @@ public:
     ~TGroup();
     TGroup(const TGroup&) = delete;
     TGroup& operator=(const TGroup&) = delete;
+    // Made in blocks (core/record_blocks.h): the cycle and the checksum walk a war's thousands of
+    // groups, which made one by one lay scattered over many pages.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 
     // Builds the group of the listed units (see the throttle above).
     void FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t modeA, std::uint8_t kind,
@@ -121,6 +130,17 @@ public:
         if (Busy == 0 && Disbanded == 0)
             Step();
     }
+    // Whether the group waits for its turn (a forming or an order left to the next cycle's budget).
+    const std::uint8_t& BusyFlag() const { return Busy; }
+    // Cycles until the group reacts to an attack again.
+    const std::uint32_t& AlarmLeft() const { return AlarmCountdown; }
+    // The two values the owner's pass asks first; written only through these, which tell the pass
+    // (see UpdateGroups).
+    void SetBusy(std::uint8_t busy);
+    void SetAlarmCountdown(std::uint32_t cycles);
+    // A group whose move step does nothing: it waits for its turn and no alarm counts down. A war
+    // keeps a couple of thousand of them; the owner's pass walks only the others.
+    bool Dormant() const { return Busy != 0 && AlarmCountdown == 0; }
 
     // The data of the group, in its saved order.
     std::vector<TUnit*> Slots;
@@ -142,9 +162,14 @@ public:
     std::uint8_t WantedOrient = GROUP_NO_ORIENT;
     float FormationWidth = -10.0f;
     std::uint16_t StepCountdown = 0;
-    std::uint8_t Busy = 0;
 
 private:
+    std::uint8_t Busy = 0;
+    // Whether the owner's pass has the group among those it walks, and where the group stands in
+    // its owner's list, counted up as groups are made (0: in no list). Work storage of the pass,
+    // never saved; they fill what lay unused before the queue.
+    bool InPass = false;
+    std::uint32_t ListRank = 0;
     // Written only through the group's own functions, which mark it for the checksum; read through
     // Orders(). (It stays where it stands among the values: the checksum reads the values by the
     // words they lie in.)
@@ -154,7 +179,11 @@ public:
     std::uint8_t FormationMode = 1;
     std::uint8_t Selected = 0;
     std::uint8_t WindowFlag = 0;
+
+private:
     std::uint32_t AlarmCountdown = 0;
+
+public:
     std::uint8_t VehicleGroup = 0;
     std::uint8_t GatherRetries = 0;
     std::uint16_t ReactionCounter = 0;
@@ -212,8 +241,6 @@ private:
     // The action waits for the next cycle's budget: the item, made over, carries the record to
     // the end of the owner's queue.
     void WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order);
-    // The item and the record made over as WaitForTurn makes them over, the item queued nowhere.
-    void MakeOverForTurn(THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order) const;
     friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
     // The cycle's step after the alarm's count-down, of a group neither busy nor disbanded.
     void Step();
@@ -234,6 +261,15 @@ private:
     bool OrderSpecificStep();
     std::uint16_t SlowestIgnored = 0;
     float UnslowedSpeed = 10.0f;
+    // Puts a listed group that is not dormant among the groups the owner's pass walks.
+    void Wake();
+    // Empties the owner's pass: its groups are about to be destroyed or handed over.
+    static void ForgetPass(std::uint8_t owner);
+    friend void UpdateGroups(std::uint8_t owner);
+    friend TGroup* NewGroup(std::uint8_t owner);
+    friend void FreePlayerGroups(std::uint8_t owner);
+    friend void MovePlayerGroups(std::uint8_t from, std::uint8_t to);
+    friend void FreeGroups();
 };
 
 // The groups of every player (owned here until the group manager owns them).
@@ -250,6 +286,9 @@ void FreePlayerGroups(std::uint8_t owner);
 void MovePlayerGroups(std::uint8_t from, std::uint8_t to);
 // The move step of each group of the player; disbanded groups are destroyed.
 void UpdateGroups(std::uint8_t owner);
+// The groups UpdateGroups walks, in the order it walks them: every group of the owner's list that
+// is not dormant, and perhaps some that fell dormant since, in list order.
+const std::vector<TGroup*>& GroupsInPass(std::uint8_t owner);
 // Cycles until the local player hears of another group under attack (shared by all groups).
 std::uint32_t GroupAlarmCountdown();
 // A unit leaving its group for good (death, a building, a transport).

@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/error_log.h"
+#include "core/record_blocks.h"
 #include "world/movement/group_orders.h"
 #include "world/players/game_cycle.h"
 #include "world/players/strateg.h"
@@ -69,7 +70,24 @@ TUnit* LiveUnit(std::uint8_t player, std::uint16_t index)
     return u != nullptr && u->Dead == 0 ? u : nullptr;
 }
 
+// Never destroyed (see record_blocks.h).
+TRecordBlocks& HeapItemRoom()
+{
+    static auto* room = new TRecordBlocks(sizeof(THeapItem));
+    return *room;
+}
+
 } // namespace
+
+void* THeapItem::operator new(std::size_t size)
+{
+    return HeapItemRoom().TakeSized(size);
+}
+
+void THeapItem::operator delete(void* record, std::size_t size) noexcept
+{
+    HeapItemRoom().GiveBackSized(record, size);
+}
 
 TNetData* NewNetData(std::uint16_t commandClass, std::uint16_t id)
 {

@@ -90,6 +90,11 @@ struct THeapItem {
     TNetData* message = nullptr;
     void* groupOrder = nullptr;
     THeapItem* next = nullptr;
+
+    // Made in blocks (core/record_blocks.h): a war keeps thousands of records waiting in the
+    // queues, walked every cycle.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 };
 
 // A new local record for the current cycle naming no object; the caller owns it until it is queued.

@@ -543,7 +543,7 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
 
 bool TGroupManager::OrderDone(const TGroup* g)
 {
-    return g != nullptr && g->Busy == 0 && g->Disbanded == 0 && g->LiveCount != 0 && g->Orders().empty() &&
+    return g != nullptr && g->BusyFlag() == 0 && g->Disbanded == 0 && g->LiveCount != 0 && g->Orders().empty() &&
            (g->OrderKind == GROUP_ORDER_NONE || (g->OrderKind == GROUP_ORDER_GO && g->PathX.empty()));
 }
 

@@ -1038,9 +1038,9 @@ const TRecordWords& GroupHeadWords()
         add(probe.WantedOrient);
         add(probe.FormationWidth);
         add(probe.StepCountdown);
-        add(probe.Busy);
+        add(probe.BusyFlag());
         add(probe.FormationMode);
-        add(probe.AlarmCountdown);
+        add(probe.AlarmLeft());
         add(probe.VehicleGroup);
         add(probe.GatherRetries);
         add(probe.ReactionCounter);
