@@ -311,18 +311,29 @@ TEST(GroundFrame, AFidgetStartsOnOneHundredOfTheTableAndHalfOfThemFromTheMiddle)
                         {{0, 16384}, true, 4, 0.0f, 2},
                         {{100, 0}, true, ANIM_STAND_UPRIGHT, 0.01f, 1},
                         {{5, 0}, false, ANIM_STAND_UPRIGHT, 0.01f, 1}};
-    for (const Row& r : rows) {
-        OrdersWorld w;
-        TUnit* u = Soldier(w, 0, 10, 20);
-        u->Basic->AnimationSize[4] = r.hasIdle ? 6 : 0;
-        u->NumSprite = 0.01f;
-        w.SetRandomIndex(100);
-        w.SetNextRandomValues(r.draws);
-        StandingLoopEnded(u);
-        EXPECT_EQ(u->NumWork, r.numWork) << r.draws[0];
-        EXPECT_FLOAT_EQ(u->NumSprite, r.sprite) << r.draws[0];
-        EXPECT_EQ(g_RandIndex, 100 + r.used) << r.draws[0];
-    }
+    // The loop ends alike called by itself or as the standing row of the shared table, halted or
+    // on its way.
+    enum class Entry { Loop, SharedHalted, SharedMoving };
+    for (const Entry entry : {Entry::Loop, Entry::SharedHalted, Entry::SharedMoving})
+        for (const Row& r : rows) {
+            OrdersWorld w;
+            TUnit* u = Soldier(w, 0, 10, 20);
+            u->Basic->AnimationSize[4] = r.hasIdle ? 6 : 0;
+            u->NumSprite = 0.01f;
+            u->NumWork = ANIM_STAND_UPRIGHT;
+            u->Halted = entry == Entry::SharedMoving ? 0 : 1;
+            w.SetRandomIndex(100);
+            w.SetNextRandomValues(r.draws);
+            if (entry == Entry::Loop)
+                StandingLoopEnded(u);
+            else
+                EXPECT_TRUE(EndOfAnimationShared(u));
+            const std::string row = std::to_string(r.draws[0]) + " entry " + std::to_string(static_cast<int>(entry));
+            EXPECT_EQ(u->NumWork, r.numWork) << row;
+            EXPECT_FLOAT_EQ(u->NumSprite, r.sprite) << row;
+            EXPECT_EQ(g_RandIndex, 100 + r.used) << row;
+            EXPECT_EQ(u->Halted, entry == Entry::SharedMoving ? 0 : 1) << row;
+        }
 }
 
 // ---- map queries --------------------------------------------------------------------------------

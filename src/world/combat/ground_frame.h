@@ -45,10 +45,10 @@ inline float AnimationStep(const TUnit* unit, std::uint8_t numWork);
 inline void CutFidgetAtMiddle(TUnit* unit, float start);
 // The end of a standing loop: a fidget starts with probability 100 in the table's range, half of
 // them (second value below 16384) from the middle. Draws one value, two when a fidget starts.
-void StandingLoopEnded(TUnit* unit);
+inline void StandingLoopEnded(TUnit* unit);
 // The shared rows of the end-of-animation table (every state but the firing states 2 and 6, which
 // each kind ends its own way). false when the row is not one of them (the caller's rows).
-bool EndOfAnimationShared(TUnit* unit);
+inline bool EndOfAnimationShared(TUnit* unit);
 // Takes the pending NextWork as the animation ends: 100 gives standing or walking by Halted,
 // 0 gives state 1 with the moving work, anything else becomes the state.
 void TakeNextWork(TUnit* unit, std::uint8_t whenNone);
@@ -112,6 +112,7 @@ void FireTowers(TUnit* unit);
 // cost more than their work. The wait step calls the second handler only for a unit on its way.
 
 #include "core/app_state.h"
+#include "core/random_table.h"
 #include "world/combat/work_states.h"
 #include "world/map/map_grid.h"
 #include "world/units/unit.h"
@@ -151,6 +152,29 @@ inline void CutFidgetAtMiddle(TUnit* unit, float start)
         unit->NumWork = ANIM_STAND_UPRIGHT;
         unit->NumSprite = 0.001f;
     }
+}
+
+// Out of line: the fidget a standing loop's end seldom starts, and the rows of the end-of-animation
+// table other than the standing loop's.
+void StartFidget(TUnit* unit);
+bool EndOfMovingOrTurningAnimation(TUnit* unit);
+
+// A standing unit ends its loop every cycle or so and seldom fidgets: the draw is made in line,
+// and only a fidget calls.
+inline void StandingLoopEnded(TUnit* unit)
+{
+    constexpr std::uint16_t kFidgetChance = 100;
+    if (RandomDraw() < kFidgetChance)
+        StartFidget(unit);
+}
+
+inline bool EndOfAnimationShared(TUnit* unit)
+{
+    if (unit->NumWork == ANIM_STAND_UPRIGHT) {
+        StandingLoopEnded(unit);
+        return true;
+    }
+    return EndOfMovingOrTurningAnimation(unit);
 }
 
 inline bool IsCellRefreshCycle(const TUnit* unit)

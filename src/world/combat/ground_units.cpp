@@ -53,7 +53,6 @@ constexpr float kGrenadeReach = 270.0f;
 constexpr float kFlameReach = 500.0f;
 constexpr float kEndMoveDistance = 300.0f;
 constexpr float kAirTargetX = 999999.0f;
-constexpr std::uint16_t kFidgetChance = 100;
 constexpr std::uint16_t kFidgetFromMiddle = 16384;
 constexpr std::uint16_t kStopWait = 150;
 constexpr std::uint8_t kMessagePause = 100;
@@ -284,9 +283,9 @@ bool IsLiveHouse(const THouse* house)
 
 // ---- animation clock ----------------------------------------------------------------------------
 
-void StandingLoopEnded(TUnit* unit)
+void StartFidget(TUnit* unit)
 {
-    if (RandomDraw() >= kFidgetChance || !AnyAnimation(unit, kAnimIdle))
+    if (!AnyAnimation(unit, kAnimIdle))
         return;
     unit->NumWork = kAnimIdle;
     unit->NumSprite = RandomDraw() < kFidgetFromMiddle
@@ -312,13 +311,10 @@ void TakeNextWork(TUnit* unit, std::uint8_t whenNone)
     unit->NumSprite = 0.0f;
 }
 
-bool EndOfAnimationShared(TUnit* unit)
+bool EndOfMovingOrTurningAnimation(TUnit* unit)
 {
     const std::uint8_t standOrWalk = unit->Halted != 0 ? ANIM_STAND_UPRIGHT : UNIT_WALK;
     switch (unit->NumWork) {
-    case ANIM_STAND_UPRIGHT:
-        StandingLoopEnded(unit);
-        return true;
     case kAnimIdle:
         HaltUnit(unit);
         return true;
