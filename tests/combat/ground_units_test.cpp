@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,29 @@ TEST(GroundFrame, AFidgetStartsOnOneHundredOfTheTableAndHalfOfThemFromTheMiddle)
 }
 
 // ---- map queries --------------------------------------------------------------------------------
+
+TEST(GroundFrame, TheBlockInsideTheMapIsTheWalksCellsInTheWalksOrder)
+{
+    // Every centre of the map and round it, near the edges and far from them, in rows of both
+    // parities, with both radii.
+    OrdersWorld w;
+    const auto compare = [](auto radius) {
+        constexpr std::int32_t r = decltype(radius)::value;
+        for (std::int32_t y = -6; y < static_cast<std::int32_t>(g_MapHeight) + 6; ++y)
+            for (std::int32_t x = -4; x < static_cast<std::int32_t>(g_MapWidth) + 4; ++x) {
+                std::vector<std::size_t> walked;
+                ForEachBlockCell(x, y, r, [&walked](const plat::Point& c) {
+                    if (CellPointInMap(c))
+                        walked.push_back(CellIndex(c.x, c.y));
+                });
+                std::vector<std::size_t> given;
+                ForEachBlockCellInMap<r>(x, y, [&given](std::size_t cell) { given.push_back(cell); });
+                ASSERT_EQ(given, walked) << "centre " << x << "," << y << " radius " << r;
+            }
+    };
+    compare(std::integral_constant<std::int32_t, 1>{});
+    compare(std::integral_constant<std::int32_t, 2>{});
+}
 
 TEST(GroundFrame, CheckUnitCellReadsTheSquareBlockCentredOnTheUnit)
 {

@@ -6,6 +6,7 @@
 //
 // Threads: main thread only, inside the game cycle. Every random decision draws the shared random
 // table, so all machines agree.
+#include <cstddef>
 #include <cstdint>
 
 class TUnit;
@@ -88,6 +89,10 @@ void RecoverPath(TUnit* unit);
 // on (x, y): it starts r x 2 rows below, walks north-east within a row and north-west between rows.
 template <class F>
 void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit);
+// Calls visit(index) for each cell of ForEachBlockCell's block of radius R (1 or 2) that lies
+// inside the map, in the same order, with the cell's index (CellIndex).
+template <std::int32_t R, class F>
+void ForEachBlockCellInMap(std::int32_t x, std::int32_t y, F&& visit);
 // The friendly-fire test of a point: false when an own building or an own or friendly unit
 // stands near it.
 bool ScanMapCells(TUnit* unit, float x, float y);
@@ -205,7 +210,22 @@ inline bool IsCellRefreshCycle(const TUnit* unit)
     return unit->NumWork == ANIM_STAND;
 }
 
-// ---- template body -------------------------------------------------------------------------------
+// ---- template bodies -----------------------------------------------------------------------------
+
+// The steps of ForEachBlockCell's walk from the centre to each cell of a block of radius 1 or 2,
+// for a centre in an even (parity 0) or an odd row, and how far they reach each way.
+struct TBlockSteps {
+    static constexpr int kMaxCells = 25;
+    int count = 0;
+    std::int8_t dx[kMaxCells] = {};
+    std::int8_t dy[kMaxCells] = {};
+    std::int32_t minDx = 0;
+    std::int32_t maxDx = 0;
+    std::int32_t minDy = 0;
+    std::int32_t maxDy = 0;
+};
+// nullptr for any radius but 1 and 2.
+const TBlockSteps* BlockSteps(std::int32_t r, std::int32_t parity);
 
 template <class F>
 void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit)
@@ -224,5 +244,22 @@ void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit)
             c = GetNeighbourPoint(c, kNorthEast);
         }
         rowStart = GetNeighbourPoint(rowStart, kNorthWest);
+    }
+}
+
+template <std::int32_t R, class F>
+void ForEachBlockCellInMap(std::int32_t x, std::int32_t y, F&& visit)
+{
+    static_assert(R == 1 || R == 2, "the steps are kept for radii 1 and 2");
+    // A tank looks at its block every cycle: the cells come from the table of the walk's steps,
+    // without the walk's neighbour steps, and only a block that reaches past the map's edge has its
+    // cells tested one by one.
+    const TBlockSteps& steps = *BlockSteps(R, y & 1);
+    const bool inside = x + steps.minDx >= 0 && x + steps.maxDx < g_MapWidth && y + steps.minDy >= 0 &&
+                        y + steps.maxDy < g_MapHeight;
+    for (int i = 0; i < steps.count; ++i) {
+        const plat::Point cell{x + steps.dx[i], y + steps.dy[i]};
+        if (inside || CellPointInMap(cell))
+            visit(CellIndex(cell.x, cell.y));
     }
 }
