@@ -165,15 +165,16 @@ void StartFidget(TUnit* unit);
 bool EndOfMovingOrTurningAnimation(TUnit* unit);
 
 // A standing unit ends its loop every cycle or so and seldom fidgets: the draw is made in line,
-// and only a fidget calls.
-inline void StandingLoopEnded(TUnit* unit)
+// and only a fidget calls. Always in line, as the wait step: left to the compiler's choice, the
+// default handler called it.
+[[gnu::always_inline]] inline void StandingLoopEnded(TUnit* unit)
 {
     constexpr std::uint16_t kFidgetChance = 100;
     if (RandomDraw() < kFidgetChance)
         StartFidget(unit);
 }
 
-inline bool EndOfAnimationShared(TUnit* unit)
+[[gnu::always_inline]] inline bool EndOfAnimationShared(TUnit* unit)
 {
     if (unit->NumWork == ANIM_STAND_UPRIGHT) {
         StandingLoopEnded(unit);
