@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -311,21 +313,55 @@ TEST(GroundFrame, AFidgetStartsOnOneHundredOfTheTableAndHalfOfThemFromTheMiddle)
                         {{0, 16384}, true, 4, 0.0f, 2},
                         {{100, 0}, true, ANIM_STAND_UPRIGHT, 0.01f, 1},
                         {{5, 0}, false, ANIM_STAND_UPRIGHT, 0.01f, 1}};
-    for (const Row& r : rows) {
-        OrdersWorld w;
-        TUnit* u = Soldier(w, 0, 10, 20);
-        u->Basic->AnimationSize[4] = r.hasIdle ? 6 : 0;
-        u->NumSprite = 0.01f;
-        w.SetRandomIndex(100);
-        w.SetNextRandomValues(r.draws);
-        StandingLoopEnded(u);
-        EXPECT_EQ(u->NumWork, r.numWork) << r.draws[0];
-        EXPECT_FLOAT_EQ(u->NumSprite, r.sprite) << r.draws[0];
-        EXPECT_EQ(g_RandIndex, 100 + r.used) << r.draws[0];
-    }
+    // The loop ends alike called by itself or as the standing row of the shared table, halted or
+    // on its way.
+    enum class Entry { Loop, SharedHalted, SharedMoving };
+    for (const Entry entry : {Entry::Loop, Entry::SharedHalted, Entry::SharedMoving})
+        for (const Row& r : rows) {
+            OrdersWorld w;
+            TUnit* u = Soldier(w, 0, 10, 20);
+            u->Basic->AnimationSize[4] = r.hasIdle ? 6 : 0;
+            u->NumSprite = 0.01f;
+            u->NumWork = ANIM_STAND_UPRIGHT;
+            u->Halted = entry == Entry::SharedMoving ? 0 : 1;
+            w.SetRandomIndex(100);
+            w.SetNextRandomValues(r.draws);
+            if (entry == Entry::Loop)
+                StandingLoopEnded(u);
+            else
+                EXPECT_TRUE(EndOfAnimationShared(u));
+            const std::string row = std::to_string(r.draws[0]) + " entry " + std::to_string(static_cast<int>(entry));
+            EXPECT_EQ(u->NumWork, r.numWork) << row;
+            EXPECT_FLOAT_EQ(u->NumSprite, r.sprite) << row;
+            EXPECT_EQ(g_RandIndex, 100 + r.used) << row;
+            EXPECT_EQ(u->Halted, entry == Entry::SharedMoving ? 0 : 1) << row;
+        }
 }
 
 // ---- map queries --------------------------------------------------------------------------------
+
+TEST(GroundFrame, TheBlockInsideTheMapIsTheWalksCellsInTheWalksOrder)
+{
+    // Every centre of the map and round it, near the edges and far from them, in rows of both
+    // parities, with both radii.
+    OrdersWorld w;
+    const auto compare = [](auto radius) {
+        constexpr std::int32_t r = decltype(radius)::value;
+        for (std::int32_t y = -6; y < static_cast<std::int32_t>(g_MapHeight) + 6; ++y)
+            for (std::int32_t x = -4; x < static_cast<std::int32_t>(g_MapWidth) + 4; ++x) {
+                std::vector<std::size_t> walked;
+                ForEachBlockCell(x, y, r, [&walked](const plat::Point& c) {
+                    if (CellPointInMap(c))
+                        walked.push_back(CellIndex(c.x, c.y));
+                });
+                std::vector<std::size_t> given;
+                ForEachBlockCellInMap<r>(x, y, [&given](std::size_t cell) { given.push_back(cell); });
+                ASSERT_EQ(given, walked) << "centre " << x << "," << y << " radius " << r;
+            }
+    };
+    compare(std::integral_constant<std::int32_t, 1>{});
+    compare(std::integral_constant<std::int32_t, 2>{});
+}
 
 TEST(GroundFrame, CheckUnitCellReadsTheSquareBlockCentredOnTheUnit)
 {

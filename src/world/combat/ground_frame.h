@@ -6,6 +6,7 @@
 //
 // Threads: main thread only, inside the game cycle. Every random decision draws the shared random
 // table, so all machines agree.
+#include <cstddef>
 #include <cstdint>
 
 class TUnit;
@@ -45,10 +46,10 @@ inline float AnimationStep(const TUnit* unit, std::uint8_t numWork);
 inline void CutFidgetAtMiddle(TUnit* unit, float start);
 // The end of a standing loop: a fidget starts with probability 100 in the table's range, half of
 // them (second value below 16384) from the middle. Draws one value, two when a fidget starts.
-void StandingLoopEnded(TUnit* unit);
+inline void StandingLoopEnded(TUnit* unit);
 // The shared rows of the end-of-animation table (every state but the firing states 2 and 6, which
 // each kind ends its own way). false when the row is not one of them (the caller's rows).
-bool EndOfAnimationShared(TUnit* unit);
+inline bool EndOfAnimationShared(TUnit* unit);
 // Takes the pending NextWork as the animation ends: 100 gives standing or walking by Halted,
 // 0 gives state 1 with the moving work, anything else becomes the state.
 void TakeNextWork(TUnit* unit, std::uint8_t whenNone);
@@ -88,6 +89,10 @@ void RecoverPath(TUnit* unit);
 // on (x, y): it starts r x 2 rows below, walks north-east within a row and north-west between rows.
 template <class F>
 void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit);
+// Calls visit(index) for each cell of ForEachBlockCell's block of radius R (1 or 2) that lies
+// inside the map, in the same order, with the cell's index (CellIndex).
+template <std::int32_t R, class F>
+void ForEachBlockCellInMap(std::int32_t x, std::int32_t y, F&& visit);
 // The friendly-fire test of a point: false when an own building or an own or friendly unit
 // stands near it.
 bool ScanMapCells(TUnit* unit, float x, float y);
@@ -112,6 +117,7 @@ void FireTowers(TUnit* unit);
 // cost more than their work. The wait step calls the second handler only for a unit on its way.
 
 #include "core/app_state.h"
+#include "core/random_table.h"
 #include "world/combat/work_states.h"
 #include "world/map/map_grid.h"
 #include "world/units/unit.h"
@@ -153,6 +159,30 @@ inline void CutFidgetAtMiddle(TUnit* unit, float start)
     }
 }
 
+// Out of line: the fidget a standing loop's end seldom starts, and the rows of the end-of-animation
+// table other than the standing loop's.
+void StartFidget(TUnit* unit);
+bool EndOfMovingOrTurningAnimation(TUnit* unit);
+
+// A standing unit ends its loop every cycle or so and seldom fidgets: the draw is made in line,
+// and only a fidget calls. Always in line, as the wait step: left to the compiler's choice, the
+// default handler called it.
+[[gnu::always_inline]] inline void StandingLoopEnded(TUnit* unit)
+{
+    constexpr std::uint16_t kFidgetChance = 100;
+    if (RandomDraw() < kFidgetChance)
+        StartFidget(unit);
+}
+
+[[gnu::always_inline]] inline bool EndOfAnimationShared(TUnit* unit)
+{
+    if (unit->NumWork == ANIM_STAND_UPRIGHT) {
+        StandingLoopEnded(unit);
+        return true;
+    }
+    return EndOfMovingOrTurningAnimation(unit);
+}
+
 inline bool IsCellRefreshCycle(const TUnit* unit)
 {
     // g_FrameCounter is the cycle counter in single and network play alike (the network cycle
@@ -181,7 +211,22 @@ inline bool IsCellRefreshCycle(const TUnit* unit)
     return unit->NumWork == ANIM_STAND;
 }
 
-// ---- template body -------------------------------------------------------------------------------
+// ---- template bodies -----------------------------------------------------------------------------
+
+// The steps of ForEachBlockCell's walk from the centre to each cell of a block of radius 1 or 2,
+// for a centre in an even (parity 0) or an odd row, and how far they reach each way.
+struct TBlockSteps {
+    static constexpr int kMaxCells = 25;
+    int count = 0;
+    std::int8_t dx[kMaxCells] = {};
+    std::int8_t dy[kMaxCells] = {};
+    std::int32_t minDx = 0;
+    std::int32_t maxDx = 0;
+    std::int32_t minDy = 0;
+    std::int32_t maxDy = 0;
+};
+// nullptr for any radius but 1 and 2.
+const TBlockSteps* BlockSteps(std::int32_t r, std::int32_t parity);
 
 template <class F>
 void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit)
@@ -200,5 +245,22 @@ void ForEachBlockCell(std::int32_t x, std::int32_t y, std::int32_t r, F&& visit)
             c = GetNeighbourPoint(c, kNorthEast);
         }
         rowStart = GetNeighbourPoint(rowStart, kNorthWest);
+    }
+}
+
+template <std::int32_t R, class F>
+void ForEachBlockCellInMap(std::int32_t x, std::int32_t y, F&& visit)
+{
+    static_assert(R == 1 || R == 2, "the steps are kept for radii 1 and 2");
+    // A tank looks at its block every cycle: the cells come from the table of the walk's steps,
+    // without the walk's neighbour steps, and only a block that reaches past the map's edge has its
+    // cells tested one by one.
+    const TBlockSteps& steps = *BlockSteps(R, y & 1);
+    const bool inside = x + steps.minDx >= 0 && x + steps.maxDx < g_MapWidth && y + steps.minDy >= 0 &&
+                        y + steps.maxDy < g_MapHeight;
+    for (int i = 0; i < steps.count; ++i) {
+        const plat::Point cell{x + steps.dx[i], y + steps.dy[i]};
+        if (inside || CellPointInMap(cell))
+            visit(CellIndex(cell.x, cell.y));
     }
 }

@@ -2,6 +2,8 @@
 // artillery and every kind without a handler of its own.
 #include "world/combat/ground_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/app_state.h"
@@ -53,7 +55,6 @@ constexpr float kGrenadeReach = 270.0f;
 constexpr float kFlameReach = 500.0f;
 constexpr float kEndMoveDistance = 300.0f;
 constexpr float kAirTargetX = 999999.0f;
-constexpr std::uint16_t kFidgetChance = 100;
 constexpr std::uint16_t kFidgetFromMiddle = 16384;
 constexpr std::uint16_t kStopWait = 150;
 constexpr std::uint8_t kMessagePause = 100;
@@ -284,9 +285,9 @@ bool IsLiveHouse(const THouse* house)
 
 // ---- animation clock ----------------------------------------------------------------------------
 
-void StandingLoopEnded(TUnit* unit)
+void StartFidget(TUnit* unit)
 {
-    if (RandomDraw() >= kFidgetChance || !AnyAnimation(unit, kAnimIdle))
+    if (!AnyAnimation(unit, kAnimIdle))
         return;
     unit->NumWork = kAnimIdle;
     unit->NumSprite = RandomDraw() < kFidgetFromMiddle
@@ -312,13 +313,10 @@ void TakeNextWork(TUnit* unit, std::uint8_t whenNone)
     unit->NumSprite = 0.0f;
 }
 
-bool EndOfAnimationShared(TUnit* unit)
+bool EndOfMovingOrTurningAnimation(TUnit* unit)
 {
     const std::uint8_t standOrWalk = unit->Halted != 0 ? ANIM_STAND_UPRIGHT : UNIT_WALK;
     switch (unit->NumWork) {
-    case ANIM_STAND_UPRIGHT:
-        StandingLoopEnded(unit);
-        return true;
     case kAnimIdle:
         HaltUnit(unit);
         return true;
@@ -825,6 +823,34 @@ bool ScanMapCells(TUnit* unit, float x, float y)
         }
     }
     return true;
+}
+
+const TBlockSteps* BlockSteps(std::int32_t r, std::int32_t parity)
+{
+    // Taken once from the walk itself round a centre of each parity, far from any edge.
+    static const auto tables = [] {
+        std::array<std::array<TBlockSteps, 2>, 2> made{}; // [radius - 1][parity]
+        for (std::int32_t radius = 1; radius <= 2; ++radius)
+            for (std::int32_t p = 0; p < 2; ++p) {
+                TBlockSteps& steps = made[radius - 1][p];
+                const plat::Point centre{100, 100 + p};
+                ForEachBlockCell(centre.x, centre.y, radius, [&steps, &centre](const plat::Point& c) {
+                    const std::int32_t dx = c.x - centre.x;
+                    const std::int32_t dy = c.y - centre.y;
+                    steps.dx[steps.count] = static_cast<std::int8_t>(dx);
+                    steps.dy[steps.count] = static_cast<std::int8_t>(dy);
+                    ++steps.count;
+                    steps.minDx = std::min(steps.minDx, dx);
+                    steps.maxDx = std::max(steps.maxDx, dx);
+                    steps.minDy = std::min(steps.minDy, dy);
+                    steps.maxDy = std::max(steps.maxDy, dy);
+                });
+            }
+        return made;
+    }();
+    if (r < 1 || r > 2)
+        return nullptr;
+    return &tables[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(parity & 1)];
 }
 
 bool CheckUnitCell(TUnit* unit, std::uint16_t code, std::uint8_t radius)

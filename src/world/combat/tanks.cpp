@@ -409,10 +409,7 @@ void TankRedirectAllArround(TUnit* tank)
     const float hx = len > 0.0f ? static_cast<float>(step.dx) / len * 2.5f * crush : 0.0f;
     const float hy = len > 0.0f ? static_cast<float>(step.dy) / len * 2.5f * crush : 0.0f;
 
-    ForEachBlockCell(tank->MapX, tank->MapY, kScanRadius, [&](const plat::Point& cell) {
-        if (!CellPointInMap(cell))
-            return;
-        const std::size_t poz = CellIndex(cell.x, cell.y);
+    ForEachBlockCellInMap<kScanRadius>(tank->MapX, tank->MapY, [&](std::size_t poz) {
         // Most cells round a tank hold nobody, and their lists lie far apart in memory: the cell's
         // mark, a bit among its neighbours', answers for them.
         if (!UnitCellMayHoldUnits(poz))

@@ -453,11 +453,13 @@ public:
         if (m_Last == nullptr)
             return;
         const std::vector<TUnit*>& last = *m_Last;
-        const std::uint32_t slot = u->m_WalkSlot;
         // Walked in the last walk's order, the units before slot + kReadAheadUnits were fetched by
-        // the visits before this one.
-        if (slot < last.size() && last[slot] == u && slot + kReadAheadUnits < last.size())
-            Fetch(last[slot + kReadAheadUnits]);
+        // the visits before this one. The slot is not checked against the order: a unit made since
+        // has none (the slot lies beyond any order), and one that came from another player's list
+        // names a slot of that list's order, which only fetches a unit in vain.
+        const std::size_t ahead = std::size_t{u->m_WalkSlot} + kReadAheadUnits;
+        if (ahead < last.size())
+            Fetch(last[ahead]);
         u->m_WalkSlot = static_cast<std::uint32_t>(m_Next->size());
         m_Next->push_back(u);
     }
