@@ -33,8 +33,8 @@ constexpr int UNIT_ORIENTS = 8;
 // The stored fields of a unit. Plain data: a unit is cleared by assigning a fresh record, so no
 // memory contents reach a save or another machine.
 //
-// The values come first, in the order of the stored image, and the pointers the checksum follows
-// next to them: a unit's digest (sim_checksum.cpp) takes the values as they lie, eight bytes at a
+// The values the digest hashes come first, in the order of the stored image, and the pointers the
+// checksum follows next to them: a unit's digest (sim_checksum.cpp) takes the values as they lie, eight bytes at a
 // time in memory order, so it reads six cache lines of a record and each four of its words from one
 // place. Where a word starts is part of the digest: an alignas starts a value on a word of its own,
 // and a drawing field fills the rest of a word the digest masks out. Everything else lies behind.
