@@ -49,6 +49,7 @@ std::array<std::vector<TGroup*>, 8> g_PlayerGroups;
 // emptied with the lists.
 std::array<std::vector<TGroup*>, 8> g_GroupPass;
 // The rank the next group made takes (TGroup::ListRank): counted up, so a list is in rank order.
+// Main thread only, as the groups; started again by FreeGroups.
 std::uint32_t g_NextListRank = 1;
 // Each player's groups by id, the first in the list for an id two share (a save may give any),
 // made again from the list at the first search after any change to the list or to an id. Main
