@@ -658,8 +658,7 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             }
         }
         // The labels of this step's two groups, when the costs fall into two.
-        const std::uint32_t label0 = base + value + steps[0];
-        const std::uint32_t label1 = base + value + steps[1];
+        const std::uint32_t labels[2] = {base + value + steps[0], base + value + steps[1]};
         auto flush = [&] {
             if constexpr (!kPenalty)
                 for (std::uint32_t s = 0; s < (kSplit ? 2 : stepCount); ++s)
@@ -756,12 +755,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                 if ((kids & (kids - 1)) == 0) [[likely]] {
                     const std::uint32_t k = static_cast<std::uint32_t>(__builtin_ctz(kids));
                     const std::uint32_t kid = cp + entryStep[k];
-                    const bool second = (kids & stepMask[1]) != 0;
-                    cellv[kid >> 1] = second ? label1 : label0;
-                    TWaveEntry* const out = second ? put[1] : put[0];
-                    *out = {at->tag, kid};
-                    put[0] += second ? 0 : 1;
-                    put[1] += second ? 1 : 0;
+                    const std::uint32_t group = (kids & stepMask[1]) != 0 ? 1 : 0;
+                    cellv[kid >> 1] = labels[group];
+                    *put[group]++ = {at->tag, kid};
                     return stop;
                 }
             }
