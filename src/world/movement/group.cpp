@@ -1309,9 +1309,17 @@ void UpdateGroups(std::uint8_t owner)
         const std::uint32_t rank = g->ListRank;
         ReadAheadOfStep(pass, k);
         g->MoveStep();
-        k = static_cast<std::size_t>(std::upper_bound(pass.begin(), pass.end(), rank,
-                                                      [](std::uint32_t r, const TGroup* h) { return r < h->ListRank; }) -
-                                     pass.begin());
+        // Ranks are unique and the pass is in rank order: when the group where the stepped one
+        // stood holds its rank, it is that group, and the next to step stands right after it,
+        // where the search would find it. Only a step that woke or destroyed a group before it
+        // moves it.
+        if (k < pass.size() && pass[k]->ListRank == rank)
+            ++k;
+        else
+            k = static_cast<std::size_t>(
+                std::upper_bound(pass.begin(), pass.end(), rank,
+                                 [](std::uint32_t r, const TGroup* h) { return r < h->ListRank; }) -
+                pass.begin());
     }
 }
 
