@@ -100,7 +100,9 @@ struct TFormingSights {
     sights.now.resize(std::max<std::size_t>(256, sights.now.size() * 2));
 }
 std::array<TFormingSights, 8> g_FormingSights;
-constexpr std::size_t kFormingsAhead = 8;
+// How far ahead the run asks: each record costs five lines, which take longer to come than the
+// run takes over a dozen records, while asking much further ahead lets them be pushed out again.
+constexpr std::size_t kFormingsAhead = 16;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
 
