@@ -1250,8 +1250,8 @@ void MovePlayerGroups(std::uint8_t from, std::uint8_t to)
 namespace {
 
 // The groups of a pass lie apart in memory, each with its slot table apart again and its members
-// apart from that, and a step asks for each in turn (a forming's gathering reads every member's
-// point): it would wait on memory three times before its first member. Each stage is asked for one
+// apart from that, and a step asks for each in turn (a group gathering into its formation reads
+// every member's point): it would wait on memory three times before its first member. Each stage is asked for one
 // group earlier than the stage that reads it, so that when the step comes its lines are near.
 // Only ever asked for: a group the step before destroys has left the pass by then.
 constexpr std::size_t kMembersAhead = 8;
