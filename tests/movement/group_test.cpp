@@ -270,7 +270,8 @@ TEST(Group, AWaitingFormingWaitsInItsOwnRecordUntilItsTurn)
 // counters come out of each cycle as the commands one by one leave them. The queue mixes the
 // records that end a run: a disbanded group's, an idle group's, a vanished group's, another
 // player's group's, a record without a payload, one whose point is not a number, another command,
-// and (in a network game) one due in a later cycle; one cycle of three finds the budget free.
+// and (in a network game) one due in a later cycle; and records holding some value besides the
+// cycle that the command would clear. One cycle of three finds the budget free.
 TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
 {
     struct TPlay {
@@ -348,6 +349,19 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
         queue.push_back(NewCommand(COMMAND_CLASS_SELECTION, COMMAND_ID_REPLAY_GROUP_ORDER, 0.0f, 0.0f));
         for (int k = 0; k < 3; ++k)
             queue.push_back(waiting(0, 1).first);
+        // Records still holding a value besides the cycle that a fresh record would not: each is
+        // made over whole, however much of it already matches.
+        const std::function<void(THeapItem&)> leftovers[] = {
+            [](THeapItem& item) { item.params[5] = 1; },
+            [](THeapItem& item) { item.flag = 1; },
+            [](THeapItem& item) { item.secondUnitIndex = 3; },
+            [](THeapItem& item) { item.y = -item.y; },
+        };
+        for (const auto& leave : leftovers) {
+            THeapItem* item = waiting(0, 1).first;
+            leave(*item);
+            queue.push_back(item);
+        }
         for (THeapItem* item : queue)
             w.Player(0)->AddCommand(item);
         w.Player(1)->AddCommand(waiting(1, 3).first);

@@ -100,7 +100,9 @@ struct TFormingSights {
     sights.now.resize(std::max<std::size_t>(256, sights.now.size() * 2));
 }
 std::array<TFormingSights, 8> g_FormingSights;
-constexpr std::size_t kFormingsAhead = 8;
+// How far ahead the run asks: each record costs five lines, which take longer to come than the
+// run takes over a dozen records, while asking much further ahead lets them be pushed out again.
+constexpr std::size_t kFormingsAhead = 16;
 // Cycles until the local player hears of another group under attack (all groups).
 std::uint32_t g_GroupAlarmCountdown = 0;
 
@@ -1245,6 +1247,38 @@ void MovePlayerGroups(std::uint8_t from, std::uint8_t to)
         g->Owner = to;
 }
 
+namespace {
+
+// The groups of a pass lie apart in memory, each with its slot table apart again and its members
+// apart from that, and a step asks for each in turn (a group gathering into its formation reads
+// every member's point): it would wait on memory three times before its first member. Each stage is asked for one
+// group earlier than the stage that reads it, so that when the step comes its lines are near.
+// Only ever asked for: a group the step before destroys has left the pass by then.
+constexpr std::size_t kMembersAhead = 8;
+void ReadAheadOfStep(const std::vector<TGroup*>& pass, std::size_t k)
+{
+    if (k + 3 < pass.size()) {
+        const char* const lines = reinterpret_cast<const char*>(pass[k + 3]);
+        for (std::size_t at = 0; at < sizeof(TGroup); at += 64)
+            __builtin_prefetch(lines + at);
+    }
+    if (k + 2 < pass.size()) {
+        const TGroup* const g = pass[k + 2];
+        __builtin_prefetch(g->Slots.data());
+        __builtin_prefetch(g->SlotX.data());
+        __builtin_prefetch(g->SlotY.data());
+    }
+    if (k + 1 < pass.size()) {
+        const TGroup* const g = pass[k + 1];
+        const std::size_t members = std::min(g->Slots.size(), kMembersAhead);
+        for (std::size_t i = 0; i < members; ++i)
+            if (const TUnit* u = g->Slots[i])
+                __builtin_prefetch(&u->X);
+    }
+}
+
+} // namespace
+
 void UpdateGroups(std::uint8_t owner)
 {
     if (owner >= 8)
@@ -1275,10 +1309,19 @@ void UpdateGroups(std::uint8_t owner)
             continue;
         }
         const std::uint32_t rank = g->ListRank;
+        ReadAheadOfStep(pass, k);
         g->MoveStep();
-        k = static_cast<std::size_t>(std::upper_bound(pass.begin(), pass.end(), rank,
-                                                      [](std::uint32_t r, const TGroup* h) { return r < h->ListRank; }) -
-                                     pass.begin());
+        // Ranks are unique and the pass is in rank order: when the group where the stepped one
+        // stood holds its rank, it is that group, and the next to step stands right after it,
+        // where the search would find it. Only a step that woke or destroyed a group before it
+        // moves it.
+        if (k < pass.size() && pass[k]->ListRank == rank)
+            ++k;
+        else
+            k = static_cast<std::size_t>(
+                std::upper_bound(pass.begin(), pass.end(), rank,
+                                 [](std::uint32_t r, const TGroup* h) { return r < h->ListRank; }) -
+                pass.begin());
     }
 }
 
