@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,15 @@ void PaintPicture(int picture)
     default:
         break;
     }
+}
+
+// A formation search between two cells, asked as a group asks it: from and to the cells' centres.
+std::int8_t AskFormation(plat::Point from, plat::Point to, std::vector<std::uint8_t>& path)
+{
+    const testworld::TPixel a = testworld::CellCentre(from.x, from.y);
+    const testworld::TPixel b = testworld::CellCentre(to.x, to.y);
+    return FindPathFromPointToPoint(g_pLandPassMap, static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y),
+                                    static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y), path);
 }
 
 } // namespace
@@ -839,6 +849,122 @@ TEST(PathSearch, AKeptFormationWaveStopsAnEighthPastItsGoal)
         EXPECT_GE(kept.ranThrough, least + least / 8);
         EXPECT_LE(kept.ranThrough, most + most / 8 + dearest);
     }
+}
+
+// The groups of a war set out from cells side by side at one gathering place, to goals near, at
+// middle distance and far round the end of a long wall, while the ground changes between the
+// questions as a war changes it: cells where the kept waves went early, at the edge of where they
+// stopped and where none went are blocked, opened, made costly and cheap again, and some changes
+// are undone before the next question. More starts are asked from than waves are kept. Every
+// answer is the path (or the failure) a search with nothing kept gives.
+TEST(PathSearch, FormationAnswersFollowTheGroundChangingInsideAtTheEdgeOfAndOutsideTheKeptWaves)
+{
+    PathWorld w(64, 280);
+    for (std::int32_t y = 4; y < 276; ++y)
+        for (std::int32_t x = 3; x < 61; ++x)
+            if ((x * 5 + y * 3) % 13 < 4)
+                PathWorld::SetPenalty(x, y, static_cast<std::uint8_t>(20 + (x * y) % 180));
+    PathWorld::Paint(3, 120, {"###################################################",
+                              "###################################################"});
+    const std::vector<std::uint16_t> land(g_pLandPassMap, g_pLandPassMap + g_MapCellCount);
+    const std::vector<std::uint8_t> penalty(g_pLandPenalty, g_pLandPenalty + g_MapCellCount);
+    const plat::Point starts[] = {{30, 40}, {31, 40}, {30, 41}, {31, 42}, {29, 41},
+                                  {30, 39}, {32, 41}, {29, 39}, {31, 38}, {30, 43}};
+    const plat::Point goals[] = {{34, 60}, {26, 58}, {38, 56}, {20, 100}, {44, 104},
+                                 {30, 110}, {20, 150}, {40, 170}, {10, 160}};
+    const auto fixed = [&](plat::Point c) {
+        const auto at = [c](plat::Point p) { return p.x == c.x && p.y == c.y; };
+        return !IsCellInPlayableArea(c.x, c.y) || std::any_of(std::begin(starts), std::end(starts), at)
+               || std::any_of(std::begin(goals), std::end(goals), at);
+    };
+    // Per cell, where the kept waves stand: the least label any of them wrote on the cell or beside
+    // it (0: none), and the furthest step any of them ran through.
+    const auto nearestLabel = [](const TPointPathMemo& memo, plat::Point c) {
+        std::uint32_t least = 0;
+        for (const TKeptWave& kept : memo.waves) {
+            if (kept.ranThrough == 0 || kept.store.cells.size() != g_MapCellCount)
+                continue;
+            for (std::uint8_t k = 0; k < kDirectionCount; ++k) {
+                const plat::Point n = GetNeighbourPoint(c, k);
+                if (!CellPointInMap(n))
+                    continue;
+                const std::uint32_t v = kept.store.cells[CellIndex(n.x, n.y)];
+                if (v > kept.store.base && v - kept.store.base < kept.blockedSpan
+                    && (least == 0 || v - kept.store.base < least))
+                    least = v - kept.store.base;
+            }
+        }
+        return least;
+    };
+    const auto furthest = [](const TPointPathMemo& memo) {
+        std::uint32_t most = 0;
+        for (const TKeptWave& kept : memo.waves)
+            if (kept.ranThrough != 0 && !kept.ranOut)
+                most = std::max(most, kept.ranThrough);
+        return most;
+    };
+    std::mt19937 random(31);
+    const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<plat::Point> changed;
+    int where[3] = {}; // changes made inside, at the edge of and outside the kept waves
+    for (int round = 0; round < 600; ++round) {
+        const TPointPathMemo& memo = PathBuffers().pointPaths[0];
+        const int kind = round % 4;
+        if (kind == 3 && !changed.empty()) {
+            // A change undone: the ground as it was before any change.
+            const std::size_t i = below(changed.size());
+            const plat::Point c = changed[i];
+            PathWorld::SetLand(c.x, c.y, land[CellIndex(c.x, c.y)]);
+            PathWorld::SetPenalty(c.x, c.y, penalty[CellIndex(c.x, c.y)]);
+            changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (kind < 3) {
+            // A cell of the wanted kind, looked for at random: labelled early, near the furthest
+            // step a kept wave stopped at, or with no label on it or beside it.
+            const std::uint32_t edge = furthest(memo);
+            for (int tries = 0; tries < 400; ++tries) {
+                const plat::Point c{static_cast<std::int32_t>(3 + below(58)),
+                                    static_cast<std::int32_t>(4 + below(272))};
+                if (fixed(c))
+                    continue;
+                const std::uint32_t label = nearestLabel(memo, c);
+                const bool wanted = kind == 0   ? label != 0 && label < 400
+                                    : kind == 1 ? label != 0 && edge != 0 && label + 60 > edge && label < edge + 60
+                                                : label == 0;
+                if (!wanted)
+                    continue;
+                ++where[kind];
+                const std::size_t poz = CellIndex(c.x, c.y);
+                const std::uint8_t was = g_pLandPenalty[poz];
+                if (round % 3 == 0)
+                    PathWorld::SetLand(c.x, c.y, g_pLandPassMap[poz] == 0 ? PASS_BLOCKED : 0);
+                else if (round % 3 == 1)
+                    PathWorld::SetPenalty(c.x, c.y, static_cast<std::uint8_t>(was > 100 ? below(3) : 150 + below(100)));
+                else // a step of one, as the ground smoothed round a moving vehicle takes
+                    PathWorld::SetPenalty(
+                        c.x, c.y, static_cast<std::uint8_t>(was == 0 || (was < 250 && below(2) == 0) ? was + 1 : was - 1));
+                changed.push_back(c);
+                break;
+            }
+        }
+        for (int question = 0; question < 2; ++question) {
+            const plat::Point from = starts[below(std::size(starts))];
+            const plat::Point to = goals[below(std::size(goals))];
+            SCOPED_TRACE(testing::Message() << "round " << round << " from (" << from.x << ", " << from.y << ") to ("
+                                            << to.x << ", " << to.y << ")");
+            std::vector<std::uint8_t> kept;
+            const std::int8_t keptFound = AskFormation(from, to, kept);
+            const TPointPathMemo saved = PathBuffers().pointPaths[0];
+            PathBuffers().pointPaths[0] = TPointPathMemo{};
+            std::vector<std::uint8_t> fresh;
+            ASSERT_EQ(AskFormation(from, to, fresh), keptFound);
+            ASSERT_EQ(kept, fresh);
+            PathBuffers().pointPaths[0] = saved;
+        }
+    }
+    // Each kind of change was made; had one never been, the fixture would not show its faults.
+    EXPECT_GT(where[0], 10);
+    EXPECT_GT(where[1], 10);
+    EXPECT_GT(where[2], 10);
 }
 
 TEST(PathSearch, TheReachableCellsAgreeWithTheFormationSearch)
