@@ -236,6 +236,8 @@ bool LandingStep(TUnit* u, float runwayFrames)
     return true;
 }
 
+void RotateToward(TUnit* u, float a);
+
 // The flight step shared by every air kind: turn, or fly on by the velocity. Returns whether the
 // aircraft flew straight (only then may it fire).
 bool FlightStep(TUnit* u)
@@ -244,7 +246,8 @@ bool FlightStep(TUnit* u)
     if (u->Reload != 0)
         --u->Reload;
     if (std::fabs(a - u->Heading) >= u->Basic->TurnStep * 0.5f) {
-        AirRotate(u);
+        // The turn steers by the same angle to the same step point: it is not worked out twice.
+        RotateToward(u, a);
         return false;
     }
     u->X += u->VX;
@@ -529,9 +532,16 @@ void AirRotate(TUnit* u)
 {
     if (!Usable(u))
         return;
+    RotateToward(u, AirAngleTo(u->X, u->Y, u->StepX, u->StepY));
+}
+
+namespace {
+
+// AirRotate's turn, a the angle from the aircraft to its step point (AirAngleTo).
+void RotateToward(TUnit* u, float a)
+{
     const TBasicUnit& type = *u->Basic;
     const float r = type.TurnRadius;
-    const float a = AirAngleTo(u->X, u->Y, u->StepX, u->StepY);
     float h = u->Heading;
     const bool grows = AirTurnGrows(h, a);
     const TPointF centre = AirTurnCentre(u->X, u->Y, h, r, grows);
@@ -563,6 +573,8 @@ void AirRotate(TUnit* u)
         u->NumWork = kAirUnitWalk;
     }
 }
+
+} // namespace
 
 void ChangeOrientIfNeedForAir(TUnit* u, float angle)
 {
