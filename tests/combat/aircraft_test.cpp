@@ -331,6 +331,36 @@ TEST(Aircraft, AHandlersTurnIsAirRotatesTurn)
     EXPECT_EQ(turned, 2 * static_cast<int>(std::size(kCases)));
 }
 
+// An aircraft in flight is listed, cycle after cycle, in the cell under it, deep inside a cell or
+// at its edge, on a course that crosses cells in every direction as it turns.
+TEST(Aircraft, AFlyingAircraftIsListedInTheCellUnderIt)
+{
+    OrdersWorld w;
+    TUnit* u = Flying(w, 0, testworld::kFighter, 20, 40, 1.0f);
+    ASSERT_NE(u, nullptr);
+    const float x0 = u->X;
+    const float y0 = u->Y;
+    u->StepX = u->GoalX = x0 - 500.0f;
+    u->StepY = u->GoalY = y0 + 300.0f;
+    int moves = 0;
+    plat::Point last{u->MapX, u->MapY};
+    for (int cycle = 0; cycle < 400; ++cycle) {
+        // Back and forth between two points: the course turns round at each.
+        if (AirStepReached(u)) {
+            u->StepX = u->GoalX = u->StepX == x0 ? x0 - 500.0f : x0;
+            u->StepY = u->GoalY = u->StepY == y0 ? y0 + 300.0f : y0;
+        }
+        MakeMoveAirKind1(u);
+        const plat::Point under = PixelToFlatCell(u->X, u->Y);
+        ASSERT_EQ(u->MapX, under.x) << "cycle " << cycle;
+        ASSERT_EQ(u->MapY, under.y) << "cycle " << cycle;
+        if (under.x != last.x || under.y != last.y)
+            ++moves;
+        last = under;
+    }
+    EXPECT_GT(moves, 20);
+}
+
 TEST(Aircraft, FlightSpriteOutOfItsStateIsLoggedAndReset)
 {
     OrdersWorld w;

@@ -13,6 +13,7 @@
 #include "world/combat/unit_queries.h"
 #include "world/combat/unit_rect.h"
 #include "world/combat/work_states.h"
+#include "world/map/deep_cell.h"
 #include "world/map/map_grid.h"
 #include "world/movement/path_follow.h"
 #include "world/players/strateg.h"
@@ -280,7 +281,10 @@ void AirTail(TUnit* u)
         u->m_bMaySearch = 1;
         u->m_SearchDelay = 0;
     }
-    const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+    // An aircraft crosses a cell in a few dozen cycles and asks for its cell in each: deep inside the
+    // one it is listed in, that one is the answer.
+    const plat::Point cell = PixelDeepInCell(u->X, u->Y, u->MapX, u->MapY) ? plat::Point{u->MapX, u->MapY}
+                                                                           : PixelToFlatCell(u->X, u->Y);
     const bool usable = cell.x > 3 && cell.y > 9 && cell.x < static_cast<std::int32_t>(g_MapWidth) - 3 &&
                         cell.y < static_cast<std::int32_t>(g_MapHeight) - 9;
     if (usable && (cell.x != u->MapX || cell.y != u->MapY || g_FrameCounter % 1000 == u->FramePhase))
