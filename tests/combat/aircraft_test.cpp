@@ -1,6 +1,8 @@
 #include "world/combat/aircraft.h"
 
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -275,6 +277,88 @@ TEST(Aircraft, StepPointInsideTheCircleIsFlownAtStraight)
         EXPECT_LT(u->Orient, 8);
         EXPECT_LT(u->NumSprite, static_cast<float>(u->Basic->AnimationSize[0]));
     }
+}
+
+// A flying handler that turns its aircraft turns it as AirRotate does from the same state, to the
+// bit: headings round the full turn and its wrap, step points on either side, far outside the
+// turning circle and inside it, for a fighter's handler and a bomber's.
+TEST(Aircraft, AHandlersTurnIsAirRotatesTurn)
+{
+    struct TCase {
+        float heading;
+        float dx;
+        float dy;
+    };
+    static constexpr TCase kCases[] = {
+        {0.0f, 400.0f, 0.0f},      {0.0f, -400.0f, 10.0f},  {0.2f, -3000.0f, -2500.0f}, {1.5f, 0.0f, -3000.0f},
+        {3.1f, 2000.0f, 0.5f},     {4.7f, 0.0f, 3000.0f},   {6.2f, -1.0f, 2000.0f},     {6.28f, 50.0f, -2000.0f},
+        {2.0f, -2000.0f, 2000.0f}, {5.0f, 2000.0f, 2000.0f},
+    };
+    struct THandler {
+        const char* name;
+        std::uint16_t type;
+        void (*move)(TUnit*);
+    };
+    const THandler handlers[] = {{"fighter", testworld::kFighter, MakeMoveAirKind1}, {"bomber", kBomber, MakeMoveAirBomber}};
+    OrdersWorld w;
+    int turned = 0;
+    for (const THandler& h : handlers)
+        for (const TCase& c : kCases) {
+            SCOPED_TRACE(std::string(h.name) + " heading " + std::to_string(c.heading) + " to (" +
+                         std::to_string(c.dx) + ", " + std::to_string(c.dy) + ")");
+            TUnit* handled = Flying(w, 0, h.type, 30, 60, c.heading);
+            TUnit* rotated = Flying(w, 0, h.type, 30, 60, c.heading);
+            ASSERT_NE(handled, nullptr);
+            ASSERT_NE(rotated, nullptr);
+            for (TUnit* u : {handled, rotated}) {
+                u->StepX = u->GoalX = u->X + c.dx;
+                u->StepY = u->GoalY = u->Y + c.dy;
+            }
+            const float angle = AirAngleTo(rotated->X, rotated->Y, rotated->StepX, rotated->StepY);
+            if (std::fabs(angle - c.heading) < rotated->Basic->TurnStep * 0.5f)
+                continue;
+            ++turned;
+            h.move(handled);
+            AirRotate(rotated);
+            EXPECT_EQ(handled->X, rotated->X);
+            EXPECT_EQ(handled->Y, rotated->Y);
+            EXPECT_EQ(handled->VX, rotated->VX);
+            EXPECT_EQ(handled->VY, rotated->VY);
+            EXPECT_EQ(handled->Heading, rotated->Heading);
+            EXPECT_EQ(handled->Orient, rotated->Orient);
+            EXPECT_EQ(handled->NumSprite, rotated->NumSprite);
+        }
+    EXPECT_EQ(turned, 2 * static_cast<int>(std::size(kCases)));
+}
+
+// An aircraft in flight is listed, cycle after cycle, in the cell under it, deep inside a cell or
+// at its edge, on a course that crosses cells in every direction as it turns.
+TEST(Aircraft, AFlyingAircraftIsListedInTheCellUnderIt)
+{
+    OrdersWorld w;
+    TUnit* u = Flying(w, 0, testworld::kFighter, 20, 40, 1.0f);
+    ASSERT_NE(u, nullptr);
+    const float x0 = u->X;
+    const float y0 = u->Y;
+    u->StepX = u->GoalX = x0 - 500.0f;
+    u->StepY = u->GoalY = y0 + 300.0f;
+    int moves = 0;
+    plat::Point last{u->MapX, u->MapY};
+    for (int cycle = 0; cycle < 400; ++cycle) {
+        // Back and forth between two points: the course turns round at each.
+        if (AirStepReached(u)) {
+            u->StepX = u->GoalX = u->StepX == x0 ? x0 - 500.0f : x0;
+            u->StepY = u->GoalY = u->StepY == y0 ? y0 + 300.0f : y0;
+        }
+        MakeMoveAirKind1(u);
+        const plat::Point under = PixelToFlatCell(u->X, u->Y);
+        ASSERT_EQ(u->MapX, under.x) << "cycle " << cycle;
+        ASSERT_EQ(u->MapY, under.y) << "cycle " << cycle;
+        if (under.x != last.x || under.y != last.y)
+            ++moves;
+        last = under;
+    }
+    EXPECT_GT(moves, 20);
 }
 
 TEST(Aircraft, FlightSpriteOutOfItsStateIsLoggedAndReset)

@@ -16,6 +16,7 @@
 #include "game/game_load.h"
 #include "game/sample_world_fixture.h"
 #include "sample_game.h"
+#include "world/combat/house_events.h"
 #include "world/combat/unit_walk.h"
 #include "world/players/game_cycle.h"
 #include "world/players/strateg.h"
@@ -77,6 +78,22 @@ protected:
             list.push_back(u);
         return list;
     }
+
+    // Each player's recorded order is its list with at most the units made since (at its head)
+    // before it, and each unit's slot is its place in the order.
+    static void ExpectOrdersAsListed(int cycle)
+    {
+        for (std::uint8_t p = 0; p < g_wNumPlayer; ++p) {
+            const std::vector<TUnit*> list = List(p);
+            const std::vector<TUnit*>& walked = LastUnitWalkOrder(p);
+            ASSERT_GE(list.size(), walked.size()) << "cycle " << cycle << " player " << int(p);
+            const std::size_t made = list.size() - walked.size();
+            ASSERT_TRUE(std::equal(walked.begin(), walked.end(), list.begin() + static_cast<std::ptrdiff_t>(made)))
+                << "cycle " << cycle << " player " << int(p);
+            for (std::size_t k = 0; k < walked.size(); ++k)
+                ASSERT_EQ(walked[k]->m_WalkSlot, k);
+        }
+    }
 };
 
 // The order a walk records is the order it visited the units in. Whatever the guesses it was given,
@@ -99,18 +116,50 @@ TEST_F(UnitWalkOrderTest, TheWalkVisitsTheListsOrderWhateverItGuessed)
         if (c % 2 == 1)
             ScrambleRecordedOrders(freed);
         NetworkFrame();
-        for (std::uint8_t p = 0; p < g_wNumPlayer; ++p) {
-            const std::vector<TUnit*> list = List(p);
-            const std::vector<TUnit*>& walked = LastUnitWalkOrder(p);
-            ASSERT_GE(list.size(), walked.size()) << "cycle " << c << " player " << int(p);
-            const std::size_t made = list.size() - walked.size();
-            ASSERT_TRUE(std::equal(walked.begin(), walked.end(), list.begin() + static_cast<std::ptrdiff_t>(made)))
-                << "cycle " << c << " player " << int(p);
-            for (std::size_t k = 0; k < walked.size(); ++k)
-                ASSERT_EQ(walked[k]->m_WalkSlot, k);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectOrdersAsListed(c));
     }
     EXPECT_FALSE(LastUnitWalkOrder(0).empty());
+}
+
+// A walk records into room its order keeps from the walks before: a list that grew by hundreds of
+// units since, far past the room the last order left for newcomers, is recorded whole all the same,
+// and so are the walks after it.
+TEST_F(UnitWalkOrderTest, AListThatGrewByHundredsIsRecordedWhole)
+{
+    constexpr std::uint16_t kRifleman = 2;
+    constexpr int kMade = 300;
+    g_RandSeed = 5;
+    ASSERT_TRUE(LoadGame(kMission, false, nullptr));
+    for (int p = 0; p < g_wNumPlayer; ++p)
+        if (g_Strateg[p] != nullptr)
+            g_Strateg[p]->Kind = PLAYER_KIND_COMPUTER;
+    for (int c = 0; c < 3; ++c)
+        NetworkFrame();
+    const TUnit* first = g_Strateg[0] != nullptr ? g_Strateg[0]->FirstUnit : nullptr;
+    ASSERT_NE(first, nullptr);
+    const float x0 = first->X;
+    const float y0 = first->Y;
+    const std::size_t before = List(0).size();
+    // Round the player's first unit, where the ground takes them.
+    int made = 0;
+    for (int i = 0; made < kMade && i < 8 * kMade; ++i)
+        if (CreateUnitAt(x0 + static_cast<float>(48 * (i % 40 - 20)), y0 + static_cast<float>(24 * (i / 40 - 30)), 0,
+                         kRifleman, 1) != UNIT_NO_INDEX)
+            ++made;
+    ASSERT_EQ(made, kMade);
+    ASSERT_EQ(List(0).size(), before + kMade);
+    NetworkFrame();
+    ASSERT_NO_FATAL_FAILURE(ExpectOrdersAsListed(3));
+    EXPECT_GE(LastUnitWalkOrder(0).size(), before + kMade);
+    // Half of them killed: they walk as the dead until their bodies go.
+    int killed = 0;
+    for (TUnit* u : List(0))
+        if (u->Type == kRifleman && killed++ % 2 == 0)
+            RemoveUnitFromGame(u, 0);
+    for (int c = 4; c < 8; ++c) {
+        NetworkFrame();
+        ASSERT_NO_FATAL_FAILURE(ExpectOrdersAsListed(c));
+    }
 }
 
 } // namespace

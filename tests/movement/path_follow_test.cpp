@@ -338,6 +338,83 @@ TEST(PathFollow, FindNewWayWithNowhereToGoStopsTheUnit)
     EXPECT_EQ(edge->Work, UNIT_NO_WORK);
 }
 
+// The spots a unit looking for a new way takes on a field (15 and 75 pixels east of the cell's
+// left corner, on its middle row) and a cell's centre lie in their cell, for every column a map can
+// have on rows of both kinds, and for every row on columns of both ends: the new-way search and the
+// field's stand place name the cell a spot lies in without working it out.
+TEST(PathFollow, FieldSpotsAndCellCentresLieInTheirCells)
+{
+    const auto expectInCell = [](const plat::Point& cell) {
+        const plat::Point corner = TileToPixel(cell);
+        float cx = 0.0f;
+        float cy = 0.0f;
+        CellCentrePixel(cell, cx, cy);
+        const plat::Point spots[] = {PixelToFlatCell(static_cast<float>(corner.x + 15), static_cast<float>(corner.y)),
+                                     PixelToFlatCell(static_cast<float>(corner.x + 75), static_cast<float>(corner.y)),
+                                     PixelToFlatCell(cx, cy)};
+        for (const plat::Point& p : spots)
+            if (p.x != cell.x || p.y != cell.y)
+                return ::testing::AssertionFailure() << "cell (" << cell.x << ", " << cell.y << ") holds a spot of ("
+                                                     << p.x << ", " << p.y << ")";
+        return ::testing::AssertionSuccess();
+    };
+    for (std::int32_t x = 0; x < static_cast<std::int32_t>(MAP_MAX_WIDTH); ++x)
+        for (std::int32_t y : {0, 1, 2, 3})
+            ASSERT_TRUE(expectInCell({x, y}));
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(MAP_MAX_CELLS); ++y)
+        for (std::int32_t x : {0, 1, static_cast<std::int32_t>(MAP_MAX_WIDTH) - 1})
+            ASSERT_TRUE(expectInCell({x, y}));
+}
+
+// A unit looking for a new way goes to a free spot of a field near it: a unit standing on one of
+// the field's two spots leaves it the other one, a walking one neither, and with both taken or the
+// field's cell blocked there is nowhere to go.
+TEST(PathFollow, FindNewWayTakesTheFieldSpotNobodyStandsOn)
+{
+    struct TCase {
+        const char* label;
+        std::uint8_t spots[2]; // on the western and the eastern spot: 0 nobody, 1 a rifleman standing, 2 one walking
+        bool blocked;
+        int goesTo; // the spot taken, -1 nowhere
+    };
+    const TCase cases[] = {
+        {"one standing on the western spot", {1, 0}, false, 1},
+        {"one standing on the eastern spot", {0, 1}, false, 0},
+        {"both spots stood on", {1, 1}, false, -1},
+        {"one walking over the western spot, one standing on the eastern", {2, 1}, false, 0},
+        {"the field's cell blocked", {0, 0}, true, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PathWorld w;
+        const plat::Point field{23, 44};
+        w.SetObject(field.x, field.y, kObjectAnimatedFirst + 2);
+        if (c.blocked)
+            PathWorld::Block(field.x, field.y);
+        const plat::Point corner = TileToPixel(field);
+        const float spotX[2] = {static_cast<float>(corner.x + 15), static_cast<float>(corner.x + 75)};
+        const float spotY = static_cast<float>(corner.y);
+        for (int spot = 0; spot < 2; ++spot) {
+            if (c.spots[spot] == 0)
+                continue;
+            TUnit* r = Rifleman(w, field.x, field.y);
+            r->X = spotX[spot];
+            r->Y = spotY;
+            r->Halted = c.spots[spot] == 1 ? 1 : 0;
+        }
+        TUnit* u = Rifleman(w, 20, 40);
+        u->Work = WORK_OWN_WAY;
+        FindNewWay(u);
+        if (c.goesTo < 0) {
+            EXPECT_EQ(u->Work, UNIT_NO_WORK);
+            EXPECT_EQ(u->Halted, 1);
+            continue;
+        }
+        EXPECT_EQ(u->GoalX, spotX[c.goesTo]);
+        EXPECT_EQ(u->GoalY, spotY);
+    }
+}
+
 TEST(PathFollow, AnIdleWorkerFindsAFieldAndAnEndOfMoveOnACrowdedCellStepsAside)
 {
     PathWorld w;

@@ -13,6 +13,7 @@
 #include "world/combat/unit_queries.h"
 #include "world/combat/unit_rect.h"
 #include "world/combat/work_states.h"
+#include "world/map/deep_cell.h"
 #include "world/map/map_grid.h"
 #include "world/movement/path_follow.h"
 #include "world/players/strateg.h"
@@ -236,6 +237,8 @@ bool LandingStep(TUnit* u, float runwayFrames)
     return true;
 }
 
+void RotateToward(TUnit* u, float a);
+
 // The flight step shared by every air kind: turn, or fly on by the velocity. Returns whether the
 // aircraft flew straight (only then may it fire).
 bool FlightStep(TUnit* u)
@@ -244,7 +247,8 @@ bool FlightStep(TUnit* u)
     if (u->Reload != 0)
         --u->Reload;
     if (std::fabs(a - u->Heading) >= u->Basic->TurnStep * 0.5f) {
-        AirRotate(u);
+        // The turn steers by the same angle to the same step point: it is not worked out twice.
+        RotateToward(u, a);
         return false;
     }
     u->X += u->VX;
@@ -277,7 +281,10 @@ void AirTail(TUnit* u)
         u->m_bMaySearch = 1;
         u->m_SearchDelay = 0;
     }
-    const plat::Point cell = PixelToFlatCell(u->X, u->Y);
+    // An aircraft crosses a cell in a few dozen cycles and asks for its cell in each: deep inside the
+    // one it is listed in, that one is the answer.
+    const plat::Point cell = PixelDeepInCell(u->X, u->Y, u->MapX, u->MapY) ? plat::Point{u->MapX, u->MapY}
+                                                                           : PixelToFlatCell(u->X, u->Y);
     const bool usable = cell.x > 3 && cell.y > 9 && cell.x < static_cast<std::int32_t>(g_MapWidth) - 3 &&
                         cell.y < static_cast<std::int32_t>(g_MapHeight) - 9;
     if (usable && (cell.x != u->MapX || cell.y != u->MapY || g_FrameCounter % 1000 == u->FramePhase))
@@ -529,9 +536,16 @@ void AirRotate(TUnit* u)
 {
     if (!Usable(u))
         return;
+    RotateToward(u, AirAngleTo(u->X, u->Y, u->StepX, u->StepY));
+}
+
+namespace {
+
+// AirRotate's turn, a the angle from the aircraft to its step point (AirAngleTo).
+void RotateToward(TUnit* u, float a)
+{
     const TBasicUnit& type = *u->Basic;
     const float r = type.TurnRadius;
-    const float a = AirAngleTo(u->X, u->Y, u->StepX, u->StepY);
     float h = u->Heading;
     const bool grows = AirTurnGrows(h, a);
     const TPointF centre = AirTurnCentre(u->X, u->Y, h, r, grows);
@@ -563,6 +577,8 @@ void AirRotate(TUnit* u)
         u->NumWork = kAirUnitWalk;
     }
 }
+
+} // namespace
 
 void ChangeOrientIfNeedForAir(TUnit* u, float angle)
 {

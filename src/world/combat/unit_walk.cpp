@@ -432,18 +432,28 @@ public:
         : m_Last(player < UNIT_PLAYERS ? &g_WalkOrder[player] : nullptr),
           m_Next(player < UNIT_PLAYERS ? &g_WalkOrderSpare[player] : nullptr)
     {
-        if (m_Next != nullptr)
-            m_Next->clear();
+        if (m_Last == nullptr)
+            return;
+        // Neither order is touched by anyone else while the walk runs: both are held here by their
+        // slots and counts, which every visit would otherwise look up again through the vectors.
+        // The next order is opened as wide as the last one and its spare room (only the slots past
+        // its old size are zeroed) and closed to the units recorded at the end.
+        m_LastSlots = m_Last->data();
+        m_LastCount = m_Last->size();
+        m_Next->resize(m_LastCount + kSpareSlots);
+        m_NextSlots = m_Next->data();
+        m_NextRoom = m_Next->size();
         // Each visit fetches only the unit kReadAheadUnits after its own slot: the ones before
         // that are fetched here.
-        if (m_Last != nullptr)
-            for (std::size_t k = 1; k < kReadAheadUnits && k < m_Last->size(); ++k)
-                Fetch((*m_Last)[k]);
+        for (std::size_t k = 1; k < kReadAheadUnits && k < m_LastCount; ++k)
+            Fetch(m_LastSlots[k]);
     }
     ~TUnitReadAhead()
     {
-        if (m_Last != nullptr)
-            m_Last->swap(*m_Next);
+        if (m_Last == nullptr)
+            return;
+        m_Next->resize(m_NextCount);
+        m_Last->swap(*m_Next);
     }
     TUnitReadAhead(const TUnitReadAhead&) = delete;
     TUnitReadAhead& operator=(const TUnitReadAhead&) = delete;
@@ -452,19 +462,23 @@ public:
     {
         if (m_Last == nullptr)
             return;
-        const std::vector<TUnit*>& last = *m_Last;
         // Walked in the last walk's order, the units before slot + kReadAheadUnits were fetched by
         // the visits before this one. The slot is not checked against the order: a unit made since
         // has none (the slot lies beyond any order), and one that came from another player's list
         // names a slot of that list's order, which only fetches a unit in vain.
         const std::size_t ahead = std::size_t{u->m_WalkSlot} + kReadAheadUnits;
-        if (ahead < last.size())
-            Fetch(last[ahead]);
-        u->m_WalkSlot = static_cast<std::uint32_t>(m_Next->size());
-        m_Next->push_back(u);
+        if (ahead < m_LastCount)
+            Fetch(m_LastSlots[ahead]);
+        if (m_NextCount == m_NextRoom) [[unlikely]]
+            Widen();
+        u->m_WalkSlot = static_cast<std::uint32_t>(m_NextCount);
+        m_NextSlots[m_NextCount++] = u;
     }
 
 private:
+    // Units made since the last walk take the spare slots; more than those widen the order.
+    static constexpr std::size_t kSpareSlots = 64;
+
     static void Fetch(const TUnit* u)
     {
         const auto* bytes = reinterpret_cast<const char*>(u);
@@ -472,8 +486,20 @@ private:
             __builtin_prefetch(bytes + offset);
     }
 
+    __attribute__((noinline)) void Widen()
+    {
+        m_Next->resize(2 * m_NextRoom + kSpareSlots);
+        m_NextSlots = m_Next->data();
+        m_NextRoom = m_Next->size();
+    }
+
     std::vector<TUnit*>* m_Last;
     std::vector<TUnit*>* m_Next;
+    TUnit* const* m_LastSlots = nullptr;
+    std::size_t m_LastCount = 0;
+    TUnit** m_NextSlots = nullptr;
+    std::size_t m_NextCount = 0;
+    std::size_t m_NextRoom = 0;
 };
 
 } // namespace

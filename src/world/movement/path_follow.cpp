@@ -210,9 +210,9 @@ void SnapTankStepPoint(TUnit* unit)
     }
 }
 
-bool StandingUnitNear(float x, float y)
+// cell: the point's flat cell (PixelToFlatCell), which both callers know without working it out.
+bool StandingUnitNear(const plat::Point& cell, float x, float y)
 {
-    const plat::Point cell = PixelToFlatCell(x, y);
     // Most units near a field walk: their type is read for those that stand only.
     return AnyUnitAround(cell, [x, y](const TUnit& u) {
         if (u.Dead != 0 || u.Halted == 0)
@@ -227,13 +227,6 @@ bool LandCellFree(const plat::Point& cell)
     return CellPointInMap(cell) && IsLandCellFree(static_cast<std::uint32_t>(CellIndex(cell.x, cell.y)));
 }
 
-// A field spot qualifies when nobody stands on it and its cell is free land holding the field.
-bool FieldPointFree(float x, float y)
-{
-    const plat::Point c = PixelToFlatCell(x, y);
-    return LandCellFree(c) && IsAnimatedObject(g_pObjectMap[CellIndex(c.x, c.y)]) && !StandingUnitNear(x, y);
-}
-
 // A place to stand at a field cell: the cell itself when free, else a free land neighbour.
 bool FieldStandPlace(const plat::Point& cell, plat::Point& place)
 {
@@ -244,7 +237,8 @@ bool FieldStandPlace(const plat::Point& cell, plat::Point& place)
         float x = 0.0f;
         float y = 0.0f;
         CellCentrePixel(n, x, y);
-        if (k == 0 && StandingUnitNear(x, y))
+        // A cell's centre lies in the cell.
+        if (k == 0 && StandingUnitNear(n, x, y))
             continue;
         place = n;
         return true;
@@ -516,13 +510,16 @@ void FindNewWay(TUnit* unit)
     std::vector<TFloatPoint> points;
     for (std::int32_t r = r0; r <= r1 && static_cast<int>(points.size()) < kMaxNewWayPoints; ++r)
         for (std::int32_t c = c0; c <= c1 && static_cast<int>(points.size()) < kMaxNewWayPoints; ++c) {
-            if (!IsAnimatedObject(g_pObjectMap[CellIndex(c, r)]))
+            // A field spot qualifies when nobody stands on it and its cell is free land holding
+            // the field. Both spots lie on the cell's row through its centre, 33 and 27 pixels
+            // from it: deep inside the cell, whose flat cell they are.
+            if (!IsAnimatedObject(g_pObjectMap[CellIndex(c, r)]) || !LandCellFree({c, r}))
                 continue;
             const plat::Point corner = TileToPixel({c, r});
             for (std::int32_t dx : {15, 75}) {
                 const auto px = static_cast<float>(corner.x + dx);
                 const auto py = static_cast<float>(corner.y);
-                if (static_cast<int>(points.size()) < kMaxNewWayPoints && FieldPointFree(px, py))
+                if (static_cast<int>(points.size()) < kMaxNewWayPoints && !StandingUnitNear({c, r}, px, py))
                     points.push_back({px, py});
             }
         }
