@@ -123,6 +123,9 @@ void JoinWorldGame()
     Join("block writes", TLifetime::Game, ForgetBlockWrites, [](TLines& lines) {
         lines.push_back("block writes laid out " + Num(g_BlockWrites.width) + " x " + Num(g_BlockWrites.height));
     });
+    // The lumber mills' tree counts rest on a game's map.
+    Join("tree rows", TLifetime::Game, ForgetTreeRows,
+         [](TLines& lines) { lines.push_back("tree row cells " + Num(static_cast<long long>(KeptTreeRowCells()))); });
     Join("build site", TLifetime::Game, ForgetCantBuildReason,
          [](TLines& lines) {
              CantBuildReason();

@@ -1746,6 +1746,53 @@ TEST(Placement, ABaseBackFromAnotherPointSeesWhatChangedRoundItWhileAway)
     }
 }
 
+// A lumber mill needs fifteen trees round it, and a base far from the woods searches its square
+// over thousands of sites refused for their trees alone. Between its searches a wood is planted
+// nearer the base, a mill put on the site found, half the wood felled and then the rest: each
+// search finds what a fresh test of every cell finds.
+TEST(Placement, ALumberMillsSiteFollowsTheWoodsPlantedAndFelled)
+{
+    FrameGuard guard;
+    const HouseTypesGuard types;
+    std::fill(std::begin(HouseType(0, HOUSE_LUMBER_MILL).m_RequiredHouses),
+              std::end(HouseType(0, HOUSE_LUMBER_MILL).m_RequiredHouses), HOUSE_LIST_END);
+    const TMapObjectClasses services;
+    const plat::Point base{40, 80};
+    TestWorld w(80, 160);
+    HouseServices().isWater = MovementMapServices().isWater;
+    w.SetObjectClass(kObjectTreeFirst, 1);
+    for (std::int32_t y = 100; y < 124; ++y)
+        for (std::int32_t x = 60; x < 68; ++x)
+            w.SetObject(x, y, kObjectTreeFirst);
+    w.BuildPassMaps();
+    Plan(w, base.x, base.y);
+    const auto search = [&](const char* label) {
+        SCOPED_TRACE(label);
+        const plat::Point want = NearestAccepted(base.x, base.y, 30, HOUSE_LUMBER_MILL);
+        EXPECT_GE(want.x, 0);
+        plat::Point site{-1, -1};
+        EXPECT_EQ(ChooseSite(site, 0, HOUSE_LUMBER_MILL), want.x >= 0);
+        EXPECT_EQ(site.x, want.x);
+        EXPECT_EQ(site.y, want.y);
+        return site;
+    };
+    const auto wood = [](std::int32_t rowStep, std::uint16_t code) {
+        for (std::int32_t y = 62; y < 74; y += rowStep)
+            for (std::int32_t x = 44; x < 50; ++x)
+                SetObjectMap(plat::Point{x, y}, code);
+    };
+    const plat::Point far = search("the far wood");
+    wood(1, kObjectTreeFirst);
+    const plat::Point near = search("a wood planted nearer");
+    EXPECT_LT(std::abs(near.x - base.x) + std::abs(near.y - base.y), std::abs(far.x - base.x) + std::abs(far.y - base.y));
+    ASSERT_NE(PlaceHouse(0, near.x, near.y, HOUSE_LUMBER_MILL), 65535);
+    search("a mill put on the site");
+    wood(2, kObjectFree);
+    search("half the wood felled");
+    wood(1, kObjectFree);
+    search("the rest felled");
+}
+
 // Ports stand on the map's berths only: the nearest to the base the build-site rules accept; a map
 // whose berths are missing or all refused has no port site, however much coast lies round the base.
 TEST(Placement, PortsStandOnlyOnTheMapsBerths)

@@ -1,5 +1,6 @@
 #include "world/units/build_site.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "house_fixture.h"
 #include "map/map_fixture.h"
+#include "world/map/layer_marks.h"
+#include "world/map/map_grid.h"
 #include "world/units/unit.h"
 
 namespace build_site_test {
@@ -244,6 +247,88 @@ TEST(BuildSite, PortNeedsWaterLandAndAnOpenSideAndLimitsItsHeightAt50)
     w.SetHeight(land.x, land.y, 51);
     EXPECT_FALSE(CanBuildHouse(0, kX, kY, HOUSE_PORT, 0));
     EXPECT_EQ(Reason(), ReasonText(u"IDS_CANTBUILD_HEIGHT"));
+}
+
+// The trees of a lumber mill's box round (x, y), cell by cell: 5 cells either way and 10 rows up
+// and down, cut to the building area.
+int TreesAround(std::int32_t x, std::int32_t y)
+{
+    int trees = 0;
+    for (std::int32_t cy = std::max(y - 10, 10); cy <= std::min(y + 10, g_MapHeight - 10); ++cy)
+        for (std::int32_t cx = std::max(x - 5, 4); cx <= std::min(x + 5, g_MapWidth - 4); ++cx)
+            trees += g_pObjectMap[cy * g_MapWidth + cx] >= kObjectTreeFirst && g_pObjectMap[cy * g_MapWidth + cx] <= kObjectTreeLast;
+    return trees;
+}
+
+// The quick area refusal a searcher asks before the full test refuses a lumber mill wherever its
+// box holds fewer than fifteen trees, and nothing the full test accepts, whatever the type. The
+// trees it keeps counted by row follow every change of the map made through the game's writers
+// since the last question: trees felled and planted across the rows where its counts are kept
+// apart, a whole layer replaced, and a new map of the same size in the old one's place.
+TEST(BuildSite, TheQuickAreaRefusalFollowsEveryTreeWritten)
+{
+    const auto strew = [](int seed) {
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x)
+                if ((x * 7 + y * 13 + seed) % 15 == 0)
+                    g_pObjectMap[y * g_MapWidth + x] = static_cast<std::uint16_t>(kObjectTreeFirst + (x + y) % 400);
+    };
+    const auto expectFreshAnswers = [](const char* label) {
+        SCOPED_TRACE(label);
+        int refused = 0;
+        int allowed = 0;
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x) {
+                const bool quick = SiteAreaRefuses(HOUSE_LUMBER_MILL, x, y);
+                const bool inArea = x >= 4 && x <= g_MapWidth - 4 && y >= 10 && y <= g_MapHeight - 10;
+                if (inArea)
+                    ASSERT_EQ(quick, TreesAround(x, y) < 15) << x << "," << y;
+                for (std::uint16_t type = 0; type < HOUSE_TYPES_PER_SIDE; ++type)
+                    if (SiteAreaRefuses(type, x, y))
+                        ASSERT_FALSE(CanBuildHouse(0, x, y, type, 0)) << type << " at " << x << "," << y;
+                if (inArea)
+                    (quick ? refused : allowed) += 1;
+            }
+        // Boxes short of trees and boxes with enough both.
+        EXPECT_GT(refused, 100);
+        EXPECT_GT(allowed, 100);
+    };
+    HouseWorld w;
+    strew(0);
+    expectFreshAnswers("a strewn map");
+    // A wood planted across the rows 15 and 16, then half of it felled, then a tree in the last
+    // counted column of a row and one in its first.
+    for (std::int32_t y = 12; y < 20; ++y)
+        for (std::int32_t x = 10; x < 22; ++x)
+            SetObjectMap(plat::Point{x, y}, kObjectTreeFirst);
+    expectFreshAnswers("a wood planted");
+    for (std::int32_t y = 12; y < 20; y += 2)
+        for (std::int32_t x = 10; x < 22; ++x)
+            SetObjectMap(plat::Point{x, y}, kObjectFree);
+    expectFreshAnswers("half the wood felled");
+    SetObjectMap(plat::Point{g_MapWidth - 1, 40}, kObjectTreeFirst);
+    SetObjectMap(plat::Point{0, 41}, kObjectTreeFirst);
+    SetObjectMap(plat::Point{15, 41}, kObjectTreeLast);
+    expectFreshAnswers("trees at the rows' ends");
+    std::fill(g_pObjectMap, g_pObjectMap + g_MapCellCount, kObjectFree);
+    strew(5);
+    MarkAllLayerRows();
+    expectFreshAnswers("the whole layer replaced");
+}
+
+TEST(BuildSite, TheQuickAreaRefusalReadsANewMapInTheOldOnesPlace)
+{
+    for (int seed : {0, 7, 11}) {
+        SCOPED_TRACE(seed);
+        HouseWorld w;
+        for (std::int32_t y = 0; y < g_MapHeight; ++y)
+            for (std::int32_t x = 0; x < g_MapWidth; ++x)
+                if ((x * 7 + y * 13 + seed) % 15 == 0)
+                    w.SetCode(x, y, kObjectTreeFirst);
+        for (std::int32_t y = 10; y <= g_MapHeight - 10; ++y)
+            for (std::int32_t x = 4; x <= g_MapWidth - 4; ++x)
+                ASSERT_EQ(SiteAreaRefuses(HOUSE_LUMBER_MILL, x, y), TreesAround(x, y) < 15) << x << "," << y;
+    }
 }
 
 // A map strewn with everything the site test reads: trees, stones, buildings' cells, resource

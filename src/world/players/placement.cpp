@@ -772,6 +772,13 @@ public:
         ++m_Tested;
         if (Stands(word))
             return false;
+        // Most sites of a mill's search lack its trees: the quick test's refusal rests on the area
+        // as the full test's area refusals do, and the last site it answers is tested in full by
+        // Finish all the same.
+        if (SiteAreaRefuses(m_Type, x, y)) {
+            word = Word(TSiteNote{kSiteNoteArea, {}});
+            return false;
+        }
         return TestInFull(x, y, word);
     }
 

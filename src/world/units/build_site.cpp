@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "core/error_log.h"
 #include "core/string_table.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_grid.h"
 #include "world/units/house.h"
 #include "world/units/house_types.h"
@@ -145,30 +147,119 @@ bool AirfieldRule(std::int32_t x, std::int32_t y, std::uint8_t nation)
     return true;
 }
 
+// The trees a lumber mill needs round it.
+constexpr int kLumberTrees = 15;
+
+// The box a lumber mill looks through for trees and another mill: 5 cells either way and 10 rows
+// up and down, cut to the building area (so inside the map; empty on a map too small for one).
+struct TLumberBox {
+    std::int32_t x0, x1, y0, y1;
+};
+
+TLumberBox LumberBox(std::int32_t x, std::int32_t y)
+{
+    return {std::max(x - 5, 4), std::min(x + 5, g_MapWidth - 4), std::max(y - 10, 10), std::min(y + 10, g_MapHeight - 10)};
+}
+
+// The trees of each row of the object map left of each column: a box is counted a row at a time
+// in two reads, where a search asks the lumber mill's box of thousands of sites, most of them new
+// to it. The rows are counted by bands of a row of the ground's write blocks (g_BlockWrites), and a
+// band any of whose blocks was written since it was counted is counted again when next read. Main
+// thread only, as the test; the game's lifetime (ForgetTreeRows).
+struct TTreeRows {
+    const std::uint16_t* objects = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // width + 1 counts a row: at x, the trees of the columns before x.
+    std::vector<std::uint16_t> left;
+    // Per band: its rows counted since its blocks were last written.
+    std::vector<std::uint8_t> counted;
+    // The count of block writes the bands were held against.
+    std::uint64_t writes = 0;
+};
+TTreeRows g_TreeRows;
+
+// The bands written since the last reading are counted again when read next; a map of another
+// size or place, or a write of a whole layer, has every band counted again.
+void HoldTreeRows()
+{
+    TTreeRows& t = g_TreeRows;
+    const TBlockWrites& b = g_BlockWrites;
+    if (t.objects != g_pObjectMap || t.width != g_MapWidth || t.height != g_MapHeight) {
+        t.objects = g_pObjectMap;
+        t.width = g_MapWidth;
+        t.height = g_MapHeight;
+        t.left.assign(static_cast<std::size_t>(t.width + 1) * static_cast<std::size_t>(t.height), 0);
+        t.counted.assign(static_cast<std::size_t>((t.height + kWriteBlock - 1) / kWriteBlock), 0);
+    } else if (b.count != t.writes) {
+        const std::vector<std::uint64_t>& blocks = b.blocks[static_cast<int>(TWriteArea::Ground)];
+        if (b.whole > t.writes || b.count < t.writes || b.width != t.width || b.height != t.height ||
+            blocks.size() < t.counted.size() * static_cast<std::size_t>(b.columns)) {
+            std::fill(t.counted.begin(), t.counted.end(), 0);
+        } else {
+            for (std::size_t i = 0; i < t.counted.size() * static_cast<std::size_t>(b.columns); ++i)
+                if (blocks[i] > t.writes)
+                    t.counted[i / static_cast<std::size_t>(b.columns)] = 0;
+        }
+    }
+    t.writes = b.count;
+}
+
+void CountTreeBand(std::size_t band)
+{
+    TTreeRows& t = g_TreeRows;
+    const std::int32_t y1 = std::min<std::int32_t>(static_cast<std::int32_t>(band + 1) * kWriteBlock, t.height);
+    for (std::int32_t y = static_cast<std::int32_t>(band) * kWriteBlock; y < y1; ++y) {
+        const std::uint16_t* row = t.objects + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width);
+        std::uint16_t* left = t.left.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width + 1);
+        std::uint16_t trees = 0;
+        left[0] = 0;
+        for (std::int32_t x = 0; x < t.width; ++x) {
+            trees = static_cast<std::uint16_t>(trees + (IsTree(row[x]) ? 1 : 0));
+            left[x + 1] = trees;
+        }
+    }
+    t.counted[band] = 1;
+}
+
+// The trees of a box inside the map.
+int LumberBoxTrees(const TLumberBox& b)
+{
+    if (b.x0 > b.x1 || b.y0 > b.y1)
+        return 0;
+    HoldTreeRows();
+    TTreeRows& t = g_TreeRows;
+    for (std::int32_t band = b.y0 / kWriteBlock; band <= b.y1 / kWriteBlock; ++band)
+        if (t.counted[static_cast<std::size_t>(band)] == 0)
+            CountTreeBand(static_cast<std::size_t>(band));
+    int trees = 0;
+    const std::size_t stride = static_cast<std::size_t>(t.width + 1);
+    const std::uint16_t* left = t.left.data() + static_cast<std::size_t>(b.y0) * stride;
+    for (std::int32_t cy = b.y0; cy <= b.y1; ++cy, left += stride)
+        trees += left[b.x1 + 1] - left[b.x0];
+    return trees;
+}
+
 bool LumberRule(std::int32_t x, std::int32_t y)
 {
-    const std::int32_t x0 = std::max(x - 5, 4);
-    const std::int32_t x1 = std::min(x + 5, g_MapWidth - 4);
-    const std::int32_t y0 = std::max(y - 10, 10);
-    const std::int32_t y1 = std::min(y + 10, g_MapHeight - 10);
-    // The box lies inside the map. A mill anywhere in it refuses whatever the trees, so the trees
-    // are counted straight off the rows and only a box that holds a building is looked through
-    // for a mill.
+    const TLumberBox b = LumberBox(x, y);
+    // A mill anywhere in the box refuses whatever the trees, so the trees are counted straight
+    // off the rows and only a box that holds a building is looked through for a mill.
     int trees = 0;
     bool houses = false;
-    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+    for (std::int32_t cy = b.y0; cy <= b.y1; ++cy) {
         const std::uint16_t* row = g_pObjectMap + static_cast<std::size_t>(cy) * g_MapWidth;
-        for (std::int32_t cx = x0; cx <= x1; ++cx) {
+        for (std::int32_t cx = b.x0; cx <= b.x1; ++cx) {
             trees += IsTree(row[cx]) ? 1 : 0;
             houses |= IsPlayerHouse(row[cx]);
         }
     }
     if (houses)
-        for (std::int32_t cy = y0; cy <= y1; ++cy)
-            for (std::int32_t cx = x0; cx <= x1; ++cx)
+        for (std::int32_t cy = b.y0; cy <= b.y1; ++cy)
+            for (std::int32_t cx = b.x0; cx <= b.x1; ++cx)
                 if (HouseOfTypeAt({cx, cy}, HOUSE_LUMBER_MILL))
                     return Refuse(u"IDS_ALREADY_HAVE_LUMER_NEAR");
-    return trees < 15 ? Refuse(u"IDS_CANTBUILD_TREE_DEMAND") : true;
+    return trees < kLumberTrees ? Refuse(u"IDS_CANTBUILD_TREE_DEMAND") : true;
 }
 
 bool BarnRule(std::int32_t x, std::int32_t y, std::uint8_t nation, TSiteNote& note)
@@ -504,6 +595,22 @@ TSiteReach SiteAreaReach(std::uint16_t type, std::uint8_t nation)
         reach = Union(reach, Sum(RowCells(TSiteReach{0, 8, 0, 8}, cells + 10, rows + 8, kNE, kNW), kBeside));
     }
     return reach;
+}
+
+bool SiteAreaRefuses(std::uint16_t type, std::int32_t x, std::int32_t y)
+{
+    // Whatever else the full test finds, a mill without its trees is refused.
+    return type == HOUSE_LUMBER_MILL && g_pObjectMap != nullptr && LumberBoxTrees(LumberBox(x, y)) < kLumberTrees;
+}
+
+void ForgetTreeRows()
+{
+    g_TreeRows = TTreeRows{};
+}
+
+std::size_t KeptTreeRowCells()
+{
+    return g_TreeRows.left.size();
 }
 
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type)

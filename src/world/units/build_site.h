@@ -2,6 +2,7 @@
 // Build-site rules: whether a building type may stand at a cell, and when not, why (a text of the
 // string table in g_CantBuildReason, which the building cursor shows). The test reads the map
 // only; it never changes it. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ TSiteReach SiteAreaReach(std::uint16_t type, std::uint8_t nation);
 // footprint holds that cell, and stands as long as the cell still refuses.
 // In the test's order; none for a type or nation out of range.
 std::vector<plat::Point> SiteFootprintCells(std::uint16_t type, std::uint8_t nation, const plat::Point& site);
+// A quick test a searcher that keeps area refusals asks before the full one: true only where
+// CanBuildHouseNoted refuses the type at (x, y), and for the objects of the cells SiteAreaReach
+// gives alone, so that the refusal stands as an area note (kSiteNoteArea) does. It answers the
+// refusal that fills most of a search cheaply (a lumber mill short of trees); false tells nothing.
+// It sets no refusal text.
+bool SiteAreaRefuses(std::uint16_t type, std::int32_t x, std::int32_t y);
+// The trees SiteAreaRefuses keeps counted by row rest on a game's map: forgotten with it.
+void ForgetTreeRows();
+std::size_t KeptTreeRowCells();
 // For the notes of one cell: whether that cell still refuses the type, so that the site it was
 // noted for is refused again.
 bool SiteCellStillRefuses(const TSiteNote& note, std::uint16_t type);
