@@ -75,9 +75,6 @@ void JoinWorldGame()
     Join("timed effects", TLifetime::Game, FreeTimedEffects, [](TLines& lines) {
         lines.push_back("timed effects " + Num(static_cast<long long>(g_TimedEffects.size())));
     });
-    // Nobody reset these two: a game started inside the last one's pause between two "too close
-    // to fire" messages kept its first one back, and the parameter of a point order the player
-    // chose but never placed went with the next game's first point order.
     // A new game finds none of the last one's groups, nor what the cycle keeps of them (the index
     // by id, the pass, the sights of the waiting formings).
     Join("groups", TLifetime::Game, FreeGroups, [](TLines& lines) {
@@ -87,6 +84,9 @@ void JoinWorldGame()
                     Num(static_cast<long long>(GroupsInPass(p).size()));
         lines.push_back(line);
     });
+    // Nobody reset these two: a game started inside the last one's pause between two "too close
+    // to fire" messages kept its first one back, and the parameter of a point order the player
+    // chose but never placed went with the next game's first point order.
     Join(
         "combat messages", TLifetime::Game, [] { g_MoveCountdown = 0; },
         [](TLines& lines) { lines.push_back("message pause " + Num(g_MoveCountdown)); });

@@ -1251,9 +1251,10 @@ namespace {
 
 // The groups of a pass lie apart in memory, each with its slot table apart again and its members
 // apart from that, and a step asks for each in turn (a group gathering into its formation reads
-// every member's point): it would wait on memory three times before its first member. Each stage is asked for one
-// group earlier than the stage that reads it, so that when the step comes its lines are near.
-// Only ever asked for: a group the step before destroys has left the pass by then.
+// every member's point): it would wait on memory three times before its first member. Each stage
+// is asked for one group earlier than the stage that reads it, so that when the step comes its
+// lines are near. Only read ahead, never read: a group the step before destroys has left the pass
+// by then.
 constexpr std::size_t kMembersAhead = 8;
 void ReadAheadOfStep(const std::vector<TGroup*>& pass, std::size_t k)
 {

@@ -34,10 +34,11 @@ constexpr int UNIT_ORIENTS = 8;
 // memory contents reach a save or another machine.
 //
 // The values the digest hashes come first, in the order of the stored image, and the pointers the
-// checksum follows next to them: a unit's digest (sim_checksum.cpp) takes the values as they lie, eight bytes at a
-// time in memory order, so it reads six cache lines of a record and each four of its words from one
-// place. Where a word starts is part of the digest: an alignas starts a value on a word of its own,
-// and a drawing field fills the rest of a word the digest masks out. Everything else lies behind.
+// checksum follows next to them: a unit's digest (sim_checksum.cpp) takes the values as they lie,
+// eight bytes at a time in memory order, so it reads six cache lines of a record and each four of
+// its words from one place. Where a word starts is part of the digest: an alignas starts a value on
+// a word of its own, and a drawing field fills the rest of a word the digest masks out. Everything
+// else lies behind.
 struct TUnitRecord {
     std::uint8_t NumWork = 0;
     std::uint8_t Dead = 0;
