@@ -1118,6 +1118,10 @@ TUnit* FindNearestWorker(std::int32_t x, std::int32_t y, std::uint8_t player)
         onePass = onePass && (sitePass == nullptr || pass == sitePass);
         sitePass = pass;
     }
+    // A player without a worker to send asks as often as the others: its search must leave the
+    // walks kept for theirs.
+    if (idle.Empty() && busy.Empty())
+        return nullptr;
     const auto choose = [&](TSiteWalks::TRoom& room, bool keep) -> TUnit* {
         TSiteWalks walks(room, {x, y}, onePass ? sitePass : nullptr, keep);
         for (TNearestWorkers* list : {&idle, &busy}) {
