@@ -17,6 +17,7 @@
 #include "world/combat/transport_ai.h"
 #include "world/combat/unit_events.h"
 #include "world/combat/work_states.h"
+#include "world/map/layer_marks.h"
 #include "world/map/map_file.h"
 #include "world/map/map_grid.h"
 #include "world/map/site_queries.h"
@@ -307,6 +308,134 @@ TEST(Placement, AWayCutOrOpenedBetweenTwoSearchesOnASiteIsSeen)
         }
         }
         EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearThen ? near : far);
+    }
+}
+
+// A pass-map write between two searches on a site is seen wherever it touches what the walks
+// found. A worker shut in a pocket of water near the site is walked first and gets nowhere; the far
+// one gets there over open ground. Then one cell is written: a cell of the pocket's ring in the
+// pocket's block of the map's write blocks or in the block north of it (its cells beside the
+// pocket's, though no walk marked a cell of that block), a cell far from both, or, with the site's
+// cells all water and so nothing marked at all, a site cell. The workers may move or die in between
+// too. Each answer is what a search without the kept walks chooses.
+TEST(Placement, AWriteBetweenTwoSearchesIsSeenWhereverItTouchesTheWalks)
+{
+    FrameGuard guard;
+    enum TWrite : std::uint8_t { kRingSouth, kRingNorth, kFarWalled, kSiteOpened };
+    enum TMove : std::uint8_t { kStay, kFarDies, kNearWalksOut };
+    const struct {
+        const char* label;
+        TWrite write;
+        TMove move;
+        bool nearFirst, nearThen; // whether the shut-in worker is chosen before the write and after
+    } cases[] = {{"the ring opened in the pocket's block", kRingSouth, kStay, false, true},
+                 {"the ring opened in the block north of the pocket's", kRingNorth, kStay, false, true},
+                 {"a far cell walled", kFarWalled, kStay, false, false},
+                 {"a far cell walled and the far worker dead", kFarWalled, kFarDies, false, true},
+                 {"a far cell walled and the shut-in worker out of its pocket", kFarWalled, kNearWalksOut, false, true},
+                 {"a cell of the walled site opened", kSiteOpened, kStay, true, false}};
+    const plat::Point site{40, 80};
+    // The first cell of a block's row: the ring's northern cell lies in the block above.
+    const plat::Point shutIn{40, 64};
+    const auto neighbour = [](const plat::Point& c, std::int32_t dy) {
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n = GetNeighbourPoint(c, k);
+            if (n.x == c.x && n.y == c.y + dy)
+                return n;
+        }
+        ADD_FAILURE() << "no neighbour " << dy << " rows off";
+        return c;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestWorld w(80, 160);
+        Plan(w, site.x, site.y);
+        const auto ring = [&](const plat::Point& middle) {
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n = GetNeighbourPoint(middle, k);
+                w.SetWater(n.x, n.y);
+            }
+        };
+        ring(shutIn);
+        if (c.write == kSiteOpened) {
+            ring(site);
+            w.SetWater(site.x, site.y);
+        }
+        w.BuildPassMaps();
+        TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
+        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x, site.y + 40);
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(far, nullptr);
+        near->Work = far->Work = UNIT_NO_WORK;
+        ASSERT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearFirst ? near : far);
+        switch (c.write) {
+        case kRingSouth:
+        case kRingNorth: {
+            const plat::Point n = neighbour(shutIn, c.write == kRingSouth ? 2 : -2);
+            w.SetWater(n.x, n.y, false);
+            ClearCellPassability(n.x, n.y);
+            break;
+        }
+        case kFarWalled:
+            w.SetWater(70, 140);
+            RecalcPassabilityAround(70, 140, 1);
+            break;
+        case kSiteOpened: {
+            const plat::Point n = neighbour(site, 2);
+            w.SetWater(n.x, n.y, false);
+            ClearCellPassability(n.x, n.y);
+            break;
+        }
+        }
+        switch (c.move) {
+        case kStay:
+            break;
+        case kFarDies:
+            far->Dead = 1;
+            break;
+        case kNearWalksOut: {
+            const plat::Point out{shutIn.x, shutIn.y + 6};
+            const testworld::TPixel at = testworld::CellCentre(out.x, out.y);
+            near->X = at.x;
+            near->Y = at.y;
+            MoveUnitToCell(out.x, out.y, near);
+            break;
+        }
+        }
+        const TUnit* kept = FindNearestWorker(site.x, site.y, 0);
+        EXPECT_EQ(kept, c.nearThen ? near : far);
+        ForgetSiteWalks();
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), kept) << "without the kept walks";
+    }
+}
+
+// The walks kept belong to the game: its end forgets them with the map's write counts, which
+// then start again from nothing. A game on a map of the same size after one whose near worker was
+// shut in chooses the near worker, now free.
+TEST(Placement, TheWalksKeptEndWithTheGame)
+{
+    FrameGuard guard;
+    const plat::Point site{40, 80};
+    const plat::Point near{40, 64};
+    for (const bool shutIn : {true, false}) {
+        SCOPED_TRACE(shutIn ? "the first game" : "the next game");
+        TestWorld w(80, 160);
+        Plan(w, site.x, site.y);
+        if (shutIn)
+            for (std::uint8_t k = 1; k < 9; ++k) {
+                const plat::Point n = GetNeighbourPoint(near, k);
+                w.SetWater(n.x, n.y);
+            }
+        w.BuildPassMaps();
+        TUnit* nearer = w.AddUnit(0, testworld::kWorker, near.x, near.y);
+        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x, site.y + 40);
+        ASSERT_NE(nearer, nullptr);
+        ASSERT_NE(far, nullptr);
+        nearer->Work = far->Work = UNIT_NO_WORK;
+        EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), shutIn ? far : nearer);
+        ForgetSiteWalks();
+        ForgetBlockWrites();
+        EXPECT_EQ(KeptSiteWalkCells(), 0u);
     }
 }
 
