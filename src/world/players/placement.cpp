@@ -136,7 +136,9 @@ public:
         m_Low = m_Cells.size();
         m_High = 0;
     }
-    void Push(std::size_t distance, const plat::Point& c)
+    // Inline: a call at each cell a walk takes in costs the walk its storage pointers, read again
+    // after it.
+    __attribute__((always_inline)) void Push(std::size_t distance, const plat::Point& c)
     {
         // Beyond the last distance it was started for only the order suffers.
         distance = std::min(distance, m_Cells.size() - 1);
@@ -294,6 +296,12 @@ public:
         r.queue.Start(2 * static_cast<std::size_t>(g_MapWidth) + static_cast<std::size_t>(g_MapHeight) + 2);
         r.queue.Push(SiteDistance(start), start);
         r.seen[at] = static_cast<TMark>(walk);
+        // A mark is as wide as the map's width, so each mark written might be the width as far as
+        // the compiler knows: the width and the marks' storage are read once a walk, not again at
+        // every step.
+        const std::size_t width = g_MapWidth;
+        TMark* const seen = r.seen.data();
+        const TMark* const flooded = r.flooded.data();
         plat::Point c;
         while (r.queue.Pop(c)) {
             if (AtSite(c))
@@ -304,16 +312,16 @@ public:
                 const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
                 if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                     continue;
-                const std::size_t index = CellIndex(n.x, n.y);
-                const std::uint32_t mark = r.seen[index];
+                const std::size_t index = static_cast<std::size_t>(n.y) * width + static_cast<std::size_t>(n.x);
+                const std::uint32_t mark = seen[index];
                 if (mark == walk || pass[index] != 0)
                     continue;
                 const std::uint8_t end = End(mark);
                 if (end == kGotNowhere)
                     continue;
-                if (end == kGotThere || (flood && r.flooded[index] == r.base))
+                if (end == kGotThere || (flood && flooded[index] == r.base))
                     return Ended(openStart, true);
-                r.seen[index] = static_cast<TMark>(walk);
+                seen[index] = static_cast<TMark>(walk);
                 r.queue.Push(SiteDistance(n), n);
             }
             if (flood && r.floodAt < r.flood.size()) {
@@ -463,16 +471,22 @@ private:
         const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
         const bool inner = InnerCell(c);
+        // Read once a step, as the walks read them (Reaches).
+        const std::size_t width = g_MapWidth;
+        const std::uint16_t* const sitePass = m_SitePass;
+        const TMark* const seen = r.seen.data();
+        TMark* const flooded = r.flooded.data();
+        const std::uint32_t base = r.base;
         for (std::uint8_t k = 1; k < 9; ++k) {
             const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
             if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
                 continue;
-            const std::size_t index = CellIndex(n.x, n.y);
-            if (m_SitePass[index] != 0 || r.flooded[index] == r.base)
+            const std::size_t index = static_cast<std::size_t>(n.y) * width + static_cast<std::size_t>(n.x);
+            if (sitePass[index] != 0 || flooded[index] == base)
                 continue;
-            if (r.seen[index] == walk)
+            if (seen[index] == walk)
                 return true;
-            r.flooded[index] = static_cast<TMark>(r.base);
+            flooded[index] = static_cast<TMark>(base);
             r.flood.push_back(n);
         }
         return false;
