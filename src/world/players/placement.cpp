@@ -228,6 +228,11 @@ public:
         m_Goal[0] = site;
         for (std::uint8_t k = 1; k < 9; ++k)
             m_Goal[k] = GetNeighbourPoint(site, k);
+        for (int parity = 0; parity < 2; ++parity)
+            for (std::uint8_t k = 1; k < 9; ++k)
+                m_Offsets[parity][k] = static_cast<std::size_t>(
+                    static_cast<std::ptrdiff_t>(g_DirDx[parity][k].dy) * static_cast<std::ptrdiff_t>(g_MapWidth) +
+                    g_DirDx[parity][k].dx);
         TRoom& r = m_Room;
         const std::uint64_t writes = LayerWrites(TLayerGroup::Pass);
         const bool sameGround = keep && r.kept && sitePass != nullptr && r.pass == sitePass && r.width == g_MapWidth &&
@@ -307,23 +312,36 @@ public:
             if (AtSite(c))
                 return Ended(openStart, true);
             const TDirStep* steps = g_DirDx[c.y & 1];
-            const bool inner = InnerCell(c);
-            for (std::uint8_t k = 1; k < 9; ++k) {
-                const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-                if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
-                    continue;
-                const std::size_t index = static_cast<std::size_t>(n.y) * width + static_cast<std::size_t>(n.x);
+            const std::size_t* offsets = m_Offsets[c.y & 1];
+            const std::size_t cell = static_cast<std::size_t>(c.y) * width + static_cast<std::size_t>(c.x);
+            // The step in direction k; true when it gets there.
+            const auto step = [&](std::uint8_t k) __attribute__((always_inline)) {
+                const std::size_t index = cell + offsets[k];
                 const std::uint32_t mark = seen[index];
                 if (mark == walk || pass[index] != 0)
-                    continue;
+                    return false;
                 const std::uint8_t end = End(mark);
                 if (end == kGotNowhere)
-                    continue;
+                    return false;
                 if (end == kGotThere || (flood && flooded[index] == r.base))
-                    return Ended(openStart, true);
+                    return true;
                 seen[index] = static_cast<TMark>(walk);
+                const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
                 r.queue.Push(SiteDistance(n), n);
+                return false;
+            };
+            bool there = false;
+            if (InnerCell(c)) {
+                for (std::uint8_t k = 1; k < 9 && !there; ++k)
+                    there = step(k);
+            } else {
+                for (std::uint8_t k = 1; k < 9 && !there; ++k) {
+                    const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
+                    there = CellPointInMap(n) && IsCellInPlayableArea(n.x, n.y) && step(k);
+                }
             }
+            if (there)
+                return Ended(openStart, true);
             if (flood && r.floodAt < r.flood.size()) {
                 if (FloodStep(walk))
                     return Ended(openStart, true);
@@ -477,17 +495,29 @@ private:
         const TMark* const seen = r.seen.data();
         TMark* const flooded = r.flooded.data();
         const std::uint32_t base = r.base;
-        for (std::uint8_t k = 1; k < 9; ++k) {
-            const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
-            if (!inner && (!CellPointInMap(n) || !IsCellInPlayableArea(n.x, n.y)))
-                continue;
-            const std::size_t index = static_cast<std::size_t>(n.y) * width + static_cast<std::size_t>(n.x);
+        const std::size_t* offsets = m_Offsets[c.y & 1];
+        const std::size_t cell = static_cast<std::size_t>(c.y) * width + static_cast<std::size_t>(c.x);
+        // The step in direction k; true when it meets the walk.
+        const auto step = [&](std::uint8_t k) __attribute__((always_inline)) {
+            const std::size_t index = cell + offsets[k];
             if (sitePass[index] != 0 || flooded[index] == base)
-                continue;
+                return false;
             if (seen[index] == walk)
                 return true;
             flooded[index] = static_cast<TMark>(base);
-            r.flood.push_back(n);
+            r.flood.push_back({c.x + steps[k].dx, c.y + steps[k].dy});
+            return false;
+        };
+        if (inner) {
+            for (std::uint8_t k = 1; k < 9; ++k)
+                if (step(k))
+                    return true;
+            return false;
+        }
+        for (std::uint8_t k = 1; k < 9; ++k) {
+            const plat::Point n{c.x + steps[k].dx, c.y + steps[k].dy};
+            if (CellPointInMap(n) && IsCellInPlayableArea(n.x, n.y) && step(k))
+                return true;
         }
         return false;
     }
@@ -507,6 +537,10 @@ private:
     TRoom& m_Room;
     // The site's cell, then the cells beside it.
     plat::Point m_Goal[9];
+    // By row parity and direction, how far a step moves a cell's index (modulo the size type's
+    // range, a step back as well): an inner cell's neighbours are found without their column and
+    // row.
+    std::size_t m_Offsets[2][9] = {};
     const std::uint16_t* m_SitePass = nullptr;
 };
 
