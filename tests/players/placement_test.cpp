@@ -311,6 +311,27 @@ TEST(Placement, AWayCutOrOpenedBetweenTwoSearchesOnASiteIsSeen)
     }
 }
 
+// Water on the cells beside a cell: a worker standing on it can go nowhere.
+void RingWithWater(TestWorld& w, const plat::Point& middle)
+{
+    for (std::uint8_t k = 1; k < 9; ++k) {
+        const plat::Point n = GetNeighbourPoint(middle, k);
+        w.SetWater(n.x, n.y);
+    }
+}
+
+// Two idle workers of player 0, one at `near` and one forty rows south of the site; false when
+// either could not be added.
+bool AddNearAndFarWorkers(TestWorld& w, const plat::Point& near, const plat::Point& site, TUnit*& nearer, TUnit*& far)
+{
+    nearer = w.AddUnit(0, testworld::kWorker, near.x, near.y);
+    far = w.AddUnit(0, testworld::kWorker, site.x, site.y + 40);
+    if (nearer == nullptr || far == nullptr)
+        return false;
+    nearer->Work = far->Work = UNIT_NO_WORK;
+    return true;
+}
+
 // A pass-map write between two searches on a site is seen wherever it touches what the walks
 // found. A worker shut in a pocket of water near the site is walked first and gets nowhere; the far
 // one gets there over open ground. Then one cell is written: a cell of the pocket's ring in the
@@ -350,23 +371,15 @@ TEST(Placement, AWriteBetweenTwoSearchesIsSeenWhereverItTouchesTheWalks)
         SCOPED_TRACE(c.label);
         TestWorld w(80, 160);
         Plan(w, site.x, site.y);
-        const auto ring = [&](const plat::Point& middle) {
-            for (std::uint8_t k = 1; k < 9; ++k) {
-                const plat::Point n = GetNeighbourPoint(middle, k);
-                w.SetWater(n.x, n.y);
-            }
-        };
-        ring(shutIn);
+        RingWithWater(w, shutIn);
         if (c.write == kSiteOpened) {
-            ring(site);
+            RingWithWater(w, site);
             w.SetWater(site.x, site.y);
         }
         w.BuildPassMaps();
-        TUnit* near = w.AddUnit(0, testworld::kWorker, shutIn.x, shutIn.y);
-        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x, site.y + 40);
-        ASSERT_NE(near, nullptr);
-        ASSERT_NE(far, nullptr);
-        near->Work = far->Work = UNIT_NO_WORK;
+        TUnit* near = nullptr;
+        TUnit* far = nullptr;
+        ASSERT_TRUE(AddNearAndFarWorkers(w, shutIn, site, near, far));
         ASSERT_EQ(FindNearestWorker(site.x, site.y, 0), c.nearFirst ? near : far);
         switch (c.write) {
         case kRingSouth:
@@ -422,16 +435,11 @@ TEST(Placement, TheWalksKeptEndWithTheGame)
         TestWorld w(80, 160);
         Plan(w, site.x, site.y);
         if (shutIn)
-            for (std::uint8_t k = 1; k < 9; ++k) {
-                const plat::Point n = GetNeighbourPoint(near, k);
-                w.SetWater(n.x, n.y);
-            }
+            RingWithWater(w, near);
         w.BuildPassMaps();
-        TUnit* nearer = w.AddUnit(0, testworld::kWorker, near.x, near.y);
-        TUnit* far = w.AddUnit(0, testworld::kWorker, site.x, site.y + 40);
-        ASSERT_NE(nearer, nullptr);
-        ASSERT_NE(far, nullptr);
-        nearer->Work = far->Work = UNIT_NO_WORK;
+        TUnit* nearer = nullptr;
+        TUnit* far = nullptr;
+        ASSERT_TRUE(AddNearAndFarWorkers(w, near, site, nearer, far));
         EXPECT_EQ(FindNearestWorker(site.x, site.y, 0), shutIn ? far : nearer);
         ForgetSiteWalks();
         ForgetBlockWrites();

@@ -489,7 +489,7 @@ private:
         const plat::Point c = r.flood[r.floodAt++];
         const TDirStep* steps = g_DirDx[c.y & 1];
         const bool inner = InnerCell(c);
-        // Read once a step, as the walks read them (Reaches).
+        // The width and the marks' storage read once a step, as a walk reads them (Reaches).
         const std::size_t width = g_MapWidth;
         const std::uint16_t* const sitePass = m_SitePass;
         const TMark* const seen = r.seen.data();
