@@ -566,9 +566,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                                  : goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
                                                                         : goal - nearGoal;
     // The cells that take the slow way: all of them while the start's neighbours are still to be
-    // opened (the start is the first cell expanded), then those near the goal.
+    // opened (the start is the first cell expanded), then those near the goal. Two steps reach no
+    // further than two columns, so of the rows about the goal only its own columns and two on either
+    // side take it (the column is worked out for the cells of those rows alone).
     std::size_t slowFrom = openMask != 0 ? 0 : goalNear;
     std::size_t slowSpan = openMask != 0 ? ~std::size_t{0} : goalSpan;
+    const std::uint32_t goalColumns = static_cast<std::uint32_t>(w.goal.x) - 2;
+    std::uint32_t slowColumns = openMask != 0 ? 0 : goalColumns;
+    std::uint32_t slowColumnSpan = openMask != 0 ? ~0u : 4;
     bool goalSide = true;
     // The least label of the goal's neighbours so far: each is written once.
     std::uint32_t goalLeast = ~0u;
@@ -671,6 +676,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             openMask = 0; // only the start's own neighbours
             slowFrom = goalNear;
             slowSpan = goalSpan;
+            slowColumns = goalColumns;
+            slowColumnSpan = 4;
             goalSide = true;
             if (goal != static_cast<std::size_t>(-1))
                 for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
@@ -711,7 +718,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             std::uint32_t kids;
             // Whether the value step ends after this entry: the goal was reached.
             bool stop = false;
-            if (poz - slowFrom <= slowSpan) [[unlikely]] {
+            if (poz - slowFrom <= slowSpan
+                && static_cast<std::uint32_t>(poz) - rows.Of(static_cast<std::uint32_t>(poz)) * width - slowColumns
+                       <= slowColumnSpan) [[unlikely]] {
                 kids = nearStartOrGoal(poz, off);
                 stop = touched;
             } else {
