@@ -975,42 +975,43 @@ bool TraceBack(const TSearchCells& cells, const TWave& w, std::uint32_t goalLabe
     trace.clear();
     std::size_t at = CellIndex(w.goal.x, w.goal.y);
     std::uint32_t par = static_cast<std::uint32_t>(w.goal.y & 1);
+    // The labels are read straight from the cells: every bound lies below kBlockedSpan, so a cell
+    // this search did not write (open or blocked), a blocked mark and the ring all lie above it,
+    // and the pass map need not be read. When no neighbour is at or below the bound, no lower
+    // bound finds one either, and the path ends there.
+    const std::uint32_t* const cellv = cells.Raw();
+    const std::uint32_t base = cells.Base();
     std::uint32_t bound = goalLabel - 1;
     std::uint32_t label = goalLabel;
-    bool first = true;
-    while (bound > 0) {
-        std::uint32_t best = 0;
-        std::uint8_t bestK = 0;
-        for (std::uint8_t k = kDirectionCount - 1; k >= 1; --k) {
-            const std::uint32_t v = cells.Label(at + nb.offset[par][k]);
-            if (v == 0 || v > bound || (bestK != 0 && v > best))
+    for (;;) {
+        const std::ptrdiff_t* const off = nb.offset[par];
+        std::uint32_t best = bound + 1;
+        std::uint32_t bestK = 0;
+        for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+            const std::uint32_t v = cellv[at + static_cast<std::size_t>(off[k])];
+            if (v <= base || v - base >= best)
                 continue;
             if (matching) {
                 const std::uint8_t stepCost = w.cost[g_ReverseDirection[k]];
-                if (stepCost >= kForbiddenCost || v + (first ? 1u : stepCost) != label)
+                if (stepCost >= kForbiddenCost || v - base + (label == goalLabel ? 1u : stepCost) != label)
                     continue;
             }
-            best = v;
+            best = v - base;
             bestK = k;
         }
-        if (bestK != 0) {
-            bound = best;
-            label = best;
-            at += nb.offset[par][bestK];
-            par = nb.parity[par][bestK];
-            trace.push_back(bestK);
-            first = false;
-            if (trace.size() > kMaxPathSteps) {
-                ReportError(overflowMessage);
-                return false;
-            }
-            if (best == 1)
-                break;
-        } else if (matching) {
+        if (bestK == 0)
             break;
+        at += static_cast<std::size_t>(off[bestK]);
+        par = nb.parity[par][bestK];
+        trace.push_back(static_cast<std::uint8_t>(bestK));
+        if (trace.size() > kMaxPathSteps) {
+            ReportError(overflowMessage);
+            return false;
         }
-        // Nothing at or below the bound: the next smaller value is the largest label under it.
-        --bound;
+        if (best == 1)
+            break;
+        bound = best - 1;
+        label = best;
     }
     if (at != CellIndex(w.start.x, w.start.y))
         return false;
