@@ -567,8 +567,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                                                                         : goal - nearGoal;
     // The cells that take the slow way: all of them while the start's neighbours are still to be
     // opened (the start is the first cell expanded), then those near the goal. Two steps reach no
-    // further than two columns, so of the rows about the goal only its own columns and two on either
-    // side take it (the column is worked out for the cells of those rows alone).
+    // further than two columns, so of the rows about the goal only the goal's column and two on
+    // either side take it (the column is worked out for the cells of those rows alone).
     std::size_t slowFrom = openMask != 0 ? 0 : goalNear;
     std::size_t slowSpan = openMask != 0 ? ~std::size_t{0} : goalSpan;
     const std::uint32_t goalColumns = static_cast<std::uint32_t>(w.goal.x) - 2;
