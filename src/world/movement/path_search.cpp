@@ -566,9 +566,14 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
                                  : goal == static_cast<std::size_t>(-1) ? goal - goalSpan - 1
                                                                         : goal - nearGoal;
     // The cells that take the slow way: all of them while the start's neighbours are still to be
-    // opened (the start is the first cell expanded), then those near the goal.
+    // opened (the start is the first cell expanded), then those near the goal. Two steps reach no
+    // further than two columns, so of the rows about the goal only the goal's column and two on
+    // either side take it (the column is worked out for the cells of those rows alone).
     std::size_t slowFrom = openMask != 0 ? 0 : goalNear;
     std::size_t slowSpan = openMask != 0 ? ~std::size_t{0} : goalSpan;
+    const std::uint32_t goalColumns = static_cast<std::uint32_t>(w.goal.x) - 2;
+    std::uint32_t slowColumns = openMask != 0 ? 0 : goalColumns;
+    std::uint32_t slowColumnSpan = openMask != 0 ? ~0u : 4;
     bool goalSide = true;
     // The least label of the goal's neighbours so far: each is written once.
     std::uint32_t goalLeast = ~0u;
@@ -671,6 +676,8 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             openMask = 0; // only the start's own neighbours
             slowFrom = goalNear;
             slowSpan = goalSpan;
+            slowColumns = goalColumns;
+            slowColumnSpan = 4;
             goalSide = true;
             if (goal != static_cast<std::size_t>(-1))
                 for (std::uint32_t m = kids & allowed; m != 0; m &= m - 1)
@@ -711,7 +718,9 @@ TWaveEnd RunWaveOf(TSearchCells& cells, const TWave& w)
             std::uint32_t kids;
             // Whether the value step ends after this entry: the goal was reached.
             bool stop = false;
-            if (poz - slowFrom <= slowSpan) [[unlikely]] {
+            if (poz - slowFrom <= slowSpan
+                && static_cast<std::uint32_t>(poz) - rows.Of(static_cast<std::uint32_t>(poz)) * width - slowColumns
+                       <= slowColumnSpan) [[unlikely]] {
                 kids = nearStartOrGoal(poz, off);
                 stop = touched;
             } else {
@@ -966,42 +975,43 @@ bool TraceBack(const TSearchCells& cells, const TWave& w, std::uint32_t goalLabe
     trace.clear();
     std::size_t at = CellIndex(w.goal.x, w.goal.y);
     std::uint32_t par = static_cast<std::uint32_t>(w.goal.y & 1);
+    // The labels are read straight from the cells: every bound lies below kBlockedSpan, so a cell
+    // this search did not write (open or blocked), a blocked mark and the ring all lie above it,
+    // and the pass map need not be read. When no neighbour is at or below the bound, no lower
+    // bound finds one either, and the path ends there.
+    const std::uint32_t* const cellv = cells.Raw();
+    const std::uint32_t base = cells.Base();
     std::uint32_t bound = goalLabel - 1;
     std::uint32_t label = goalLabel;
-    bool first = true;
-    while (bound > 0) {
-        std::uint32_t best = 0;
-        std::uint8_t bestK = 0;
-        for (std::uint8_t k = kDirectionCount - 1; k >= 1; --k) {
-            const std::uint32_t v = cells.Label(at + nb.offset[par][k]);
-            if (v == 0 || v > bound || (bestK != 0 && v > best))
+    for (;;) {
+        const std::ptrdiff_t* const off = nb.offset[par];
+        std::uint32_t best = bound + 1;
+        std::uint32_t bestK = 0;
+        for (std::uint32_t k = 1; k < kDirectionCount; ++k) {
+            const std::uint32_t v = cellv[at + static_cast<std::size_t>(off[k])];
+            if (v <= base || v - base >= best)
                 continue;
             if (matching) {
                 const std::uint8_t stepCost = w.cost[g_ReverseDirection[k]];
-                if (stepCost >= kForbiddenCost || v + (first ? 1u : stepCost) != label)
+                if (stepCost >= kForbiddenCost || v - base + (label == goalLabel ? 1u : stepCost) != label)
                     continue;
             }
-            best = v;
+            best = v - base;
             bestK = k;
         }
-        if (bestK != 0) {
-            bound = best;
-            label = best;
-            at += nb.offset[par][bestK];
-            par = nb.parity[par][bestK];
-            trace.push_back(bestK);
-            first = false;
-            if (trace.size() > kMaxPathSteps) {
-                ReportError(overflowMessage);
-                return false;
-            }
-            if (best == 1)
-                break;
-        } else if (matching) {
+        if (bestK == 0)
             break;
+        at += static_cast<std::size_t>(off[bestK]);
+        par = nb.parity[par][bestK];
+        trace.push_back(static_cast<std::uint8_t>(bestK));
+        if (trace.size() > kMaxPathSteps) {
+            ReportError(overflowMessage);
+            return false;
         }
-        // Nothing at or below the bound: the next smaller value is the largest label under it.
-        --bound;
+        if (best == 1)
+            break;
+        bound = best - 1;
+        label = best;
     }
     if (at != CellIndex(w.start.x, w.start.y))
         return false;
