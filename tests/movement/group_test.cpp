@@ -110,7 +110,7 @@ TEST(Group, FormationsOfAnySizeStayOnTheMapWithAtLeastOneColumn)
         GroupWorld w(120, 240);
         TGroup* g = GroupWorld::Form(w.Riflemen(30, 60, c.count, 60), 0, c.kind);
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(g->Disbanded, 0);
+        EXPECT_EQ(g->DisbandedFlag(), 0);
         EXPECT_EQ(g->Columns, c.columns);
         EXPECT_EQ(g->Capacity, c.capacity);
         EXPECT_EQ(g->LiveCount, c.count);
@@ -188,7 +188,7 @@ TEST(Group, ADeferredFormingLooksItsUnitsAndGroupUpWhenItRuns)
     THeapItem* second = w.Player(0)->TakeCommands();
     ASSERT_NE(second, nullptr);
     h->SetBusy(0);
-    h->Disbanded = 1;
+    h->SetDisbanded(1);
     UpdateGroups(0);
     ASSERT_EQ(PlayerGroups(0).size(), 1u) << "the second group is gone";
     g_GroupOrdersUsed = 0;
@@ -326,7 +326,7 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
         for (int i = 0; i < 2; ++i)
             queue.push_back(waiting(0, 2 + i).first);
         auto [disbanded, d] = waiting(0, 1);
-        d->Disbanded = 1;
+        d->SetDisbanded(1);
         queue.push_back(disbanded);
         queue.push_back(waiting(0, 3).first);
         queue.push_back(NewCommand(COMMAND_CLASS_SELECTION, 3, 0.0f, 0.0f));
@@ -404,8 +404,8 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
                     player->AddCommand(item);
                 for (const TGroup* g : PlayerGroups(p)) {
                     std::ostringstream out;
-                    out << "  group " << g->Id << " busy " << int{g->BusyFlag()} << " disbanded " << int{g->Disbanded}
-                        << " members " << g->LiveCount << " of " << g->SlotCount;
+                    out << "  group " << g->Id << " busy " << int{g->BusyFlag()} << " disbanded "
+                        << int{g->DisbandedFlag()} << " members " << g->LiveCount << " of " << g->SlotCount;
                     played.lines.push_back(out.str());
                 }
             }
@@ -423,6 +423,166 @@ TEST(Group, WaitingFormingsGoBackAsTheirCommandsWouldPutThemBack)
         ASSERT_EQ(inRuns.lines.size(), oneByOne.lines.size());
         for (std::size_t k = 0; k < inRuns.lines.size(); ++k)
             ASSERT_EQ(inRuns.lines[k], oneByOne.lines[k]) << "line " << k;
+    }
+}
+
+// The run of waiting formings asks its index, not the groups, whether each record's group still
+// waits: every writer of what that follows from (the busy and disbanded flags, the owner, the id,
+// the list) must leave the run stopping where the records' commands would stop it. The index is
+// fresh when each change comes, so that a writer that leaves it unmarked is seen.
+TEST(Group, TheWaitingFormingsRunStopsAtTheFirstGroupAnyWriterStoppedFromWaiting)
+{
+    struct TScene {
+        GroupWorld& w;
+        std::vector<TGroup*> groups;
+        std::vector<THeapItem*> records;
+        // The group's block as a load would read it, with its flags as given.
+        std::vector<std::uint8_t> Block(TGroup& g, std::uint8_t busy, std::uint8_t disbanded) const
+        {
+            const std::uint8_t wasBusy = g.BusyFlag();
+            const std::uint8_t wasDisbanded = g.DisbandedFlag();
+            g.SetBusy(busy);
+            g.SetDisbanded(disbanded);
+            TOfStreamMemory out;
+            SaveGroup(g, out);
+            std::vector<std::uint8_t> block(out.Data(), out.Data() + out.Size());
+            out.Free();
+            g.SetBusy(wasBusy);
+            g.SetDisbanded(wasDisbanded);
+            return block;
+        }
+        static bool Load(TGroup& g, const std::vector<std::uint8_t>& block)
+        {
+            TIfStreamMemory in(block.data(), static_cast<std::int32_t>(block.size()));
+            return LoadGroup(g, in);
+        }
+        static void Freshen() { FindPlayerGroup(0, 0); }
+        // The block of one group, flags as given, loaded over another (or the same) once the index
+        // is fresh.
+        void LoadOver(std::size_t from, std::uint8_t busy, std::uint8_t disbanded, std::size_t into) const
+        {
+            const std::vector<std::uint8_t> block = Block(*groups[from], busy, disbanded);
+            Freshen();
+            EXPECT_TRUE(Load(*groups[into], block));
+        }
+        static void Sweep(TGroup& g)
+        {
+            g.SetBusy(0);
+            g.SetDisbanded(1);
+            UpdateGroups(g.Owner);
+        }
+        // The last group given an id far from the others' by a load, its record renamed: the index
+        // searches the ids in a sorted block then.
+        TGroup& StrewIds() const
+        {
+            TGroup& far = *groups.back();
+            const std::uint32_t id = far.Id;
+            far.Id = 4000000000u;
+            const std::vector<std::uint8_t> block = Block(far, 1, 0);
+            far.Id = id;
+            EXPECT_TRUE(Load(far, block));
+            static_cast<TGroupOrder*>(records.back()->groupOrder)->groupId = far.Id;
+            return far;
+        }
+    };
+    const struct {
+        const char* label;
+        std::function<void(TScene&)> change;
+        std::uint32_t kept;
+    } cases[] = {
+        {"nothing written", [](TScene&) {}, 3},
+        {"the busy flag cleared", [](TScene& s) { s.groups[1]->SetBusy(0); }, 1},
+        {"the busy flag cleared and set again", [](TScene& s) {
+             s.groups[1]->SetBusy(0);
+             TScene::Freshen();
+             s.groups[1]->SetBusy(1);
+         }, 3},
+        {"disbanded", [](TScene& s) { s.groups[1]->SetDisbanded(1); }, 1},
+        {"disbanded and taken up again", [](TScene& s) {
+             s.groups[1]->SetDisbanded(1);
+             TScene::Freshen();
+             s.groups[1]->SetDisbanded(0);
+         }, 3},
+        {"an idle block loaded", [](TScene& s) { s.LoadOver(1, 0, 0, 1); }, 1},
+        {"a disbanded block loaded", [](TScene& s) { s.LoadOver(2, 1, 1, 2); }, 2},
+        {"a waiting block loaded over an idle group", [](TScene& s) {
+             s.groups[1]->SetBusy(0);
+             s.LoadOver(1, 1, 0, 1);
+         }, 3},
+        {"another group's id loaded", [](TScene& s) { s.LoadOver(2, 1, 0, 0); }, 0},
+        {"a later group sharing the id by a load made idle", [](TScene& s) {
+             TGroup* twin = NewGroup(0);
+             ASSERT_TRUE(TScene::Load(*twin, s.Block(*s.groups[1], 1, 0)));
+             TScene::Freshen();
+             twin->SetBusy(0);
+         }, 3},
+        {"the groups moved to another slot", [](TScene&) { MovePlayerGroups(0, 1); }, 0},
+        {"swept away, its block taken by a new group that waits", [](TScene& s) {
+             TGroup* gone = s.groups[1];
+             TScene::Sweep(*gone);
+             TScene::Freshen();
+             std::vector<TUnit*> units = s.w.Riflemen(30, 40, 1, 1);
+             TGroup* g = NewGroup(0);
+             g_GroupOrdersUsed = g_GroupOrderBudget;
+             g->FormGroup(units.data(), 1, 1, 0, 0, GROUP_ORDER_GO, 400, 400, 255, 65535, 1);
+             FreeHeapList(s.w.Player(0)->TakeCommands());
+             ASSERT_EQ(g->BusyFlag(), 1);
+         }, 1},
+        {"swept away, its id given again by a load", [](TScene& s) {
+             const std::vector<std::uint8_t> waiting = s.Block(*s.groups[1], 1, 0);
+             TScene::Sweep(*s.groups[1]);
+             TScene::Freshen();
+             ASSERT_TRUE(TScene::Load(*NewGroup(0), waiting));
+         }, 3},
+        {"the ids strewn wide, then the busy flag cleared", [](TScene& s) {
+             s.StrewIds();
+             TScene::Freshen();
+             s.groups[1]->SetBusy(0);
+         }, 1},
+        {"the ids strewn wide, then the far one disbanded", [](TScene& s) {
+             TGroup& far = s.StrewIds();
+             TScene::Freshen();
+             far.SetDisbanded(1);
+         }, 2},
+        {"the ids strewn wide, nothing written after", [](TScene& s) { s.StrewIds(); }, 3},
+        {"a new game whose groups take the same ids idle", [](TScene&) {
+             FreeGroups();
+             for (int i = 0; i < 3; ++i)
+                 NewGroup(0);
+         }, 0},
+        {"a new game loading the groups, the middle one idle", [](TScene& s) {
+             std::vector<std::vector<std::uint8_t>> saved;
+             for (std::size_t i = 0; i < s.groups.size(); ++i)
+                 saved.push_back(s.Block(*s.groups[i], i == 1 ? 0 : 1, 0));
+             FreeGroups();
+             TScene::Freshen();
+             for (const auto& block : saved)
+                 ASSERT_TRUE(TScene::Load(*NewGroup(0), block));
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        GroupWorld w(60, 160);
+        TScene scene{w, {}, {}};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<TUnit*> units = w.Riflemen(4 + 4 * i, 20, 2, 2);
+            TGroup* g = NewGroup(0);
+            g_GroupOrdersUsed = g_GroupOrderBudget;
+            g->FormGroup(units.data(), 2, 1, 0, 0, GROUP_ORDER_GO, 400, 400, 255, 65535, 1);
+            scene.groups.push_back(g);
+            scene.records.push_back(w.Player(0)->TakeCommands());
+            ASSERT_NE(scene.records.back(), nullptr);
+        }
+        scene.records[0]->next = scene.records[1];
+        scene.records[1]->next = scene.records[2];
+        TScene::Freshen();
+        c.change(scene);
+        g_GroupOrdersUsed = g_GroupOrderBudget;
+        std::uint32_t kept = 99;
+        THeapItem* last = KeepFormingsWaiting(*scene.records[0], 0, false, kept);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(last, c.kept == 0 ? nullptr : scene.records[c.kept - 1]);
+        FreeHeapList(scene.records[0]);
     }
 }
 
@@ -452,7 +612,7 @@ TEST(Group, AGroupIsFoundByItsIdThroughEveryChangeOfTheLists)
     };
     const auto sweep = [](TGroup* g) {
         g->SetBusy(0);
-        g->Disbanded = 1;
+        g->SetDisbanded(1);
         UpdateGroups(g->Owner);
     };
     const auto copyId = [](const TGroup& from, TGroup& to) {
@@ -695,7 +855,7 @@ TEST(Group, ADeadMemberLeavesAtOnceAndAnEmptyGroupGoes)
     EXPECT_EQ(g->Slots[0], nullptr);
     EXPECT_EQ(g->HeadPoz, 1);
     RemoveUnitFromGame(units[1], 1);
-    EXPECT_EQ(g->Disbanded, 1);
+    EXPECT_EQ(g->DisbandedFlag(), 1);
     UpdateGroups(0);
     EXPECT_TRUE(PlayerGroups(0).empty());
 }
@@ -712,7 +872,7 @@ TEST(Group, AGroupOrderedAcrossAWallArrivesTogether)
     const testworld::TPixel goal = CellCentre(15, 100);
     g_GroupOrdersUsed = 0;
     g->GiveOrder(GROUP_ORDER_GO, static_cast<std::int32_t>(goal.x), static_cast<std::int32_t>(goal.y), 255, 65535);
-    ASSERT_EQ(g->Disbanded, 0);
+    ASSERT_EQ(g->DisbandedFlag(), 0);
     ASSERT_GT(g->PathLength(), 0);
     const std::uint32_t startCycle = kadr_now;
     for (int cycle = 0; cycle < 6000; ++cycle) {
@@ -771,7 +931,7 @@ TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
         for (const Row& r : rows) {
             TGroup* g = NewGroup(owner);
             g->SetBusy(r.busy);
-            g->Disbanded = r.disbanded;
+            g->SetDisbanded(r.disbanded);
             g->SetAlarmCountdown(r.alarm);
             g->StepCountdown = r.countdown;
         }
@@ -791,7 +951,7 @@ TEST(Group, ThePassStepsEachGroupAsItsOwnStepWould)
             EXPECT_EQ(a.FormationActive, b.FormationActive) << what << ", cycle " << cycle;
             EXPECT_EQ(a.GatherRetries, b.GatherRetries) << what << ", cycle " << cycle;
             EXPECT_EQ(a.BusyFlag(), b.BusyFlag()) << what;
-            EXPECT_EQ(a.Disbanded, b.Disbanded) << what;
+            EXPECT_EQ(a.DisbandedFlag(), b.DisbandedFlag()) << what;
         }
     }
     EXPECT_EQ(PlayerGroups(0)[1]->AlarmLeft(), 0u) << "the alarm ran out";
@@ -861,7 +1021,7 @@ TEST(Group, ThePassHoldsEveryGroupWhoseStepDoesSomethingInListOrder)
                  UpdateGroups(0);
          }},
         {"a group disbanded and swept away", [&] {
-             PlayerGroups(1).back()->Disbanded = 1;
+             PlayerGroups(1).back()->SetDisbanded(1);
              PlayerGroups(1).back()->SetBusy(0);
              UpdateGroups(1);
          }},

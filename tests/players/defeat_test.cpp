@@ -346,7 +346,7 @@ TEST_F(DefeatTest, HandedOverUnitsLeaveTheirGroup)
     for (const TUnit* slot : g->Slots)
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(g->LiveCount, 0);
-    EXPECT_EQ(g->Disbanded, 1);
+    EXPECT_EQ(g->DisbandedFlag(), 1);
     a->WorkObject = UNIT_DELETE_PARAM;
     DeleteUnit(&a);
     SimulationChecksum();

@@ -344,7 +344,7 @@ TEST(GroupManager, AnAttackGathersShortOfTheBuildingThenMarchesOnIt)
     EXPECT_EQ(g->OrderKind, GROUP_ORDER_GO);
     const double d = std::hypot(static_cast<double>(g->OrderX - tx), static_cast<double>(g->OrderY - ty));
     EXPECT_NEAR(d, 1000.0, 50.0);
-    EXPECT_EQ(g->Disbanded, 0);
+    EXPECT_EQ(g->DisbandedFlag(), 0);
     EXPECT_GT(g->PathLength(), 0);
     ASSERT_EQ(g->Orders().size(), 1u);
     EXPECT_EQ(g->Orders()[0].kind, GROUP_ORDER_HOUSE);
@@ -766,7 +766,7 @@ TEST(GroupManager, TheArmyLeavesItsGroupsToThemselves)
         NextCallActs(w, m, {5000});
         ASSERT_TRUE(m.ArmyThink());
         ASSERT_EQ(m.Groups().size(), 1u);
-        EXPECT_EQ(g->Disbanded, 0);
+        EXPECT_EQ(g->DisbandedFlag(), 0);
         EXPECT_EQ(g->OrderKind, c.order);
         EXPECT_EQ(g->LiveCount, c.members - c.dead);
     }

@@ -174,7 +174,7 @@ TEST_F(SimChecksumTest, EachHashedValueOfAGroupChangesIt)
         {"the order's y", [g] { ++g->OrderY; }},
         {"the formation switch", [g] { g->FormationActive ^= 1; }},
         {"the counter", [g] { ++g->Counter; }},
-        {"the disbanded flag", [g] { g->Disbanded ^= 1; }},
+        {"the disbanded flag", [g] { g->SetDisbanded(g->DisbandedFlag() ^ 1); }},
         {"the speed", [g] { g->Speed += 1.0f; }},
         {"the speed factor", [g] { g->SpeedFactor *= 2.0f; }},
         {"the formation orient", [g] { ++g->FormationOrient; }},

@@ -413,7 +413,7 @@ TEST_F(PanelWorld, FormGroupTakesTheUnitsThatMayJoinAndDisbandFlagsTheirGroup)
     EXPECT_EQ(PlayerGroups(0).size(), 1u) << "units in a group form no second one";
 
     SelectedUnitsDisbandGroup(0);
-    EXPECT_EQ(a->m_pGroup->Disbanded, 1);
+    EXPECT_EQ(a->m_pGroup->DisbandedFlag(), 1);
     SelectedUnitsFormGroup(0);
     EXPECT_EQ(PlayerGroups(0).size(), 2u) << "a group being disbanded gives its units up";
 }

@@ -141,7 +141,7 @@ void FillGroupWindow(TGroupManager* manager, TContainer* window)
     std::vector<TGroup*> groups;
     if (manager != nullptr)
         for (TGroup* g : manager->Groups())
-            if (g != nullptr && g->Disbanded == 0 && g->LiveCount != 0)
+            if (g != nullptr && g->DisbandedFlag() == 0 && g->LiveCount != 0)
                 groups.push_back(g);
     if (g_GroupWindowCollapsed != 0 || groups.empty()) {
         window->m_W = window->m_H = 50;

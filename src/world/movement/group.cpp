@@ -60,6 +60,13 @@ struct TGroupIndex {
     std::vector<TGroup*> table;
     std::uint32_t lowest = 0;
     std::vector<std::pair<std::uint32_t, TGroup*>> byId;
+    // Beside each place of the table (or of byId when that is kept): whether the group there waits
+    // for its turn and is its owner's (1) or not (0). A war's waiting formings ask it of their
+    // groups every cycle, and the two lines of each group, scattered, took a third of the run,
+    // while a war's groups change it about ten times a cycle. The setters of the two flags write
+    // it, and the owner and the id are written only with the list marked changed. Work storage
+    // of the run, never saved: made again with the rest of the index.
+    std::vector<std::uint8_t> waiting;
     bool stale = true;
 };
 std::array<TGroupIndex, 8> g_GroupIndex;
@@ -81,9 +88,6 @@ std::uint32_t g_NextGroupId = 0;
 struct TFormingSight {
     std::uintptr_t item = 0;
     std::uintptr_t payload = 0;
-    // The group's values the run asks and writes span two lines, neither of them its first.
-    std::uintptr_t groupBusy = 0;
-    std::uintptr_t groupDisbanded = 0;
 };
 struct TFormingSights {
     std::vector<TFormingSight> last; // the previous cycle's, read up to lastUsed
@@ -100,7 +104,7 @@ struct TFormingSights {
     sights.now.resize(std::max<std::size_t>(256, sights.now.size() * 2));
 }
 std::array<TFormingSights, 8> g_FormingSights;
-// How far ahead the run asks: each record costs five lines, which take longer to come than the
+// How far ahead the run asks: each record costs three lines, which take longer to come than the
 // run takes over a dozen records, while asking much further ahead lets them be pushed out again.
 constexpr std::size_t kFormingsAhead = 16;
 // Cycles until the local player hears of another group under attack (all groups).
@@ -246,7 +250,14 @@ TGroup::~TGroup()
 void TGroup::SetBusy(std::uint8_t busy)
 {
     Busy = busy;
+    NoteWaiting();
     Wake();
+}
+
+void TGroup::SetDisbanded(std::uint8_t disbanded)
+{
+    Disbanded = disbanded;
+    NoteWaiting();
 }
 
 void TGroup::SetAlarmCountdown(std::uint32_t cycles)
@@ -331,7 +342,7 @@ void TGroup::FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t mo
                        std::uint16_t b, std::uint8_t formationMode)
 {
     FormationMode = formationMode;
-    Disbanded = 0;
+    SetDisbanded(0);
     TGroupOrder forming;
     forming.modeA = modeA;
     forming.formKind = kind;
@@ -395,7 +406,7 @@ void TGroup::FormGroup(TUnit* const* units, std::uint16_t count, std::uint8_t mo
     }
     if (LiveCount == 0) {
         FormationMode = 1;
-        Disbanded = 1;
+        SetDisbanded(1);
         return;
     }
     HalfCount = static_cast<std::uint16_t>(LiveCount * (FormationMode == 0 ? 0.5 : 0.3));
@@ -432,7 +443,7 @@ void TGroup::GiveOrder(std::uint8_t kind, std::int32_t x, std::int32_t y, std::u
         return;
     StoreOrder(kind, x, y, a, b);
     if (SlotCount == 0 || LiveCount == 0) {
-        Disbanded = 1;
+        SetDisbanded(1);
         return;
     }
     float best = 1000000.0f;
@@ -524,7 +535,7 @@ void TGroup::ComputeFormationPath()
     // No way for the body: the members are handed the order one by one, each finding its own way,
     // rather than the order falling back to where the group already stands.
     GoByOrder(false);
-    Disbanded = 1;
+    SetDisbanded(1);
 }
 
 void TGroup::ChooseHead()
@@ -701,7 +712,7 @@ void TGroup::EvaluateCoords()
             OrderY = SlotY[0];
         }
         if (!ValidateSlot(0)) {
-            Disbanded = 1;
+            SetDisbanded(1);
             ReportError("!NormalizeCoord(Coords[0],Orient) in EvaluateCoords");
             return;
         }
@@ -754,7 +765,7 @@ bool TGroup::RemoveUnit(TUnit* unit)
         ChooseHead();
     RecomputeSpeed();
     if (LiveCount == 0) {
-        Disbanded = 1;
+        SetDisbanded(1);
         OrderKind = GROUP_ORDER_NONE;
         return false;
     }
@@ -859,7 +870,7 @@ void TGroup::GoByOrder(bool keepMembers)
         }
         if (!keepMembers) {
             LiveCount = 0;
-            Disbanded = 1;
+            SetDisbanded(1);
         }
     }
     OrderKind = GROUP_ORDER_NONE;
@@ -1153,12 +1164,19 @@ bool IdBefore(const std::pair<std::uint32_t, TGroup*>& a, const std::pair<std::u
     return a.first < b.first;
 }
 
+bool WaitsAsOwners(const TGroup& g, std::uint8_t owner)
+{
+    return g.IsWaiting() && g.Owner == owner;
+}
+
 // Kept out of the look-up, which runs for every waiting forming every cycle while the list seldom
 // changes: inlined, its registers made every look-up save and restore them.
-__attribute__((noinline)) void RebuildGroupIndex(TGroupIndex& index, const std::vector<TGroup*>& list)
+__attribute__((noinline)) void RebuildGroupIndex(TGroupIndex& index, const std::vector<TGroup*>& list,
+                                                 std::uint8_t owner)
 {
     index.table.clear();
     index.byId.clear();
+    index.waiting.clear();
     index.lowest = 0;
     std::uint32_t highest = 0;
     for (const TGroup* g : list) {
@@ -1167,15 +1185,20 @@ __attribute__((noinline)) void RebuildGroupIndex(TGroupIndex& index, const std::
     }
     if (!list.empty() && highest - index.lowest < 4 * list.size() + 64) {
         index.table.assign(static_cast<std::size_t>(highest - index.lowest) + 1, nullptr);
+        index.waiting.assign(index.table.size(), 0);
         // Of an id two share, the first in the list is kept.
         for (TGroup* g : list)
-            if (index.table[g->Id - index.lowest] == nullptr)
+            if (index.table[g->Id - index.lowest] == nullptr) {
                 index.table[g->Id - index.lowest] = g;
+                index.waiting[g->Id - index.lowest] = WaitsAsOwners(*g, owner) ? 1 : 0;
+            }
     } else {
         for (TGroup* g : list)
             index.byId.emplace_back(g->Id, g);
         // Of an id two share, the first in the list comes first.
         std::stable_sort(index.byId.begin(), index.byId.end(), IdBefore);
+        for (const auto& [id, g] : index.byId)
+            index.waiting.push_back(WaitsAsOwners(*g, owner) ? 1 : 0);
     }
     index.stale = false;
 }
@@ -1185,19 +1208,53 @@ const TGroupIndex& FreshGroupIndex(std::uint8_t owner)
 {
     TGroupIndex& index = g_GroupIndex[owner];
     if (index.stale)
-        RebuildGroupIndex(index, g_PlayerGroups[owner]);
+        RebuildGroupIndex(index, g_PlayerGroups[owner], owner);
     return index;
+}
+
+// Where the id stands in the table or in byId, whichever the index keeps; -1 when nowhere (a place
+// of the table may still hold no group).
+std::ptrdiff_t PlaceInIndex(const TGroupIndex& index, std::uint32_t id)
+{
+    if (!index.table.empty())
+        return id >= index.lowest && id - index.lowest < index.table.size() ? std::ptrdiff_t{id - index.lowest} : -1;
+    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, IdBefore);
+    return found != index.byId.end() && found->first == id ? found - index.byId.begin() : -1;
+}
+
+TGroup* GroupAtPlace(const TGroupIndex& index, std::ptrdiff_t at)
+{
+    if (at < 0)
+        return nullptr;
+    const auto k = static_cast<std::size_t>(at);
+    return !index.table.empty() ? index.table[k] : index.byId[k].second;
 }
 
 TGroup* FindInIndex(const TGroupIndex& index, std::uint32_t id)
 {
-    if (!index.table.empty())
-        return id >= index.lowest && id - index.lowest < index.table.size() ? index.table[id - index.lowest] : nullptr;
-    const auto found = std::lower_bound(index.byId.begin(), index.byId.end(), std::pair<std::uint32_t, TGroup*>{id, nullptr}, IdBefore);
-    return found != index.byId.end() && found->first == id ? found->second : nullptr;
+    return GroupAtPlace(index, PlaceInIndex(index, id));
+}
+
+// Whether the owner's group of that id waits for its turn (WaitsAsOwners), without reading it.
+bool WaitingInIndex(const TGroupIndex& index, std::uint32_t id)
+{
+    const std::ptrdiff_t at = PlaceInIndex(index, id);
+    return at >= 0 && index.waiting[static_cast<std::size_t>(at)] != 0;
 }
 
 } // namespace
+
+void TGroup::NoteWaiting()
+{
+    // A stale index is made again from the groups; a group its owner's index does not hold (one of
+    // two sharing an id, or one being loaded) has no mark there.
+    if (Owner >= 8 || g_GroupIndex[Owner].stale)
+        return;
+    TGroupIndex& index = g_GroupIndex[Owner];
+    const std::ptrdiff_t at = PlaceInIndex(index, Id);
+    if (GroupAtPlace(index, at) == this)
+        index.waiting[static_cast<std::size_t>(at)] = IsWaiting() ? 1 : 0;
+}
 
 TGroup* FindPlayerGroup(std::uint8_t owner, std::uint32_t id)
 {
@@ -1422,8 +1479,6 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
             __builtin_prefetch(reinterpret_cast<const void*>(sight.item));
             __builtin_prefetch(reinterpret_cast<const void*>(sight.item + offsetof(THeapItem, next)));
             __builtin_prefetch(reinterpret_cast<const void*>(sight.payload));
-            __builtin_prefetch(reinterpret_cast<const void*>(sight.groupBusy));
-            __builtin_prefetch(reinterpret_cast<const void*>(sight.groupDisbanded));
         }
         // What the command, then the replay, test of the record before the replay puts it back.
         if (item->commandClass != COMMAND_CLASS_SELECTION || item->id != COMMAND_ID_REPLAY_GROUP_ORDER ||
@@ -1434,8 +1489,7 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         auto* const r = static_cast<TGroupOrder*>(item->groupOrder);
         if (r->owner != player)
             break;
-        TGroup* const g = FindInIndex(index, r->groupId);
-        if (g == nullptr || g->Disbanded != 0 || g->Busy == 0 || g->Owner != player)
+        if (!WaitingInIndex(index, r->groupId))
             break;
         THeapItem* const next = item->next;
         // Made over as the replay makes it over. Of the payload only the forming flag may differ
@@ -1452,9 +1506,7 @@ THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOn
         ++count;
         if (sights.used == sights.now.size()) [[unlikely]]
             GrowSights(sights);
-        sights.now[sights.used++] = {reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r),
-                                     reinterpret_cast<std::uintptr_t>(&g->Busy),
-                                     reinterpret_cast<std::uintptr_t>(&g->Disbanded)};
+        sights.now[sights.used++] = {reinterpret_cast<std::uintptr_t>(item), reinterpret_cast<std::uintptr_t>(r)};
     }
     return last;
 }
@@ -1573,9 +1625,8 @@ void VisitGroupHead(const Io& io, Group& g, std::uint16_t& pathLength)
     io.Field(92, g.Speed);
     io.Field(96, g.SpeedFactor);
     io.Field(100, g.FormationOrient);
-    io.Field(101, g.Disbanded);
-    // 43 and 64, the busy flag and the alarm, and 102 and 104, the two private speed fields: written
-    // by SaveGroup and LoadGroup themselves.
+    // 43 and 64, the busy flag and the alarm, 101, the disbanded flag, and 102 and 104, the two
+    // private speed fields: written by SaveGroup and LoadGroup themselves.
 }
 
 bool RefuseGroup(const char* what)
@@ -1665,6 +1716,7 @@ void SaveGroup(const TGroup& group, TOfStreamMemory& out)
     VisitGroupHead(TRecordWriter(head), group, pathLength);
     TRecordWriter(head).Field(43, group.Busy);
     TRecordWriter(head).Field(64, group.AlarmCountdown);
+    TRecordWriter(head).Field(101, group.Disbanded);
     TRecordWriter(head).Field(102, group.SlowestIgnored);
     TRecordWriter(head).Field(104, group.UnslowedSpeed);
     out.Write(head, GROUP_HEAD_BYTES);
@@ -1784,8 +1836,11 @@ bool ReadGroupBlock(TIfStreamMemory& in, std::uint8_t owner, TGroupImage& image)
     if (!SpeedValue(unslowed))
         return RefuseGroup("speed");
     std::uint8_t busy = 0;
+    std::uint8_t disbanded = 0;
     TRecordReader(image.head).Field(43, busy);
+    TRecordReader(image.head).Field(101, disbanded);
     scratch.SetBusy(busy);
+    scratch.SetDisbanded(disbanded);
     scratch.PathIndex = image.pathIndex;
     scratch.ChangeOrders() = image.queue;
     scratch.Slots.assign(scratch.Capacity, nullptr);
@@ -1829,10 +1884,13 @@ bool LoadGroup(TGroup& group, TIfStreamMemory& in)
     VisitGroupHead(TRecordReader(image.head), group, ignored);
     ListChanged(group.Owner); // the id is the save's
     std::uint8_t busy = 0;
+    std::uint8_t disbanded = 0;
     std::uint32_t alarm = 0;
     TRecordReader(image.head).Field(43, busy);
+    TRecordReader(image.head).Field(101, disbanded);
     TRecordReader(image.head).Field(64, alarm);
     group.SetBusy(busy);
+    group.SetDisbanded(disbanded);
     group.SetAlarmCountdown(alarm);
     TRecordReader(image.head).Field(102, group.SlowestIgnored);
     TRecordReader(image.head).Field(104, group.UnslowedSpeed);

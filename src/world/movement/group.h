@@ -132,11 +132,18 @@ public:
     }
     // Whether the group waits for its turn (a forming or an order left to the next cycle's budget).
     const std::uint8_t& BusyFlag() const { return Busy; }
+    // Whether the group was given up; the owner's pass destroys it once it no longer waits.
+    const std::uint8_t& DisbandedFlag() const { return Disbanded; }
+    // A waiting forming's record is put back only while its group waits and was not given up.
+    bool IsWaiting() const { return Busy != 0 && Disbanded == 0; }
     // Cycles until the group reacts to an attack again.
     const std::uint32_t& AlarmLeft() const { return AlarmCountdown; }
     // The two values the owner's pass asks first; written only through these, which tell the pass
-    // (see UpdateGroups).
+    // (see UpdateGroups). The busy flag and the disbanded flag are also written only through their
+    // setters, which tell the owner's index of groups whether the group waits (see
+    // KeepFormingsWaiting).
     void SetBusy(std::uint8_t busy);
+    void SetDisbanded(std::uint8_t disbanded);
     void SetAlarmCountdown(std::uint32_t cycles);
     // A group whose move step does nothing: it waits for its turn and no alarm counts down. A war
     // keeps a couple of thousand of them; the owner's pass walks only the others.
@@ -189,6 +196,8 @@ public:
     std::uint16_t ReactionCounter = 0;
     std::uint8_t HasKind7 = 0, HasKind10 = 0;
     std::uint8_t FormingOrderKind = 0;
+    // The owner and the id are written only where the owner's list of groups is marked changed
+    // (a new group, a load, a move to another slot), so that its index is made again from them.
     std::uint8_t Owner = 0;
     std::uint8_t OrderKind = 0, OrderA = 0;
     std::uint16_t OrderB = 0;
@@ -196,7 +205,11 @@ public:
     std::uint32_t Id = GROUP_NEW_ID;
     std::uint8_t FormationActive = 1;
     std::uint16_t Counter = 0;
+
+private:
     std::uint8_t Disbanded = 0;
+
+public:
     float Speed = 10.0f;
     float SpeedFactor = 1.0f;
     std::uint8_t FormationOrient = 5;
@@ -241,7 +254,6 @@ private:
     // The action waits for the next cycle's budget: the item, made over, carries the record to
     // the end of the owner's queue.
     void WaitForTurn(TStrateg& owner, THeapItem& item, TGroupOrder* record, bool forming, const TGroupOrderNode& order);
-    friend THeapItem* KeepFormingsWaiting(THeapItem& first, std::uint8_t player, bool dueOnly, std::uint32_t& count);
     // The cycle's step after the alarm's count-down, of a group neither busy nor disbanded.
     void Step();
     void ReleaseMembers();
@@ -263,6 +275,8 @@ private:
     float UnslowedSpeed = 10.0f;
     // Puts a listed group that is not dormant among the groups the owner's pass walks.
     void Wake();
+    // Tells the owner's index of groups whether the group waits now.
+    void NoteWaiting();
     // Empties the owner's pass: its groups are about to be destroyed or handed over.
     static void ForgetPass(std::uint8_t owner);
     friend void UpdateGroups(std::uint8_t owner);

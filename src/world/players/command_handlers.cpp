@@ -140,7 +140,7 @@ void SelectedUnitsFormGroup(std::uint8_t player)
     for (TUnit* u : LiveSelection(player)) {
         if (!u->Basic->CanBeInGroup())
             continue;
-        if (u->m_pGroup != nullptr && !(IsLiveGroup(u->m_pGroup) && u->m_pGroup->Disbanded != 0))
+        if (u->m_pGroup != nullptr && !(IsLiveGroup(u->m_pGroup) && u->m_pGroup->DisbandedFlag() != 0))
             continue;
         members.push_back(u);
         sx += u->X;
@@ -164,7 +164,7 @@ void SelectedUnitsDisbandGroup(std::uint8_t player)
 {
     for (TUnit* u : LiveSelection(player))
         if (u->m_pGroup != nullptr && IsLiveGroup(u->m_pGroup))
-            u->m_pGroup->Disbanded = 1;
+            u->m_pGroup->SetDisbanded(1);
     RefreshIfLocal(player);
 }
 

@@ -265,7 +265,7 @@ void TGroupManager::Update()
     const std::size_t before = Groups().size();
     if (ownerDead)
         for (TGroup* g : Groups())
-            g->Disbanded = 1;
+            g->SetDisbanded(1);
     UpdateGroups(Player);
     if (Groups().size() != before && Player == MyPlayer)
         PostWorldEvent({.kind = TWorldEventKind::GroupsChanged});
@@ -543,7 +543,7 @@ void TGroupManager::FormAttackGroup(TUnit* const* units, std::uint16_t count, st
 
 bool TGroupManager::OrderDone(const TGroup* g)
 {
-    return g != nullptr && g->BusyFlag() == 0 && g->Disbanded == 0 && g->LiveCount != 0 && g->Orders().empty() &&
+    return g != nullptr && g->BusyFlag() == 0 && g->DisbandedFlag() == 0 && g->LiveCount != 0 && g->Orders().empty() &&
            (g->OrderKind == GROUP_ORDER_NONE || (g->OrderKind == GROUP_ORDER_GO && g->PathX.empty()));
 }
 

@@ -1051,7 +1051,7 @@ const TRecordWords& GroupHeadWords()
         add(probe.OrderY);
         add(probe.FormationActive);
         add(probe.Counter);
-        add(probe.Disbanded);
+        add(probe.DisbandedFlag());
         add(probe.Speed);
         add(probe.SpeedFactor);
         add(probe.FormationOrient);
