@@ -425,6 +425,38 @@ TEST(UnitWalk, ADeadUnitThatLeavesDoesNotSkipItsSuccessor)
     EXPECT_EQ(corpse->WorkObject, 65505);
 }
 
+// The walk records each player's order for the next walk to read ahead by. A player numbered beyond
+// the kept orders is walked whole, in its list's order, walk after walk, and the orders kept for
+// the others stay as their own walks left them.
+TEST(UnitWalk, APlayerBeyondTheKeptOrdersIsWalkedWholeAndLeavesTheirOrdersAlone)
+{
+    WalkWorld w;
+    ForgetUnitWalkOrders();
+    for (std::int32_t x : {10, 12, 14})
+        w.Walker(0, x, 20);
+    g_FrameCounter = 1;
+    WalkPlayerUnits(w.Player(0));
+    const std::vector<TUnit*> kept = LastUnitWalkOrder(0);
+    ASSERT_EQ(kept, w.ListOf(0));
+    const std::size_t keptUnits = KeptUnitWalkOrders();
+    for (std::int32_t x : {10, 12, 14, 16})
+        w.Walker(1, x, 30);
+    TStrateg* beyond = w.Player(1);
+    const std::uint8_t number = beyond->Number;
+    for (const std::uint8_t n : {std::uint8_t{UNIT_PLAYERS}, std::uint8_t{UNIT_PLAYERS + 7}, std::uint8_t{255}}) {
+        beyond->Number = n;
+        for (int walk = 0; walk < 2; ++walk) {
+            g_Moved.clear();
+            WalkPlayerUnits(beyond);
+            EXPECT_EQ(g_Moved, w.ListOf(1)) << "player " << int(n) << " walk " << walk;
+        }
+    }
+    beyond->Number = number;
+    EXPECT_EQ(LastUnitWalkOrder(0), kept);
+    EXPECT_EQ(KeptUnitWalkOrders(), keptUnits);
+    ForgetUnitWalkOrders();
+}
+
 TEST(UnitWalk, ACorpseLiesForAboutFifteenHundredCyclesAndThenLeaves)
 {
     WalkWorld w;
