@@ -374,25 +374,41 @@ TEST(UnitWalk, LostTargetsAreDroppedOnThePlayersCheckCycle)
     EXPECT_EQ(byteOnly->PlayerHouseAttack, UNIT_NO_PLAYER);
 }
 
+// The countdowns run down by one a walk, each whether the others have run out or not; the search
+// delay frees the search as it reaches zero.
 TEST(UnitWalk, CountdownsRunAndTheSearchDelayFreesTheSearch)
 {
-    WalkWorld w;
-    TUnit* u = w.Walker(0, 10, 20);
-    u->m_FirstCountdown = 2;
-    u->SlowCount = 1;
-    u->m_SearchDelay = 2;
-    u->m_bMaySearch = 0;
-    g_FrameCounter = 1;
-    WalkPlayerUnits(w.Player(0));
-    EXPECT_EQ(u->m_FirstCountdown, 1);
-    EXPECT_EQ(u->SlowCount, 0);
-    EXPECT_EQ(u->m_bMaySearch, 0);
-    WalkPlayerUnits(w.Player(0));
-    WalkPlayerUnits(w.Player(0));
-    EXPECT_EQ(u->m_FirstCountdown, 0);
-    EXPECT_EQ(u->SlowCount, 0);
-    EXPECT_EQ(u->m_SearchDelay, 0);
-    EXPECT_EQ(u->m_bMaySearch, 1);
+    struct Row {
+        const char* name;
+        std::uint8_t first;
+        std::uint16_t searchDelay;
+        std::uint8_t slow;
+    };
+    const Row rows[] = {
+        {"all three", 2, 2, 1},
+        {"first alone", 2, 0, 0},
+        {"search delay alone", 0, 2, 0},
+        {"search delay past a byte", 0, 257, 0},
+        {"slow count alone", 0, 0, 2},
+        {"none", 0, 0, 0},
+    };
+    const auto less = [](auto count, int walks) { return count > walks ? count - walks : 0; };
+    for (const Row& r : rows) {
+        WalkWorld w;
+        TUnit* u = w.Walker(0, 10, 20);
+        u->m_FirstCountdown = r.first;
+        u->SlowCount = r.slow;
+        u->m_SearchDelay = r.searchDelay;
+        u->m_bMaySearch = 0;
+        g_FrameCounter = 1;
+        for (int walks = 1; walks <= 3; ++walks) {
+            WalkPlayerUnits(w.Player(0));
+            EXPECT_EQ(u->m_FirstCountdown, less(r.first, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->SlowCount, less(r.slow, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->m_SearchDelay, less(r.searchDelay, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->m_bMaySearch, r.searchDelay != 0 && r.searchDelay <= walks ? 1 : 0) << r.name << " walk " << walks;
+        }
+    }
 }
 
 // ---- dead units -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -90,6 +91,17 @@ void DropLostTargets(TUnit* u)
 
 void RunCountdowns(TUnit* u)
 {
+    // Every unit runs its countdowns every cycle, and they have almost always run out: the three lie
+    // side by side, and one test of their bytes answers for the three comparisons with zero.
+    constexpr std::size_t kFirst = offsetof(TUnitRecord, m_FirstCountdown);
+    static_assert(offsetof(TUnitRecord, m_SearchDelay) == kFirst + sizeof u->m_FirstCountdown &&
+                  offsetof(TUnitRecord, SlowCount) == kFirst + sizeof u->m_FirstCountdown + sizeof u->m_SearchDelay);
+    std::uint32_t counts;
+    static_assert(sizeof counts == sizeof u->m_FirstCountdown + sizeof u->m_SearchDelay + sizeof u->SlowCount);
+    std::memcpy(&counts, reinterpret_cast<const unsigned char*>(static_cast<const TUnitRecord*>(u)) + kFirst,
+                sizeof counts);
+    if (counts == 0)
+        return;
     if (u->m_FirstCountdown != 0)
         --u->m_FirstCountdown;
     if (u->SlowCount != 0)
