@@ -374,25 +374,41 @@ TEST(UnitWalk, LostTargetsAreDroppedOnThePlayersCheckCycle)
     EXPECT_EQ(byteOnly->PlayerHouseAttack, UNIT_NO_PLAYER);
 }
 
+// The countdowns run down by one a walk, each whether the others have run out or not; the search
+// delay frees the search as it reaches zero.
 TEST(UnitWalk, CountdownsRunAndTheSearchDelayFreesTheSearch)
 {
-    WalkWorld w;
-    TUnit* u = w.Walker(0, 10, 20);
-    u->m_FirstCountdown = 2;
-    u->SlowCount = 1;
-    u->m_SearchDelay = 2;
-    u->m_bMaySearch = 0;
-    g_FrameCounter = 1;
-    WalkPlayerUnits(w.Player(0));
-    EXPECT_EQ(u->m_FirstCountdown, 1);
-    EXPECT_EQ(u->SlowCount, 0);
-    EXPECT_EQ(u->m_bMaySearch, 0);
-    WalkPlayerUnits(w.Player(0));
-    WalkPlayerUnits(w.Player(0));
-    EXPECT_EQ(u->m_FirstCountdown, 0);
-    EXPECT_EQ(u->SlowCount, 0);
-    EXPECT_EQ(u->m_SearchDelay, 0);
-    EXPECT_EQ(u->m_bMaySearch, 1);
+    struct Row {
+        const char* name;
+        std::uint8_t first;
+        std::uint16_t searchDelay;
+        std::uint8_t slow;
+    };
+    const Row rows[] = {
+        {"all three", 2, 2, 1},
+        {"first alone", 2, 0, 0},
+        {"search delay alone", 0, 2, 0},
+        {"search delay past a byte", 0, 257, 0},
+        {"slow count alone", 0, 0, 2},
+        {"none", 0, 0, 0},
+    };
+    const auto less = [](auto count, int walks) { return count > walks ? count - walks : 0; };
+    for (const Row& r : rows) {
+        WalkWorld w;
+        TUnit* u = w.Walker(0, 10, 20);
+        u->m_FirstCountdown = r.first;
+        u->SlowCount = r.slow;
+        u->m_SearchDelay = r.searchDelay;
+        u->m_bMaySearch = 0;
+        g_FrameCounter = 1;
+        for (int walks = 1; walks <= 3; ++walks) {
+            WalkPlayerUnits(w.Player(0));
+            EXPECT_EQ(u->m_FirstCountdown, less(r.first, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->SlowCount, less(r.slow, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->m_SearchDelay, less(r.searchDelay, walks)) << r.name << " walk " << walks;
+            EXPECT_EQ(u->m_bMaySearch, r.searchDelay != 0 && r.searchDelay <= walks ? 1 : 0) << r.name << " walk " << walks;
+        }
+    }
 }
 
 // ---- dead units -------------------------------------------------------------------------------
@@ -423,6 +439,38 @@ TEST(UnitWalk, ADeadUnitThatLeavesDoesNotSkipItsSuccessor)
     for (int i = 0; i < 100 && corpse->WorkObject == 65535; ++i)
         WalkPlayerUnits(w.Player(0));
     EXPECT_EQ(corpse->WorkObject, 65505);
+}
+
+// The walk records each player's order for the next walk to read ahead by. A player numbered beyond
+// the kept orders is walked whole, in its list's order, walk after walk, and the orders kept for
+// the others stay as their own walks left them.
+TEST(UnitWalk, APlayerBeyondTheKeptOrdersIsWalkedWholeAndLeavesTheirOrdersAlone)
+{
+    WalkWorld w;
+    ForgetUnitWalkOrders();
+    for (std::int32_t x : {10, 12, 14})
+        w.Walker(0, x, 20);
+    g_FrameCounter = 1;
+    WalkPlayerUnits(w.Player(0));
+    const std::vector<TUnit*> kept = LastUnitWalkOrder(0);
+    ASSERT_EQ(kept, w.ListOf(0));
+    const std::size_t keptUnits = KeptUnitWalkOrders();
+    for (std::int32_t x : {10, 12, 14, 16})
+        w.Walker(1, x, 30);
+    TStrateg* beyond = w.Player(1);
+    const std::uint8_t number = beyond->Number;
+    for (const std::uint8_t n : {std::uint8_t{UNIT_PLAYERS}, std::uint8_t{UNIT_PLAYERS + 7}, std::uint8_t{255}}) {
+        beyond->Number = n;
+        for (int walk = 0; walk < 2; ++walk) {
+            g_Moved.clear();
+            WalkPlayerUnits(beyond);
+            EXPECT_EQ(g_Moved, w.ListOf(1)) << "player " << int(n) << " walk " << walk;
+        }
+    }
+    beyond->Number = number;
+    EXPECT_EQ(LastUnitWalkOrder(0), kept);
+    EXPECT_EQ(KeptUnitWalkOrders(), keptUnits);
+    ForgetUnitWalkOrders();
 }
 
 TEST(UnitWalk, ACorpseLiesForAboutFifteenHundredCyclesAndThenLeaves)

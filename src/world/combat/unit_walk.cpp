@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -90,6 +91,17 @@ void DropLostTargets(TUnit* u)
 
 void RunCountdowns(TUnit* u)
 {
+    // Every unit runs its countdowns every cycle, and they have almost always run out: the three lie
+    // side by side, and one test of their bytes answers for the three comparisons with zero.
+    constexpr std::size_t kFirst = offsetof(TUnitRecord, m_FirstCountdown);
+    static_assert(offsetof(TUnitRecord, m_SearchDelay) == kFirst + sizeof u->m_FirstCountdown &&
+                  offsetof(TUnitRecord, SlowCount) == kFirst + sizeof u->m_FirstCountdown + sizeof u->m_SearchDelay);
+    std::uint32_t counts;
+    static_assert(sizeof counts == sizeof u->m_FirstCountdown + sizeof u->m_SearchDelay + sizeof u->SlowCount);
+    std::memcpy(&counts, reinterpret_cast<const unsigned char*>(static_cast<const TUnitRecord*>(u)) + kFirst,
+                sizeof counts);
+    if (counts == 0)
+        return;
     if (u->m_FirstCountdown != 0)
         --u->m_FirstCountdown;
     if (u->SlowCount != 0)
@@ -103,26 +115,32 @@ void ChargeUnitUpkeep(TStrateg& p, const TBasicUnit& type)
 {
     static constexpr std::uint8_t kPairOf[5] = {RESOURCE_FOOD, RESOURCE_WOOD, RESOURCE_IRON, RESOURCE_GOLD,
                                                 RESOURCE_OIL};
-    const auto charge = [&p, &type](int k) {
+    const auto take = [&p, &type](int k) {
         const double upkeep = type.m_Upkeep[k];
-        if (upkeep == 0.0)
-            return;
         TResourcePair& pair = p.Res[kPairOf[k]];
         pair.recorded -= upkeep;
         pair.spendable -= upkeep;
         if (pair.spendable < 0.0)
             pair.spendable = 0.0;
     };
-    charge(0);
-    // Every unit is charged every cycle, most types in food alone: one test of the other four
-    // words, their signs aside, answers for their four comparisons with zero.
-    std::uint32_t words[4];
-    static_assert(sizeof words == sizeof type.m_Upkeep - sizeof type.m_Upkeep[0]);
-    std::memcpy(words, &type.m_Upkeep[1], sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & 0x7FFFFFFFu) == 0)
+    // Every unit is charged every cycle, most types in food alone. A word compares equal to zero
+    // exactly when its bits, the sign aside, are all clear: food is tested so, and the other four
+    // words by two tests of their pairs, which answer for their four comparisons.
+    constexpr std::uint32_t kNoSign = 0x7FFFFFFFu;
+    constexpr std::uint64_t kNoSigns = std::uint64_t{kNoSign} << 32 | kNoSign;
+    std::uint32_t food;
+    static_assert(sizeof food == sizeof type.m_Upkeep[0]);
+    std::memcpy(&food, &type.m_Upkeep[0], sizeof food);
+    if ((food & kNoSign) != 0)
+        take(0);
+    std::uint64_t pairs[2];
+    static_assert(sizeof pairs == sizeof type.m_Upkeep - sizeof type.m_Upkeep[0]);
+    std::memcpy(pairs, &type.m_Upkeep[1], sizeof pairs);
+    if (((pairs[0] | pairs[1]) & kNoSigns) == 0)
         return;
     for (int k = 1; k < 5; ++k)
-        charge(k);
+        if (type.m_Upkeep[k] != 0.0f)
+            take(k);
 }
 
 // Whether the unit searches for a target this cycle, by its cell of the alert grid.
@@ -429,11 +447,9 @@ constexpr std::uint32_t kReadAheadUnits = 4;
 class TUnitReadAhead {
 public:
     explicit TUnitReadAhead(std::uint8_t player)
-        : m_Last(player < UNIT_PLAYERS ? &g_WalkOrder[player] : nullptr),
-          m_Next(player < UNIT_PLAYERS ? &g_WalkOrderSpare[player] : nullptr)
+        : m_Last(player < UNIT_PLAYERS ? &g_WalkOrder[player] : &m_Unkept[0]),
+          m_Next(player < UNIT_PLAYERS ? &g_WalkOrderSpare[player] : &m_Unkept[1])
     {
-        if (m_Last == nullptr)
-            return;
         // Neither order is touched by anyone else while the walk runs: both are held here by their
         // slots and counts, which every visit would otherwise look up again through the vectors.
         // The next order is opened as wide as the last one and its spare room (only the slots past
@@ -450,8 +466,6 @@ public:
     }
     ~TUnitReadAhead()
     {
-        if (m_Last == nullptr)
-            return;
         m_Next->resize(m_NextCount);
         m_Last->swap(*m_Next);
     }
@@ -460,8 +474,6 @@ public:
 
     void Visit(TUnit* u)
     {
-        if (m_Last == nullptr)
-            return;
         // Walked in the last walk's order, the units before slot + kReadAheadUnits were fetched by
         // the visits before this one. The slot is not checked against the order: a unit made since
         // has none (the slot lies beyond any order), and one that came from another player's list
@@ -493,6 +505,9 @@ private:
         m_NextRoom = m_Next->size();
     }
 
+    // A player beyond the kept orders is walked with orders of its own, forgotten after the walk:
+    // every visit is the same, with no test of whose orders it records.
+    std::vector<TUnit*> m_Unkept[2];
     std::vector<TUnit*>* m_Last;
     std::vector<TUnit*>* m_Next;
     TUnit* const* m_LastSlots = nullptr;
